@@ -1,0 +1,130 @@
+// SQLCipher wrappers; every failure becomes an Erreur with the database's text.
+#include "moteur/base/sqlite.h"
+
+#include <sqlite3.h>
+
+#include "moteur/commun/erreur.h"
+
+namespace tarvik::base {
+
+Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces) {
+    const int drapeaux = (acces == Acces::lecture_seule ? SQLITE_OPEN_READONLY
+                                                        : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                         SQLITE_OPEN_NOMUTEX;
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(chemin.c_str(), &db, drapeaux, nullptr);
+    Connexion connexion(db);  // closes even a half-open handle
+    if (code != SQLITE_OK) {
+        const std::string cause = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        throw Erreur(cause).avec_contexte("ouverture de " + chemin.string());
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return connexion;
+}
+
+Connexion::Connexion(Connexion&& autre) noexcept : db_(autre.db_) { autre.db_ = nullptr; }
+
+Connexion& Connexion::operator=(Connexion&& autre) noexcept {
+    if (this != &autre) {
+        if (db_) sqlite3_close_v2(db_);
+        db_ = autre.db_;
+        autre.db_ = nullptr;
+    }
+    return *this;
+}
+
+Connexion::~Connexion() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void Connexion::attente_occupee(int millisecondes) { sqlite3_busy_timeout(db_, millisecondes); }
+
+void Connexion::executer(std::string_view sql) {
+    const std::string texte(sql);
+    char* message = nullptr;
+    if (sqlite3_exec(db_, texte.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string cause = message ? message : derniere_erreur();
+        sqlite3_free(message);
+        throw Erreur(cause);
+    }
+}
+
+Requete Connexion::preparer(std::string_view sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        throw Erreur(derniere_erreur());
+    return Requete(db_, st);
+}
+
+std::string Connexion::derniere_erreur() const { return sqlite3_errmsg(db_); }
+
+Requete::Requete(Requete&& autre) noexcept : db_(autre.db_), st_(autre.st_) { autre.st_ = nullptr; }
+
+Requete::~Requete() {
+    if (st_) sqlite3_finalize(st_);
+}
+
+void Requete::verifier(int code, const char* action) {
+    if (code != SQLITE_OK) throw Erreur(std::string(action) + " : " + sqlite3_errmsg(db_));
+}
+
+Requete& Requete::lier(int indice, std::int64_t valeur) {
+    verifier(sqlite3_bind_int64(st_, indice, valeur), "liaison");
+    return *this;
+}
+
+Requete& Requete::lier(int indice, double valeur) {
+    verifier(sqlite3_bind_double(st_, indice, valeur), "liaison");
+    return *this;
+}
+
+Requete& Requete::lier(int indice, std::string_view texte) {
+    verifier(sqlite3_bind_text64(st_, indice, texte.data(), texte.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+             "liaison");
+    return *this;
+}
+
+Requete& Requete::lier(int indice, std::span<const std::uint8_t> octets) {
+    // A zero-length blob still binds as a blob, not as NULL.
+    static const std::uint8_t vide = 0;
+    verifier(sqlite3_bind_blob64(st_, indice, octets.empty() ? &vide : octets.data(), octets.size(),
+                                 SQLITE_TRANSIENT),
+             "liaison");
+    return *this;
+}
+
+Requete& Requete::lier_nul(int indice) {
+    verifier(sqlite3_bind_null(st_, indice), "liaison");
+    return *this;
+}
+
+bool Requete::pas() {
+    const int code = sqlite3_step(st_);
+    if (code == SQLITE_ROW) return true;
+    if (code == SQLITE_DONE) return false;
+    throw Erreur(sqlite3_errmsg(db_));
+}
+
+void Requete::reinitialiser() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+}
+
+bool Requete::est_nul(int colonne) const { return sqlite3_column_type(st_, colonne) == SQLITE_NULL; }
+
+std::int64_t Requete::entier(int colonne) const { return sqlite3_column_int64(st_, colonne); }
+
+double Requete::reel(int colonne) const { return sqlite3_column_double(st_, colonne); }
+
+std::string Requete::texte(int colonne) const {
+    const auto* t = sqlite3_column_text(st_, colonne);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st_, colonne)))
+             : std::string();
+}
+
+std::vector<std::uint8_t> Requete::octets(int colonne) const {
+    const auto* b = static_cast<const std::uint8_t*>(sqlite3_column_blob(st_, colonne));
+    return b ? std::vector<std::uint8_t>(b, b + sqlite3_column_bytes(st_, colonne)) : std::vector<std::uint8_t>();
+}
+
+}  // namespace tarvik::base

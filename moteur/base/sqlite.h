@@ -1,0 +1,80 @@
+// Owning wrappers over SQLCipher's C interface: a connection and a prepared
+// statement. Values only ever reach SQL through bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tarvik::base {
+
+namespace fs = std::filesystem;
+
+class Requete;
+
+class Connexion {
+public:
+    enum class Acces { lecture_seule, lecture_ecriture_creation };
+
+    // Opens `chemin` (":memory:" for an in-memory database). Failures are
+    // Erreur values with the context "ouverture de <chemin>".
+    static Connexion ouvrir(const fs::path& chemin, Acces acces);
+
+    Connexion(Connexion&& autre) noexcept;
+    Connexion& operator=(Connexion&& autre) noexcept;
+    Connexion(const Connexion&) = delete;
+    Connexion& operator=(const Connexion&) = delete;
+    ~Connexion();
+
+    void attente_occupee(int millisecondes);
+    // Runs SQL text written by the program (never built from input).
+    void executer(std::string_view sql);
+    Requete preparer(std::string_view sql);
+    std::string derniere_erreur() const;
+    sqlite3* get() const { return db_; }
+
+private:
+    explicit Connexion(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+class Requete {
+public:
+    Requete(Requete&& autre) noexcept;
+    Requete& operator=(Requete&&) = delete;
+    Requete(const Requete&) = delete;
+    ~Requete();
+
+    // Parameters are numbered from 1.
+    Requete& lier(int indice, std::int64_t valeur);
+    Requete& lier(int indice, double valeur);
+    Requete& lier(int indice, std::string_view texte);
+    Requete& lier(int indice, std::span<const std::uint8_t> octets);
+    Requete& lier_nul(int indice);
+
+    // True while a row is there; false when done.
+    bool pas();
+    void reinitialiser();
+
+    bool est_nul(int colonne) const;
+    std::int64_t entier(int colonne) const;
+    double reel(int colonne) const;
+    std::string texte(int colonne) const;
+    std::vector<std::uint8_t> octets(int colonne) const;
+
+private:
+    friend class Connexion;
+    Requete(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    void verifier(int code, const char* action);
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+};
+
+}  // namespace tarvik::base

@@ -1,0 +1,174 @@
+// Atomic writes, whole-file reads, secure deletion and free space.
+#include "moteur/commun/fichiers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "moteur/commun/erreur.h"
+
+namespace tarvik {
+
+namespace {
+
+// Owns a file descriptor.
+class Descripteur {
+public:
+    explicit Descripteur(int fd) : fd_(fd) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    ~Descripteur() { fermer(); }
+    int get() const { return fd_; }
+    bool valide() const { return fd_ >= 0; }
+    // Closing can report a late write error, so callers that write check it.
+    int fermer() {
+        if (fd_ < 0) return 0;
+        int r = ::close(fd_);
+        fd_ = -1;
+        return r;
+    }
+
+private:
+    int fd_;
+};
+
+void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin) {
+    std::size_t ecrit = 0;
+    while (ecrit < octets.size()) {
+        ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Erreur::systeme("écriture de " + chemin.string(), errno);
+        }
+        ecrit += static_cast<std::size_t>(n);
+    }
+}
+
+void creer_parents(const fs::path& chemin) {
+    const fs::path parent = chemin.parent_path();
+    if (parent.empty()) return;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    if (ec) throw Erreur::systeme("création de " + parent.string(), ec.value());
+}
+
+// Flushes a folder so that a rename inside it survives a power cut.
+void synchroniser_dossier(const fs::path& dossier) {
+    Descripteur fd(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valide() || ::fsync(fd.get()) != 0)
+        throw Erreur::systeme("écriture de " + dossier.string(), errno);
+}
+
+}  // namespace
+
+fs::path chemin_provisoire(const fs::path& chemin) {
+    fs::path p = chemin;
+    p += ".provisoire";
+    return p;
+}
+
+void ecrire_fichier_atomique(const fs::path& chemin, std::span<const std::uint8_t> octets, ModeFichier mode) {
+    creer_parents(chemin);
+    const fs::path provisoire = chemin_provisoire(chemin);
+    const mode_t droits = mode == ModeFichier::prive ? 0600 : 0666;
+    try {
+        Descripteur fd(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, droits));
+        if (!fd.valide()) throw Erreur::systeme("écriture de " + provisoire.string(), errno);
+        // A temporary file left by an earlier run keeps its old mode: set it again.
+        if (mode == ModeFichier::prive && ::fchmod(fd.get(), 0600) != 0)
+            throw Erreur::systeme("écriture de " + provisoire.string(), errno);
+        ecrire_tout(fd.get(), octets, provisoire);
+        if (::fsync(fd.get()) != 0 || fd.fermer() != 0)
+            throw Erreur::systeme("écriture de " + provisoire.string(), errno);
+    } catch (...) {
+        ::unlink(provisoire.c_str());
+        throw;
+    }
+    if (::rename(provisoire.c_str(), chemin.c_str()) != 0) {
+        const int numero = errno;
+        ::unlink(provisoire.c_str());
+        throw Erreur::systeme("écriture de " + chemin.string(), numero);
+    }
+    synchroniser_dossier(chemin.parent_path());
+}
+
+void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t> octets) {
+    ecrire_fichier_atomique(chemin, octets, ModeFichier::prive);
+}
+
+std::optional<Octets> lire_fichier_si_present(const fs::path& chemin) {
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valide()) {
+        if (errno == ENOENT) return std::nullopt;
+        throw Erreur::systeme("lecture de " + chemin.string(), errno);
+    }
+    Octets contenu;
+    std::uint8_t bloc[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), bloc, sizeof bloc);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Erreur::systeme("lecture de " + chemin.string(), errno);
+        }
+        if (n == 0) break;
+        contenu.insert(contenu.end(), bloc, bloc + n);
+    }
+    return contenu;
+}
+
+Octets lire_fichier(const fs::path& chemin) {
+    auto contenu = lire_fichier_si_present(chemin);
+    if (!contenu) throw Erreur::systeme("lecture de " + chemin.string(), ENOENT);
+    return std::move(*contenu);
+}
+
+Octets lire_fichier_protege(const fs::path& chemin) { return lire_fichier(chemin); }
+
+void effacer_fichier_sur(const fs::path& chemin) {
+    struct stat info {};
+    if (::lstat(chemin.c_str(), &info) != 0) {
+        if (errno == ENOENT) return;
+        throw Erreur::systeme("suppression de " + chemin.string(), errno);
+    }
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= taille_max_effacement_sur) {
+        // Best effort: a file we cannot overwrite is still removed below.
+        Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.valide()) {
+            static const std::uint8_t zeros[65536] = {};
+            std::uint64_t reste = static_cast<std::uint64_t>(info.st_size);
+            bool ok = true;
+            while (ok && reste > 0) {
+                const std::size_t n = reste < sizeof zeros ? static_cast<std::size_t>(reste) : sizeof zeros;
+                ssize_t w = ::write(fd.get(), zeros, n);
+                if (w < 0 && errno == EINTR) continue;
+                ok = w > 0;
+                if (ok) reste -= static_cast<std::uint64_t>(w);
+            }
+            ::fsync(fd.get());
+        }
+    }
+    std::error_code ec;
+    fs::remove(chemin, ec);
+    if (ec) throw Erreur::systeme("suppression de " + chemin.string(), ec.value());
+}
+
+std::optional<std::uint64_t> octets_libres(const fs::path& chemin) {
+    fs::path courant = chemin;
+    for (;;) {
+        struct statvfs info {};
+        if (!courant.empty() && ::statvfs(courant.c_str(), &info) == 0)
+            return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+        if (!courant.has_relative_path() && !courant.empty()) return std::nullopt;  // the root failed
+        fs::path parent = courant.parent_path();
+        if (parent == courant) return std::nullopt;
+        if (parent.empty()) parent = courant.is_absolute() ? courant.root_path() : fs::path(".");
+        if (parent == courant) return std::nullopt;
+        courant = parent;
+    }
+}
+
+}  // namespace tarvik

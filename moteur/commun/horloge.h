@@ -1,0 +1,18 @@
+// The wall clock, behind an interface so that tests can set the time.
+#pragma once
+
+#include <cstdint>
+
+namespace tarvik {
+
+class Horloge {
+public:
+    virtual ~Horloge() = default;
+    // Milliseconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t maintenant_ms() const = 0;
+};
+
+// The system's real-time clock.
+const Horloge& horloge_systeme();
+
+}  // namespace tarvik

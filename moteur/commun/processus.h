@@ -1,0 +1,28 @@
+// Facts about processes and the external programs shipped under outils/.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvik {
+
+namespace fs = std::filesystem;
+
+// Path of the running executable, as the system reports it (not canonicalised).
+std::optional<fs::path> chemin_executable();
+
+// File name of the executable of a running process, or nothing (no such
+// process, no permission, or a path without a normal last component).
+std::optional<std::string> nom_executable_processus(int pid);
+
+// The external program `nom` ("llama/llama-server"): the first regular file
+// among <racine>/outils/<nom> and, beside an application bundle,
+// <executable>/../../Resources/outils/<nom>; nothing when neither exists.
+std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view nom);
+// The same search with the executable's path given (tests, and callers that have it).
+std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view nom,
+                                     const std::optional<fs::path>& executable);
+
+}  // namespace tarvik

@@ -1,0 +1,77 @@
+// Folding on ICU: its lower-casing applies the context rules (Greek final
+// sigma) that a per-character table cannot.
+#include "moteur/commun/texte.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace tarvik {
+
+namespace {
+
+// The folded form of one lower-case character, or nullptr to keep it.
+const char* pli_francais(UChar32 c) {
+    switch (c) {
+        case U'à': case U'â': case U'ä': return "a";
+        case U'æ': return "ae";
+        case U'ç': return "c";
+        case U'è': case U'é': case U'ê': case U'ë': return "e";
+        case U'î': case U'ï': return "i";
+        case U'ô': case U'ö': return "o";
+        case U'ù': case U'û': case U'ü': return "u";
+        case U'œ': return "oe";
+        default: return nullptr;
+    }
+}
+
+bool lettre_ou_chiffre(UChar32 c) {
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const int8_t genre = u_charType(c);
+    return genre == U_DECIMAL_DIGIT_NUMBER || genre == U_LETTER_NUMBER || genre == U_OTHER_NUMBER;
+}
+
+}  // namespace
+
+std::string minuscules_sans_accents(std::string_view texte) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())));
+    u.toLower(icu::Locale::getRoot());
+
+    std::string sortie;
+    sortie.reserve(texte.size());
+    for (int32_t i = 0; i < u.length();) {
+        const UChar32 c = u.char32At(i);
+        i += U16_LENGTH(c);
+        if (const char* pli = pli_francais(c)) {
+            sortie += pli;
+        } else if (lettre_ou_chiffre(c)) {
+            char tampon[U8_MAX_LENGTH];
+            int32_t n = 0;
+            U8_APPEND_UNSAFE(tampon, n, c);
+            sortie.append(tampon, static_cast<std::size_t>(n));
+        } else {
+            sortie += ' ';
+        }
+    }
+    return sortie;
+}
+
+std::string normaliser_texte(std::string_view texte) {
+    const std::string plie = minuscules_sans_accents(texte);
+    std::string sortie;
+    std::size_t i = 0;
+    while (i < plie.size()) {
+        if (plie[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t fin = plie.find(' ', i);
+        if (!sortie.empty()) sortie += ' ';
+        sortie.append(plie, i, fin == std::string::npos ? std::string::npos : fin - i);
+        i = fin == std::string::npos ? plie.size() : fin;
+    }
+    return sortie;
+}
+
+}  // namespace tarvik

@@ -1,0 +1,47 @@
+#include "tests/kit/kit.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace tarvik::test {
+
+DossierTemporaire::DossierTemporaire() {
+    std::string modele = (fs::temp_directory_path() / "tarvik-test-XXXXXX").string();
+    if (!::mkdtemp(modele.data())) throw std::runtime_error("mkdtemp failed");
+    chemin_ = modele;
+}
+
+DossierTemporaire::~DossierTemporaire() {
+    std::error_code ec;
+    // Tests may leave folders without write permission behind.
+    fs::permissions(chemin_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(chemin_, ec);
+}
+
+fs::path DossierTemporaire::ecrire(std::string_view relatif, std::string_view contenu) const {
+    const fs::path p = chemin_ / relatif;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << contenu;
+    return p;
+}
+
+VariableTemporaire::VariableTemporaire(std::string nom, std::optional<std::string> valeur) : nom_(std::move(nom)) {
+    if (const char* v = std::getenv(nom_.c_str())) ancienne_ = v;
+    if (valeur) ::setenv(nom_.c_str(), valeur->c_str(), 1);
+    else ::unsetenv(nom_.c_str());
+}
+
+VariableTemporaire::~VariableTemporaire() {
+    if (ancienne_) ::setenv(nom_.c_str(), ancienne_->c_str(), 1);
+    else ::unsetenv(nom_.c_str());
+}
+
+std::string lire_texte(const fs::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    return {std::istreambuf_iterator<char>(flux), {}};
+}
+
+}  // namespace tarvik::test

@@ -1,0 +1,47 @@
+#include "moteur/base/sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include "moteur/commun/erreur.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::base {
+namespace {
+
+TEST(Sqlite, LinkedLibraryIsSqlcipher4WithFts5) {
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    auto version = db.preparer("PRAGMA cipher_version");
+    ASSERT_TRUE(version.pas()) << "not linked against SQLCipher";
+    EXPECT_EQ(version.texte(0).substr(0, 2), "4.");
+    EXPECT_NO_THROW(db.executer("CREATE VIRTUAL TABLE t USING fts5(x, tokenize = 'unicode61 remove_diacritics 2')"));
+}
+
+TEST(Sqlite, BoundValuesRoundTripAndStayData) {
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    db.executer("CREATE TABLE t (a, b, c, d)");
+    const std::string hostile = "x'); DROP TABLE t; --";
+    const std::vector<std::uint8_t> blob{0, 1, 2};
+    db.preparer("INSERT INTO t VALUES (?1, ?2, ?3, ?4)").lier(1, std::int64_t{-5}).lier(2, hostile).lier(3, blob).lier_nul(4).pas();
+    auto lu = db.preparer("SELECT a, b, c, d FROM t");
+    ASSERT_TRUE(lu.pas());
+    EXPECT_EQ(lu.entier(0), -5);
+    EXPECT_EQ(lu.texte(1), hostile);
+    EXPECT_EQ(lu.octets(2), blob);
+    EXPECT_TRUE(lu.est_nul(3));
+    EXPECT_FALSE(lu.pas());
+}
+
+TEST(Sqlite, FailuresCarryTheDatabaseText) {
+    test::DossierTemporaire d;
+    try {
+        Connexion::ouvrir(d / "absent.sqlite", Connexion::Acces::lecture_seule);
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ouverture de " + (d / "absent.sqlite").string(), 0), 0u) << e.what();
+    }
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    EXPECT_THROW(db.preparer("SELECT * FROM absente"), Erreur);
+}
+
+}  // namespace
+}  // namespace tarvik::base

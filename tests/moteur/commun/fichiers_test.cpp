@@ -1,0 +1,159 @@
+#include "moteur/commun/fichiers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "moteur/commun/erreur.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik {
+namespace {
+
+using test::DossierTemporaire;
+using test::lire_texte;
+
+mode_t mode_de(const fs::path& p) {
+    struct stat info {};
+    EXPECT_EQ(::stat(p.c_str(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+TEST(EcrireFichierAtomique, PersonalFilesAre0600EvenOverALeftoverTemporary) {
+    DossierTemporaire dossier;
+    const fs::path cible = dossier / "sous/dossier/verrou.json";
+    // A temporary left by an earlier run, with a wide mode.
+    fs::create_directories(cible.parent_path());
+    dossier.ecrire("sous/dossier/verrou.json.provisoire", "ancien");
+    ::chmod(chemin_provisoire(cible).c_str(), 0644);
+
+    ecrire_fichier_protege(cible, octets_de("{\"erreurs\":0}"));
+    EXPECT_EQ(lire_texte(cible), "{\"erreurs\":0}");
+    EXPECT_EQ(mode_de(cible), 0600u);
+    EXPECT_FALSE(fs::exists(chemin_provisoire(cible)));
+
+    ecrire_fichier_atomique(dossier / "appareil.json", octets_de("{}"), ModeFichier::par_defaut);
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    EXPECT_EQ(mode_de(dossier / "appareil.json"), 0666u & ~masque);
+}
+
+TEST(EcrireFichierAtomique, FailureNamesThePathAndLeavesNoTemporary) {
+    DossierTemporaire dossier;
+    const fs::path obstacle = dossier.ecrire("fichier", "x");
+    try {
+        ecrire_fichier_protege(obstacle / "dessous.json", octets_de("{}"));
+        FAIL() << "writing under a regular file must fail";
+    } catch (const Erreur& e) {
+        EXPECT_NE(std::string(e.what()).find(obstacle.string()), std::string::npos) << e.what();
+    }
+    // A rename onto a folder fails after the temporary was written: it must go.
+    fs::create_directories(dossier / "est-un-dossier/plein");
+    EXPECT_THROW(ecrire_fichier_protege(dossier / "est-un-dossier", octets_de("{}")), Erreur);
+    EXPECT_FALSE(fs::exists(dossier / "est-un-dossier.provisoire"));
+    EXPECT_TRUE(fs::is_directory(dossier / "est-un-dossier/plein"));
+}
+
+// A writer killed at any moment leaves the old file or the new one, whole.
+TEST(EcrireFichierAtomique, KilledWriterNeverLeavesAHalfFile) {
+    DossierTemporaire dossier;
+    const fs::path cible = dossier / "coffre.json";
+    const std::string ancien(4 << 20, 'A');
+    const std::string nouveau(4 << 20, 'B');
+    ecrire_fichier_protege(cible, octets_de(ancien));
+
+    for (int essai = 0; essai < 6; ++essai) {
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            for (;;) {
+                ecrire_fichier_protege(cible, octets_de(nouveau));
+                ecrire_fichier_protege(cible, octets_de(ancien));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + essai * 7));
+        ::kill(enfant, SIGKILL);
+        int statut = 0;
+        ::waitpid(enfant, &statut, 0);
+        const std::string lu = lire_texte(cible);
+        EXPECT_TRUE(lu == ancien || lu == nouveau) << "size " << lu.size() << " after kill " << essai;
+    }
+}
+
+TEST(LireFichier, MissingFileIsNothingOrAnErrorNamingThePath) {
+    DossierTemporaire dossier;
+    EXPECT_FALSE(lire_fichier_si_present(dossier / "absent.json"));
+    try {
+        lire_fichier(dossier / "absent.json");
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("lecture de ", 0), 0u) << e.what();
+    }
+    dossier.ecrire("present", std::string("a\0b", 3));
+    EXPECT_EQ(lire_fichier(dossier / "present"), (Octets{'a', 0, 'b'}));
+}
+
+TEST(EffacerFichierSur, ZeroesTheBytesBeforeUnlinking) {
+    DossierTemporaire dossier;
+    const std::string contenu(200 * 1024 + 17, 'S');  // several 64 KiB blocks and a tail
+    const fs::path p = dossier.ecrire("papiers/passeport.jpg", contenu);
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+
+    effacer_fichier_sur(p);
+    EXPECT_FALSE(fs::exists(p));
+    std::string relu(contenu.size(), 'x');
+    ASSERT_EQ(::pread(fd, relu.data(), relu.size(), 0), static_cast<ssize_t>(relu.size()));
+    ::close(fd);
+    EXPECT_EQ(relu, std::string(contenu.size(), '\0'));
+}
+
+TEST(EffacerFichierSur, LinksLargeFilesAndMissingPaths) {
+    DossierTemporaire dossier;
+    const fs::path cible = dossier.ecrire("cible.txt", "garde-moi");
+    fs::create_symlink(cible, dossier / "lien");
+    effacer_fichier_sur(dossier / "lien");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dossier / "lien")));
+    EXPECT_EQ(lire_texte(cible), "garde-moi");
+
+    // Above 64 MiB the file is removed without the overwrite (a sparse file keeps this cheap).
+    const fs::path gros = dossier / "gros.bin";
+    const int fd = ::open(gros.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "Z", 1, 0), 1);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(taille_max_effacement_sur + 1)), 0);
+    effacer_fichier_sur(gros);
+    char premier = 0;
+    ASSERT_EQ(::pread(fd, &premier, 1, 0), 1);
+    ::close(fd);
+    EXPECT_EQ(premier, 'Z');
+    EXPECT_FALSE(fs::exists(gros));
+
+    EXPECT_NO_THROW(effacer_fichier_sur(dossier / "jamais-cree"));
+}
+
+TEST(OctetsLibres, MissingPathsAskTheirNearestExistingFolder) {
+    DossierTemporaire dossier;
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(dossier.chemin().c_str(), &info), 0);
+    const double attendu = static_cast<double>(info.f_bavail) * info.f_frsize;
+
+    auto ici = octets_libres(dossier.chemin());
+    auto plus_bas = octets_libres(dossier / "pas/encore/cree/pack.zst");
+    ASSERT_TRUE(ici && plus_bas);
+    // Other processes write meanwhile; the volume is the same.
+    EXPECT_NEAR(static_cast<double>(*ici), attendu, 64.0 * 1024 * 1024);
+    EXPECT_NEAR(static_cast<double>(*plus_bas), attendu, 64.0 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace tarvik

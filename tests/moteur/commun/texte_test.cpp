@@ -1,0 +1,44 @@
+#include "moteur/commun/texte.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik {
+namespace {
+
+struct Cas {
+    const char* entree;
+    const char* attendu;
+};
+
+TEST(MinusculesSansAccents, FoldsFrenchLettersAndTurnsEachSeparatorIntoOneSpace) {
+    const Cas cas[] = {
+        {"L'Été", "l ete"},
+        {"Œufs, 12", "oeufs  12"},
+        {"Ñandú", "ñandú"},  // only French letters fold
+        {"1,5 L", "1 5 l"},
+        {"ÇA VA À L'ÉCOLE ?", "ca va a l ecole  "},
+        {"Cœur, bœuf et ex æquo", "coeur  boeuf et ex aequo"},
+        {"Pièce d'identité, permis de conduire", "piece d identite  permis de conduire"},
+        {"Évacuez vers un point haut !", "evacuez vers un point haut  "},
+        {"Noël à l'île d'Oléron", "noel a l ile d oleron"},
+        {"crème brûlée", "creme brulee"},
+        {"ΟΔΟΣ", "οδος"},  // Greek final sigma comes from full lower-casing
+        {"straße ÿ ø", "straße ÿ ø"},
+        {"\xff\xfe", "  "},  // invalid UTF-8 counts as separators
+        {"", ""},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(minuscules_sans_accents(c.entree), c.attendu) << c.entree;
+}
+
+TEST(NormaliserTexte, JoinsTheFoldedWordsWithSingleSpaces) {
+    const Cas cas[] = {
+        {"  Eau -- minérale ", "eau minerale"},
+        {"!!", ""},
+        {"Trousse de premiers secours (grande)", "trousse de premiers secours grande"},
+        {"Lampe\tfrontale\n", "lampe frontale"},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(normaliser_texte(c.entree), c.attendu) << c.entree;
+}
+
+}  // namespace
+}  // namespace tarvik
