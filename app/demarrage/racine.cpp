@@ -69,4 +69,10 @@ Emplacements resoudre_emplacements(const EntreesRacine& e) {
     return {std::move(racine), std::move(donnees)};
 }
 
+void regler_serveur_llama(const fs::path& racine) {
+    if (std::getenv("PELMUN_LLAMA_SERVER")) return;  // even empty: the user's choice
+    if (auto serveur = chemin_outil(racine, "llama/llama-server"))
+        ::setenv("PELMUN_LLAMA_SERVER", serveur->c_str(), 1);
+}
+
 }  // namespace tarvik::app

@@ -46,4 +46,8 @@ fs::path choisir_racine(const EntreesRacine& entrees);
 // the data folder. Never fails: a root that cannot be created stays as chosen.
 Emplacements resoudre_emplacements(const EntreesRacine& entrees);
 
+// Points PELMUN_LLAMA_SERVER at outils/llama/llama-server under the root when
+// the variable is unset and the program is there. Must run before any thread.
+void regler_serveur_llama(const fs::path& racine);
+
 }  // namespace tarvik::app

@@ -91,5 +91,21 @@ TEST(TrouverRacine, CountsFourAncestorsFromTheExecutable) {
     EXPECT_EQ(trouver_racine(t / "x/y/A.app/Contents/MacOS/prog"), std::nullopt);
 }
 
+TEST(ServeurLlama, SetOnlyWhenUnsetAndTheProgramExists) {
+    test::DossierTemporaire t;
+    {
+        test::VariableTemporaire v("PELMUN_LLAMA_SERVER", std::nullopt);
+        regler_serveur_llama(t.chemin());
+        EXPECT_EQ(std::getenv("PELMUN_LLAMA_SERVER"), nullptr) << "no program: stays unset";
+        const fs::path serveur = t.ecrire("outils/llama/llama-server", "#!");
+        regler_serveur_llama(t.chemin());
+        ASSERT_NE(std::getenv("PELMUN_LLAMA_SERVER"), nullptr);
+        EXPECT_EQ(std::string(std::getenv("PELMUN_LLAMA_SERVER")), serveur.string());
+    }
+    test::VariableTemporaire vide("PELMUN_LLAMA_SERVER", "");
+    regler_serveur_llama(t.chemin());
+    EXPECT_EQ(std::string(std::getenv("PELMUN_LLAMA_SERVER")), "") << "an empty value is kept";
+}
+
 }  // namespace
 }  // namespace tarvik::app
