@@ -1,0 +1,19 @@
+#include "app/commandes/appel.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tarvik::app {
+
+std::optional<std::string> Appel::entete(std::string_view nom_entete) const {
+    for (const auto& [n, v] : entetes) {
+        if (n.size() == nom_entete.size() &&
+            std::equal(n.begin(), n.end(), nom_entete.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace tarvik::app

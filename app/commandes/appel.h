@@ -1,0 +1,94 @@
+// One command call as the shell hands it to the core: name, body, headers
+// and the responder that answers the interface's promise exactly once.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvik::app {
+
+using Octets = std::vector<std::uint8_t>;
+
+// The body as posted: JSON argument text, or raw bytes for uploads. It is
+// parsed only by the command that owns it.
+struct Corps {
+    enum class Nature { json, octets };
+    Nature nature = Nature::json;
+    Octets contenu;
+
+    static Corps depuis_json(std::string_view texte) {
+        return {Nature::json, Octets(texte.begin(), texte.end())};
+    }
+    static Corps depuis_octets(Octets octets) { return {Nature::octets, std::move(octets)}; }
+};
+
+// A command's success: JSON, or raw bytes for the image and file readers.
+using Resultat = std::variant<nlohmann::json, Octets>;
+
+// Where the answer goes. Implemented by the shell (resolve or reject the
+// page's promise) and by tests.
+class Repondeur {
+public:
+    virtual ~Repondeur() = default;
+    virtual void reussir(Resultat resultat) = 0;
+    virtual void echouer(std::string phrase) = 0;
+};
+
+// Answers a call once; later answers are ignored. A call dropped without
+// an answer (a task that died) rejects the promise rather than leave it hanging.
+class Reponse {
+public:
+    explicit Reponse(std::shared_ptr<Repondeur> repondeur) : repondeur_(std::move(repondeur)) {}
+    Reponse(Reponse&& autre) noexcept
+        : repondeur_(std::move(autre.repondeur_)), repondu_(autre.repondu_.load()) {}
+    Reponse& operator=(Reponse&& autre) noexcept {
+        if (this != &autre) {
+            terminer();
+            repondeur_ = std::move(autre.repondeur_);
+            repondu_ = autre.repondu_.load();
+        }
+        return *this;
+    }
+    Reponse(const Reponse&) = delete;
+    Reponse& operator=(const Reponse&) = delete;
+    ~Reponse() { terminer(); }
+
+    void reussir(Resultat resultat) {
+        if (repondeur_ && !repondu_.exchange(true)) repondeur_->reussir(std::move(resultat));
+    }
+    void echouer(std::string phrase) {
+        if (repondeur_ && !repondu_.exchange(true)) repondeur_->echouer(std::move(phrase));
+    }
+    // Drops the call with no answer at all (a request that is not ours to answer).
+    void abandonner() { repondu_ = true; }
+
+private:
+    void terminer() {
+        if (repondeur_ && !repondu_.exchange(true)) repondeur_->echouer("La commande s'est arrêtée sans répondre.");
+    }
+
+    std::shared_ptr<Repondeur> repondeur_;
+    std::atomic<bool> repondu_{false};
+};
+
+struct Appel {
+    std::string nom;
+    Corps corps;
+    std::vector<std::pair<std::string, std::string>> entetes;
+    std::string fenetre = "main";  // label of the posting window
+    Reponse reponse;
+
+    // The header's value (names compare without ASCII case, as in HTTP).
+    std::optional<std::string> entete(std::string_view nom_entete) const;
+};
+
+}  // namespace tarvik::app

@@ -1,0 +1,10 @@
+#include "app/commandes/toutes.h"
+
+namespace tarvik::app {
+
+void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
+    enregistrer_commandes_langue(registre);
+    enregistrer_commandes_packs(registre);
+}
+
+}  // namespace tarvik::app

@@ -1,0 +1,15 @@
+// Registers every command of the program: one call per subsystem, each
+// defined beside that subsystem's code.
+#pragma once
+
+#include "app/commandes/registre.h"
+
+namespace tarvik::app {
+
+void enregistrer_toutes_les_commandes(RegistreCommandes& registre);
+
+// One per subsystem, in the order of the subsystems.
+void enregistrer_commandes_langue(RegistreCommandes& registre);
+void enregistrer_commandes_packs(RegistreCommandes& registre);
+
+}  // namespace tarvik::app

@@ -1,0 +1,18 @@
+// Builds the native core for a data root: the shared states, the commands
+// and the plugins, as the program has them once started. The desktop
+// shell and the command-line test tool start from it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/demarrage/racine.h"
+#include "app/interface/pont.h"
+#include "app/noyau/noyau.h"
+
+namespace tarvik::app {
+
+std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
+                                       std::string cle_invocation);
+
+}  // namespace tarvik::app

@@ -1,0 +1,78 @@
+#include "app/execution/execution.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "app/rapports/rapports.h"
+
+namespace tarvik::app {
+
+namespace {
+
+unsigned taille_pool(unsigned demande) {
+    if (demande) return demande;
+    const unsigned coeurs = std::thread::hardware_concurrency();
+    return coeurs > 4 ? coeurs : 4;
+}
+
+// Runs `travail` and reports whatever escapes it.
+void proteger(const std::string& contexte, const std::function<void()>& travail) {
+    try {
+        travail();
+    } catch (const std::exception& e) {
+        signaler_echec_fil(contexte, e.what());
+    } catch (...) {
+        signaler_echec_fil(contexte, "exception inconnue");
+    }
+}
+
+}  // namespace
+
+Execution::Execution(unsigned fils_bloquants)
+    : garde_(asio::make_work_guard(contexte_)), pool_(taille_pool(fils_bloquants)) {
+    for (int i = 0; i < 2; ++i)
+        fils_runtime_.emplace_back([this] { proteger("exécution", [this] { contexte_.run(); }); });
+}
+
+Execution::~Execution() {
+    garde_.reset();
+    contexte_.stop();
+    for (auto& f : fils_runtime_) f.join();
+    pool_.join();
+}
+
+void Execution::tache(std::function<void()> travail) {
+    asio::post(contexte_, [t = std::move(travail)] { proteger("tâche", t); });
+}
+
+void Execution::bloquant(std::function<void()> travail) {
+    asio::post(pool_, [t = std::move(travail)] { proteger("tâche", t); });
+}
+
+void Execution::apres(std::chrono::milliseconds delai, std::function<void()> travail) {
+    auto minuterie = std::make_shared<asio::steady_timer>(contexte_, delai);
+    minuterie->async_wait([minuterie, t = std::move(travail)](const std::error_code& ec) {
+        if (!ec) proteger("minuterie", t);
+    });
+}
+
+void signaler_echec_fil(const std::string& contexte, const std::string& message) {
+    std::fprintf(stderr, "%s : %s\n", contexte.c_str(), message.c_str());
+    if (auto* client = client_rapports()) client->signaler_erreur(contexte + " : " + message);
+}
+
+bool lancer_fil(std::string contexte, std::function<void()> corps) {
+    try {
+        std::thread([contexte = std::move(contexte), corps = std::move(corps)] { proteger(contexte, corps); }).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        signaler_echec_fil("création d'un fil", e.what());
+        return false;
+    }
+}
+
+}  // namespace tarvik::app

@@ -1,0 +1,68 @@
+// The native core without its window: shared states, command registry,
+// plugins, permission table and execution, and the path every posted
+// command takes. The desktop shell and the command-line test tool both
+// post through it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/commandes/appel.h"
+#include "app/commandes/etats.h"
+#include "app/commandes/permissions.h"
+#include "app/commandes/registre.h"
+#include "app/execution/execution.h"
+#include "app/interface/pont.h"
+
+namespace tarvik::app {
+
+// A plugin answers the `plugin:<name>|<command>` calls granted to it.
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    // False when the plugin has no such command (the call is then refused).
+    virtual bool traiter(std::string_view commande, Appel&& appel) = 0;
+};
+
+// A call as the web view posts it.
+struct AppelPoste {
+    std::string cle_invocation;  // must be the key placed in our own pages
+    std::string page;            // address of the posting page
+    std::string vue = "main";    // label of the posting web view
+    Appel appel;
+};
+
+class Noyau {
+public:
+    // `cle_invocation`: the key that the shell puts in the interface's pages.
+    Noyau(std::shared_ptr<PontInterface> pont, std::string cle_invocation,
+          const AutoriteCommandes& autorite = AutoriteCommandes::du_programme());
+    ~Noyau();
+
+    void ajouter_plugin(std::string nom, std::unique_ptr<Plugin> plugin);
+    // Accepts, refuses or routes one posted call; always answers it, except
+    // a call with the wrong invoke key, which is dropped with one line on stderr.
+    void poster(AppelPoste&& poste);
+
+    Etats& etats() { return etats_; }
+    RegistreCommandes& registre() { return registre_; }
+    Execution& execution() { return *execution_; }
+    const std::shared_ptr<PontInterface>& pont() const { return pont_; }
+
+private:
+    std::shared_ptr<PontInterface> pont_;
+    std::string cle_invocation_;
+    const AutoriteCommandes& autorite_;
+    Etats etats_;
+    RegistreCommandes registre_;
+    std::map<std::string, std::unique_ptr<Plugin>, std::less<>> plugins_;
+    // Last: destroyed first, so no task outlives what it uses.
+    std::unique_ptr<Execution> execution_;
+};
+
+// A fresh random invoke key (32 hexadecimal digits).
+std::string nouvelle_cle_invocation();
+
+}  // namespace tarvik::app

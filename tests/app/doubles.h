@@ -1,0 +1,87 @@
+// Doubles of the shell for tests of the core: a responder and an interface
+// bridge that record what they receive.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commandes/appel.h"
+#include "app/interface/pont.h"
+#include "app/noyau/noyau.h"
+
+namespace tarvik::app::test {
+
+class RepondeurEnregistreur final : public Repondeur {
+public:
+    void reussir(Resultat r) override {
+        std::lock_guard v(mutex_);
+        resultat_ = std::move(r);
+        fini_ = true;
+        signal_.notify_all();
+    }
+    void echouer(std::string phrase) override {
+        std::lock_guard v(mutex_);
+        erreur_ = std::move(phrase);
+        fini_ = true;
+        signal_.notify_all();
+    }
+    // Waits for the answer of an asynchronous command.
+    bool attendre(std::chrono::milliseconds limite = std::chrono::seconds(10)) {
+        std::unique_lock v(mutex_);
+        return signal_.wait_for(v, limite, [this] { return fini_; });
+    }
+    bool repondu() {
+        std::lock_guard v(mutex_);
+        return fini_;
+    }
+    std::optional<std::string> erreur() {
+        std::lock_guard v(mutex_);
+        return erreur_;
+    }
+    nlohmann::json json() {
+        std::lock_guard v(mutex_);
+        return resultat_ ? std::get<nlohmann::json>(*resultat_) : nlohmann::json("<pas de résultat>");
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool fini_ = false;
+    std::optional<Resultat> resultat_;
+    std::optional<std::string> erreur_;
+};
+
+class PontEnregistreur final : public PontInterface {
+public:
+    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+        std::lock_guard v(mutex_);
+        evenements.emplace_back(std::string(evenement), charge);
+    }
+    bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
+        std::lock_guard v(mutex_);
+        canaux.emplace_back(canal, message);
+        return true;
+    }
+    std::mutex mutex_;
+    std::vector<std::pair<std::string, nlohmann::json>> evenements;
+    std::vector<std::pair<std::uint64_t, nlohmann::json>> canaux;
+};
+
+// A call with a JSON body, its responder kept for the test to read.
+inline Appel appel_json(std::string nom, const nlohmann::json& arguments,
+                        const std::shared_ptr<RepondeurEnregistreur>& repondeur) {
+    return Appel{std::move(nom), Corps::depuis_json(arguments.dump()), {}, "main", Reponse(repondeur)};
+}
+
+inline Appel appel_octets(std::string nom, Octets corps, std::vector<std::pair<std::string, std::string>> entetes,
+                          const std::shared_ptr<RepondeurEnregistreur>& repondeur) {
+    return Appel{std::move(nom), Corps::depuis_octets(std::move(corps)), std::move(entetes), "main",
+                 Reponse(repondeur)};
+}
+
+}  // namespace tarvik::app::test

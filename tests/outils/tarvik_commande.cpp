@@ -1,0 +1,153 @@
+// tarvik-commande: runs commands against a data root through the real
+// dispatcher and permissions, without a window. A test and scripting tool,
+// never installed.
+//
+//   tarvik-commande --racine DIR NAME '{json}' [NAME '{json}' ...]
+//
+// Options before a NAME apply to that command: --corps FILE (raw upload
+// body), --entete NAME=VALUE (repeatable), --sortie FILE (write a raw-bytes
+// answer there). Each answer is printed on its own line; the first error
+// is printed and ends the run with status 1. Events and channel messages go
+// to the standard error stream.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/demarrage/assemblage.h"
+#include "app/demarrage/racine.h"
+#include "moteur/commun/erreur.h"
+
+using namespace tarvik;
+using namespace tarvik::app;
+
+namespace {
+
+class PontConsole final : public PontInterface {
+public:
+    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+        std::lock_guard v(mutex_);
+        std::cerr << "événement " << evenement << " " << charge.dump() << "\n";
+    }
+    bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
+        std::lock_guard v(mutex_);
+        std::cerr << "canal " << canal << " " << message.dump() << "\n";
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+};
+
+class Attente final : public Repondeur {
+public:
+    void reussir(Resultat r) override { finir(std::move(r), std::nullopt); }
+    void echouer(std::string phrase) override { finir(std::nullopt, std::move(phrase)); }
+    void attendre() {
+        std::unique_lock v(mutex_);
+        signal_.wait(v, [this] { return fini_; });
+    }
+    std::optional<Resultat> resultat;
+    std::optional<std::string> erreur;
+
+private:
+    void finir(std::optional<Resultat> r, std::optional<std::string> e) {
+        std::lock_guard v(mutex_);
+        resultat = std::move(r);
+        erreur = std::move(e);
+        fini_ = true;
+        signal_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool fini_ = false;
+};
+
+struct Commande {
+    std::string nom;
+    std::string arguments;
+    std::optional<std::string> corps;
+    std::vector<std::pair<std::string, std::string>> entetes;
+    std::optional<std::string> sortie;
+};
+
+[[noreturn]] void usage(const std::string& raison) {
+    std::cerr << "tarvik-commande : " << raison << "\n"
+              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] NOM '{json}' ...\n";
+    std::exit(2);
+}
+
+Octets lire(const std::string& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    if (!flux) usage("lecture de " + chemin + " impossible");
+    return Octets(std::istreambuf_iterator<char>(flux), {});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> racine;
+    std::vector<Commande> commandes;
+    Commande courante;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto valeur = [&]() -> std::string {
+            if (i + 1 >= argc) usage(a + " attend une valeur");
+            return argv[++i];
+        };
+        if (a == "--racine") racine = valeur();
+        else if (a == "--corps") courante.corps = valeur();
+        else if (a == "--sortie") courante.sortie = valeur();
+        else if (a == "--entete") {
+            const std::string e = valeur();
+            const auto egal = e.find('=');
+            if (egal == std::string::npos) usage("--entete attend NOM=VALEUR");
+            courante.entetes.emplace_back(e.substr(0, egal), e.substr(egal + 1));
+        } else {
+            courante.nom = a;
+            if (i + 1 >= argc) usage(a + " attend ses arguments JSON");
+            courante.arguments = argv[++i];
+            commandes.push_back(std::move(courante));
+            courante = Commande{};
+        }
+    }
+    if (!racine) usage("--racine manque");
+    if (commandes.empty()) usage("aucune commande");
+
+    EntreesRacine entrees = EntreesRacine::du_processus();
+    entrees.pelmun_racine = *racine;
+    const Emplacements emplacements = resoudre_emplacements(entrees);
+    const std::string cle = nouvelle_cle_invocation();
+    auto noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle);
+
+    for (Commande& c : commandes) {
+        auto attente = std::make_shared<Attente>();
+        Corps corps = c.corps ? Corps::depuis_octets(lire(*c.corps)) : Corps::depuis_json(c.arguments);
+        noyau->poster({cle, std::string(adresse_interface) + "index.html", "main",
+                       Appel{c.nom, std::move(corps), std::move(c.entetes), "main", Reponse(attente)}});
+        attente->attendre();
+        if (attente->erreur) {
+            std::cout << *attente->erreur << std::endl;
+            return 1;
+        }
+        if (auto* octets = std::get_if<Octets>(&*attente->resultat)) {
+            if (c.sortie) {
+                std::ofstream(*c.sortie, std::ios::binary).write(reinterpret_cast<const char*>(octets->data()),
+                                                                  static_cast<std::streamsize>(octets->size()));
+                std::cout << octets->size() << " octets écrits dans " << *c.sortie << std::endl;
+            } else {
+                std::cout << octets->size() << " octets" << std::endl;
+            }
+        } else {
+            std::cout << std::get<nlohmann::json>(*attente->resultat).dump() << std::endl;
+        }
+    }
+    return 0;
+}
