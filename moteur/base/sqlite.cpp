@@ -7,10 +7,10 @@
 
 namespace tarvik::base {
 
-Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces) {
+Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces, Noms noms) {
     const int drapeaux = (acces == Acces::lecture_seule ? SQLITE_OPEN_READONLY
                                                         : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                         SQLITE_OPEN_NOMUTEX;
+                         (noms == Noms::uri ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(chemin.c_str(), &db, drapeaux, nullptr);
     Connexion connexion(db);  // closes even a half-open handle

@@ -22,10 +22,13 @@ class Requete;
 class Connexion {
 public:
     enum class Acces { lecture_seule, lecture_ecriture_creation };
+    // `uri`: names beginning with "file:" are read as SQLite URIs, here and in
+    // the ATTACH statements of the connection.
+    enum class Noms { chemins, uri };
 
     // Opens `chemin` (":memory:" for an in-memory database). Failures are
     // Erreur values with the context "ouverture de <chemin>".
-    static Connexion ouvrir(const fs::path& chemin, Acces acces);
+    static Connexion ouvrir(const fs::path& chemin, Acces acces, Noms noms = Noms::chemins);
 
     Connexion(Connexion&& autre) noexcept;
     Connexion& operator=(Connexion&& autre) noexcept;

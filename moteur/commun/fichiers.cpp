@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -56,14 +57,30 @@ void creer_parents(const fs::path& chemin) {
     if (ec) throw Erreur::systeme("création de " + parent.string(), ec.value());
 }
 
-// Flushes a folder so that a rename inside it survives a power cut.
+// Overwrites `taille` bytes from offset 0 with zeros, then flushes.
+void ecrire_zeros(int fd, std::uint64_t taille, const fs::path& chemin) {
+    static const std::uint8_t zeros[65536] = {};
+    std::uint64_t reste = taille;
+    while (reste > 0) {
+        const std::size_t n = reste < sizeof zeros ? static_cast<std::size_t>(reste) : sizeof zeros;
+        ecrire_tout(fd, std::span<const std::uint8_t>(zeros, n), chemin);
+        reste -= n;
+    }
+    if (::fsync(fd) != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+}
+
+}  // namespace
+
 void synchroniser_dossier(const fs::path& dossier) {
     Descripteur fd(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valide() || ::fsync(fd.get()) != 0)
         throw Erreur::systeme("écriture de " + dossier.string(), errno);
 }
 
-}  // namespace
+bool est_contenu_chiffre(std::span<const std::uint8_t> contenu) {
+    const auto entete = octets_de(entete_fichier_chiffre);
+    return contenu.size() > 16 && std::equal(entete.begin(), entete.end(), contenu.begin());
+}
 
 fs::path chemin_provisoire(const fs::path& chemin) {
     fs::path p = chemin;
@@ -100,6 +117,14 @@ void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t
     ecrire_fichier_atomique(chemin, octets, ModeFichier::prive);
 }
 
+void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uint8_t> octets) {
+    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valide()) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+    if (::fchmod(fd.get(), 0600) != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+    ecrire_tout(fd.get(), octets, chemin);
+    if (::fsync(fd.get()) != 0 || fd.fermer() != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+}
+
 std::optional<Octets> lire_fichier_si_present(const fs::path& chemin) {
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valide()) {
@@ -126,7 +151,28 @@ Octets lire_fichier(const fs::path& chemin) {
     return std::move(*contenu);
 }
 
-Octets lire_fichier_protege(const fs::path& chemin) { return lire_fichier(chemin); }
+Octets lire_fichier_protege(const fs::path& chemin) {
+    Octets contenu = lire_fichier(chemin);
+    if (est_contenu_chiffre(contenu)) throw Erreur(chemin.string() + " est chiffré et la clé n'est pas ouverte.");
+    return contenu;
+}
+
+void ecraser_de_zeros(const fs::path& chemin) {
+    std::error_code ec;
+    const std::uintmax_t taille = fs::file_size(chemin, ec);
+    if (ec) throw Erreur::systeme("écriture de " + chemin.string(), ec.value());
+    if (taille > taille_max_effacement_sur) return;
+    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!fd.valide()) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+    ecrire_zeros(fd.get(), taille, chemin);
+    if (fd.fermer() != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+}
+
+void supprimer_fichier(const fs::path& chemin) {
+    // unlink, not remove: a folder must be refused, not taken away.
+    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT)
+        throw Erreur::systeme("suppression de " + chemin.string(), errno);
+}
 
 void effacer_fichier_sur(const fs::path& chemin) {
     struct stat info {};
@@ -136,24 +182,16 @@ void effacer_fichier_sur(const fs::path& chemin) {
     }
     if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= taille_max_effacement_sur) {
         // Best effort: a file we cannot overwrite is still removed below.
+        // O_NOFOLLOW: a link swapped in since lstat must not have its target zeroed.
         Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
         if (fd.valide()) {
-            static const std::uint8_t zeros[65536] = {};
-            std::uint64_t reste = static_cast<std::uint64_t>(info.st_size);
-            bool ok = true;
-            while (ok && reste > 0) {
-                const std::size_t n = reste < sizeof zeros ? static_cast<std::size_t>(reste) : sizeof zeros;
-                ssize_t w = ::write(fd.get(), zeros, n);
-                if (w < 0 && errno == EINTR) continue;
-                ok = w > 0;
-                if (ok) reste -= static_cast<std::uint64_t>(w);
+            try {
+                ecrire_zeros(fd.get(), static_cast<std::uint64_t>(info.st_size), chemin);
+            } catch (const Erreur&) {
             }
-            ::fsync(fd.get());
         }
     }
-    std::error_code ec;
-    fs::remove(chemin, ec);
-    if (ec) throw Erreur::systeme("suppression de " + chemin.string(), ec.value());
+    supprimer_fichier(chemin);
 }
 
 std::optional<std::uint64_t> octets_libres(const fs::path& chemin) {

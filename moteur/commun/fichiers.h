@@ -40,22 +40,46 @@ fs::path chemin_provisoire(const fs::path& chemin);
 void ecrire_fichier_atomique(const fs::path& chemin, std::span<const std::uint8_t> octets,
                              ModeFichier mode = ModeFichier::prive);
 
-// Writes a personal file: atomic, mode 0600. The encrypted form, for a
-// protected folder, is added by the encryption layer over this writer.
+// Writes a personal file in clear: atomic, mode 0600. The keyed form, which
+// encrypts, is tarvik::chiffrement::ecrire_fichier_protege over this writer.
 void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t> octets);
+
+// Writes `octets` to `chemin` in place (created or truncated, mode 0600) and
+// flushes them to the disk before returning. Not atomic: for side files whose
+// completeness is checked before they are used.
+void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uint8_t> octets);
+
+// Flushes a folder, so that a rename inside it survives a power cut.
+void synchroniser_dossier(const fs::path& dossier);
+
+// The first line of every encrypted file. A content is in the encrypted
+// format when it is longer than 16 bytes and begins with these 17 bytes.
+inline constexpr std::string_view entete_fichier_chiffre = "TARVIK-CHIFFRE-1\n";
+bool est_contenu_chiffre(std::span<const std::uint8_t> contenu);
 
 // The whole file, as it lies on disk.
 Octets lire_fichier(const fs::path& chemin);
 // The whole file, or nothing when it does not exist; other failures throw.
 std::optional<Octets> lire_fichier_si_present(const fs::path& chemin);
-// Reads a personal file; the encryption layer decrypts the encrypted form.
+// Reads a personal file that has no key: a file in the encrypted format is
+// refused ("<chemin> est chiffré et la clé n'est pas ouverte."), never handed
+// out as if it were the content. tarvik::chiffrement::lire_fichier_protege
+// takes a key and decrypts.
 Octets lire_fichier_protege(const fs::path& chemin);
 
 // Secure deletion: a regular file of at most 64 MiB is overwritten with
 // zeros in 64 KiB blocks and flushed, then the entry is removed. A link is
 // removed without touching its target. A missing path is no error.
+// A folder is refused ("suppression de …"), never removed.
 void effacer_fichier_sur(const fs::path& chemin);
 inline constexpr std::uint64_t taille_max_effacement_sur = 64ull << 20;
+
+// Overwrites the file's bytes (following links) with zeros in 64 KiB blocks
+// and flushes them; a file above 64 MiB is left alone. Failures throw.
+void ecraser_de_zeros(const fs::path& chemin);
+
+// Removes one file (never a folder); a missing file is no error.
+void supprimer_fichier(const fs::path& chemin);
 
 // Free bytes an unprivileged user may write on the volume holding the
 // nearest existing folder of `chemin`; nothing when none can be examined.

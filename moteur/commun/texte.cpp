@@ -7,6 +7,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+
 namespace tarvik {
 
 namespace {
@@ -72,6 +74,18 @@ std::string normaliser_texte(std::string_view texte) {
         i = fin == std::string::npos ? plie.size() : fin;
     }
     return sortie;
+}
+
+bool est_utf8_valide(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    if (texte.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    for (std::int32_t i = 0; i < taille;) {
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if (c < 0) return false;
+    }
+    return true;
 }
 
 }  // namespace tarvik

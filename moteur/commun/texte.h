@@ -15,4 +15,8 @@ std::string minuscules_sans_accents(std::string_view texte);
 // `minuscules_sans_accents`, then the words joined by single spaces.
 std::string normaliser_texte(std::string_view texte);
 
+// True when `texte` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool est_utf8_valide(std::string_view texte);
+
 }  // namespace tarvik

@@ -141,6 +141,41 @@ TEST(EffacerFichierSur, LinksLargeFilesAndMissingPaths) {
     EXPECT_NO_THROW(effacer_fichier_sur(dossier / "jamais-cree"));
 }
 
+TEST(EffacerFichierSur, AFolderIsRefusedAndKept) {
+    DossierTemporaire dossier;
+    fs::create_directories(dossier / "vide");
+    try {
+        effacer_fichier_sur(dossier / "vide");
+        FAIL() << "a folder must not be taken away";
+    } catch (const Erreur& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("suppression de " + (dossier / "vide").string(), 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(dossier / "vide"));
+    EXPECT_NO_THROW(supprimer_fichier(dossier / "absent"));
+}
+
+TEST(EcraserDeZeros, ZeroesInPlaceAndReportsFailures) {
+    DossierTemporaire dossier;
+    const fs::path p = dossier.ecrire("f", std::string(70000, 'k'));
+    ecraser_de_zeros(p);
+    EXPECT_EQ(lire_texte(p), std::string(70000, '\0'));
+    EXPECT_THROW(ecraser_de_zeros(dossier / "absent"), Erreur);
+}
+
+TEST(LireFichierProtege, WithoutAKeyAnEncryptedFileIsRefusedNotHandedOut) {
+    DossierTemporaire dossier;
+    const fs::path chiffre = dossier.ecrire("c.json", std::string(entete_fichier_chiffre) + std::string(40, 'x'));
+    try {
+        lire_fichier_protege(chiffre);
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_EQ(std::string(e.what()), chiffre.string() + " est chiffré et la clé n'est pas ouverte.");
+    }
+    // The header without its line feed is plain text.
+    const fs::path clair = dossier.ecrire("p.txt", "TARVIK-CHIFFRE-1 et la suite du texte");
+    EXPECT_EQ(lire_fichier_protege(clair).size(), 37u);
+}
+
 TEST(OctetsLibres, MissingPathsAskTheirNearestExistingFolder) {
     DossierTemporaire dossier;
     struct statvfs info {};

@@ -40,5 +40,22 @@ TEST(NormaliserTexte, JoinsTheFoldedWordsWithSingleSpaces) {
     for (const Cas& c : cas) EXPECT_EQ(normaliser_texte(c.entree), c.attendu) << c.entree;
 }
 
+TEST(EstUtf8Valide, RefusesEveryIllFormedSequence) {
+    struct Cas {
+        std::string texte;
+        bool valide;
+    };
+    const Cas cas[] = {
+        {"", true},
+        {"réglages œuf 🙂", true},
+        {"\xC3", false},              // cut sequence
+        {"\xC0\xAF", false},          // overlong '/'
+        {"\xED\xA0\x80", false},      // UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"a\xFF" "b", false},
+    };
+    for (const auto& c : cas) EXPECT_EQ(est_utf8_valide(c.texte), c.valide) << c.texte;
+}
+
 }  // namespace
 }  // namespace tarvik

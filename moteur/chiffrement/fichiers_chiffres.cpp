@@ -1,0 +1,165 @@
+// The "TARVIK-CHIFFRE-1" format, keyed reads and writes, in-place encryption.
+#include "moteur/chiffrement/fichiers_chiffres.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "moteur/chiffrement/constantes.h"
+#include "moteur/chiffrement/primitives.h"
+#include "moteur/commun/erreur.h"
+
+namespace tarvik::chiffrement {
+
+namespace {
+
+constexpr std::size_t taille_entete = entete_fichier_chiffre.size();
+constexpr std::size_t debut_chiffre = taille_entete + taille_nonce;
+static_assert(taille_entete == 17 && debut_chiffre == 29);
+static_assert(surcout_fichier_chiffre == debut_chiffre + taille_etiquette);
+
+const char* const illisible = "Fichier illisible avec cette clé, ou endommagé.";
+
+// Wipes a buffer of plain bytes that is about to be dropped.
+struct Effaceur {
+    Octets& octets;
+    ~Effaceur() { effacer_memoire(octets.data(), octets.size()); }
+};
+
+bool existe(const fs::path& chemin) {
+    std::error_code ec;
+    return fs::exists(chemin, ec);
+}
+
+void renommer(const fs::path& de, const fs::path& vers) {
+    if (::rename(de.c_str(), vers.c_str()) != 0) throw Erreur::systeme("écriture de " + vers.string(), errno);
+    synchroniser_dossier(vers.parent_path());
+}
+
+}  // namespace
+
+Cle32 cle_fichiers(const Cle32& cle) { return deriver_cle(cle, libelle_fichiers); }
+
+Octets chiffrer_contenu(const Cle32& cle, std::span<const std::uint8_t> clair) {
+    Octets fichier(surcout_fichier_chiffre + clair.size());
+    const auto entete = octets_de(entete_fichier_chiffre);
+    std::copy(entete.begin(), entete.end(), fichier.begin());
+    const std::span<std::uint8_t> tout(fichier);
+    octets_aleatoires(tout.subspan(taille_entete, taille_nonce));
+    std::copy(clair.begin(), clair.end(), fichier.begin() + debut_chiffre);
+    const Cle32 cle_aes = cle_fichiers(cle);
+    sceller_aes_gcm(cle_aes, tout.subspan<taille_entete, taille_nonce>(), entete, tout.subspan(debut_chiffre, clair.size()),
+                    tout.last<taille_etiquette>());
+    return fichier;
+}
+
+Octets dechiffrer_contenu(const Cle32& cle, std::span<const std::uint8_t> contenu) {
+    if (!est_contenu_chiffre(contenu)) throw Erreur("fichier non chiffré");
+    if (contenu.size() < debut_chiffre) throw Erreur("fichier chiffré tronqué");
+    const Cle32 cle_aes = cle_fichiers(cle);
+    if (contenu.size() < surcout_fichier_chiffre) throw Erreur(illisible);
+    Octets clair(contenu.begin() + debut_chiffre, contenu.end() - taille_etiquette);
+    if (!ouvrir_aes_gcm(cle_aes, contenu.subspan<taille_entete, taille_nonce>(), contenu.first(taille_entete), clair,
+                        contenu.last<taille_etiquette>()))
+        throw Erreur(illisible);
+    return clair;
+}
+
+bool fichier_est_chiffre(const fs::path& chemin) {
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::error_code ec;
+        return !fs::exists(fs::status(chemin, ec));
+    }
+    std::uint8_t debut[taille_entete];
+    std::size_t lu = 0;
+    bool erreur = false;
+    while (lu < taille_entete) {
+        const ssize_t n = ::read(fd, debut + lu, taille_entete - lu);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) erreur = true;
+        if (n <= 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return !erreur && lu == taille_entete && est_contenu_chiffre(std::span<const std::uint8_t>(debut, lu));
+}
+
+fs::path chemin_suffixe(const fs::path& chemin, std::string_view suffixe) {
+    fs::path p = chemin;
+    p += ".";
+    p += suffixe;
+    return p;
+}
+
+void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t> contenu, const Cle32* cle) {
+    if (!cle) {
+        ecrire_fichier_atomique(chemin, contenu, ModeFichier::prive);
+        return;
+    }
+    ecrire_fichier_atomique(chemin, chiffrer_contenu(*cle, contenu), ModeFichier::prive);
+}
+
+std::optional<Octets> lire_fichier_protege(const fs::path& chemin, const Cle32* cle) {
+    std::optional<Octets> contenu = lire_fichier_si_present(chemin);
+    if (!contenu || !est_contenu_chiffre(*contenu)) return contenu;
+    if (!cle) throw Erreur(chemin.string() + " est chiffré et la clé n'est pas ouverte.");
+    try {
+        return dechiffrer_contenu(*cle, *contenu);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(chemin.string());
+    }
+}
+
+bool chiffrer_fichier_en_place(const fs::path& chemin, const Cle32& cle) {
+    const fs::path cote = chemin_suffixe(chemin, "chiffrement");
+
+    // A side file left by an interrupted run: finish that run when it is a
+    // whole encrypted copy, else drop it and start again.
+    std::optional<Octets> copie;
+    try {
+        copie = lire_fichier_si_present(cote);
+    } catch (const Erreur&) {
+    }
+    if (copie) {
+        bool complete = false;
+        try {
+            Octets clair = dechiffrer_contenu(cle, *copie);
+            effacer_memoire(clair.data(), clair.size());
+            complete = true;
+        } catch (const Erreur&) {
+        }
+        if (complete && existe(chemin) && fichier_est_chiffre(chemin)) {
+            supprimer_fichier(cote);
+        } else if (complete) {
+            if (existe(chemin)) ecraser_de_zeros(chemin);
+            renommer(cote, chemin);
+            return true;
+        } else {
+            supprimer_fichier(cote);
+        }
+    }
+
+    std::optional<Octets> contenu = lire_fichier_si_present(chemin);
+    if (!contenu) return false;
+    Effaceur effaceur{*contenu};
+    if (est_contenu_chiffre(*contenu)) return false;
+
+    // The side file is whole and on the disk before the plain file is touched.
+    const Octets chiffre = chiffrer_contenu(cle, *contenu);
+    try {
+        ecrire_fichier_synchronise(cote, chiffre);
+    } catch (const Erreur&) {
+        ::unlink(cote.c_str());
+        throw;
+    }
+    ecraser_de_zeros(chemin);
+    renommer(cote, chemin);
+    return true;
+}
+
+}  // namespace tarvik::chiffrement

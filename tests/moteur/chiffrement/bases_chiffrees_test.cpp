@@ -1,0 +1,233 @@
+#include "moteur/chiffrement/bases_chiffrees.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "moteur/commun/erreur.h"
+#include "tests/kit/kit.h"
+#include "tests/moteur/chiffrement/outils_externes.h"
+
+namespace tarvik::chiffrement {
+namespace {
+
+using base::Connexion;
+using test::DossierTemporaire;
+
+const std::string cle_incorrecte = "Clé incorrecte, ou base non chiffrée ou endommagée.";
+
+Cle32 cle_numero(std::uint8_t n) {
+    Cle32 c;
+    for (std::size_t i = 0; i < 32; ++i) c.data()[i] = static_cast<std::uint8_t>(n ^ (i * 7));
+    return c;
+}
+
+std::string message_de(auto&& action) {
+    try {
+        action();
+    } catch (const Erreur& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::int64_t nombre(Connexion& db, const char* sql) { return compter_lignes(db, sql); }
+
+// A small household-like database with a table whose name holds a quote.
+void remplir(Connexion& db) {
+    db.executer(
+        "CREATE TABLE membres (id INTEGER PRIMARY KEY, nom TEXT);"
+        "CREATE TABLE \"notes \"\"privées\"\"\" (texte TEXT);"
+        "CREATE TABLE vide (x);"
+        "PRAGMA user_version = 1;");
+    auto ins = db.preparer("INSERT INTO membres (nom) VALUES (?1)");
+    for (const char* nom : {"Anne", "Basile", "Chloé"}) {
+        ins.lier(1, std::string_view(nom)).pas();
+        ins.reinitialiser();
+    }
+    db.preparer("INSERT INTO \"notes \"\"privées\"\"\" VALUES (?1)").lier(1, std::string_view("code du portail")).pas();
+}
+
+TEST(CleSqlcipherHex, RawKeyTextOf67UpperCaseCharacters) {
+    const std::string a = cle_sqlcipher_hex(cle_numero(1));
+    EXPECT_EQ(a, cle_sqlcipher_hex(cle_numero(1)));
+    EXPECT_NE(a, cle_sqlcipher_hex(cle_numero(2)));
+    ASSERT_EQ(a.size(), 67u);
+    EXPECT_EQ(a.substr(0, 2), "x'");
+    EXPECT_EQ(a.back(), '\'');
+    for (char c : a.substr(2, 64)) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(c)) << a;
+}
+
+TEST(OuvrirBaseChiffree, CreatesAnEncryptedDatabaseAndProvesTheKey) {
+    DossierTemporaire dossier;
+    const fs::path chemin = dossier / "foyer/sous/foyer.sqlite";
+    const Cle32 cle = cle_numero(3);
+    {
+        auto db = ouvrir_base_chiffree(chemin, cle);
+        EXPECT_EQ(etat_fichier_base(chemin), EtatFichierBase::EnClair) << "nothing written yet";
+        remplir(db);
+    }
+    EXPECT_EQ(etat_fichier_base(chemin), EtatFichierBase::Chiffree);
+    {
+        auto db = ouvrir_base_chiffree(chemin, cle);
+        EXPECT_EQ(nombre(db, "SELECT count(*) FROM membres"), 3);
+    }
+    const Octets avant = lire_fichier(chemin);
+    EXPECT_EQ(message_de([&] { ouvrir_base_chiffree(chemin, cle_numero(4)); }), cle_incorrecte);
+    EXPECT_EQ(lire_fichier(chemin), avant);
+}
+
+TEST(OuvrirBaseChiffree, APlainDatabaseIsRefusedAndLeftUntouched) {
+    DossierTemporaire dossier;
+    const fs::path chemin = dossier / "clair.sqlite";
+    {
+        auto db = Connexion::ouvrir(chemin, Connexion::Acces::lecture_ecriture_creation);
+        db.executer("CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+    }
+    EXPECT_EQ(etat_fichier_base(chemin), EtatFichierBase::EnClair);
+    const Octets avant = lire_fichier(chemin);
+    EXPECT_EQ(message_de([&] { ouvrir_base_chiffree(chemin, cle_numero(5)); }), cle_incorrecte);
+    EXPECT_EQ(lire_fichier(chemin), avant);
+
+    // A folder where the file should be cannot be opened: the path is named.
+    fs::create_directories(dossier / "dossier.sqlite/x");
+    EXPECT_EQ(message_de([&] { ouvrir_base_chiffree(dossier / "dossier.sqlite", cle_numero(5)); })
+                  .rfind("ouverture de " + (dossier / "dossier.sqlite").string(), 0),
+              0u);
+}
+
+TEST(EtatFichierBase, TellsAbsentPlainAndEncryptedFromTheFirstBytes) {
+    DossierTemporaire dossier;
+    struct Cas {
+        const char* nom;
+        std::string contenu;
+        EtatFichierBase attendu;
+    };
+    const Cas cas[] = {
+        {"vide", "", EtatFichierBase::EnClair},
+        {"entete", std::string("SQLite format 3\0suite", 21), EtatFichierBase::EnClair},
+        {"dix", "0123456789", EtatFichierBase::Chiffree},
+        {"presque", "SQLite format 3x", EtatFichierBase::Chiffree},
+        {"quinze", "SQLite format 3", EtatFichierBase::Chiffree},
+    };
+    for (const auto& c : cas) EXPECT_EQ(etat_fichier_base(dossier.ecrire(c.nom, c.contenu)), c.attendu) << c.nom;
+    EXPECT_EQ(etat_fichier_base(dossier / "absent"), EtatFichierBase::Absente);
+}
+
+TEST(CopierBaseChiffree, TheCopyHoldsEveryTableRowAndVersionUnderItsOwnKey) {
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(6), transport = cle_numero(7);
+    auto source = ouvrir_base_chiffree(dossier / "foyer.sqlite", maitre);
+    remplir(source);
+    const fs::path copie = dossier / "copie.sqlite";
+    dossier.ecrire("copie.sqlite", "un ancien fichier qui doit disparaître");
+
+    copier_base_chiffree(source, copie, transport);
+    EXPECT_NO_THROW(verifier_base_chiffree(source, copie, transport));
+    EXPECT_EQ(etat_fichier_base(copie), EtatFichierBase::Chiffree);
+    {
+        auto db = ouvrir_base_chiffree(copie, transport);
+        EXPECT_EQ(nombre(db, "SELECT count(*) FROM membres"), 3);
+        EXPECT_EQ(nombre(db, "SELECT count(*) FROM \"notes \"\"privées\"\"\""), 1);
+        EXPECT_EQ(nombre(db, "PRAGMA user_version"), 1);
+    }
+    EXPECT_EQ(message_de([&] { ouvrir_base_chiffree(copie, maitre); }), cle_incorrecte);
+    // The source is left as it was: the copy is detached again.
+    EXPECT_THROW(source.executer("SELECT * FROM copie.membres"), Erreur);
+    EXPECT_EQ(nombre(source, "SELECT count(*) FROM membres"), 3);
+}
+
+// The sqlcipher shell, with the raw key text alone, opens a copy we made.
+TEST(CopierBaseChiffree, TheSqlcipherShellOpensTheCopyWithTheRawKey) {
+    test::exiger_sqlcipher();
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(8), transport = cle_numero(9);
+    auto source = ouvrir_base_chiffree(dossier / "foyer.sqlite", maitre);
+    remplir(source);
+    copier_base_chiffree(source, dossier / "copie.sqlite", transport);
+
+    auto shell = [&](const Cle32& cle) {
+        const fs::path commandes = dossier.ecrire(
+            "commandes.sql", "PRAGMA key = \"" + cle_sqlcipher_hex(cle) +
+                                 "\";\nSELECT nom FROM membres ORDER BY id;\nPRAGMA cipher_integrity_check;\n");
+        return test::lancer(std::string(test::shell_sqlcipher) + " -batch " +
+                            test::guillemets((dossier / "copie.sqlite").string()) + " < " +
+                            test::guillemets(commandes.string()) + " 2>&1");
+    };
+    const auto bonne = shell(transport);
+    EXPECT_EQ(bonne.code, 0) << bonne.texte;
+    EXPECT_NE(bonne.texte.find("Anne\nBasile\nChloé\n"), std::string::npos) << bonne.texte;
+    const auto mauvaise = shell(maitre);
+    EXPECT_EQ(mauvaise.texte.find("Anne"), std::string::npos) << mauvaise.texte;
+    EXPECT_NE(mauvaise.texte.find("not a database"), std::string::npos) << mauvaise.texte;
+}
+
+TEST(VerifierBaseChiffree, AMissingTableOrMissingRowsAreNamed) {
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(10), transport = cle_numero(11);
+    auto source = ouvrir_base_chiffree(dossier / "foyer.sqlite", maitre);
+    remplir(source);
+    const fs::path copie = dossier / "copie.sqlite";
+
+    copier_base_chiffree(source, copie, transport);
+    ouvrir_base_chiffree(copie, transport).executer("DELETE FROM membres WHERE nom = 'Basile'");
+    EXPECT_EQ(message_de([&] { verifier_base_chiffree(source, copie, transport); }),
+              "table membres : 3 lignes dans la source, 2 dans la copie");
+
+    copier_base_chiffree(source, copie, transport);
+    ouvrir_base_chiffree(copie, transport).executer("DROP TABLE \"notes \"\"privées\"\"\"");
+    EXPECT_EQ(message_de([&] { verifier_base_chiffree(source, copie, transport); })
+                  .rfind("table notes \"privées\" absente de la copie: ", 0),
+              0u);
+    EXPECT_EQ(message_de([&] { verifier_base_chiffree(source, copie, maitre); }), cle_incorrecte);
+}
+
+TEST(ExporterEtInstaller, ABackupCopyTravelsUnderTheTransportKeyAndLandsUnderTheLocalKey) {
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(12), transport = cle_numero(13), autre_maitre = cle_numero(14);
+    const fs::path foyer = dossier / "foyer.sqlite";
+    remplir(*std::make_unique<Connexion>(ouvrir_base_chiffree(foyer, maitre)));
+    const fs::path brouillon = dossier / "foyer.sqlite.export";
+
+    const Octets octets = exporter_base_chiffree(foyer, maitre, transport, brouillon);
+    EXPECT_FALSE(fs::exists(brouillon));
+    EXPECT_FALSE(est_contenu_chiffre(octets)) << "a page-encrypted database, not our file format";
+
+    // Over an existing target, on another installation with its own key.
+    const fs::path cible = dossier / "ailleurs/foyer.sqlite";
+    remplir(*std::make_unique<Connexion>(ouvrir_base_chiffree(cible, autre_maitre)));
+    ouvrir_base_chiffree(cible, autre_maitre).executer("INSERT INTO membres (nom) VALUES ('Local')");
+    installer_base_recue(octets, transport, cible, autre_maitre);
+    EXPECT_FALSE(fs::exists(chemin_suffixe(cible, "recue")));
+    auto db = ouvrir_base_chiffree(cible, autre_maitre);
+    EXPECT_EQ(nombre(db, "SELECT count(*) FROM membres"), 3);
+    EXPECT_EQ(nombre(db, "PRAGMA user_version"), 1);
+}
+
+TEST(ExporterEtInstaller, FailuresLeaveNoScratchFileAndNoTarget) {
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(15), transport = cle_numero(16);
+    const fs::path foyer = dossier / "foyer.sqlite";
+    remplir(*std::make_unique<Connexion>(ouvrir_base_chiffree(foyer, maitre)));
+    const fs::path brouillon = dossier / "export.tmp";
+
+    EXPECT_EQ(message_de([&] { exporter_base_chiffree(foyer, transport, transport, brouillon); }), cle_incorrecte);
+    EXPECT_FALSE(fs::exists(brouillon));
+
+    const Octets octets = exporter_base_chiffree(foyer, maitre, transport, brouillon);
+    const fs::path cible = dossier / "restauration/foyer.sqlite";
+    EXPECT_EQ(message_de([&] { installer_base_recue(octets, maitre, cible, maitre); }),
+              "base de la sauvegarde illisible: " + cle_incorrecte);
+    EXPECT_FALSE(fs::exists(cible));
+    EXPECT_FALSE(fs::exists(chemin_suffixe(cible, "recue")));
+
+    // Bytes that are no database at all.
+    EXPECT_THROW(installer_base_recue(octets_de("pas une base"), transport, cible, maitre), Erreur);
+    EXPECT_FALSE(fs::exists(cible));
+    EXPECT_FALSE(fs::exists(chemin_suffixe(cible, "recue")));
+}
+
+}  // namespace
+}  // namespace tarvik::chiffrement
