@@ -88,4 +88,33 @@ bool est_utf8_valide(std::string_view texte) {
     return true;
 }
 
+std::string rogner_blancs(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    std::int32_t debut = 0;
+    while (debut < taille) {
+        std::int32_t suivant = debut;
+        UChar32 c = 0;
+        U8_NEXT(octets, suivant, taille, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        debut = suivant;
+    }
+    std::int32_t fin = taille;
+    while (fin > debut) {
+        std::int32_t precedent = fin;
+        UChar32 c = 0;
+        U8_PREV(octets, 0, precedent, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        fin = precedent;
+    }
+    return std::string(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
+}
+
+std::size_t nombre_caracteres(std::string_view texte) {
+    std::size_t n = 0;
+    for (char c : texte)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 }  // namespace tarvik

@@ -19,4 +19,10 @@ std::string normaliser_texte(std::string_view texte);
 // nothing above U+10FFFF).
 bool est_utf8_valide(std::string_view texte);
 
+// `texte` without Unicode white space at either end.
+std::string rogner_blancs(std::string_view texte);
+
+// The number of characters (code points) of a UTF-8 text.
+std::size_t nombre_caracteres(std::string_view texte);
+
 }  // namespace tarvik

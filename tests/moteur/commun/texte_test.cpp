@@ -57,5 +57,12 @@ TEST(EstUtf8Valide, RefusesEveryIllFormedSequence) {
     for (const auto& c : cas) EXPECT_EQ(est_utf8_valide(c.texte), c.valide) << c.texte;
 }
 
+TEST(RognerBlancs, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
+    EXPECT_EQ(rogner_blancs("\u00a0 code secret\t\u2003\n"), "code secret");
+    EXPECT_EQ(rogner_blancs("  "), "");
+    EXPECT_EQ(rogner_blancs("é"), "é");
+    EXPECT_EQ(nombre_caracteres("élève12"), 7u);  // characters, not bytes
+}
+
 }  // namespace
 }  // namespace tarvik
