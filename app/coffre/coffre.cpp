@@ -2,12 +2,11 @@
 // of the vault state (start-up, key installed or unloaded, first unlock).
 #include "app/coffre/coffre.h"
 
-#include <argon2.h>
-#include <sodium.h>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/chiffrement/argon2.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/constantes.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -34,25 +33,12 @@ constexpr std::size_t taille_enveloppe = ch::taille_nonce + 32 + ch::taille_etiq
 
 std::string compte_trousseau(const std::string& identifiant) { return "coffre-" + identifiant; }
 
-// --- base64, standard alphabet with exact padding ---
-
-std::string en_base64(std::span<const std::uint8_t> octets) {
-    std::string sortie(sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(sortie.data(), sortie.size(), octets.data(), octets.size(), sodium_base64_VARIANT_ORIGINAL);
-    sortie.resize(sortie.size() - 1);  // the terminating zero
-    return sortie;
-}
-
 OctetsSecrets depuis_base64(const std::string& texte, const char* champ) {
-    OctetsSecrets sortie(texte.size());
-    std::size_t taille = 0;
-    const char* fin = nullptr;
-    if (sodium_base642bin(sortie.data(), sortie.size(), texte.data(), texte.size(), nullptr, &taille, &fin,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        fin != texte.data() + texte.size())
-        throw Erreur(std::string(champ) + " : base64 invalide");
-    OctetsSecrets exact(std::span<const std::uint8_t>(sortie.data(), taille));
-    return exact;
+    try {
+        return ch::depuis_base64(texte);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(champ);
+    }
 }
 
 // --- records ---
@@ -115,15 +101,7 @@ ordered_json json_scelle(const Scelle& s) {
 // The 32-byte Argon2id hash of the trimmed code, as the AES key of the envelope.
 Cle32 hacher_code(const std::string& code, std::span<const std::uint8_t> sel, std::uint32_t memoire_kib,
                   std::uint32_t passes) {
-    if (memoire_kib > memoire_max_kib || passes > passes_max)
-        throw Erreur("Argon2 : coût trop élevé pour cet appareil (" + std::to_string(memoire_kib) + " KiB, " +
-                     std::to_string(passes) + " passes)");
-    const std::string rogne = rogner_blancs(code);
-    Cle32 hache;
-    const int r = argon2id_hash_raw(passes, memoire_kib, 1, rogne.data(), rogne.size(), sel.data(), sel.size(),
-                                    hache.data(), 32);
-    if (r != ARGON2_OK) throw Erreur(std::string("Argon2 : ") + argon2_error_message(r));
-    return hache;
+    return ch::argon2id_brut(rogner_blancs(code), sel, memoire_kib, passes);
 }
 
 Cle32 cle_de_32(std::span<const std::uint8_t> octets) {
@@ -230,7 +208,7 @@ Scelle sceller_cle(const Coffre& coffre, const std::string& identifiant, const C
         } catch (const Erreur&) {
             throw Erreur("enveloppe de la clé impossible");
         }
-        return Scelle{ModeProtection::code, en_base64(sel), memoire_code_kib, passes_code, en_base64(octets)};
+        return Scelle{ModeProtection::code, ch::base64(sel), memoire_code_kib, passes_code, ch::base64(octets)};
     }
     const std::string compte = compte_trousseau(identifiant);
     std::optional<OctetsSecrets> relu;

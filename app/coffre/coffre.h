@@ -46,12 +46,9 @@ struct Enregistre {
     std::optional<std::string> biometrie;
 };
 
-// Argon2id costs of a code sealing, and the most a vault file may ask for:
-// a crafted file must not exhaust the machine's memory or time.
+// Argon2id costs of a code sealing.
 inline constexpr std::uint32_t memoire_code_kib = 19456;
 inline constexpr std::uint32_t passes_code = 2;
-inline constexpr std::uint32_t memoire_max_kib = 1u << 20;  // 1 GiB
-inline constexpr std::uint32_t passes_max = 16;
 
 // The vault's shared state. The key is only ever touched under `mutex`.
 class Coffre {

@@ -113,7 +113,7 @@ TEST_F(CoffreTest, OpeningFailuresFollowTheOrderOfTheChecks) {
               }),
               "Ce code n'ouvre pas la clé du stockage.");
     EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, "pas du base64!", 19456, 2, env80}, code); }),
-              "sel : base64 invalide");
+              "sel: base64 invalide");
 
     EXPECT_TRUE(message_de([&] { ouvrir_cle(coffre, "absent", Scelle{}, std::nullopt); })
                     .starts_with("Clé absente du trousseau de ce système :"));
