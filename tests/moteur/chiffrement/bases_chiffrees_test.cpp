@@ -8,7 +8,7 @@
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
-#include "tests/moteur/chiffrement/outils_externes.h"
+#include "tests/kit/outils_externes.h"
 
 namespace tarvik::chiffrement {
 namespace {
