@@ -4,6 +4,7 @@ namespace tarvik::app {
 
 void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_langue(registre);
+    enregistrer_commandes_parametres(registre);
     enregistrer_commandes_packs(registre);
 }
 

@@ -10,6 +10,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre);
 
 // One per subsystem, in the order of the subsystems.
 void enregistrer_commandes_langue(RegistreCommandes& registre);
+void enregistrer_commandes_parametres(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -1,0 +1,40 @@
+// A command bench for module tests: the real registry with every command,
+// the shared states a test registers, and a call that waits for its answer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/commandes/toutes.h"
+#include "app/execution/execution.h"
+#include "tests/app/doubles.h"
+
+namespace tarvik::app::test {
+
+struct Reponse {
+    std::optional<nlohmann::json> resultat;
+    std::optional<std::string> erreur;
+};
+
+class BancCommandes {
+public:
+    BancCommandes() { enregistrer_toutes_les_commandes(registre); }
+
+    Reponse appeler(const std::string& nom, const nlohmann::json& arguments = nlohmann::json::object()) {
+        auto r = std::make_shared<RepondeurEnregistreur>();
+        EXPECT_TRUE(registre.aiguiller_commande_app(appel_json(nom, arguments, r), etats, pont, execution)) << nom;
+        EXPECT_TRUE(r->attendre()) << nom;
+        if (auto e = r->erreur()) return {std::nullopt, e};
+        return {r->json(), std::nullopt};
+    }
+
+    Etats etats;
+    RegistreCommandes registre;
+    std::shared_ptr<PontInterface> pont = std::make_shared<PontEnregistreur>();
+    Execution execution{2};  // last: stopped first
+};
+
+}  // namespace tarvik::app::test
