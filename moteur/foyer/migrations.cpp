@@ -253,8 +253,12 @@ void migrer_colonne_ajoute_le_stock(base::Connexion& connexion) {
 }
 
 void reconstruire_plan_rendez_vous(base::Connexion& connexion) {
-    auto definition = connexion.preparer("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'plan_rendez_vous'");
-    if (!definition.pas() || definition.texte(0).find("base-arriere") != std::string::npos) return;
+    {
+        // The statement must be finished before the table is renamed.
+        auto definition =
+            connexion.preparer("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'plan_rendez_vous'");
+        if (!definition.pas() || definition.texte(0).find("base-arriere") != std::string::npos) return;
+    }
     // foreign_keys cannot change inside a transaction: set around the script.
     connexion.executer("PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON;");
     std::optional<Erreur> echec;
