@@ -58,6 +58,36 @@ Requete Connexion::preparer(std::string_view sql) {
 
 std::string Connexion::derniere_erreur() const { return sqlite3_errmsg(db_); }
 
+std::int64_t Connexion::changements() const { return sqlite3_changes64(db_); }
+
+bool Connexion::en_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::int64_t Connexion::version_utilisateur() {
+    auto r = preparer("PRAGMA user_version");
+    return r.pas() ? r.entier(0) : 0;
+}
+
+void Connexion::definir_version_utilisateur(std::int64_t version) {
+    // Pragmas take no parameters; the value is a number we format ourselves.
+    executer("PRAGMA user_version = " + std::to_string(version));
+}
+
+Transaction::Transaction(Connexion& connexion) : connexion_(connexion) {
+    connexion_.executer("SAVEPOINT tarvik_transaction");
+}
+
+Transaction::~Transaction() {
+    if (!ouverte_) return;
+    // Never throw from here: a failed rollback leaves the error to the next statement.
+    sqlite3_exec(connexion_.get(), "ROLLBACK TO tarvik_transaction; RELEASE tarvik_transaction", nullptr, nullptr,
+                 nullptr);
+}
+
+void Transaction::valider() {
+    connexion_.executer("RELEASE tarvik_transaction");
+    ouverte_ = false;
+}
+
 Requete::Requete(Requete&& autre) noexcept : db_(autre.db_), st_(autre.st_) { autre.st_ = nullptr; }
 
 Requete::~Requete() {
@@ -109,6 +139,8 @@ void Requete::reinitialiser() {
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
 }
+
+int Requete::colonnes() const { return sqlite3_column_count(st_); }
 
 bool Requete::est_nul(int colonne) const { return sqlite3_column_type(st_, colonne) == SQLITE_NULL; }
 

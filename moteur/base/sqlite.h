@@ -41,6 +41,12 @@ public:
     void executer(std::string_view sql);
     Requete preparer(std::string_view sql);
     std::string derniere_erreur() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    std::int64_t changements() const;
+    // True inside an explicit transaction or savepoint.
+    bool en_transaction() const;
+    std::int64_t version_utilisateur();
+    void definir_version_utilisateur(std::int64_t version);
     sqlite3* get() const { return db_; }
 
 private:
@@ -66,6 +72,7 @@ public:
     bool pas();
     void reinitialiser();
 
+    int colonnes() const;
     bool est_nul(int colonne) const;
     std::int64_t entier(int colonne) const;
     double reel(int colonne) const;
@@ -78,6 +85,21 @@ private:
     void verifier(int code, const char* action);
     sqlite3* db_;
     sqlite3_stmt* st_;
+};
+
+// A savepoint: rolled back on destruction unless `valider` released it.
+// Savepoints nest, so callers need not know whether a transaction is open.
+class Transaction {
+public:
+    explicit Transaction(Connexion& connexion);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void valider();
+
+private:
+    Connexion& connexion_;
+    bool ouverte_ = true;
 };
 
 }  // namespace tarvik::base

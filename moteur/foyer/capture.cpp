@@ -1,0 +1,309 @@
+// Builds the capture script from the registry and the tables' own columns.
+// Table and column names come from the compiled-in registry and from the
+// file's schema; both are quoted wherever they are spliced, so a crafted
+// name in a restored file cannot change the script.
+#include "moteur/foyer/capture.h"
+
+#include <vector>
+
+#include "moteur/commun/erreur.h"
+
+namespace tarvik::foyer {
+
+using schema::GenreUid;
+using schema::TableSynchro;
+
+namespace {
+
+constexpr std::string_view aleatoire = "lower(hex(randomblob(16)))";
+constexpr std::string_view horloge_lamport = "(SELECT lamport FROM synchro_horloge)";
+constexpr std::string_view horloge_appareil = "(SELECT appareil FROM synchro_horloge)";
+constexpr std::string_view maintenant_ms = "CAST(round((julianday('now') - 2440587.5) * 86400000) AS INTEGER)";
+constexpr std::size_t colonnes_max_journal = 63;  // json_object takes at most 127 arguments here
+
+std::string quoter(std::string_view texte, char guillemet) {
+    std::string sortie(1, guillemet);
+    for (char c : texte) {
+        sortie += c;
+        if (c == guillemet) sortie += c;
+    }
+    sortie += guillemet;
+    return sortie;
+}
+
+std::string colonne(std::string_view ligne, std::string_view nom) {
+    return std::string(ligne) + "." + identifiant_sql(nom);
+}
+
+const schema::CleEtrangere* etrangere(const TableSynchro& table, std::string_view nom) {
+    for (const auto& e : table.etrangeres)
+        if (e.colonne == nom) return &e;
+    return nullptr;
+}
+
+bool personnelle(const TableSynchro& table, std::string_view nom) {
+    for (const auto& p : schema::colonnes_personnelles())
+        if (p.table == table.nom && p.colonne == nom) return true;
+    return false;
+}
+
+std::string uid_reference(std::string_view table, const std::string& valeur) {
+    return "(SELECT uid FROM synchro_lignes WHERE tab = " + litteral_sql(table) + " AND rid = " + valeur + ")";
+}
+
+// A natural uid that a live entry already holds (two rows with one key, or
+// two keys meeting through the separator) falls back to a random one, so
+// that registering a row can never fail on the log's primary key.
+std::string uid_sans_collision(const TableSynchro& table, std::string_view ligne, std::string_view doublon_prealable) {
+    const std::string naturelle = expression_cle_naturelle(table, ligne);
+    std::string choix = "CASE WHEN EXISTS (SELECT 1 FROM synchro_lignes WHERE uid = " + naturelle + ")";
+    if (!doublon_prealable.empty()) choix += " OR " + std::string(doublon_prealable);
+    choix += " THEN " + std::string(aleatoire) + " ELSE " + naturelle + " END";
+    if (table.uid == GenreUid::naturelle_ou_aleatoire)
+        return "CASE WHEN " + colonne(ligne, table.cles.front()) + " IS NULL THEN " + std::string(aleatoire) +
+               " ELSE " + choix + " END";
+    return choix;
+}
+
+// Rows of `table` holding the same natural key as `ligne`, raw columns compared.
+std::string meme_cle(const TableSynchro& table, std::string_view autre, std::string_view ligne) {
+    std::string condition;
+    for (auto cle : table.cles) {
+        if (!condition.empty()) condition += " AND ";
+        condition += colonne(autre, cle) + " IS " + colonne(ligne, cle);
+    }
+    return condition;
+}
+
+struct Colonne {
+    std::string nom;
+    bool blob;
+};
+
+std::vector<Colonne> colonnes_de(base::Connexion& connexion, std::string_view table) {
+    auto r = connexion.preparer("SELECT name, upper(type) LIKE '%BLOB%' FROM pragma_table_info(?1)");
+    r.lier(1, table);
+    std::vector<Colonne> colonnes;
+    while (r.pas()) colonnes.push_back({r.texte(0), r.entier(1) != 0});
+    return colonnes;
+}
+
+bool table_presente(base::Connexion& connexion, std::string_view table) {
+    auto r = connexion.preparer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    r.lier(1, table);
+    return r.pas();
+}
+
+std::string json_ligne(const std::vector<Colonne>& colonnes, const TableSynchro& table, bool masquer,
+                       std::string_view ligne) {
+    std::string paires;
+    for (const auto& c : colonnes) {
+        const std::string paire = expression_colonne_synchro(c.nom, c.blob, table, masquer, ligne);
+        if (paire.empty()) continue;
+        if (!paires.empty()) paires += ", ";
+        paires += paire;
+    }
+    return "json_object(" + paires + ")";
+}
+
+std::string instruction_journal(const TableSynchro& table, const std::vector<Colonne>& colonnes,
+                                std::string_view action) {
+    const std::string nom = litteral_sql(table.nom);
+    const bool ajout = action == "ajout", retrait = action == "retrait";
+    const std::string rid = retrait ? "OLD.rowid" : "NEW.rowid";
+    const std::string avant = ajout ? "NULL" : json_ligne(colonnes, table, true, "OLD");
+    const std::string apres = retrait ? "NULL" : json_ligne(colonnes, table, true, "NEW");
+    std::string condition;
+    if (!ajout && !retrait)
+        condition = " AND " + json_ligne(colonnes, table, false, "OLD") + " IS NOT " +
+                    json_ligne(colonnes, table, false, "NEW");
+    return "INSERT INTO journal (le_ms, appareil, auteur, auteur_nom, sujet, sujet_uid, action, avant, apres) SELECT " +
+           std::string(maintenant_ms) + ", " + std::string(horloge_appareil) + ", m.id, coalesce(m.prenom, ''), " +
+           nom + ", " + uid_reference(table.nom, rid) + ", " + litteral_sql(action) + ", " + avant + ", " + apres +
+           " FROM journal_etat e LEFT JOIN membres m ON m.id = e.auteur WHERE e.suspendu = 0" + condition + ";\n";
+}
+
+std::string message_doublon(std::string_view table) {
+    if (table == "objets") return "Cet objet existe déjà : un autre objet porte la même origine.";
+    if (table == "taches") return "Cette tâche existe déjà pour ce lieu et ce scénario.";
+    return "Cette ligne existe déjà.";
+}
+
+std::string triggers_de(const TableSynchro& table, const std::vector<Colonne>& colonnes) {
+    const std::string t = identifiant_sql(table.nom);
+    const std::string nom = litteral_sql(table.nom);
+    const std::string base_trigger = "synchro_" + std::string(table.nom);
+    const std::string ajout = identifiant_sql(base_trigger + "_ajout");
+    const std::string modif = identifiant_sql(base_trigger + "_modif");
+    const std::string retrait = identifiant_sql(base_trigger + "_retrait");
+    const std::string doublon = identifiant_sql(base_trigger + "_doublon");
+    const bool naturelle = table.uid != GenreUid::aleatoire;
+    const std::string horloge = "lamport = " + std::string(horloge_lamport) + ", appareil = " +
+                                std::string(horloge_appareil);
+
+    std::string journal_ajout, journal_modif, journal_retrait;
+    if (table.journal) {
+        journal_ajout = instruction_journal(table, colonnes, "ajout");
+        journal_modif = instruction_journal(table, colonnes, "modification");
+        journal_retrait = instruction_journal(table, colonnes, "retrait");
+    }
+
+    std::string s;
+    s += "DROP TRIGGER IF EXISTS " + ajout + ";\nDROP TRIGGER IF EXISTS " + modif + ";\nDROP TRIGGER IF EXISTS " +
+         retrait + ";\nDROP TRIGGER IF EXISTS " + doublon + ";\n";
+
+    if (table.cle_non_unique) {
+        // A user's second row with a key already held is refused with a
+        // sentence; the sync and the migrations (journal suspended) keep both
+        // rows and the second one gets a random uid.
+        s += "CREATE TRIGGER " + doublon + " BEFORE INSERT ON " + t + " WHEN " +
+             colonne("NEW", table.cles.front()) +
+             " IS NOT NULL AND coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0 AND EXISTS "
+             "(SELECT 1 FROM " + t + " o WHERE " + meme_cle(table, "o", "NEW") + ") BEGIN SELECT RAISE(ABORT, " +
+             litteral_sql(message_doublon(table.nom)) + "); END;\n";
+    }
+
+    s += "CREATE TRIGGER " + ajout + " AFTER INSERT ON " + t + " BEGIN\n";
+    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    s += "UPDATE synchro_lignes SET " + horloge + " WHERE tab = " + nom + " AND rid = NEW.rowid;\n";
+    if (naturelle)
+        s += "DELETE FROM synchro_lignes WHERE uid = (" + expression_cle_naturelle(table, "NEW") +
+             ") AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " + t + " WHERE rowid = synchro_lignes.rid));\n";
+    s += "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) SELECT " +
+         (naturelle ? uid_sans_collision(table, "NEW", "") : std::string(aleatoire)) + ", " + nom +
+         ", NEW.rowid, lamport, appareil FROM synchro_horloge WHERE NOT EXISTS (SELECT 1 FROM synchro_lignes WHERE "
+         "tab = " + nom + " AND rid = NEW.rowid);\n";
+    s += journal_ajout + "END;\n";
+
+    s += "CREATE TRIGGER " + modif + " AFTER UPDATE ON " + t + " BEGIN\n";
+    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    s += "UPDATE synchro_lignes SET rid = NEW.rowid, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
+    s += journal_modif + "END;\n";
+
+    s += "CREATE TRIGGER " + retrait + " AFTER DELETE ON " + t + " BEGIN\n";
+    s += journal_retrait;
+    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    s += "UPDATE synchro_lignes SET rid = NULL, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
+    s += "END;\n";
+
+    const std::string sans_entree =
+        "NOT EXISTS (SELECT 1 FROM synchro_lignes s WHERE s.tab = " + nom + " AND s.rid = t.rowid)";
+    if (naturelle)
+        s += "DELETE FROM synchro_lignes WHERE rid IS NULL AND uid IN (SELECT " +
+             expression_cle_naturelle(table, "t") + " FROM " + t + " t WHERE " + sans_entree + ");\n";
+
+    // Rows stored twice under one key before the refusal existed: the first
+    // keeps the natural uid, the others are registered under random ones.
+    std::string uid_rattrapage(aleatoire);
+    if (naturelle) {
+        const std::string prealable = table.cle_non_unique ? "EXISTS (SELECT 1 FROM " + t +
+                                                                 " o WHERE o.rowid < t.rowid AND " +
+                                                                 meme_cle(table, "o", "t") + ")"
+                                                           : std::string();
+        uid_rattrapage = uid_sans_collision(table, "t", prealable);
+    }
+    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    s += "INSERT OR IGNORE INTO synchro_lignes (uid, tab, rid, lamport, appareil) SELECT " + uid_rattrapage + ", " +
+         nom + ", t.rowid, " + std::string(horloge_lamport) + ", " + std::string(horloge_appareil) + " FROM " + t +
+         " t WHERE " + sans_entree + ";\n";
+    s += "UPDATE synchro_lignes SET rid = NULL, " + horloge + " WHERE tab = " + nom +
+         " AND rid IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + t + " t WHERE t.rowid = synchro_lignes.rid);\n";
+    return s;
+}
+
+}  // namespace
+
+std::string identifiant_sql(std::string_view nom) { return quoter(nom, '"'); }
+
+std::string litteral_sql(std::string_view texte) { return quoter(texte, '\''); }
+
+std::string expression_cle_naturelle(const TableSynchro& table, std::string_view ligne) {
+    std::string expression = litteral_sql(table.nom);
+    for (auto cle : table.cles) {
+        expression += " || char(31) || ";
+        const std::string valeur = colonne(ligne, cle);
+        if (const auto* e = etrangere(table, cle))
+            expression += "coalesce(" + uid_reference(e->table, valeur) + ", 'local-' || " + valeur + ")";
+        else
+            expression += "coalesce(" + valeur + ", '')";
+    }
+    return expression;
+}
+
+std::string expression_uid_synchro(const TableSynchro& table, std::string_view ligne) {
+    switch (table.uid) {
+        case GenreUid::aleatoire:
+            return std::string(aleatoire);
+        case GenreUid::naturelle:
+            return expression_cle_naturelle(table, ligne);
+        case GenreUid::naturelle_ou_aleatoire:
+            break;
+    }
+    return "CASE WHEN " + colonne(ligne, table.cles.front()) + " IS NULL THEN " + std::string(aleatoire) + " ELSE " +
+           expression_cle_naturelle(table, ligne) + " END";
+}
+
+std::string expression_colonne_synchro(std::string_view nom, bool blob, const TableSynchro& table,
+                                       bool masquer_personnelles, std::string_view ligne) {
+    if (nom == "id") return {};
+    const std::string valeur = colonne(ligne, nom);
+    std::string expression;
+    if (const auto* e = etrangere(table, nom))
+        expression = uid_reference(e->table, valeur);
+    else if (masquer_personnelles && personnelle(table, nom))
+        expression = "json(iif(coalesce(" + valeur + ", '') != '', 'true', 'false'))";
+    else if (blob)
+        expression = "length(" + valeur + ")";
+    else
+        expression = valeur;
+    return litteral_sql(nom) + ", " + expression;
+}
+
+void installer_suivi_synchro(base::Connexion& connexion) {
+    constexpr const char* contexte = "suivi de la synchronisation du foyer";
+    try {
+        connexion.executer(schema::lot_synchro);
+        std::string script = "BEGIN;\n";
+        for (const auto& table : schema::tables_synchro()) {
+            if (!table_presente(connexion, table.nom)) continue;
+            const auto colonnes = colonnes_de(connexion, table.nom);
+            if (table.journal && colonnes.size() > colonnes_max_journal)
+                throw Erreur(std::string(table.nom) + " : trop de colonnes pour le journal (" +
+                             std::to_string(colonnes.size()) + ")");
+            script += triggers_de(table, colonnes);
+        }
+        script += "COMMIT;\n";
+        try {
+            connexion.executer(script);
+        } catch (const Erreur&) {
+            if (connexion.en_transaction()) connexion.executer("ROLLBACK");
+            throw;
+        }
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(contexte);
+    }
+}
+
+void suspendre_journal(base::Connexion& connexion, bool suspendu) {
+    connexion.preparer("UPDATE journal_etat SET suspendu = ?1").lier(1, std::int64_t{suspendu ? 1 : 0}).pas();
+}
+
+void garder_une_habitation_principale(base::Connexion& connexion) {
+    connexion.executer(
+        "UPDATE habitations SET role = 'secondaire' WHERE role = 'principal' AND id != (SELECT h.id FROM "
+        "habitations h LEFT JOIN synchro_lignes s ON s.tab = 'habitations' AND s.rid = h.id WHERE h.role = "
+        "'principal' ORDER BY s.lamport DESC, s.appareil DESC, s.uid DESC, h.id LIMIT 1)");
+}
+
+std::int64_t compter_lignes_synchro(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT count(*) FROM synchro_lignes WHERE rid IS NOT NULL");
+    return r.pas() ? r.entier(0) : 0;
+}
+
+bool colonne_notes_presente(std::span<const std::string> colonnes) {
+    for (const auto& c : colonnes)
+        if (c == "notes") return true;
+    return false;
+}
+
+}  // namespace tarvik::foyer

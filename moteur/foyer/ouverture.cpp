@@ -1,0 +1,83 @@
+// The opening chain of the household database, in its fixed order: tables
+// are created batch by batch so that each migration finds the tables it
+// needs and nothing later, and the version is written last, so a file whose
+// preparation failed keeps its old version.
+#include "moteur/foyer/ouverture.h"
+
+#include "moteur/foyer/capture.h"
+#include "moteur/foyer/schema.h"
+
+namespace tarvik::foyer {
+
+void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& donnees) {
+    // secure_delete and temp_store are set here because the builds differ:
+    // this SQLCipher turns secure deletion on by default and keeps TEMP
+    // tables in files. Personal deletions switch it on for their statement.
+    connexion.executer(
+        "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON; PRAGMA secure_delete = OFF; "
+        "PRAGMA temp_store = MEMORY;");
+    if (connexion.version_utilisateur() > version_schema)
+        throw message_bilingue(
+            "Ces données viennent d'une version plus récente de Tarvik : mettez Tarvik à jour pour les ouvrir.",
+            "This data comes from a newer version of Tarvik: update Tarvik to open it.");
+
+    connexion.executer(schema::lot_personnes);
+    connexion.executer(schema::lot_lieux);
+    migrer_colonnes_habitations(connexion);
+    migrer_colonnes_elements_carte(connexion);
+    migrer_colonnes_membres(connexion);
+    migrer_colonnes_sac_articles(connexion, donnees);
+    migrer_colonne_ajoute_le_stock(connexion);
+    connexion.executer(schema::lot_plan_familial);
+    reconstruire_plan_rendez_vous(connexion);
+    connexion.executer(schema::lot_plans_crise);
+    connexion.executer(schema::lot_plans_crise_reponses);
+    connexion.executer(schema::lot_carnet);
+    connexion.executer(schema::lot_notes_fiches);
+    connexion.executer(schema::lot_papiers);
+    migrer_colonne_type_mime(connexion);
+    connexion.executer(schema::lot_notifications);
+    connexion.executer(schema::lot_journal);
+    connexion.executer(schema::lot_objets);
+    migrer_colonnes_objets(connexion, donnees);
+    migrer_bouteilles_a_l_unite(connexion);
+    dater_ajouts_anciens(connexion);
+    connexion.executer(schema::lot_stock_armes);
+    connexion.executer(schema::lot_objets_acces);
+    migrer_colonnes_objets_acces(connexion);
+    connexion.executer(schema::lot_entretiens);
+    connexion.executer(schema::lot_voitures);
+    connexion.executer(schema::lot_cave);
+    connexion.executer(schema::lot_migrations_locales);
+    installer_suivi_synchro(connexion);
+    garder_une_habitation_principale(connexion);
+    connexion.definir_version_utilisateur(version_schema);
+}
+
+base::Connexion ouvrir_base_foyer() {
+    auto connexion = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation);
+    preparer_base_foyer(connexion);
+    return connexion;
+}
+
+EtatFoyer::EtatFoyer() : connexion(ouvrir_base_foyer()), provisoire(true) {}
+
+EtatFoyer::EtatFoyer(base::Connexion prete) : connexion(std::move(prete)), provisoire(false) {}
+
+void EtatFoyer::installer(base::Connexion prete) {
+    connexion = std::move(prete);
+    provisoire = false;
+    echec.reset();
+}
+
+void EtatFoyer::installer_provisoire(std::optional<Erreur> cause) {
+    connexion = ouvrir_base_foyer();
+    provisoire = true;
+    echec = std::move(cause);
+}
+
+void exiger_base_ecrivable(const EtatFoyer& etat) {
+    if (etat.provisoire) throw Erreur("Données personnelles verrouillées : déverrouillez Tarvik.");
+}
+
+}  // namespace tarvik::foyer

@@ -1,0 +1,114 @@
+// Settings, territory, day texts and secure deletion of the household database.
+#include "moteur/foyer/reglages.h"
+
+#include <optional>
+#include <vector>
+
+#include "moteur/commun/erreur.h"
+
+namespace tarvik::foyer {
+
+std::optional<std::string> lire_reglage(base::Connexion& connexion, std::string_view cle) {
+    auto r = connexion.preparer("SELECT valeur FROM reglages WHERE cle = ?1");
+    r.lier(1, cle);
+    if (!r.pas()) return std::nullopt;
+    return r.texte(0);
+}
+
+void ecrire_reglage(base::Connexion& connexion, std::string_view cle, std::optional<std::string_view> valeur) {
+    if (!valeur) return effacer_reglage(connexion, cle);
+    // An upsert keeps the row, so its sync identity and its trigger firing stay single.
+    connexion
+        .preparer("INSERT INTO reglages (cle, valeur) VALUES (?1, ?2) ON CONFLICT (cle) DO UPDATE SET valeur = "
+                  "excluded.valeur")
+        .lier(1, cle)
+        .lier(2, *valeur)
+        .pas();
+}
+
+void effacer_reglage(base::Connexion& connexion, std::string_view cle) {
+    connexion.preparer("DELETE FROM reglages WHERE cle = ?1").lier(1, cle).pas();
+}
+
+std::optional<Territoire> territoire_depuis_texte(std::string_view texte) {
+    constexpr std::string_view blancs = " \t\n\r\f\v";
+    const auto debut = texte.find_first_not_of(blancs);
+    if (debut == std::string_view::npos) return std::nullopt;
+    texte = texte.substr(debut, texte.find_last_not_of(blancs) - debut + 1);
+    if (texte.size() != 2) return std::nullopt;
+    std::string code;
+    for (char c : texte) code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (code == "fr") return Territoire::france;
+    if (code == "us") return Territoire::etats_unis;
+    if (code == "uk") return Territoire::royaume_uni;
+    return std::nullopt;
+}
+
+Territoire territoire_du_foyer(base::Connexion& connexion) {
+    const auto valeur = lire_reglage(connexion, "territoire");
+    return (valeur ? territoire_depuis_texte(*valeur) : std::nullopt).value_or(Territoire::france);
+}
+
+namespace {
+
+std::optional<std::int64_t> entier_signe(std::string_view piece) {
+    std::size_t i = 0;
+    bool negatif = false;
+    if (!piece.empty() && (piece[0] == '+' || piece[0] == '-')) {
+        negatif = piece[0] == '-';
+        i = 1;
+    }
+    if (i == piece.size()) return std::nullopt;
+    std::int64_t valeur = 0;
+    for (; i < piece.size(); ++i) {
+        if (piece[i] < '0' || piece[i] > '9') return std::nullopt;
+        valeur = valeur * 10 + (piece[i] - '0');  // at most ten characters: no overflow
+    }
+    return negatif ? -valeur : valeur;
+}
+
+// Days from 1970-01-01 in the proleptic Gregorian calendar (years from March, 400-year eras).
+std::int64_t jours_depuis_civil(std::int64_t annee, std::int64_t mois, std::int64_t jour) {
+    annee -= mois <= 2;
+    const std::int64_t ere = (annee >= 0 ? annee : annee - 399) / 400;
+    const std::int64_t annee_ere = annee - ere * 400;
+    const std::int64_t jour_annee = (153 * (mois + (mois > 2 ? -3 : 9)) + 2) / 5 + jour - 1;
+    const std::int64_t jour_ere = annee_ere * 365 + annee_ere / 4 - annee_ere / 100 + jour_annee;
+    return ere * 146097 + jour_ere - 719468;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
+    if (texte.size() < 10) return std::nullopt;
+    // The tenth byte must end a character: the next one may not continue it.
+    if (texte.size() > 10 && (static_cast<unsigned char>(texte[10]) & 0xC0) == 0x80) return std::nullopt;
+    const std::string_view jour_texte = texte.substr(0, 10);
+    std::vector<std::string_view> pieces;
+    std::size_t debut = 0;
+    while (true) {
+        const auto tiret = jour_texte.find('-', debut);
+        pieces.push_back(jour_texte.substr(debut, tiret == std::string_view::npos ? std::string_view::npos : tiret - debut));
+        if (tiret == std::string_view::npos) break;
+        debut = tiret + 1;
+    }
+    if (pieces.size() < 3) return std::nullopt;
+    const auto annee = entier_signe(pieces[0]), mois = entier_signe(pieces[1]), jour = entier_signe(pieces[2]);
+    if (!annee || !mois || !jour) return std::nullopt;
+    if (*mois < 1 || *mois > 12 || *jour < 1 || *jour > 31) return std::nullopt;
+    return jours_depuis_civil(*annee, *mois, *jour);
+}
+
+void executer_avec_secure_delete(base::Connexion& connexion, std::string_view sql, std::int64_t id) {
+    connexion.executer("PRAGMA secure_delete = ON;");
+    std::optional<Erreur> echec;
+    try {
+        connexion.preparer(sql).lier(1, id).pas();
+    } catch (const Erreur& e) {
+        echec = e;
+    }
+    connexion.executer("PRAGMA secure_delete = OFF;");
+    if (echec) throw *echec;
+}
+
+}  // namespace tarvik::foyer

@@ -1,0 +1,62 @@
+// Helpers shared by the household database tests: a prepared file, single
+// values read back, and the sqlcipher shell run on a file.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/foyer/ouverture.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::foyer::test {
+
+namespace fs = std::filesystem;
+
+inline base::Connexion ouvrir_fichier(const fs::path& chemin) {
+    return base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_ecriture_creation);
+}
+
+inline base::Connexion fichier_prepare(const fs::path& chemin) {
+    auto c = ouvrir_fichier(chemin);
+    preparer_base_foyer(c);
+    return c;
+}
+
+inline std::int64_t entier(base::Connexion& c, const std::string& sql) {
+    auto r = c.preparer(sql);
+    return r.pas() ? r.entier(0) : -1;
+}
+
+inline std::string texte(base::Connexion& c, const std::string& sql) {
+    auto r = c.preparer(sql);
+    return r.pas() ? r.texte(0) : std::string("<aucune ligne>");
+}
+
+// Every row of `sql` as "a|b|c" lines (NULL shown as ∅).
+inline std::string lignes(base::Connexion& c, const std::string& sql) {
+    auto r = c.preparer(sql);
+    std::string sortie;
+    while (r.pas()) {
+        for (int i = 0; i < r.colonnes(); ++i) sortie += (i ? "|" : "") + (r.est_nul(i) ? std::string("∅") : r.texte(i));
+        sortie += "\n";
+    }
+    return sortie;
+}
+
+// Runs the sqlcipher shell on `base` with `script` on its standard input;
+// returns its output (standard error included).
+inline std::string sqlcipher(const fs::path& base, const std::string& script, const tarvik::test::DossierTemporaire& d) {
+    const auto entree = d.ecrire("script.sql", script);
+    const std::string commande = "/usr/bin/sqlcipher -batch '" + base.string() + "' < '" + entree.string() + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> flux(popen(commande.c_str(), "r"), pclose);
+    std::string sortie;
+    char tampon[4096];
+    std::size_t lu;
+    while (flux && (lu = fread(tampon, 1, sizeof tampon, flux.get())) > 0) sortie.append(tampon, lu);
+    return sortie;
+}
+
+}  // namespace tarvik::foyer::test
