@@ -31,7 +31,7 @@ void poser_marqueur_rapports(const fs::path& marqueur, bool actifs) {
 
 void enregistrer_commandes_appareil(RegistreCommandes& registre) {
     registre.enregistrer("lire_appareil", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
-        return nlohmann::json(reglages_appareil_en_json(copier_reglages_appareil(*c.etat<EtatAppareil>("appareil"))));
+        return Resultat(reglages_appareil_en_json(copier_reglages_appareil(*c.etat<EtatAppareil>("appareil"))));
     });
 
     registre.enregistrer("enregistrer_appareil", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

@@ -31,8 +31,16 @@ struct Corps {
     static Corps depuis_octets(Octets octets) { return {Nature::octets, std::move(octets)}; }
 };
 
-// A command's success: JSON, or raw bytes for the image and file readers.
-using Resultat = std::variant<nlohmann::json, Octets>;
+// A command's success: JSON (ordered when the answer's key order is part of
+// its format), or raw bytes for the image and file readers.
+using Resultat = std::variant<nlohmann::json, nlohmann::ordered_json, Octets>;
+
+// The JSON text of a result, or nothing for raw bytes.
+inline std::optional<std::string> texte_json(const Resultat& r) {
+    if (const auto* j = std::get_if<nlohmann::json>(&r)) return j->dump();
+    if (const auto* o = std::get_if<nlohmann::ordered_json>(&r)) return o->dump();
+    return std::nullopt;
+}
 
 // Where the answer goes. Implemented by the shell (resolve or reject the
 // page's promise) and by tests.

@@ -8,7 +8,7 @@ namespace tarvik::app {
 
 void enregistrer_commandes_parametres(RegistreCommandes& registre) {
     registre.enregistrer("lire_parametres", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
-        return nlohmann::json(parametres_en_json(parametres_courants(*c.etat<EtatParametres>("parametres"))));
+        return Resultat(parametres_en_json(parametres_courants(*c.etat<EtatParametres>("parametres"))));
     });
 
     registre.enregistrer("enregistrer_parametres", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {

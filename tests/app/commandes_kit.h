@@ -17,6 +17,7 @@ namespace tarvik::app::test {
 struct Reponse {
     std::optional<nlohmann::json> resultat;
     std::optional<std::string> erreur;
+    std::string texte;  // the answer as sent, key order included
 };
 
 class BancCommandes {
@@ -28,7 +29,7 @@ public:
         EXPECT_TRUE(registre.aiguiller_commande_app(appel_json(nom, arguments, r), etats, pont, execution)) << nom;
         EXPECT_TRUE(r->attendre()) << nom;
         if (auto e = r->erreur()) return {std::nullopt, e};
-        return {r->json(), std::nullopt};
+        return {r->json(), std::nullopt, r->texte()};
     }
 
     Etats etats;

@@ -39,13 +39,20 @@ public:
         std::lock_guard v(mutex_);
         return fini_;
     }
+    // The JSON text as answered, key order included.
+    std::string texte() {
+        std::lock_guard v(mutex_);
+        return resultat_ ? texte_json(*resultat_).value_or("<octets>") : "<pas de résultat>";
+    }
     std::optional<std::string> erreur() {
         std::lock_guard v(mutex_);
         return erreur_;
     }
     nlohmann::json json() {
         std::lock_guard v(mutex_);
-        return resultat_ ? std::get<nlohmann::json>(*resultat_) : nlohmann::json("<pas de résultat>");
+        if (!resultat_) return nlohmann::json("<pas de résultat>");
+        const auto texte = texte_json(*resultat_);
+        return texte ? nlohmann::json::parse(*texte) : nlohmann::json("<octets>");
     }
 
 private:

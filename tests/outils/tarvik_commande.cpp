@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
                 std::cout << octets->size() << " octets" << std::endl;
             }
         } else {
-            std::cout << std::get<nlohmann::json>(*attente->resultat).dump() << std::endl;
+            std::cout << *texte_json(*attente->resultat) << std::endl;
         }
     }
     return 0;

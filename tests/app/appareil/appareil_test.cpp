@@ -103,6 +103,7 @@ TEST_F(Appareil, SaveBoundsValuesAndKeepsTheRest) {
     EXPECT_EQ((*lu.resultat)["taille_texte"], 200);
     EXPECT_EQ((*lu.resultat)["touche_sos"], nullptr);
     EXPECT_EQ(lu.resultat->size(), 21u);
+    EXPECT_EQ(lu.texte.rfind("{\"nuit\":", 0), 0u) << "fields in their order: " << lu.texte;
 
     banc.appeler("enregistrer_appareil", {{"valeur", {{"taille_texte", 10}, {"veille_ia_min", 61}}}});
     EXPECT_EQ(copier_reglages_appareil(*etat).taille_texte, 80);

@@ -246,6 +246,8 @@ TEST_F(Reglages, SettingsCommands) {
     auto lu = banc.appeler("lire_parametres");
     ASSERT_TRUE(lu.resultat) << *lu.erreur;
     EXPECT_EQ(lire_texte_parametres(lu.resultat->dump()), Parametres::par_defaut());
+    EXPECT_EQ(lu.texte.rfind("{\"messagerie\":{", 0), 0u) << "sections in the file's order: " << lu.texte;
+    EXPECT_LT(lu.texte.find("\"securite\""), lu.texte.find("\"notifications\""));
 
     auto r = banc.appeler("enregistrer_parametres",
                           {{"valeur", {{"messagerie", {{"indicatif", "F4ABC"}}}, {"securite", {{"masquer_ecran", true}}}}}});
