@@ -15,4 +15,7 @@ std::string minuscules_sans_accents(std::string_view texte);
 // `minuscules_sans_accents`, then the words joined by single spaces.
 std::string normaliser_texte(std::string_view texte);
 
+// `octets` read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8_avec_remplacement(std::string_view octets);
+
 }  // namespace tarvik
