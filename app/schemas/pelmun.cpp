@@ -123,6 +123,7 @@ bool sous_racine(int fd, const std::filesystem::path& carte) {
         std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
     if (ec) return false;
     const std::string r = racine.native(), f = reel.native();
+    if (f == r) return true;  // the root itself: a folder, answered 500 below
     return f.size() > r.size() && f.compare(0, r.size(), r) == 0 && (r.back() == '/' || f[r.size()] == '/');
 }
 

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -18,6 +19,7 @@ void initialiser_sodium() {
 }
 
 std::optional<std::vector<std::uint8_t>> base64(std::string_view texte) {
+    if (texte.empty()) return std::nullopt;
     std::vector<std::uint8_t> sortie(texte.size());
     std::size_t n = 0;
     if (sodium_base642bin(sortie.data(), sortie.size(), texte.data(), texte.size(), nullptr, &n, nullptr,
@@ -42,10 +44,10 @@ std::vector<std::string_view> lignes(std::string_view texte) {
 // The file's text: given as is, or Base64 of it.
 std::string texte_fichier(std::string_view texte) {
     if (texte.find('\n') != std::string_view::npos) return std::string(texte);
-    if (auto brut = base64(texte)) {
-        std::string s(brut->begin(), brut->end());
-        if (s.starts_with("untrusted comment:")) return s;
-    }
+    static constexpr std::string_view entete = "untrusted comment:";
+    if (auto brut = base64(texte);
+        brut && brut->size() >= entete.size() && std::equal(entete.begin(), entete.end(), brut->begin()))
+        return std::string(reinterpret_cast<const char*>(brut->data()), brut->size());
     return std::string(texte);
 }
 
