@@ -1,12 +1,21 @@
-# tarvik_embarquer(<target> FONCTION <name> BASE <folder> FICHIERS <file>...)
+# tarvik_embarquer(<target> FONCTION <name> BASE <folder> [BROTLI] [HACHES] FICHIERS <file>...)
 # Compiles the files into <target> as byte arrays; the generated function
 # tarvik::ressources::<name>() returns them, sorted by their path under BASE.
+# BROTLI stores them compressed; HACHES adds <name>_haches(), the
+# 'sha256-...' policy sources of the .js and .mjs files.
 function(tarvik_embarquer cible)
-  cmake_parse_arguments(E "" "FONCTION;BASE" "FICHIERS" ${ARGN})
+  cmake_parse_arguments(E "BROTLI;HACHES" "FONCTION;BASE" "FICHIERS" ${ARGN})
   set(sortie "${CMAKE_CURRENT_BINARY_DIR}/${E_FONCTION}.cpp")
+  set(options)
+  if(E_BROTLI)
+    list(APPEND options --brotli)
+  endif()
+  if(E_HACHES)
+    list(APPEND options --haches)
+  endif()
   add_custom_command(
     OUTPUT "${sortie}"
-    COMMAND tarvik_embarqueur "${sortie}" "${E_FONCTION}" "${E_BASE}" ${E_FICHIERS}
+    COMMAND tarvik_embarqueur ${options} "${sortie}" "${E_FONCTION}" "${E_BASE}" ${E_FICHIERS}
     DEPENDS tarvik_embarqueur ${E_FICHIERS}
     COMMENT "Embedding ${E_FONCTION}"
     VERBATIM)

@@ -35,10 +35,12 @@ struct Corps {
 // its format), or raw bytes for the image and file readers.
 using Resultat = std::variant<nlohmann::json, nlohmann::ordered_json, Octets>;
 
-// The JSON text of a result, or nothing for raw bytes.
+// The JSON text of a result (invalid UTF-8 in a string replaced, never a
+// failure), or nothing for raw bytes.
 inline std::optional<std::string> texte_json(const Resultat& r) {
-    if (const auto* j = std::get_if<nlohmann::json>(&r)) return j->dump();
-    if (const auto* o = std::get_if<nlohmann::ordered_json>(&r)) return o->dump();
+    constexpr auto remplacer = nlohmann::json::error_handler_t::replace;
+    if (const auto* j = std::get_if<nlohmann::json>(&r)) return j->dump(-1, ' ', false, remplacer);
+    if (const auto* o = std::get_if<nlohmann::ordered_json>(&r)) return o->dump(-1, ' ', false, remplacer);
     return std::nullopt;
 }
 

@@ -1,12 +1,29 @@
 #include "app/demarrage/lancer.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
+#include "app/demarrage/application.h"
 #include "app/demarrage/racine.h"
 #include "app/plateforme/coquille.h"
+#include "app/plateforme/contexte.h"
 #include "app/rapports/rapports.h"
+#include "moteur/commun/processus.h"
 
 namespace tarvik::app {
+
+namespace {
+
+[[noreturn]] void echec_demarrage(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (auto* client = client_rapports()) client->signaler_panique(message);
+    std::_Exit(101);
+}
+
+}  // namespace
 
 void lancer_application(int argc, char** argv) {
     const EntreesRacine entrees = EntreesRacine::du_processus();
@@ -19,7 +36,47 @@ void lancer_application(int argc, char** argv) {
     reglages.dossier_personnel = entrees.home;
     demarrer_rapports(std::move(reglages));
 
-    std::exit(executer_coquille(argc, argv, std::move(emplacements)));
+    effacer_dossier_ouvertures(entrees.tmpdir);
+    // Automatic updates only for a copy installed the usual way.
+    const bool automatique = !entrees.pelmun_racine && !trouver_racine(entrees.executable) &&
+                             !(entrees.arbre_construction && fs::is_directory(*entrees.arbre_construction / "donnees"));
+
+    std::shared_ptr<Coquille> coquille;
+    std::unique_ptr<Noyau> noyau;
+    try {
+        const std::string cle = nouvelle_cle_invocation();
+        coquille = creer_coquille(cle);
+        noyau = assembler_application(coquille, emplacements, cle);
+    } catch (const std::exception& e) {
+        echec_demarrage(std::string("démarrage de Tarvik: ") + e.what());
+    }
+
+    std::shared_ptr<ContexteApplication> contexte;
+    try {
+        executer_sur_grande_pile([&] { contexte = std::make_shared<ContexteApplication>(construire_contexte_application()); });
+    } catch (const std::exception& e) {
+        echec_demarrage(std::string("contexte de l'application : ") + e.what());
+    }
+
+    static std::atomic<bool> redemarrage{false};
+    try {
+        preparer_plugins(*noyau, *contexte, automatique, [c = std::weak_ptr<Coquille>(coquille)] {
+            redemarrage = true;
+            if (auto coquille = c.lock()) coquille->quitter(0);
+        });
+        coquille->construire(contexte);
+    } catch (const std::exception& e) {
+        echec_demarrage(std::string("démarrage de Tarvik: ") + e.what());
+    }
+
+    Noyau& n = *noyau;
+    const int statut = coquille->executer(argc, argv, [&n](const EvenementExecution& e) { traiter_evenement(n, e); });
+    if (redemarrage) {
+        // The installed build replaced our file: start it in our place.
+        if (entrees.executable) ::execv(entrees.executable->c_str(), argv);
+        std::perror("redémarrage de Tarvik");
+    }
+    std::exit(statut);
 }
 
 }  // namespace tarvik::app

@@ -2,8 +2,11 @@
 // table of their names, so that the program carries its data without
 // reading anything from disk at run time.
 //
-// usage: tarvik_embarqueur <output.cpp> <function name> <base folder> <file>...
+// usage: tarvik_embarqueur [--brotli] [--haches] <output.cpp> <function name> <base folder> <file>...
 // Each file is named by its path relative to the base folder, with "/".
+// --brotli stores every file compressed with Brotli (the reader expands it);
+// --haches also writes <function>_haches(): the content-security-policy
+// sources 'sha256-<Base64>' of the uncompressed .js and .mjs files, sorted.
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +16,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 namespace fs = std::filesystem;
 
@@ -32,19 +39,53 @@ std::string echapper(const std::string& texte) {
     return sortie;
 }
 
+bool compresser(std::vector<unsigned char>& octets) {
+    std::vector<unsigned char> sortie(BrotliEncoderMaxCompressedSize(octets.size()) + 16);
+    size_t taille = sortie.size();
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, octets.size(),
+                               octets.data(), &taille, sortie.data()))
+        return false;
+    sortie.resize(taille);
+    octets = std::move(sortie);
+    return true;
+}
+
+// 'sha256-<Base64 of the digest>', as a policy source.
+std::string source_hache(const std::vector<unsigned char>& octets) {
+    unsigned char empreinte[SHA256_DIGEST_LENGTH];
+    SHA256(octets.data(), octets.size(), empreinte);
+    unsigned char b64[64] = {};
+    const int n = EVP_EncodeBlock(b64, empreinte, SHA256_DIGEST_LENGTH);
+    return "'sha256-" + std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n)) + "'";
+}
+
+bool est_script(const std::string& nom) { return nom.ends_with(".js") || nom.ends_with(".mjs"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::cerr << "usage: tarvik_embarqueur <output.cpp> <function> <base> <file>...\n";
+    bool brotli = false, haches = false;
+    int premier = 1;
+    for (; premier < argc && std::string_view(argv[premier]).starts_with("--"); ++premier) {
+        const std::string_view option = argv[premier];
+        if (option == "--brotli") brotli = true;
+        else if (option == "--haches") haches = true;
+        else {
+            std::cerr << "tarvik_embarqueur: unknown option " << option << "\n";
+            return 2;
+        }
+    }
+    if (argc - premier < 3) {
+        std::cerr << "usage: tarvik_embarqueur [--brotli] [--haches] <output.cpp> <function> <base> <file>...\n";
         return 2;
     }
-    const fs::path sortie = argv[1];
-    const std::string fonction = argv[2];
-    const fs::path base = fs::weakly_canonical(argv[3]);
+    const fs::path sortie = argv[premier];
+    const std::string fonction = argv[premier + 1];
+    const fs::path base = fs::weakly_canonical(argv[premier + 2]);
 
     std::vector<Entree> entrees;
-    for (int i = 4; i < argc; ++i) {
+    std::vector<std::string> sources_haches;
+    for (int i = premier + 3; i < argc; ++i) {
         const fs::path chemin = fs::weakly_canonical(argv[i]);
         std::ifstream flux(chemin, std::ios::binary);
         if (!flux) {
@@ -58,11 +99,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         e.octets.assign(std::istreambuf_iterator<char>(flux), {});
+        // Hashes are of the bytes the web view runs, before compression.
+        if (haches && est_script(e.nom)) sources_haches.push_back(source_hache(e.octets));
+        if (brotli && !compresser(e.octets)) {
+            std::cerr << "tarvik_embarqueur: cannot compress " << chemin << "\n";
+            return 1;
+        }
         entrees.push_back(std::move(e));
     }
     // Sorted by name so that lookups can bisect.
     std::sort(entrees.begin(), entrees.end(),
               [](const Entree& a, const Entree& b) { return a.nom < b.nom; });
+    std::sort(sources_haches.begin(), sources_haches.end());
 
     const fs::path provisoire = sortie.string() + ".provisoire";
     {
@@ -89,7 +137,15 @@ int main(int argc, char** argv) {
                "namespace tarvik::ressources {\n"
                "std::span<const Ressource> " << fonction << "() {\n"
                "    return {table, " << entrees.size() << "};\n"
-               "}\n}  // namespace tarvik::ressources\n";
+               "}\n";
+        if (haches) {
+            out << "std::span<const std::string_view> " << fonction << "_haches() {\n"
+                   "    static const std::string_view sources[] = {";
+            for (const std::string& h : sources_haches) out << "\n        \"" << h << "\",";
+            if (sources_haches.empty()) out << "\"\"";
+            out << "};\n    return {sources, " << sources_haches.size() << "};\n}\n";
+        }
+        out << "}  // namespace tarvik::ressources\n";
         if (!out) {
             std::cerr << "tarvik_embarqueur: cannot write " << provisoire << "\n";
             return 1;

@@ -6,7 +6,7 @@
 #include <array>
 #include <system_error>
 
-#include <unicode/unistr.h>
+#include "moteur/commun/texte.h"
 
 namespace tarvik {
 
@@ -17,13 +17,6 @@ std::optional<fs::path> lien_exe(const std::string& lien) {
     const ssize_t n = ::readlink(lien.c_str(), tampon.data(), tampon.size());
     if (n < 1) return std::nullopt;
     return fs::path(std::string(tampon.data(), static_cast<std::size_t>(n)));
-}
-
-// UTF-8 with invalid sequences replaced by U+FFFD.
-std::string utf8_avec_remplacement(const std::string& octets) {
-    std::string sortie;
-    icu::UnicodeString::fromUTF8(octets).toUTF8String(sortie);
-    return sortie;
 }
 
 bool fichier_regulier(const fs::path& p) {

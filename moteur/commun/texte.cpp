@@ -117,4 +117,11 @@ std::size_t nombre_caracteres(std::string_view texte) {
     return n;
 }
 
+std::string utf8_avec_remplacement(std::string_view octets) {
+    std::string sortie;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(octets.data(), static_cast<int32_t>(octets.size())))
+        .toUTF8String(sortie);
+    return sortie;
+}
+
 }  // namespace tarvik

@@ -25,4 +25,7 @@ std::string rogner_blancs(std::string_view texte);
 // The number of characters (code points) of a UTF-8 text.
 std::size_t nombre_caracteres(std::string_view texte);
 
+// `octets` read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8_avec_remplacement(std::string_view octets);
+
 }  // namespace tarvik

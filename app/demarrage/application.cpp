@@ -1,0 +1,106 @@
+#include "app/demarrage/application.h"
+
+#include <pthread.h>
+
+#include <exception>
+#include <system_error>
+
+#include "app/chemins/chemins.h"
+#include "app/demarrage/arret.h"
+#include "app/demarrage/assemblage.h"
+#include "app/ouvertures/ouvertures.h"
+#include "app/schemas/pelmun.h"
+#include "app/versions/versions.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/processus.h"
+
+namespace tarvik::app {
+
+namespace {
+
+// The schemes whose content does not exist yet answer 404.
+void repondre_absent(RequeteSchema, std::unique_ptr<RepondeurSchema> repondeur) {
+    repondeur->repondre({404, {{"Access-Control-Allow-Origin", "*"}}, Octets{}});
+}
+
+}  // namespace
+
+void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir) {
+    const fs::path dossier = fs::path(tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp") / "tarvik-ouvertures";
+    std::error_code ec;
+    fs::remove_all(dossier, ec);  // remove_all removes a link itself, not its target
+}
+
+std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& coquille,
+                                             const Emplacements& emplacements, std::string cle_invocation) {
+    auto noyau = assembler_noyau(emplacements, coquille, std::move(cle_invocation));
+    Noyau& n = *noyau;
+    n.etats().enregistrer(std::make_shared<EtatOuvertures>());
+    n.etats().enregistrer(std::make_shared<ServicesEnCours>());
+
+    auto chemins = n.etats().chercher<Chemins>();
+    coquille->enregistrer_schema("pelmun", [chemins, &n](RequeteSchema requete,
+                                                         std::unique_ptr<RepondeurSchema> repondeur) {
+        // File reads stay off the window's thread.
+        std::shared_ptr<RepondeurSchema> r(std::move(repondeur));
+        n.execution().bloquant([chemins, requete = std::move(requete), r] {
+            r->repondre(servir_schema_pelmun(chemins->carte(), requete.chemin, requete.entete("Range")));
+        });
+    });
+    coquille->enregistrer_schema("wikipedia", repondre_absent);
+    coquille->enregistrer_schema("relief", repondre_absent);
+    coquille->definir_commandes([&n](AppelPoste&& poste) { n.poster(std::move(poste)); });
+    return noyau;
+}
+
+void preparer_plugins(Noyau& noyau, const ContexteApplication& contexte, bool automatique,
+                      std::function<void()> redemarrer) {
+    ReglagesOrdinateur reglages;
+    reglages.mise_a_jour = contexte.mise_a_jour;
+    reglages.version_courante = contexte.version;
+    reglages.architecture = architecture_du_programme();
+    if (auto exe = chemin_executable()) reglages.executable = *exe;
+    const Etats& etats = noyau.etats();
+    preparer_plugin_versions(noyau, std::move(reglages), automatique, [&etats] { arreter_services(etats); },
+                             std::move(redemarrer));
+}
+
+void traiter_evenement(Noyau& noyau, const EvenementExecution& evenement) {
+    switch (evenement.nature) {
+        case EvenementExecution::Nature::sortie:
+            arreter_services(noyau.etats());
+            break;
+        case EvenementExecution::Nature::ouverture:
+            recevoir_ouvertures(noyau.etats(), noyau.pont().get(), evenement.urls, domaine_liens());
+            break;
+    }
+}
+
+void executer_sur_grande_pile(const std::function<void()>& travail) {
+    struct Tache {
+        const std::function<void()>* travail;
+        std::exception_ptr erreur;
+    } tache{&travail, nullptr};
+    pthread_attr_t attributs;
+    if (pthread_attr_init(&attributs) != 0) throw Erreur("création du fil de démarrage impossible");
+    pthread_attr_setstacksize(&attributs, 8u << 20);
+    pthread_t fil;
+    const int code = pthread_create(
+        &fil, &attributs,
+        [](void* d) -> void* {
+            auto* t = static_cast<Tache*>(d);
+            try {
+                (*t->travail)();
+            } catch (...) {
+                t->erreur = std::current_exception();
+            }
+            return nullptr;
+        },
+        &tache);
+    pthread_attr_destroy(&attributs);
+    if (code != 0) throw Erreur::systeme("création du fil de démarrage", code);
+    pthread_join(fil, nullptr);
+    if (tache.erreur) std::rethrow_exception(tache.erreur);
+}
+
+}  // namespace tarvik::app

@@ -1,0 +1,40 @@
+// The exit clean-up: the running services register how to stop them, and
+// `arreter_services` stops them once, in their fixed order (language-model
+// servers, dictation, radio listening, sharing, radio station, position
+// tracking, routing server, household link).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "app/commandes/etats.h"
+
+namespace tarvik::app {
+
+enum class Service {
+    serveurs_modele,
+    dictee,
+    ecoute_radio,
+    partage,
+    station_radio,
+    suivi_position,
+    itineraires,
+    liaison_foyer,
+};
+
+// Shared state: one stop hook per service, replaced when registered again.
+class ServicesEnCours {
+public:
+    void inscrire(Service service, std::function<void()> arreter);
+    // Runs every hook in order, once; a failing hook does not stop the others.
+    void arreter();
+
+private:
+    std::mutex mutex_;
+    std::map<Service, std::function<void()>> arrets_;
+};
+
+void arreter_services(const Etats& etats);
+
+}  // namespace tarvik::app

@@ -1,0 +1,125 @@
+#include "app/ouvertures/ouvertures.h"
+
+#include "moteur/commun/texte.h"
+
+namespace tarvik::app {
+
+namespace {
+
+std::string minuscules_ascii(std::string_view texte) {
+    std::string s(texte);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string decoder_pourcent(std::string_view texte) {
+    std::string s;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        if (texte[i] == '%' && i + 2 < texte.size() && hex(texte[i + 1]) >= 0 && hex(texte[i + 2]) >= 0) {
+            s += static_cast<char>(hex(texte[i + 1]) * 16 + hex(texte[i + 2]));
+            i += 2;
+        } else {
+            s += texte[i];
+        }
+    }
+    return s;
+}
+
+struct Url {
+    std::string schema;
+    std::optional<std::string> hote;  // present when the URL has "//"
+    std::string chemin;               // without query and fragment
+};
+
+std::optional<Url> decouper(std::string_view texte) {
+    const std::size_t deux_points = texte.find(':');
+    if (deux_points == std::string_view::npos || deux_points == 0) return std::nullopt;
+    Url u;
+    u.schema = minuscules_ascii(texte.substr(0, deux_points));
+    std::string_view reste = texte.substr(deux_points + 1);
+    reste = reste.substr(0, reste.find_first_of("?#"));
+    if (reste.starts_with("//")) {
+        reste.remove_prefix(2);
+        const std::size_t fin = std::min(reste.find('/'), reste.size());
+        std::string_view autorite = reste.substr(0, fin);
+        if (const std::size_t arobase = autorite.rfind('@'); arobase != std::string_view::npos)
+            autorite.remove_prefix(arobase + 1);
+        if (!autorite.starts_with('[')) autorite = autorite.substr(0, autorite.find(':'));
+        u.hote = minuscules_ascii(autorite);
+        reste.remove_prefix(fin);
+    }
+    u.chemin = std::string(reste);
+    return u;
+}
+
+bool est_lien(const Url& u, std::string_view domaine) {
+    if (u.schema == "tarvik") return true;
+    if (u.schema != "https" || domaine.empty() || !u.hote) return false;
+    const std::string d = minuscules_ascii(domaine);
+    if (*u.hote != d && *u.hote != "www." + d) return false;
+    std::string_view chemin = u.chemin;
+    while (chemin.ends_with('/')) chemin.remove_suffix(1);
+    return chemin == "/lier";
+}
+
+}  // namespace
+
+nlohmann::json vers_json(const Ouverture& o) {
+    nlohmann::json j{{"id", o.id}, {"nom", o.nom}};
+    if (o.lien) j["lien"] = *o.lien;
+    j["genre"] = o.genre;
+    return j;
+}
+
+std::size_t mettre_en_file(EtatOuvertures& etat, const std::vector<std::string>& urls, std::string_view domaine) {
+    std::size_t ajoutes = 0;
+    for (const std::string& texte : urls) {
+        const std::string id = std::to_string(++etat.compteur);
+        const auto url = decouper(texte);
+        if (!url) continue;
+        if (est_lien(*url, domaine)) {
+            etat.file.push_back({id, "", texte, "lien"});
+            ++ajoutes;
+            continue;
+        }
+        if (url->schema != "file" || !url->hote || (!url->hote->empty() && *url->hote != "localhost") ||
+            !url->chemin.starts_with('/'))
+            continue;
+        const std::string chemin = decoder_pourcent(url->chemin);
+        const std::string_view nom_brut = std::string_view(chemin).substr(chemin.rfind('/') + 1);
+        if (nom_brut.empty() || nom_brut == "." || nom_brut == "..") continue;
+        const std::size_t point = nom_brut.rfind('.');
+        if (point == std::string_view::npos || point == 0) continue;
+        const std::string extension = minuscules_ascii(nom_brut.substr(point + 1));
+        const char* genre = extension == "tarvik" ? "sauvegarde" : extension == "gpx" ? "gpx" : nullptr;
+        if (!genre) continue;
+        etat.fichiers[id] = {std::filesystem::path(chemin), false};
+        etat.file.push_back({id, utf8_avec_remplacement(nom_brut), std::nullopt, genre});
+        ++ajoutes;
+    }
+    return ajoutes;
+}
+
+void recevoir_ouvertures(const Etats& etats, PontInterface* pont, const std::vector<std::string>& urls,
+                         std::string_view domaine) {
+    auto etat = etats.chercher<EtatOuvertures>();
+    if (!etat) return;
+    std::size_t ajoutes;
+    {
+        std::lock_guard verrou(etat->mutex);
+        ajoutes = mettre_en_file(*etat, urls, domaine);
+    }
+    if (ajoutes && pont) pont->emettre("ouverture", nullptr);
+}
+
+std::string_view domaine_liens() { return TARVIK_DOMAINE_LIENS; }
+
+}  // namespace tarvik::app

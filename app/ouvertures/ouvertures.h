@@ -1,0 +1,53 @@
+// EtatOuvertures: the files and links that the system opened with the
+// application, queued for the interface, which takes them by command.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commandes/etats.h"
+#include "app/interface/pont.h"
+
+namespace tarvik::app {
+
+struct Ouverture {
+    std::string id;
+    std::string nom;                  // a file's name; empty for a link
+    std::optional<std::string> lien;  // a link's full URL
+    std::string genre;                // "lien", "sauvegarde" or "gpx"
+};
+
+nlohmann::json vers_json(const Ouverture& o);
+
+struct EtatOuvertures {
+    std::mutex mutex;
+    std::deque<Ouverture> file;
+    // Opened files the interface may read by id; the flag starts false.
+    std::map<std::string, std::pair<std::filesystem::path, bool>, std::less<>> fichiers;
+    std::uint64_t compteur = 0;
+};
+
+// Queues what can be kept of `urls`, in order; every URL uses up an id,
+// kept or not. `domaine`: the maker's web domain (empty: no https link is
+// recognised). The caller holds the state's mutex. Returns the number queued.
+std::size_t mettre_en_file(EtatOuvertures& etat, const std::vector<std::string>& urls, std::string_view domaine);
+
+// The run event: queues one batch under the lock, then emits `ouverture`
+// (null) once when anything was queued.
+void recevoir_ouvertures(const Etats& etats, PontInterface* pont, const std::vector<std::string>& urls,
+                         std::string_view domaine);
+
+// The maker's web domain this build recognises links on.
+std::string_view domaine_liens();
+
+}  // namespace tarvik::app

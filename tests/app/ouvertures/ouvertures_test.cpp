@@ -1,0 +1,76 @@
+#include "app/ouvertures/ouvertures.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/doubles.h"
+
+namespace tarvik::app {
+namespace {
+
+std::vector<nlohmann::json> file_json(EtatOuvertures& e) {
+    std::vector<nlohmann::json> v;
+    for (const Ouverture& o : e.file) v.push_back(vers_json(o));
+    return v;
+}
+
+TEST(Ouvertures, LinksOfTheMakersDomainAndTarvikUrlsAreQueued) {
+    EtatOuvertures e;
+    const std::vector<std::string> urls{
+        "https://exemple.org/lier/#jeton",  // trailing slash and fragment
+        "https://www.exemple.org/lier",
+        "https://exemple.org/lier/plus",    // a further segment: dropped
+        "https://ailleurs.org/lier",        // another host: dropped
+        "tarvik:rejoindre?code=12",
+        "TARVIK://n/importe/quoi",
+    };
+    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
+    ASSERT_EQ(e.file.size(), 4u);
+    EXPECT_EQ(file_json(e)[0], (nlohmann::json{{"id", "1"}, {"nom", ""}, {"lien", urls[0]}, {"genre", "lien"}}));
+    EXPECT_EQ(e.file[1].id, "2");
+    EXPECT_EQ(e.file[2].id, "5");
+    EXPECT_EQ(e.file[3].lien, urls[5]);
+    EXPECT_TRUE(e.fichiers.empty());
+    // Without a configured domain, only tarvik: links are recognised.
+    EtatOuvertures sans;
+    EXPECT_EQ(mettre_en_file(sans, urls, ""), 2u);
+}
+
+TEST(Ouvertures, FilesAreKeptByTheirExtensionAlone) {
+    EtatOuvertures e;
+    const std::vector<std::string> urls{
+        "file:///home/a/Trace%20du%20jour.GPX",
+        "file:///home/a/.gpx",
+        "file:///home/a/notes.txt",
+        "file://localhost/tmp/foyer.tarvik",
+        "file://autre/tmp/foyer.tarvik",
+        "file:///home/a/foyer.tarvik",
+        "file:///home/a/caf%E9.gpx",  // not UTF-8: the name is repaired, the path kept
+    };
+    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
+    ASSERT_EQ(e.file.size(), 4u);
+    EXPECT_EQ(file_json(e)[0], (nlohmann::json{{"id", "1"}, {"nom", "Trace du jour.GPX"}, {"genre", "gpx"}}));
+    EXPECT_EQ(e.file[1].id, "4");
+    EXPECT_EQ(e.file[1].genre, "sauvegarde");
+    EXPECT_EQ(e.file[2].id, "6");  // the same file twice: two items
+    EXPECT_EQ(e.file[3].nom, "caf\xEF\xBF\xBD.gpx");
+    EXPECT_EQ(e.fichiers.at("1"), (std::pair<std::filesystem::path, bool>{"/home/a/Trace du jour.GPX", false}));
+    EXPECT_EQ(e.fichiers.at("7").first, std::filesystem::path("/home/a/caf\xE9.gpx"));
+    EXPECT_EQ(e.compteur, 7u);
+}
+
+TEST(Ouvertures, OneEventPerBatchAndNoneWhenNothingWasKept) {
+    Etats etats;
+    auto etat = std::make_shared<EtatOuvertures>();
+    etats.enregistrer(etat);
+    test::PontEnregistreur pont;
+    recevoir_ouvertures(etats, &pont, {"file:///a.gpx", "file:///b.txt", "tarvik:x"}, "");
+    recevoir_ouvertures(etats, &pont, {"file:///b.txt", "http://exemple.org/lier"}, "");
+    ASSERT_EQ(pont.evenements.size(), 1u);
+    EXPECT_EQ(pont.evenements[0], (std::pair<std::string, nlohmann::json>{"ouverture", nullptr}));
+    EXPECT_EQ(etat->file.size(), 2u);
+    EXPECT_EQ(etat->file[1].id, "3");
+    EXPECT_EQ(etat->compteur, 5u);
+}
+
+}  // namespace
+}  // namespace tarvik::app
