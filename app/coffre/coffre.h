@@ -69,7 +69,6 @@ public:
     // The protection pass over existing personal data.
     bool migration_en_cours = false;
     std::optional<std::string> migration_etape;
-    std::optional<std::string> migration_erreur;
     std::uint64_t documents_deplaces = 0;
 
     // A copy of the loaded key, or nothing.

@@ -9,10 +9,14 @@
 #include "app/demarrage/racine.h"
 #include "app/interface/pont.h"
 #include "app/noyau/noyau.h"
+#include "app/plateforme/trousseau.h"
 
 namespace tarvik::app {
 
+// `trousseau`: the keychain that holds the vault's key when no lock code
+// seals it (the system's Secret Service unless a test gives another).
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
-                                       std::string cle_invocation);
+                                       std::string cle_invocation,
+                                       std::shared_ptr<Trousseau> trousseau = trousseau_du_systeme());
 
 }  // namespace tarvik::app

@@ -81,6 +81,12 @@ void Noyau::poster(AppelPoste&& poste) {
         }
     }
     if (!plugin) {
+        if (garde_ && registre_.connait(cle)) {
+            if (auto refus = garde_(cle)) {
+                appel.reponse.echouer(*refus);
+                return;
+            }
+        }
         if (!registre_.aiguiller_commande_app(std::move(appel), etats_, pont_, *execution_))
             appel.reponse.echouer("Command " + cle + " not found");
         return;

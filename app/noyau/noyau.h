@@ -4,7 +4,9 @@
 // post through it.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +44,10 @@ public:
     ~Noyau();
 
     void ajouter_plugin(std::string nom, std::unique_ptr<Plugin> plugin);
+    // A check every program command passes before it runs: a refusal
+    // sentence, or nothing to let it through (the app lock sets one).
+    using Garde = std::function<std::optional<std::string>(std::string_view commande)>;
+    void definir_garde(Garde garde) { garde_ = std::move(garde); }
     // Accepts, refuses or routes one posted call; always answers it, except
     // a call with the wrong invoke key, which is dropped with one line on stderr.
     void poster(AppelPoste&& poste);
@@ -58,6 +64,7 @@ private:
     Etats etats_;
     RegistreCommandes registre_;
     std::map<std::string, std::unique_ptr<Plugin>, std::less<>> plugins_;
+    Garde garde_;
     // Last: destroyed first, so no task outlives what it uses.
     std::unique_ptr<Execution> execution_;
 };

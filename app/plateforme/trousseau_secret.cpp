@@ -2,6 +2,9 @@
 // and "compte", the secret stored as binary.
 #include <libsecret/secret.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "app/plateforme/trousseau.h"
 #include "moteur/commun/erreur.h"
 
@@ -24,10 +27,23 @@ const SecretSchema* schema() {
     throw Erreur(texte);
 }
 
+// libsecret reaches the Secret Service over the session bus. Without one,
+// D-Bus would "autolaunch" a bus and a keyring daemon on the X display,
+// which then waits for a password prompt nobody answers: say so instead.
+void exiger_session_dbus() {
+    if (const char* adresse = std::getenv("DBUS_SESSION_BUS_ADDRESS"); adresse && *adresse) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec)) return;
+    }
+    throw Erreur("aucune session D-Bus : le Secret Service est injoignable");
+}
+
 class TrousseauSecretService final : public Trousseau {
 public:
     void enregistrer(const std::string& service, const std::string& compte,
                      std::span<const std::uint8_t> secret) override {
+        exiger_session_dbus();
         SecretValue* valeur = secret_value_new(reinterpret_cast<const gchar*>(secret.data()),
                                                static_cast<gssize>(secret.size()), "application/octet-stream");
         GError* erreur = nullptr;
@@ -40,6 +56,7 @@ public:
     }
 
     std::optional<OctetsSecrets> lire(const std::string& service, const std::string& compte) override {
+        exiger_session_dbus();
         GError* erreur = nullptr;
         SecretValue* valeur = secret_password_lookup_binary_sync(schema(), nullptr, &erreur, "service",
                                                                  service.c_str(), "compte", compte.c_str(), nullptr);
@@ -53,6 +70,7 @@ public:
     }
 
     void supprimer(const std::string& service, const std::string& compte) override {
+        exiger_session_dbus();
         GError* erreur = nullptr;
         secret_password_clear_sync(schema(), nullptr, &erreur, "service", service.c_str(), "compte", compte.c_str(),
                                    nullptr);

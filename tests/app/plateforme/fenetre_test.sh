@@ -24,9 +24,15 @@ finir() {
 }
 trap finir EXIT
 
-# Its own session bus, so that no other running copy takes the call.
+# Its own session bus, so that no other running copy takes the call, with
+# an unlocked keyring of its own: the vault's key goes to a real Secret
+# Service, and no password prompt waits for an answer.
+export PROGRAMME="$programme" RACINE="$racine"
 PELMUN_RACINE="$racine" TMPDIR="$racine" ASAN_OPTIONS=detect_leaks=0 \
-  setsid dbus-run-session -- "$programme" >"$journal" 2>&1 &
+  setsid dbus-run-session -- sh -c '
+    export HOME="$RACINE/maison" XDG_DATA_HOME="$RACINE/maison/share" XDG_RUNTIME_DIR="$RACINE/maison"
+    mkdir -p "$HOME" && printf essai | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    exec "$PROGRAMME"' >"$journal" 2>&1 &
 pid=$!
 
 reponse=""

@@ -1,0 +1,154 @@
+#include "app/coffre/foyer_coffre.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "app/chemins/chemins.h"
+#include "app/parametres/etat_parametres.h"
+#include "moteur/chiffrement/bases_chiffrees.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
+#include "moteur/foyer/ouverture.h"
+
+namespace tarvik::app {
+
+namespace ch = tarvik::chiffrement;
+
+namespace {
+
+bool existe(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec)) && !ec;
+}
+
+void renommer(const fs::path& de, const fs::path& vers) {
+    std::error_code ec;
+    fs::rename(de, vers, ec);
+    if (ec) throw Erreur::systeme("renommage de " + de.string(), ec.value());
+    synchroniser_dossier(vers.parent_path());
+}
+
+void synchroniser_fichier(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Erreur::systeme("lecture de " + p.string(), errno);
+    int r = 0;
+    do r = ::fsync(fd);
+    while (r != 0 && errno == EINTR);
+    const int numero = errno;
+    ::close(fd);
+    if (r != 0) throw Erreur::systeme("écriture de " + p.string(), numero);
+}
+
+void verifier_copie(const fs::path& clair, const fs::path& copie, const Cle32& cle) {
+    auto source = base::Connexion::ouvrir(clair, base::Connexion::Acces::lecture_seule);
+    ch::verifier_base_chiffree(source, copie, cle);
+}
+
+// The plain file D becomes encrypted: copy, check, flush, then two renames.
+// D is moved aside only once the copy is whole on disk.
+void convertir(const fs::path& d, const fs::path& chiffrement, const fs::path& clair, const Cle32& cle) {
+    supprimer_fichier(chiffrement);
+    supprimer_fichier(fs::path(chiffrement.string() + "-journal"));
+    {
+        auto source = base::Connexion::ouvrir(d, base::Connexion::Acces::lecture_ecriture_creation);
+        source.attente_occupee(10000);
+        ch::copier_base_chiffree(source, chiffrement, cle);
+    }
+    try {
+        verifier_copie(d, chiffrement, cle);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte("contrôle de la base chiffrée");
+    }
+    synchroniser_fichier(chiffrement);
+    renommer(d, clair);
+    renommer(chiffrement, d);
+    effacer_fichier_sur(clair);
+}
+
+base::Connexion ouvrir_fichier(const fs::path& d, const Cle32& cle) {
+    const fs::path chiffrement = d.string() + ".chiffrement";
+    const fs::path clair = d.string() + ".clair";
+    if (existe(clair)) {
+        // A conversion stopped between its two renames.
+        switch (ch::etat_fichier_base(d)) {
+            case ch::EtatFichierBase::Chiffree: {
+                try {
+                    ch::ouvrir_base_chiffree(d, cle);
+                } catch (const Erreur& e) {
+                    throw e.avec_contexte(d.string() + " n'a pas pu être relue après chiffrement");
+                }
+                effacer_fichier_sur(clair);
+                supprimer_fichier(chiffrement);
+                break;
+            }
+            case ch::EtatFichierBase::EnClair:
+                throw Erreur(d.string() + " et " + clair.string() +
+                             " sont tous deux en clair : à départager à la main avant de chiffrer.");
+            case ch::EtatFichierBase::Absente: {
+                bool copie_bonne = false;
+                if (existe(chiffrement)) {
+                    try {
+                        verifier_copie(clair, chiffrement, cle);
+                        copie_bonne = true;
+                    } catch (const Erreur&) {
+                    }
+                }
+                if (copie_bonne) {
+                    renommer(chiffrement, d);
+                    effacer_fichier_sur(clair);
+                } else {
+                    renommer(clair, d);
+                    convertir(d, chiffrement, clair, cle);
+                }
+                break;
+            }
+        }
+    } else if (ch::etat_fichier_base(d) == ch::EtatFichierBase::EnClair) {
+        convertir(d, chiffrement, clair, cle);
+    } else {
+        supprimer_fichier(chiffrement);
+    }
+    auto connexion = ch::ouvrir_base_chiffree(d, cle);
+    foyer::preparer_base_foyer(connexion);
+    return connexion;
+}
+
+}  // namespace
+
+FoyerOuvert ouvrir_foyer_coffre(Coffre& coffre) {
+    const std::optional<Cle32> cle = coffre.copie_cle();
+    if (!cle) return {foyer::ouvrir_base_foyer(), true};
+    try {
+        return {ouvrir_fichier(coffre.chemin_base, *cle), false};
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard v(coffre.mutex);
+            coffre.erreur = "Base du foyer : " + texte_erreur(e);
+        }
+        return {foyer::ouvrir_base_foyer(), true};
+    }
+}
+
+void recharger_apres_ouverture(const Etats& etats) {
+    auto coffre = etats.obtenir<Coffre>("coffre", "rechargement");
+    auto foyer_etat = etats.obtenir<foyer::EtatFoyer>("foyer", "rechargement");
+    try {
+        FoyerOuvert ouvert = ouvrir_foyer_coffre(*coffre);
+        std::lock_guard v(foyer_etat->verrou);
+        foyer_etat->installer(std::move(ouvert.connexion));
+        foyer_etat->provisoire = ouvert.provisoire;
+    } catch (const Erreur&) {
+        // The household state keeps what it had.
+    }
+    try {
+        charger_parametres(*etats.obtenir<EtatParametres>("parametres", "rechargement"));
+    } catch (const std::exception& e) {
+        std::lock_guard v(coffre->mutex);
+        coffre->erreur = "Réglages personnels : " + texte_erreur(e);
+    }
+}
+
+}  // namespace tarvik::app
