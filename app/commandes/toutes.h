@@ -15,5 +15,6 @@ void enregistrer_commandes_verrou(RegistreCommandes& registre);
 void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
+void enregistrer_commandes_membres(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
