@@ -10,6 +10,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_effacement(registre);
     enregistrer_commandes_packs(registre);
     enregistrer_commandes_membres(registre);
+    enregistrer_commandes_habitations(registre);
 }
 
 }  // namespace tarvik::app

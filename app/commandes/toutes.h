@@ -16,5 +16,6 @@ void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
+void enregistrer_commandes_habitations(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -1,0 +1,242 @@
+// Retained scenarios and checklist tasks of a place.
+#include "moteur/foyer/taches.h"
+
+#include <algorithm>
+
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/foyer/habitations.h"
+#include "moteur/foyer/reglages.h"
+
+namespace tarvik::foyer {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+bool non_vide(std::string_view texte) { return !rogner_blancs(texte).empty(); }
+
+std::vector<MembreCondition> membres_pour_conditions(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT categorie, annee_naissance, traitements, allergies FROM membres ORDER BY id");
+    std::vector<MembreCondition> membres;
+    while (r.pas()) {
+        MembreCondition m;
+        m.categorie = r.texte(0);
+        if (!r.est_nul(1)) m.annee_naissance = r.entier(1);
+        m.traitements = r.texte(2);
+        m.allergies = r.texte(3);
+        membres.push_back(std::move(m));
+    }
+    return membres;
+}
+
+std::int64_t annee_courante(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT CAST(strftime('%Y', 'now') AS INTEGER)");
+    r.pas();
+    return r.entier(0);
+}
+
+}  // namespace
+
+bool condition_tache_remplie(std::string_view condition, const Habitation& lieu,
+                             const std::vector<MembreCondition>& membres, std::int64_t annee) {
+    const auto un_membre = [&](auto&& test) {
+        return membres.empty() || std::any_of(membres.begin(), membres.end(), test);
+    };
+    if (condition == "toujours") return true;
+    if (condition == "appartement") return lieu.logement == "appartement";
+    if (condition == "enfants")
+        return un_membre([](const MembreCondition& m) { return m.categorie == "enfant" || m.categorie == "bebe"; });
+    if (condition == "bebe") return un_membre([](const MembreCondition& m) { return m.categorie == "bebe"; });
+    if (condition == "animaux") return un_membre([](const MembreCondition& m) { return m.categorie == "animal"; });
+    if (condition == "traitements")
+        return un_membre([](const MembreCondition& m) { return non_vide(m.traitements) || non_vide(m.allergies); });
+    if (condition == "combustion") return lieu.chauffage_combustion;
+    if (condition == "groupe-electrogene") return lieu.groupe_electrogene;
+    if (condition == "sous-sol") return lieu.sous_sol;
+    if (condition == "puits") return lieu.puits;
+    if (condition == "combustion-ou-groupe") return lieu.chauffage_combustion || lieu.groupe_electrogene;
+    if (condition == "seul")
+        return std::count_if(membres.begin(), membres.end(),
+                             [](const MembreCondition& m) { return m.categorie != "animal"; }) == 1;
+    if (condition == "vulnerables")
+        // The checklist reads members only: the age rule of the condition.
+        return std::any_of(membres.begin(), membres.end(), [&](const MembreCondition& m) {
+            return m.categorie == "adulte" && m.annee_naissance && annee - *m.annee_naissance > 64;
+        });
+    return false;
+}
+
+ordered_json scenario_en_json(const ScenarioTerritoire& s) {
+    ordered_json o;
+    o["id"] = s.id;
+    o["titre"] = s.titre;
+    o["resume"] = s.resume;
+    return o;
+}
+
+ordered_json tache_en_json(const Tache& t) {
+    ordered_json o;
+    o["id"] = t.id;
+    o["habitation_id"] = t.habitation_id;
+    o["scenario"] = t.scenario;
+    o["cle"] = t.cle ? ordered_json(*t.cle) : ordered_json(nullptr);
+    o["texte"] = t.texte;
+    if (t.source) {
+        ordered_json s;
+        s["document"] = t.source->document;
+        s["libelle"] = t.source->libelle;
+        s["page"] = t.source->page ? ordered_json(*t.source->page) : ordered_json(nullptr);
+        s["article"] = t.source->article ? ordered_json(*t.source->article) : ordered_json(nullptr);
+        o["source"] = std::move(s);
+    } else {
+        o["source"] = nullptr;
+    }
+    o["fait_le"] = t.fait_le ? ordered_json(*t.fait_le) : ordered_json(nullptr);
+    return o;
+}
+
+std::vector<std::string> scenarios_habitation(base::Connexion& connexion, std::int64_t habitation_id) {
+    auto r = connexion.preparer("SELECT scenario FROM habitation_scenarios WHERE habitation_id = ?1");
+    r.lier(1, habitation_id);
+    std::vector<std::string> cles;
+    while (r.pas()) cles.push_back(r.texte(0));
+    return cles;
+}
+
+void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id) {
+    const Habitation lieu = exiger_habitation(connexion, habitation_id);
+    const auto membres = membres_pour_conditions(connexion);
+    const auto annee = annee_courante(connexion);
+    const auto territoire = territoire_du_foyer(connexion);
+    const auto retenus = scenarios_habitation(connexion, habitation_id);
+
+    base::Transaction transaction(connexion);
+    auto creer = connexion.preparer(
+        "INSERT INTO taches (habitation_id, scenario, cle, texte) SELECT ?1, ?2, ?3, ?4 WHERE NOT EXISTS (SELECT 1 FROM "
+        "taches WHERE habitation_id = ?1 AND scenario = ?2 AND cle = ?3)");
+    auto retirer = connexion.preparer(
+        "DELETE FROM taches WHERE habitation_id = ?1 AND scenario = ?2 AND cle = ?3 AND fait_le IS NULL");
+    for (const auto& scenario : retenus)
+        for (const auto& entree : taches_du_territoire(territoire)) {
+            if (entree.scenario != scenario) continue;
+            if (condition_tache_remplie(entree.condition, lieu, membres, annee)) {
+                creer.reinitialiser();
+                creer.lier(1, habitation_id).lier(2, entree.scenario).lier(3, entree.cle).lier(4, entree.texte).pas();
+            } else {
+                retirer.reinitialiser();
+                retirer.lier(1, habitation_id).lier(2, entree.scenario).lier(3, entree.cle).pas();
+            }
+        }
+    transaction.valider();
+}
+
+void retenir_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario) {
+    if (!trouver_scenario(territoire_du_foyer(connexion), scenario))
+        throw message_bilingue("Scénario inconnu : " + std::string(scenario), "Unknown scenario: " + std::string(scenario));
+    if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
+    base::Transaction transaction(connexion);
+    connexion.preparer("INSERT OR IGNORE INTO habitation_scenarios (habitation_id, scenario) VALUES (?1, ?2)")
+        .lier(1, habitation_id)
+        .lier(2, scenario)
+        .pas();
+    synchroniser_taches(connexion, habitation_id);
+    transaction.valider();
+}
+
+void abandonner_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario) {
+    if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
+    base::Transaction transaction(connexion);
+    connexion.preparer("DELETE FROM habitation_scenarios WHERE habitation_id = ?1 AND scenario = ?2")
+        .lier(1, habitation_id)
+        .lier(2, scenario)
+        .pas();
+    connexion.preparer("DELETE FROM taches WHERE habitation_id = ?1 AND scenario = ?2")
+        .lier(1, habitation_id)
+        .lier(2, scenario)
+        .pas();
+    transaction.valider();
+}
+
+std::vector<Tache> taches_habitation(base::Connexion& connexion, std::int64_t habitation_id) {
+    const auto territoire = territoire_du_foyer(connexion);
+    auto r = connexion.preparer(
+        "SELECT id, habitation_id, scenario, cle, texte, fait_le FROM taches WHERE habitation_id = ?1 ORDER BY id");
+    r.lier(1, habitation_id);
+    std::vector<Tache> taches;
+    while (r.pas()) {
+        Tache t;
+        t.id = r.entier(0);
+        t.habitation_id = r.entier(1);
+        t.scenario = r.texte(2);
+        if (!r.est_nul(3)) t.cle = r.texte(3);
+        t.texte = r.texte(4);
+        if (!r.est_nul(5)) t.fait_le = r.texte(5);
+        if (t.cle)
+            if (const auto* entree = trouver_tache(territoire, t.scenario, *t.cle)) t.source = entree->source;
+        taches.push_back(std::move(t));
+    }
+    return taches;
+}
+
+ordered_json check_list(base::Connexion& connexion, std::int64_t habitation_id) {
+    synchroniser_taches(connexion, habitation_id);
+    const auto retenus = scenarios_habitation(connexion, habitation_id);
+    const auto taches = taches_habitation(connexion, habitation_id);
+    const auto territoire = territoire_du_foyer(connexion);
+    ordered_json blocs = ordered_json::array();
+    for (const auto& scenario : scenarios_du_territoire(territoire)) {
+        if (std::find(retenus.begin(), retenus.end(), scenario.id) == retenus.end()) continue;
+        ordered_json liste = ordered_json::array();
+        std::int64_t faites = 0;
+        for (const auto& t : taches) {
+            if (t.scenario != scenario.id) continue;
+            if (t.fait_le) ++faites;
+            liste.push_back(tache_en_json(t));
+        }
+        ordered_json bloc;
+        bloc["scenario"] = scenario_en_json(scenario);
+        bloc["taches"] = std::move(liste);
+        bloc["faites"] = faites;
+        blocs.push_back(std::move(bloc));
+    }
+    return blocs;
+}
+
+void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait) {
+    connexion.preparer("UPDATE taches SET fait_le = CASE WHEN ?1 THEN date('now') ELSE NULL END WHERE id = ?2")
+        .lier(1, std::int64_t{fait ? 1 : 0})
+        .lier(2, id)
+        .pas();
+    if (connexion.changements() == 0) throw message_bilingue("Tâche introuvable.", "Task not found.");
+}
+
+std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
+                           std::string_view texte) {
+    const std::string propre = rogner_blancs(texte);
+    if (propre.empty()) throw message_bilingue("La tâche est vide.", "The task is empty.");
+    if (nombre_caracteres(propre) > longueur_max_tache)
+        throw message_bilingue("Tâche : " + std::to_string(longueur_max_tache) + " caractères au plus.",
+                               "Task: " + std::to_string(longueur_max_tache) + " characters at most.");
+    if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
+    // A task under a scenario the place does not retain would never be shown.
+    const auto retenus = scenarios_habitation(connexion, habitation_id);
+    if (std::find(retenus.begin(), retenus.end(), scenario) == retenus.end())
+        throw message_bilingue("Scénario non retenu pour ce lieu : " + std::string(scenario),
+                               "Scenario not retained for this place: " + std::string(scenario));
+    connexion.preparer("INSERT INTO taches (habitation_id, scenario, texte) VALUES (?1, ?2, ?3)")
+        .lier(1, habitation_id)
+        .lier(2, scenario)
+        .lier(3, propre)
+        .pas();
+    auto r = connexion.preparer("SELECT last_insert_rowid()");
+    r.pas();
+    return r.entier(0);
+}
+
+void supprimer_tache(base::Connexion& connexion, std::int64_t id) {
+    connexion.preparer("DELETE FROM taches WHERE id = ?1").lier(1, id).pas();
+    if (connexion.changements() == 0) throw message_bilingue("Tâche introuvable.", "Task not found.");
+}
+
+}  // namespace tarvik::foyer

@@ -1,0 +1,65 @@
+// The scenarios a place retains (`habitation_scenarios`) and its checklist
+// (`taches`): keyed tasks kept in step with the territory's task table and
+// the household, and tasks the user adds. The caller holds EtatFoyer's lock.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/foyer/scenarios.h"
+
+namespace tarvik::foyer {
+
+struct Tache {
+    std::int64_t id = 0;
+    std::int64_t habitation_id = 0;
+    std::string scenario;
+    std::optional<std::string> cle;  // none for a task the user added
+    std::string texte;
+    std::optional<SourceTache> source;
+    std::optional<std::string> fait_le;
+};
+
+// The longest text a user task may have.
+constexpr std::size_t longueur_max_tache = 500;
+
+nlohmann::ordered_json tache_en_json(const Tache& t);
+nlohmann::ordered_json scenario_en_json(const ScenarioTerritoire& s);
+
+std::vector<std::string> scenarios_habitation(base::Connexion& connexion, std::int64_t habitation_id);
+// Keyed tasks in step: applicable entries created once, undone entries
+// that no longer apply deleted, done ones kept. Refuses a missing place.
+void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id);
+// Retains a scenario of the household's territory, then refreshes.
+void retenir_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario);
+// Drops a scenario and every task of it, done or not.
+void abandonner_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario);
+std::vector<Tache> taches_habitation(base::Connexion& connexion, std::int64_t habitation_id);
+// The checklist: refresh, then one block per retained scenario in the
+// territory's order.
+nlohmann::ordered_json check_list(base::Connexion& connexion, std::int64_t habitation_id);
+
+void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait);
+std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
+                           std::string_view texte);
+void supprimer_tache(base::Connexion& connexion, std::int64_t id);
+
+// Whether a condition of the task table holds for the place and the
+// household. Unknown conditions never hold.
+struct MembreCondition {
+    std::string categorie;
+    std::optional<std::int64_t> annee_naissance;
+    std::string traitements;
+    std::string allergies;
+};
+struct Habitation;
+bool condition_tache_remplie(std::string_view condition, const Habitation& lieu,
+                             const std::vector<MembreCondition>& membres, std::int64_t annee);
+
+}  // namespace tarvik::foyer

@@ -1,0 +1,115 @@
+// The place and checklist commands through the real registry.
+#include <gtest/gtest.h>
+
+#include "moteur/foyer/ouverture.h"
+#include "tests/app/commandes_kit.h"
+
+namespace tarvik::app {
+namespace {
+
+using nlohmann::json;
+
+json lieu() {
+    return json{{"nom", "Maison"},
+                {"role", "principal"},
+                {"commune", "Lyon"},
+                {"logement", "maison"},
+                {"etage", 0},
+                {"espace_refuge", true},
+                {"chauffage_combustion", false},
+                {"groupe_electrogene", false},
+                {"expositions", {"inondation"}},
+                {"notes", "près de la rivière"},
+                {"cellier", true},
+                {"structures", {{{"uid", "g1"}, {"genre", "dependance"}, {"nature", "garage"}, {"etages", 1},
+                                 {"sous_sol", false}, {"toit", "deux-pentes"}, {"nom", " Garage "}}}},
+                {"pieces", {{{"niveau", 0}, {"usage", "cuisine"}, {"equipements", {"extincteur"}},
+                             {"positions", {{{"equipement", "extincteur"}, {"x", 0.25}, {"y", 1}}}}, {"quantites", {{"extincteur", 2}}}},
+                            {{"niveau", 0}, {"usage", "garage"}, {"dependance", true}, {"structure", "g1"}}}}};
+}
+
+struct Banc : test::BancCommandes {
+    Banc() { etats.enregistrer(foyer_); }
+    std::shared_ptr<foyer::EtatFoyer> foyer_ = std::make_shared<foyer::EtatFoyer>(foyer::ouvrir_base_foyer());
+};
+
+TEST(CommandesHabitations, PlaceAndChecklistRoundTrip) {
+    Banc banc;
+    const auto id = banc.appeler("enregistrer_habitation", {{"habitation", lieu()}});
+    ASSERT_TRUE(id.resultat) << *id.erreur;
+    auto liste = banc.appeler("habitations");
+    ASSERT_TRUE(liste.resultat);
+    ASSERT_EQ(liste.resultat->size(), 1u);
+    auto lu = (*liste.resultat)[0];
+    EXPECT_EQ(lu["id"], *id.resultat);
+    EXPECT_EQ(lu["expositions"], json({"inondation"}));
+    EXPECT_EQ(lu["structures"][0]["nom"], "Garage");
+    EXPECT_EQ(lu["pieces"][0]["quantites"].dump(), R"({"extincteur":2.0})");
+    EXPECT_EQ(lu["pieces"][1]["structure"], "g1");
+    EXPECT_EQ(lu["pieces"][0]["uid"].get<std::string>().size(), 32u);
+    EXPECT_NE(liste.texte.find(R"("id":)" + id.resultat->dump() + R"(,"nom":"Maison","role":"principal","adresse":"")"),
+              std::string::npos);
+
+    // What was read saves back unchanged.
+    EXPECT_EQ(banc.appeler("enregistrer_habitation", {{"habitation", lu}}).resultat, *id.resultat);
+    EXPECT_EQ((*banc.appeler("habitations").resultat)[0], lu);
+
+    const json h{{"habitationId", *id.resultat}};
+    EXPECT_EQ(banc.appeler("activer_scenario", {{"habitationId", *id.resultat}, {"scenario", "inondation"}}).resultat, json(nullptr));
+    auto blocs = banc.appeler("check_list", h);
+    ASSERT_TRUE(blocs.resultat);
+    ASSERT_EQ(blocs.resultat->size(), 2u);
+    const auto tache = (*blocs.resultat)[1]["taches"][0]["id"];
+    EXPECT_EQ(banc.appeler("cocher_tache", {{"id", tache}, {"fait", true}}).resultat, json(nullptr));
+    const auto ajout = banc.appeler("ajouter_tache", {{"habitationId", *id.resultat}, {"scenario", "inondation"}, {"texte", "Photos"}});
+    ASSERT_TRUE(ajout.resultat && ajout.resultat->is_number_integer());
+    blocs = banc.appeler("check_list", h);
+    EXPECT_EQ((*blocs.resultat)[1]["faites"], 1);
+    EXPECT_EQ((*blocs.resultat)[1]["taches"].back()["texte"], "Photos");
+    EXPECT_EQ(banc.appeler("supprimer_tache", {{"id", *ajout.resultat}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("desactiver_scenario", {{"habitationId", *id.resultat}, {"scenario", "inondation"}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("check_list", h).resultat->size(), 1u);
+
+    EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", *id.resultat}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("habitations").resultat, json::array());
+    EXPECT_EQ(banc.appeler("check_list", h).erreur, "Lieu d'habitation introuvable.");
+}
+
+TEST(CommandesHabitations, RefusalsAreSentences) {
+    Banc banc;
+    auto sans_commune = lieu();
+    sans_commune.erase("commune");
+    EXPECT_EQ(banc.appeler("enregistrer_habitation", {{"habitation", sans_commune}}).erreur,
+              "Commande enregistrer_habitation : argument « habitation » invalide, champ « commune » : champ manquant.");
+    auto piece = lieu();
+    piece["pieces"][0].erase("usage");
+    EXPECT_EQ(banc.appeler("enregistrer_habitation", {{"habitation", piece}}).erreur,
+              "Commande enregistrer_habitation : argument « habitation » invalide, champ « pieces[0].usage » : champ manquant.");
+    EXPECT_EQ(banc.appeler("activer_scenario", {{"habitationId", 1}, {"scenario", "tornade"}}).erreur, "Scénario inconnu : tornade");
+
+    // A damaged stored plan: the save is refused and the row stays as it was.
+    const auto id = *banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).resultat;
+    banc.foyer_->connexion.executer("UPDATE habitations SET pieces = '[{\"niveau\": 0'");
+    auto change = lieu();
+    change["id"] = id;
+    change["nom"] = "Autre nom";
+    const auto r = banc.appeler("enregistrer_habitation", {{"habitation", change}});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_EQ(r.erreur->rfind("Le plan enregistré de ce lieu est illisible", 0), 0u) << *r.erreur;
+    auto q = banc.foyer_->connexion.preparer("SELECT nom, pieces FROM habitations");
+    ASSERT_TRUE(q.pas());
+    EXPECT_EQ(q.texte(0), "Maison");
+    EXPECT_EQ(q.texte(1), "[{\"niveau\": 0");
+}
+
+TEST(CommandesHabitations, WritesRefusedWhileTheVaultIsLocked) {
+    test::BancCommandes banc;
+    banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());  // the in-memory stand-in
+    const std::string verrouille = "Données personnelles verrouillées : déverrouillez Tarvik.";
+    EXPECT_EQ(banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).erreur, verrouille);
+    EXPECT_EQ(banc.appeler("ajouter_tache", {{"habitationId", 1}, {"scenario", "socle"}, {"texte", "x"}}).erreur, verrouille);
+    EXPECT_EQ(banc.appeler("habitations").resultat, json::array());
+}
+
+}  // namespace
+}  // namespace tarvik::app
