@@ -6,6 +6,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_langue(registre);
     enregistrer_commandes_parametres(registre);
     enregistrer_commandes_packs(registre);
+    enregistrer_commandes_crise(registre);
 }
 
 }  // namespace tarvik::app

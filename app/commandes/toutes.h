@@ -12,5 +12,6 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre);
 void enregistrer_commandes_langue(RegistreCommandes& registre);
 void enregistrer_commandes_parametres(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
+void enregistrer_commandes_crise(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
