@@ -17,5 +17,6 @@ void enregistrer_commandes_effacement(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);
+void enregistrer_commandes_crise(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

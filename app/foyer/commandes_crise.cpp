@@ -1,0 +1,55 @@
+// The crisis commands of the household: the running operation (read, start
+// or switch, end) and the reflex sheet of a scenario. Each holds the
+// household lock for its database work and answers after releasing it.
+#include <mutex>
+
+#include "app/commandes/toutes.h"
+#include "moteur/foyer/operation.h"
+#include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/reflexes.h"
+
+namespace tarvik::app {
+
+void enregistrer_commandes_crise(RegistreCommandes& registre) {
+    registre.enregistrer("operation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+        std::optional<foyer::OperationEnCours> operation;
+        {
+            std::lock_guard verrou(foyer->verrou);
+            operation = foyer::lire_operation_en_cours(foyer->connexion);
+        }
+        return foyer::serialiser_operation_en_cours(operation);
+    });
+
+    registre.enregistrer("demarrer_operation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto scenario = c.arguments.requis<std::string>("scenario");
+        const auto habitation_id = c.arguments.optionnel<std::int64_t>("habitationId");
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+        std::lock_guard verrou(foyer->verrou);
+        foyer::exiger_base_ecrivable(*foyer);
+        foyer::demarrer_operation(foyer->connexion, scenario, habitation_id);
+        return nlohmann::json(nullptr);
+    });
+
+    registre.enregistrer("terminer_operation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+        std::lock_guard verrou(foyer->verrou);
+        foyer::exiger_base_ecrivable(*foyer);
+        foyer::terminer_operation(foyer->connexion);
+        return nlohmann::json(nullptr);
+    });
+
+    registre.enregistrer("reflexes", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto scenario = c.arguments.requis<std::string>("scenario");
+        const auto habitation_id = c.arguments.optionnel<std::int64_t>("habitationId");
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+        foyer::FicheReflexes fiche;
+        {
+            std::lock_guard verrou(foyer->verrou);
+            fiche = foyer::consignes_scenario(foyer->connexion, scenario, habitation_id);
+        }
+        return foyer::fiche_reflexes_json(fiche);
+    });
+}
+
+}  // namespace tarvik::app

@@ -1,0 +1,289 @@
+// Map elements: the record, its JSON form, the readers, the geometry centre,
+// the checked writer and the delete with its spot data.
+#include "moteur/foyer/elements_carte.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/foyer/spots.h"
+
+namespace tarvik::foyer {
+
+namespace {
+
+// Deeper arrays than any real geometry (a multipolygon is four levels).
+constexpr int profondeur_max = 16;
+
+constexpr std::size_t max_nom = 200;
+constexpr std::size_t max_notes = 5000;
+constexpr std::size_t max_court = 100;          // colour, category, place
+constexpr std::size_t max_geometrie = 1 << 20;  // route and infos texts too
+
+std::optional<std::string> texte_ou_nul(base::Requete& r, int colonne) {
+    if (r.est_nul(colonne)) return std::nullopt;
+    return r.texte(colonne);
+}
+
+nlohmann::json ou_nul(const std::optional<std::string>& t) { return t ? nlohmann::json(*t) : nlohmann::json(nullptr); }
+
+// Shortest text that reads back as the same double, without a trailing ".0".
+std::string nombre(double x) {
+    char tampon[64];
+    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, x);
+    return ec == std::errc() ? std::string(tampon, fin) : std::string("?");
+}
+
+Erreur champ_invalide(std::string_view champ, std::string_view attendu_fr, std::string_view attendu_en) {
+    return message_bilingue("Élément de carte : champ « " + std::string(champ) + " » invalide (" +
+                                std::string(attendu_fr) + ").",
+                            "Map item: invalid field `" + std::string(champ) + "` (" + std::string(attendu_en) + ").");
+}
+
+std::optional<std::string> texte_optionnel(const nlohmann::json& objet, std::string_view champ) {
+    auto it = objet.find(champ);
+    if (it == objet.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw champ_invalide(champ, "texte attendu", "text expected");
+    return it->get<std::string>();
+}
+
+std::string texte_requis(const nlohmann::json& objet, std::string_view champ) {
+    auto t = texte_optionnel(objet, champ);
+    if (!t)
+        throw message_bilingue("Élément de carte : champ « " + std::string(champ) + " » manquant.",
+                               "Map item: missing field `" + std::string(champ) + "`.");
+    return std::move(*t);
+}
+
+std::string borne(std::string_view texte, std::size_t max, std::string_view libelle_fr, std::string_view libelle_en) {
+    auto t = rogner_blancs(texte);
+    if (!est_utf8_valide(t))
+        throw message_bilingue(std::string(libelle_fr) + " : texte illisible.", std::string(libelle_en) + ": unreadable text.");
+    if (nombre_caracteres(t) > max)
+        throw message_bilingue(std::string(libelle_fr) + " : " + std::to_string(max) + " caractères au plus.",
+                               std::string(libelle_en) + ": at most " + std::to_string(max) + " characters.");
+    return t;
+}
+
+std::optional<std::string> borne_optionnel(const std::optional<std::string>& texte, std::size_t max,
+                                           std::string_view fr, std::string_view en) {
+    if (!texte) return std::nullopt;
+    return borne(std::string_view(*texte), max, fr, en);
+}
+
+// The array nesting of a JSON text, counted before parsing it.
+bool trop_profond(std::string_view texte) {
+    int profondeur = 0;
+    bool chaine = false;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (chaine) {
+            if (c == '\\') ++i;
+            else if (c == '"') chaine = false;
+        } else if (c == '"') {
+            chaine = true;
+        } else if (c == '[' || c == '{') {
+            if (++profondeur > profondeur_max + 2) return true;
+        } else if (c == ']' || c == '}') {
+            --profondeur;
+        }
+    }
+    return false;
+}
+
+std::optional<nlohmann::json> coordonnees(std::string_view geometrie) {
+    if (trop_profond(geometrie)) return std::nullopt;
+    auto v = nlohmann::json::parse(geometrie, nullptr, false);
+    if (v.is_discarded() || !v.is_object()) return std::nullopt;
+    auto it = v.find("coordinates");
+    if (it == v.end()) return std::nullopt;
+    return std::move(*it);
+}
+
+}  // namespace
+
+nlohmann::ordered_json element_carte_json(const ElementCarte& e) {
+    nlohmann::ordered_json j;
+    j["id"] = e.id ? nlohmann::json(*e.id) : nlohmann::json(nullptr);
+    j["genre"] = e.genre;
+    j["nom"] = e.nom;
+    j["notes"] = e.notes;
+    j["couleur"] = e.couleur;
+    j["geometrie"] = e.geometrie;
+    j["categorie"] = e.categorie;
+    j["trajet"] = ou_nul(e.trajet);
+    j["objet_radio"] = ou_nul(e.objet_radio);
+    j["lieu"] = ou_nul(e.lieu);
+    j["infos"] = ou_nul(e.infos);
+    return j;
+}
+
+ElementCarte element_carte_depuis_json(const nlohmann::json& objet) {
+    if (!objet.is_object()) throw message_bilingue("Élément de carte : objet attendu.", "Map item: object expected.");
+    ElementCarte e;
+    if (auto it = objet.find("id"); it != objet.end() && !it->is_null()) {
+        if (!it->is_number_integer()) throw champ_invalide("id", "entier attendu", "integer expected");
+        e.id = it->get<std::int64_t>();
+    }
+    e.genre = texte_requis(objet, "genre");
+    e.nom = texte_requis(objet, "nom");
+    e.geometrie = texte_requis(objet, "geometrie");
+    if (auto t = texte_optionnel(objet, "notes")) e.notes = std::move(*t);
+    if (auto t = texte_optionnel(objet, "couleur")) e.couleur = std::move(*t);
+    if (auto t = texte_optionnel(objet, "categorie")) e.categorie = std::move(*t);
+    e.trajet = texte_optionnel(objet, "trajet");
+    e.objet_radio = texte_optionnel(objet, "objet_radio");
+    e.lieu = texte_optionnel(objet, "lieu");
+    e.infos = texte_optionnel(objet, "infos");
+    return e;
+}
+
+std::vector<ElementCarte> lire_elements_carte(base::Connexion& connexion) {
+    auto r = connexion.preparer(
+        "SELECT id, genre, nom, notes, couleur, geometrie, categorie, trajet, objet_radio, lieu, infos "
+        "FROM elements_carte ORDER BY id");
+    std::vector<ElementCarte> elements;
+    while (r.pas()) {
+        ElementCarte e;
+        e.id = r.entier(0);
+        e.genre = r.texte(1);
+        e.nom = r.texte(2);
+        e.notes = r.texte(3);
+        e.couleur = r.texte(4);
+        e.geometrie = r.texte(5);
+        e.categorie = r.texte(6);
+        e.trajet = texte_ou_nul(r, 7);
+        e.objet_radio = texte_ou_nul(r, 8);
+        e.lieu = texte_ou_nul(r, 9);
+        e.infos = texte_ou_nul(r, 10);
+        elements.push_back(std::move(e));
+    }
+    return elements;
+}
+
+Erreur element_carte_introuvable(std::int64_t id) {
+    return message_bilingue("élément de carte " + std::to_string(id) + " introuvable",
+                            "map item " + std::to_string(id) + " not found");
+}
+
+ElementCarte lire_element_carte(base::Connexion& connexion, std::int64_t id) {
+    for (auto& e : lire_elements_carte(connexion))
+        if (e.id == id) return std::move(e);
+    throw element_carte_introuvable(id);
+}
+
+void points_geometrie(const nlohmann::json& racine, std::vector<Position>& points) {
+    // Explicit stack of (array, next item) so that items keep their order.
+    std::vector<std::pair<const nlohmann::json*, std::size_t>> pile;
+    auto visiter = [&](const nlohmann::json& v) {
+        if (!v.is_array()) return;
+        if (v.size() >= 2 && v[0].is_number() && v[1].is_number()) {
+            points.push_back({v[0].get<double>(), v[1].get<double>()});
+            return;
+        }
+        if (pile.size() < profondeur_max) pile.emplace_back(&v, 0);
+    };
+    visiter(racine);
+    while (!pile.empty()) {
+        auto& [tableau, suivant] = pile.back();
+        if (suivant >= tableau->size()) {
+            pile.pop_back();
+            continue;
+        }
+        const auto& item = (*tableau)[suivant++];
+        visiter(item);
+    }
+}
+
+std::optional<Position> centre_geometrie(std::string_view geometrie) {
+    auto c = coordonnees(geometrie);
+    if (!c) return std::nullopt;
+    std::vector<Position> points;
+    points_geometrie(*c, points);
+    if (points.empty()) return std::nullopt;
+    auto [min_x, max_x] = std::minmax_element(points.begin(), points.end(),
+                                              [](const Position& a, const Position& b) { return a[0] < b[0]; });
+    auto [min_y, max_y] = std::minmax_element(points.begin(), points.end(),
+                                              [](const Position& a, const Position& b) { return a[1] < b[1]; });
+    return Position{((*min_x)[0] + (*max_x)[0]) * 0.5, ((*min_y)[1] + (*max_y)[1]) * 0.5};
+}
+
+std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte& element) {
+    if (element.genre != "point" && element.genre != "zone" && element.genre != "trace")
+        throw message_bilingue("Genre d'élément de carte inconnu : " + element.genre,
+                               "Unknown map item kind: " + element.genre);
+    const auto nom = borne(element.nom, max_nom, "Le nom de l'élément", "The item's name");
+    if (nom.empty())
+        throw message_bilingue("Le nom de l'élément est obligatoire.", "The item's name is required.");
+    const auto notes = borne(element.notes, max_notes, "Les notes", "The notes");
+    const auto couleur = borne(element.couleur, max_court, "La couleur", "The colour");
+    const auto categorie = borne(element.categorie, max_court, "La catégorie", "The category");
+    const auto trajet = borne_optionnel(element.trajet, max_geometrie, "Le trajet", "The route");
+    const auto lieu = borne_optionnel(element.lieu, max_court, "Le lieu", "The place");
+    const auto infos = borne_optionnel(element.infos, max_geometrie, "Les informations", "The details");
+    const auto objet_radio = borne_optionnel(element.objet_radio, max_court, "L'objet radio", "The radio object");
+    const auto geometrie = borne(element.geometrie, max_geometrie, "La géométrie", "The geometry");
+
+    auto c = coordonnees(geometrie);
+    std::vector<Position> points;
+    if (c) points_geometrie(*c, points);
+    if (points.empty())
+        throw message_bilingue("Géométrie de l'élément illisible : coordonnées attendues.",
+                               "Unreadable item geometry: coordinates expected.");
+    for (const auto& [lon, lat] : points)
+        if (!std::isfinite(lon) || !std::isfinite(lat) || lon < -180 || lon > 180 || lat < -90 || lat > 90)
+            throw message_bilingue("Coordonnées hors limites : longitude " + nombre(lon) + ", latitude " + nombre(lat) + ".",
+                                   "Coordinates out of range: longitude " + nombre(lon) + ", latitude " + nombre(lat) + ".");
+
+    base::Transaction transaction(connexion);
+    std::int64_t id;
+    auto lier = [&](base::Requete& r) {
+        r.lier(1, element.genre).lier(2, nom).lier(3, notes).lier(4, couleur).lier(5, geometrie).lier(6, categorie);
+        trajet ? r.lier(7, *trajet) : r.lier_nul(7);
+        lieu ? r.lier(8, *lieu) : r.lier_nul(8);
+        infos ? r.lier(9, *infos) : r.lier_nul(9);
+    };
+    if (element.id) {
+        id = *element.id;
+        auto r = connexion.preparer(
+            "UPDATE elements_carte SET genre = ?1, nom = ?2, notes = ?3, couleur = ?4, geometrie = ?5, "
+            "categorie = ?6, trajet = ?7, lieu = ?8, infos = ?9 WHERE id = ?10");
+        lier(r);
+        r.lier(10, id);
+        r.pas();
+        if (connexion.changements() == 0) throw element_carte_introuvable(id);
+    } else {
+        auto r = connexion.preparer(
+            "INSERT INTO elements_carte (genre, nom, notes, couleur, geometrie, categorie, trajet, lieu, infos) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) RETURNING id");
+        lier(r);
+        r.pas();
+        id = r.entier(0);
+    }
+    lier_objet_radio_element_carte(connexion, id,
+                                   objet_radio ? std::optional<std::string_view>(*objet_radio) : std::nullopt);
+    transaction.valider();
+    return id;
+}
+
+void supprimer_element_carte(base::Connexion& connexion, std::int64_t id) {
+    base::Transaction transaction(connexion);
+    std::optional<std::string> objet_radio;
+    {
+        auto r = connexion.preparer("SELECT objet_radio FROM elements_carte WHERE id = ?1");
+        r.lier(1, id);
+        if (!r.pas()) throw element_carte_introuvable(id);
+        if (!r.est_nul(0)) objet_radio = r.texte(0);
+    }
+    if (objet_radio) effacer_abonnement_spot(connexion, cle_spot_radio(*objet_radio));
+    effacer_abonnement_spot(connexion, cle_spot_locale(id));
+    auto d = connexion.preparer("DELETE FROM elements_carte WHERE id = ?1");
+    d.lier(1, id);
+    d.pas();
+    transaction.valider();
+}
+
+}  // namespace tarvik::foyer

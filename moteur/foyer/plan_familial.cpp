@@ -1,0 +1,282 @@
+// The family plan: loading with display fields, summary, communication
+// writer and the shared refusals.
+#include "moteur/foyer/plan_familial.h"
+
+#include <algorithm>
+#include <map>
+
+#include "moteur/commun/texte.h"
+
+namespace tarvik::foyer {
+
+namespace {
+
+std::optional<std::int64_t> entier_ou_nul(base::Requete& r, int c) {
+    if (r.est_nul(c)) return std::nullopt;
+    return r.entier(c);
+}
+
+std::optional<std::string> texte_ou_nul(base::Requete& r, int c) {
+    if (r.est_nul(c)) return std::nullopt;
+    return r.texte(c);
+}
+
+template <class T>
+nlohmann::json ou_nul(const std::optional<T>& v) {
+    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+
+// id → name of a small table, for the joins by id.
+std::map<std::int64_t, std::string> noms(base::Connexion& connexion, const char* sql) {
+    std::map<std::int64_t, std::string> m;
+    auto r = connexion.preparer(sql);
+    while (r.pas()) m.emplace(r.entier(0), r.texte(1));
+    return m;
+}
+
+template <class M>
+std::optional<std::string> chercher(const M& m, const std::optional<std::int64_t>& id) {
+    if (!id) return std::nullopt;
+    auto it = m.find(*id);
+    if (it == m.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace
+
+std::string_view libelle_niveau(std::string_view niveau) {
+    if (niveau == "domicile") return "Près du domicile";
+    if (niveau == "quartier") return "Hors du quartier";
+    if (niveau == "commune") return "Hors de la commune";
+    if (niveau == "base-arriere") return "Base arrière, hors de la zone exposée";
+    return "";
+}
+
+PlanFamilial lire_plan_familial(base::Connexion& connexion) {
+    PlanFamilial plan;
+    {
+        auto r = connexion.preparer(
+            "SELECT id, nom, lien, telephone, autre_telephone, indicatif_radio, adresse, role, hors_zone, ordre_appel, notes "
+            "FROM plan_contacts ORDER BY ordre_appel IS NULL, ordre_appel, hors_zone DESC, nom COLLATE NOCASE");
+        while (r.pas())
+            plan.contacts.push_back(Contact{r.entier(0), r.texte(1), r.texte(2), r.texte(3), r.texte(4), r.texte(5),
+                                            r.texte(6), r.texte(7), r.entier(8) != 0, entier_ou_nul(r, 9), r.texte(10)});
+    }
+    std::map<std::int64_t, std::string> contacts;
+    for (const auto& c : plan.contacts) contacts.emplace(c.id, c.nom);
+    const auto membres = noms(connexion, "SELECT id, prenom FROM membres");
+
+    std::vector<Role> roles;
+    {
+        auto r = connexion.preparer("SELECT id, tache, precision, membre_id, contact_id FROM plan_roles ORDER BY id");
+        while (r.pas()) roles.push_back(Role{r.entier(0), r.texte(1), r.texte(2), entier_ou_nul(r, 3), entier_ou_nul(r, 4)});
+    }
+    const auto catalogue = catalogue_plan_familial(territoire_du_foyer(connexion));
+    auto rang = [&](std::string_view tache) {
+        auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](const TachePlanFamilial& t) { return t.cle == tache; });
+        return static_cast<std::size_t>(it - catalogue.begin());  // unknown keys after `autre`
+    };
+    for (auto& role : roles) {
+        RoleDetaille d{role, role.precision, "", std::nullopt, ""};
+        const auto i = rang(role.tache);
+        if (i < catalogue.size() && catalogue[i].cle != "autre") {
+            d.libelle = catalogue[i].libelle;
+            d.detail = catalogue[i].detail;
+            d.source = catalogue[i].source;
+        }
+        d.responsable = (role.membre_id ? chercher(membres, role.membre_id) : chercher(contacts, role.contact_id))
+                            .value_or("");
+        plan.roles.push_back(std::move(d));
+    }
+    std::stable_sort(plan.roles.begin(), plan.roles.end(),
+                     [&](const RoleDetaille& a, const RoleDetaille& b) { return rang(a.role.tache) < rang(b.role.tache); });
+
+    std::map<std::int64_t, ElementCarte> elements;
+    for (auto& e : lire_elements_carte(connexion)) elements.emplace(*e.id, std::move(e));
+    const auto lieux = noms(connexion, "SELECT id, nom FROM habitations");
+    {
+        auto r = connexion.preparer(
+            "SELECT id, niveau, nom, adresse, element_carte_id, habitation_id, trajet_fait_le, notes, contact_id "
+            "FROM plan_rendez_vous "
+            "ORDER BY CASE niveau WHEN 'domicile' THEN 0 WHEN 'quartier' THEN 1 WHEN 'commune' THEN 2 ELSE 3 END, id");
+        while (r.pas()) {
+            RendezVousDetaille d;
+            d.rendez_vous = RendezVous{r.entier(0),         r.texte(1),         r.texte(2),
+                                       r.texte(3),          entier_ou_nul(r, 4), entier_ou_nul(r, 5),
+                                       texte_ou_nul(r, 6),  r.texte(7),         entier_ou_nul(r, 8)};
+            d.libelle_niveau = libelle_niveau(d.rendez_vous.niveau);
+            if (d.rendez_vous.element_carte_id)
+                if (auto it = elements.find(*d.rendez_vous.element_carte_id); it != elements.end())
+                    d.element = ElementRendezVous{it->second.nom, it->second.genre, centre_geometrie(it->second.geometrie)};
+            d.habitation = chercher(lieux, d.rendez_vous.habitation_id);
+            d.accueil = chercher(contacts, d.rendez_vous.contact_id);
+            plan.rendez_vous.push_back(std::move(d));
+        }
+    }
+    {
+        auto r = connexion.preparer("SELECT id, nom, membre_id, adresse, telephone, notes FROM plan_etablissements ORDER BY id");
+        while (r.pas()) {
+            EtablissementDetaille d{Etablissement{r.entier(0), r.texte(1), entier_ou_nul(r, 2), r.texte(3), r.texte(4), r.texte(5)},
+                                    std::nullopt};
+            d.enfant = chercher(membres, d.etablissement.membre_id);
+            plan.etablissements.push_back(std::move(d));
+        }
+    }
+    auto r = connexion.preparer("SELECT consignes, creneaux_radio, frequences FROM plan_communication WHERE id = 1");
+    if (r.pas()) plan.communication = Communication{r.texte(0), r.texte(1), r.texte(2)};
+    return plan;
+}
+
+BilanPlanFamilial bilan_plan_familial(base::Connexion& connexion) {
+    BilanPlanFamilial b;
+    auto r = connexion.preparer("SELECT count(*), coalesce(sum(hors_zone != 0), 0) FROM plan_contacts");
+    r.pas();
+    b.contacts = r.entier(0), b.contacts_hors_zone = r.entier(1);
+    auto s = connexion.preparer("SELECT count(*), count(trajet_fait_le) FROM plan_rendez_vous");
+    s.pas();
+    b.rendez_vous = s.entier(0), b.trajets_faits = s.entier(1);
+    auto t = connexion.preparer("SELECT count(*) FROM plan_roles");
+    t.pas();
+    b.roles = t.entier(0);
+    auto u = connexion.preparer("SELECT count(*) FROM plan_rendez_vous WHERE niveau = 'base-arriere'");
+    u.pas();
+    b.bases_arriere = u.entier(0);
+    return b;
+}
+
+void ecrire_plan_communication(base::Connexion& connexion, const Communication& c) {
+    auto r = connexion.preparer(
+        "INSERT INTO plan_communication (id, consignes, creneaux_radio, frequences) VALUES (1, ?1, ?2, ?3) "
+        "ON CONFLICT (id) DO UPDATE SET consignes = excluded.consignes, creneaux_radio = excluded.creneaux_radio, "
+        "frequences = excluded.frequences");
+    r.lier(1, rogner_blancs(c.consignes)).lier(2, rogner_blancs(c.creneaux_radio)).lier(3, rogner_blancs(c.frequences));
+    r.pas();
+}
+
+std::string message_champ_requis(std::string_view valeur, std::string_view libelle_fr) {
+    auto t = rogner_blancs(valeur);
+    if (!t.empty()) return t;
+    std::string en(libelle_fr);
+    if (libelle_fr == "Le nom du contact") en = "The contact's name";
+    else if (libelle_fr == "La description du rôle") en = "The role description";
+    else if (libelle_fr == "Le nom de l'établissement") en = "The school's name";
+    else if (libelle_fr == "Le nom du point de rendez-vous") en = "The meeting point's name";
+    throw message_bilingue(std::string(libelle_fr) + " est obligatoire.", en + " is required.");
+}
+
+std::pair<std::string, std::string> message_date_trajet(std::string_view texte) {
+    return {"Date du trajet invalide : " + std::string(texte), "Invalid trip date: " + std::string(texte)};
+}
+
+nlohmann::ordered_json contact_json(const Contact& c) {
+    nlohmann::ordered_json j;
+    j["id"] = c.id;
+    j["nom"] = c.nom;
+    j["lien"] = c.lien;
+    j["telephone"] = c.telephone;
+    j["autre_telephone"] = c.autre_telephone;
+    j["indicatif_radio"] = c.indicatif_radio;
+    j["adresse"] = c.adresse;
+    j["role"] = c.role;
+    j["hors_zone"] = c.hors_zone;
+    j["ordre_appel"] = ou_nul(c.ordre_appel);
+    j["notes"] = c.notes;
+    return j;
+}
+
+nlohmann::ordered_json communication_json(const Communication& c) {
+    nlohmann::ordered_json j;
+    j["consignes"] = c.consignes;
+    j["creneaux_radio"] = c.creneaux_radio;
+    j["frequences"] = c.frequences;
+    return j;
+}
+
+Communication communication_depuis_json(const nlohmann::json& objet) {
+    auto champ = [&](const char* nom) {
+        auto it = objet.find(nom);
+        if (it == objet.end() || it->is_null()) return std::string();
+        if (!it->is_string())
+            throw message_bilingue("Communication : champ « " + std::string(nom) + " » invalide (texte attendu).",
+                                   "Communication: invalid field `" + std::string(nom) + "` (text expected).");
+        return it->get<std::string>();
+    };
+    if (!objet.is_object()) throw message_bilingue("Communication : objet attendu.", "Communication: object expected.");
+    return Communication{champ("consignes"), champ("creneaux_radio"), champ("frequences")};
+}
+
+nlohmann::ordered_json plan_familial_json(const PlanFamilial& plan) {
+    nlohmann::ordered_json j;
+    j["contacts"] = nlohmann::ordered_json::array();
+    for (const auto& c : plan.contacts) j["contacts"].push_back(contact_json(c));
+    j["roles"] = nlohmann::ordered_json::array();
+    for (const auto& d : plan.roles) {
+        nlohmann::ordered_json r;
+        r["id"] = d.role.id;
+        r["tache"] = d.role.tache;
+        r["precision"] = d.role.precision;
+        r["membre_id"] = ou_nul(d.role.membre_id);
+        r["contact_id"] = ou_nul(d.role.contact_id);
+        r["libelle"] = d.libelle;
+        r["detail"] = d.detail;
+        r["source"] = d.source ? source_consigne_json(*d.source) : nlohmann::ordered_json(nullptr);
+        r["responsable"] = d.responsable;
+        j["roles"].push_back(std::move(r));
+    }
+    j["rendez_vous"] = nlohmann::ordered_json::array();
+    for (const auto& d : plan.rendez_vous) {
+        const auto& v = d.rendez_vous;
+        nlohmann::ordered_json r;
+        r["id"] = v.id;
+        r["niveau"] = v.niveau;
+        r["nom"] = v.nom;
+        r["adresse"] = v.adresse;
+        r["element_carte_id"] = ou_nul(v.element_carte_id);
+        r["habitation_id"] = ou_nul(v.habitation_id);
+        r["trajet_fait_le"] = ou_nul(v.trajet_fait_le);
+        r["notes"] = v.notes;
+        r["contact_id"] = ou_nul(v.contact_id);
+        r["libelle_niveau"] = d.libelle_niveau;
+        if (d.element) {
+            nlohmann::ordered_json e;
+            e["nom"] = d.element->nom;
+            e["genre"] = d.element->genre;
+            e["position"] = d.element->position ? nlohmann::ordered_json::array({(*d.element->position)[0], (*d.element->position)[1]})
+                                                : nlohmann::ordered_json(nullptr);
+            r["element"] = std::move(e);
+        } else {
+            r["element"] = nullptr;
+        }
+        r["habitation"] = ou_nul(d.habitation);
+        r["accueil"] = ou_nul(d.accueil);
+        j["rendez_vous"].push_back(std::move(r));
+    }
+    j["etablissements"] = nlohmann::ordered_json::array();
+    for (const auto& d : plan.etablissements) {
+        const auto& e = d.etablissement;
+        nlohmann::ordered_json r;
+        r["id"] = e.id;
+        r["nom"] = e.nom;
+        r["membre_id"] = ou_nul(e.membre_id);
+        r["adresse"] = e.adresse;
+        r["telephone"] = e.telephone;
+        r["notes"] = e.notes;
+        r["enfant"] = ou_nul(d.enfant);
+        j["etablissements"].push_back(std::move(r));
+    }
+    j["communication"] = communication_json(plan.communication);
+    return j;
+}
+
+nlohmann::ordered_json bilan_plan_familial_json(const BilanPlanFamilial& b) {
+    nlohmann::ordered_json j;
+    j["contacts"] = b.contacts;
+    j["contacts_hors_zone"] = b.contacts_hors_zone;
+    j["rendez_vous"] = b.rendez_vous;
+    j["trajets_faits"] = b.trajets_faits;
+    j["roles"] = b.roles;
+    j["bases_arriere"] = b.bases_arriere;
+    return j;
+}
+
+}  // namespace tarvik::foyer

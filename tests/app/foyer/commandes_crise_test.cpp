@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/reglages.h"
+#include "tests/app/commandes_kit.h"
+
+namespace tarvik::app {
+namespace {
+
+class CommandesCrise : public ::testing::Test {
+protected:
+    CommandesCrise() {
+        banc.etats.enregistrer(foyer);
+        foyer->connexion.executer("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal')");
+    }
+    std::string val(const std::string& sql) {
+        auto r = foyer->connexion.preparer(sql);
+        return r.pas() ? (r.est_nul(0) ? "∅" : r.texte(0)) : "<aucune ligne>";
+    }
+    std::shared_ptr<foyer::EtatFoyer> foyer = std::make_shared<foyer::EtatFoyer>(foyer::ouvrir_base_foyer());
+    test::BancCommandes banc;
+};
+
+TEST_F(CommandesCrise, OperationRoundTripsThroughItsCommands) {
+    EXPECT_EQ(banc.appeler("operation").texte, "null");
+    EXPECT_EQ(banc.appeler("terminer_operation").texte, "null");
+
+    EXPECT_EQ(banc.appeler("demarrer_operation", {{"scenario", "inondation"}, {"habitationId", 1}}).texte, "null");
+    foyer->connexion.executer("UPDATE operation SET debut = '2026-01-02 03:04:05'");
+    auto r = banc.appeler("operation");
+    EXPECT_EQ(r.texte,
+              R"({"scenario":"inondation","titre":"Inondation","habitation_id":1,"habitation":"Maison","debut":"2026-01-02 03:04:05"})");
+    const auto stamp = val("SELECT lamport FROM synchro_lignes WHERE tab = 'operation'");
+
+    // Switching keeps the start; the change is stamped for sync.
+    banc.appeler("demarrer_operation", {{"scenario", "tempete"}, {"habitationId", nullptr}});
+    EXPECT_EQ(banc.appeler("operation").texte,
+              R"({"scenario":"tempete","titre":"Tempête","habitation_id":null,"habitation":null,"debut":"2026-01-02 03:04:05"})");
+    EXPECT_GT(std::stoll(val("SELECT lamport FROM synchro_lignes WHERE tab = 'operation'")), std::stoll(stamp));
+    EXPECT_EQ(val("SELECT count(*) FROM operation"), "1");
+
+    // The place going away never hides the operation.
+    banc.appeler("demarrer_operation", {{"scenario", "tempete"}, {"habitationId", 1}});
+    foyer->connexion.executer("DELETE FROM habitations");
+    EXPECT_EQ(banc.appeler("operation").resultat->at("habitation"), nullptr);
+
+    banc.appeler("terminer_operation");
+    EXPECT_EQ(banc.appeler("operation").texte, "null");
+    EXPECT_EQ(val("SELECT count(*) FROM synchro_lignes WHERE tab = 'operation' AND rid IS NULL"), "1");
+}
+
+TEST_F(CommandesCrise, ScenarioKeysFollowTheTerritoryExactly) {
+    struct Cas {
+        const char* territoire;
+        const char* scenario;
+        const char* erreur;  // nullptr: accepted
+    };
+    const Cas cas[] = {
+        {"fr", "tornade", "Scénario inconnu : tornade"},
+        {"us", "tornade", nullptr},
+        {"uk", "submersion", "Scénario inconnu : submersion"},
+        {"zz", "submersion", nullptr},  // unknown code counts as France
+        {"fr", "Inondation", "Scénario inconnu : Inondation"},
+        {"fr", " inondation", "Scénario inconnu :  inondation"},
+    };
+    for (const auto& k : cas) {
+        foyer::ecrire_reglage(foyer->connexion, "territoire", k.territoire);
+        banc.appeler("terminer_operation");
+        const auto r = banc.appeler("demarrer_operation", {{"scenario", k.scenario}});
+        if (k.erreur) {
+            EXPECT_EQ(r.erreur, k.erreur) << k.territoire << " " << k.scenario;
+            EXPECT_EQ(val("SELECT count(*) FROM operation"), "0");
+        } else {
+            EXPECT_FALSE(r.erreur) << *r.erreur;
+        }
+    }
+    // A stored key that another territory lists keeps that list's title; none gives the fallback.
+    foyer::ecrire_reglage(foyer->connexion, "territoire", "fr");
+    foyer->connexion.executer("INSERT INTO operation (id, scenario) VALUES (1, 'tornade')");
+    EXPECT_EQ(banc.appeler("operation").resultat->at("titre"), "Tornado");
+    foyer->connexion.executer("UPDATE operation SET scenario = 'meteore'");
+    EXPECT_EQ(banc.appeler("operation").resultat->at("titre"), "Scénario inconnu");
+    foyer::ecrire_reglage(foyer->connexion, "territoire", "uk");
+    EXPECT_EQ(banc.appeler("operation").resultat->at("titre"), "Unknown scenario");
+}
+
+TEST_F(CommandesCrise, UnknownPlaceBadArgumentsAndLockedVaultAreRefused) {
+    auto r = banc.appeler("demarrer_operation", {{"scenario", "inondation"}, {"habitationId", 9}});
+    EXPECT_EQ(r.erreur, "Lieu d'habitation introuvable.");
+    EXPECT_EQ(val("SELECT count(*) FROM operation"), "0");
+    EXPECT_TRUE(banc.appeler("demarrer_operation", {{"scenario", 3}}).erreur);
+    EXPECT_TRUE(banc.appeler("reflexes", nlohmann::json::object()).erreur);
+
+    foyer->installer_provisoire();
+    EXPECT_EQ(banc.appeler("demarrer_operation", {{"scenario", "inondation"}}).erreur,
+              "Données personnelles verrouillées : déverrouillez Tarvik.");
+}
+
+TEST_F(CommandesCrise, ReflexSheetSplitsInstructionsByTheHouseholdsConditions) {
+    // No member, no place: member and place conditions hold, "seul" does not.
+    auto fiche = *banc.appeler("reflexes", {{"scenario", "inondation"}, {"habitationId", nullptr}}).resultat;
+    auto conditions = [](const nlohmann::json& liste) {
+        std::set<std::string> s;
+        for (const auto& c : liste) s.insert(c["condition"].get<std::string>());
+        return s;
+    };
+    for (const char* k : {"enfants", "traitements", "animaux", "appartement", "sous-sol", "puits", "groupe-electrogene"})
+        EXPECT_TRUE(conditions(fiche["consignes"]).count(k)) << k;
+    EXPECT_EQ(conditions(fiche["ecartees"]), (std::set<std::string>{"seul", "vulnerables", "sans-voiture"}));
+    for (const auto& c : fiche["consignes"]) {
+        EXPECT_NE(c["phase"], "avant");
+        EXPECT_TRUE(c["scenario"] == "socle" || c["scenario"] == "inondation");
+    }
+    const auto ordonnee = nlohmann::ordered_json::parse(
+        banc.appeler("reflexes", {{"scenario", "inondation"}, {"habitationId", nullptr}}).texte);
+    EXPECT_EQ(ordonnee["consignes"][0].dump(),
+              R"j({"scenario":"socle","cle":"ecouter-radio","phase":"pendant","texte":"Écouter la radio et suivre les consignes des autorités.","source":{"document":"pfms","libelle":"Je me protège en famille (plan familial de mise en sûreté)","page":null,"article":null},"condition":"toujours"})j");
+
+    // One adult living alone in a house without basement or well, needs "sans-voiture".
+    foyer->connexion.executer("INSERT INTO membres (prenom, categorie, annee_naissance) VALUES ('Léa', 'adulte', 1990)");
+    foyer::ecrire_reglage(foyer->connexion, "besoins", "sans-voiture");
+    fiche = *banc.appeler("reflexes", {{"scenario", "inondation"}, {"habitationId", 1}}).resultat;
+    EXPECT_EQ(conditions(fiche["ecartees"]), (std::set<std::string>{"enfants", "traitements", "animaux", "appartement",
+                                                                     "sous-sol", "puits", "groupe-electrogene",
+                                                                     "vulnerables"}));
+    EXPECT_TRUE(conditions(fiche["consignes"]).count("seul"));
+    EXPECT_TRUE(conditions(fiche["consignes"]).count("sans-voiture"));
+
+    // A key that names no scenario gives the common instructions only.
+    fiche = *banc.appeler("reflexes", {{"scenario", "inconnu"}}).resultat;
+    for (const auto& c : fiche["consignes"]) EXPECT_EQ(c["scenario"], "socle");
+}
+
+}  // namespace
+}  // namespace tarvik::app
