@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "app/interface/pont.h"
+#include "moteur/foyer/reglages.h"
 
 namespace tarvik::app::reactions {
 
-enum class Territoire { france, etats_unis, royaume_uni };
+using foyer::Territoire;
 
 // Lines that continue a step are folded into it; never fails.
 std::string regrouper_etapes(std::string_view texte);

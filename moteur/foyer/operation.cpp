@@ -8,87 +8,11 @@
 
 namespace tarvik::foyer {
 
-namespace {
-
-constexpr std::array<ScenarioTerritoire, 19> scenarios_france{{
-    {"socle", "Socle commun"},
-    {"coupure", "Coupure d'électricité ou de réseaux"},
-    {"inondation", "Inondation"},
-    {"submersion", "Submersion marine"},
-    {"feu-foret", "Feu de forêt"},
-    {"seisme", "Séisme"},
-    {"mouvement-terrain", "Mouvement de terrain"},
-    {"tempete", "Tempête"},
-    {"ouragan", "Cyclone"},
-    {"chaleur", "Canicule"},
-    {"tempete-hivernale", "Grand froid et neige"},
-    {"avalanche", "Avalanche"},
-    {"volcan", "Éruption volcanique"},
-    {"nucleaire", "Accident nucléaire"},
-    {"industriel", "Accident industriel"},
-    {"barrage", "Rupture de barrage"},
-    {"pandemie", "Épidémie"},
-    {"conflit", "Conflit armé"},
-    {"violences-urbaines", "Violences urbaines"},
-}};
-
-constexpr std::array<ScenarioTerritoire, 18> scenarios_etats_unis{{
-    {"socle", "Common basics"},
-    {"coupure", "Power outage"},
-    {"inondation", "Flood"},
-    {"ouragan", "Hurricane"},
-    {"tornade", "Tornado"},
-    {"tempete", "Severe storm"},
-    {"tempete-hivernale", "Winter storm"},
-    {"chaleur", "Extreme heat"},
-    {"feu-foret", "Wildfire"},
-    {"seisme", "Earthquake"},
-    {"tsunami", "Tsunami"},
-    {"volcan", "Volcano"},
-    {"nucleaire", "Nuclear emergency"},
-    {"industriel", "Chemical emergency"},
-    {"pandemie", "Pandemic"},
-    {"conflit", "Armed conflict"},
-    {"violences-urbaines", "Civil unrest"},
-    {"meteo-espace", "Space weather"},
-}};
-
-constexpr std::array<ScenarioTerritoire, 12> scenarios_royaume_uni{{
-    {"socle", "Common basics"},
-    {"coupure", "Power cut"},
-    {"inondation", "Flooding"},
-    {"tempete", "Storm"},
-    {"tempete-hivernale", "Severe cold and snow"},
-    {"chaleur", "Heatwave"},
-    {"secheresse", "Drought"},
-    {"feu-foret", "Wildfire"},
-    {"nucleaire", "Radiation emergency"},
-    {"industriel", "Chemical incident"},
-    {"pandemie", "Pandemic"},
-    {"conflit", "Armed conflict"},
-}};
-
-const ScenarioTerritoire* chercher(std::span<const ScenarioTerritoire> liste, std::string_view cle) {
-    auto it = std::find_if(liste.begin(), liste.end(), [&](const ScenarioTerritoire& s) { return s.id == cle; });
-    return it == liste.end() ? nullptr : &*it;
-}
-
-}  // namespace
-
-std::span<const ScenarioTerritoire> scenarios_territoire(Territoire territoire) {
-    switch (territoire) {
-        case Territoire::etats_unis: return scenarios_etats_unis;
-        case Territoire::royaume_uni: return scenarios_royaume_uni;
-        case Territoire::france: break;
-    }
-    return scenarios_france;
-}
-
 std::string decrire_scenario(Territoire territoire, std::string_view cle, std::string_view repli) {
-    if (auto s = chercher(scenarios_territoire(territoire), cle)) return std::string(s->titre);
+    if (auto s = trouver_scenario(territoire, cle)) return std::string(s->titre);
     // France's list first for the keys it has, then the lists holding the rest.
     for (auto t : {Territoire::france, Territoire::etats_unis, Territoire::royaume_uni})
-        if (auto s = chercher(scenarios_territoire(t), cle)) return std::string(s->titre);
+        if (auto s = trouver_scenario(t, cle)) return std::string(s->titre);
     return std::string(repli);
 }
 
@@ -122,7 +46,7 @@ nlohmann::ordered_json serialiser_operation_en_cours(const std::optional<Operati
 void demarrer_operation(base::Connexion& connexion, std::string_view scenario,
                         std::optional<std::int64_t> habitation_id) {
     const auto territoire = territoire_du_foyer(connexion);
-    if (!chercher(scenarios_territoire(territoire), scenario))
+    if (!trouver_scenario(territoire, scenario))
         throw message_bilingue("Scénario inconnu : " + std::string(scenario), "Unknown scenario: " + std::string(scenario));
     if (habitation_id) {
         // A clear sentence rather than the reference's constraint text.

@@ -4,6 +4,8 @@
 // The caller holds EtatFoyer's lock.
 #pragma once
 
+#include "moteur/foyer/scenarios.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,13 +19,6 @@
 
 namespace tarvik::foyer {
 
-struct ScenarioTerritoire {
-    std::string_view id;
-    std::string_view titre;  // in the territory's language
-};
-
-// The territory's scenarios in order, `socle` first.
-std::span<const ScenarioTerritoire> scenarios_territoire(Territoire territoire);
 // The title in the territory's list, else in the list that has the key,
 // else `repli`.
 std::string decrire_scenario(Territoire territoire, std::string_view cle, std::string_view repli);
