@@ -7,7 +7,8 @@
 
 #include "app/chemins/chemins.h"
 #include "app/demarrage/arret.h"
-#include "app/demarrage/assemblage.h"
+#include "app/demarrage/preparation.h"
+#include "app/masquage/masquage.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/schemas/pelmun.h"
 #include "app/versions/versions.h"
@@ -32,13 +33,14 @@ void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir) {
 }
 
 std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& coquille,
-                                             const Emplacements& emplacements, std::string cle_invocation) {
-    auto noyau = assembler_noyau(emplacements, coquille, std::move(cle_invocation));
+                                             const Emplacements& emplacements, std::string cle_invocation,
+                                             std::shared_ptr<Trousseau> trousseau) {
+    auto noyau = std::make_unique<Noyau>(coquille, std::move(cle_invocation));
     Noyau& n = *noyau;
     n.etats().enregistrer(std::make_shared<EtatOuvertures>());
     n.etats().enregistrer(std::make_shared<ServicesEnCours>());
 
-    auto chemins = n.etats().chercher<Chemins>();
+    auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
     coquille->enregistrer_schema("pelmun", [chemins, &n](RequeteSchema requete,
                                                          std::unique_ptr<RepondeurSchema> repondeur) {
         // File reads stay off the window's thread.
@@ -50,6 +52,11 @@ std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& co
     coquille->enregistrer_schema("wikipedia", repondre_absent);
     coquille->enregistrer_schema("relief", repondre_absent);
     coquille->definir_commandes([&n](AppelPoste&& poste) { n.poster(std::move(poste)); });
+    coquille->definir_preparation([&n, emplacements, trousseau = std::move(trousseau)] {
+        // No desktop here can keep a window's content from screen captures.
+        preparer_application(n, emplacements, trousseau,
+                             std::make_shared<FenetresSansProtection>([] { return std::vector<std::string>{"main"}; }));
+    });
     return noyau;
 }
 

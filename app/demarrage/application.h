@@ -10,6 +10,7 @@
 #include "app/demarrage/racine.h"
 #include "app/noyau/noyau.h"
 #include "app/plateforme/coquille.h"
+#include "app/plateforme/trousseau.h"
 
 namespace tarvik::app {
 
@@ -17,9 +18,11 @@ namespace tarvik::app {
 void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir);
 
 // Builds the core over `coquille` and registers with it the program's
-// schemes, the command handler and `EtatOuvertures`.
+// schemes, the command handler, `EtatOuvertures` and the setup hook, which
+// loads the shared states once the window exists.
 std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& coquille,
-                                             const Emplacements& emplacements, std::string cle_invocation);
+                                             const Emplacements& emplacements, std::string cle_invocation,
+                                             std::shared_ptr<Trousseau> trousseau = trousseau_du_systeme());
 
 // The plugins' set-up, once the context exists (the updater reads its settings there).
 void preparer_plugins(Noyau& noyau, const ContexteApplication& contexte, bool automatique,

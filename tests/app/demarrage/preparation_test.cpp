@@ -1,0 +1,61 @@
+#include "app/demarrage/preparation.h"
+
+#include <gtest/gtest.h>
+
+#include "app/chemins/chemins.h"
+#include "app/coffre/coffre.h"
+#include "app/plateforme/trousseau_memoire.h"
+#include "app/rapports/rapports.h"
+#include "app/verrou/verrou.h"
+#include "moteur/foyer/ouverture.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::app {
+namespace {
+
+class Preparation : public ::testing::Test {
+protected:
+    void preparer() {
+        noyau = std::make_unique<Noyau>(nullptr, "cle");
+        preparer_application(*noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>(),
+                             std::make_shared<FenetresSansProtection>(nullptr));
+    }
+    void TearDown() override { rapports_desactives = false; }
+    tarvik::test::DossierTemporaire racine;
+    std::unique_ptr<Noyau> noyau;
+};
+
+TEST_F(Preparation, FirstStartOpensAnEncryptedHouseholdUnderANewVault) {
+    preparer();
+    EXPECT_FALSE(rapports_desactives);
+    ASSERT_TRUE(noyau->etats().chercher<Chemins>());
+    auto coffre = noyau->etats().chercher<Coffre>();
+    ASSERT_TRUE(coffre && coffre->copie_cle());
+    auto foyer = noyau->etats().chercher<foyer::EtatFoyer>();
+    ASSERT_TRUE(foyer);
+    EXPECT_FALSE(foyer->provisoire);
+    EXPECT_TRUE(std::filesystem::exists(racine / "donnees/foyer/foyer.sqlite"));
+    EXPECT_FALSE(lire_etat_verrou(*noyau->etats().chercher<Verrou>()).actif);
+}
+
+TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {
+    std::filesystem::create_directories(racine / "donnees/rapports-arretes");  // a folder
+    preparer();
+    EXPECT_TRUE(rapports_desactives);
+
+    tarvik::test::DossierTemporaire autre;
+    std::filesystem::create_directories(autre / "donnees");
+    std::filesystem::create_symlink(autre / "nulle-part", autre / "donnees/rapports-arretes");
+    auto n = std::make_unique<Noyau>(nullptr, "cle");
+    preparer_application(*n, {autre.chemin(), autre / "donnees"}, std::make_shared<TrousseauMemoire>(), nullptr);
+    EXPECT_FALSE(rapports_desactives) << "a link to nothing leaves reports on";
+}
+
+TEST_F(Preparation, MemorySizeComesFromTheSystem) {
+    const auto m = memoire_physique();
+    ASSERT_TRUE(m);
+    EXPECT_GT(*m, 64ull << 20);
+}
+
+}  // namespace
+}  // namespace tarvik::app
