@@ -7,6 +7,7 @@
 
 #include "app/chemins/chemins.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/territoire/annonce.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
@@ -132,7 +133,7 @@ FoyerOuvert ouvrir_foyer_coffre(Coffre& coffre) {
     }
 }
 
-void recharger_apres_ouverture(const Etats& etats) {
+void recharger_apres_ouverture(const Etats& etats, PontInterface* pont) {
     auto coffre = etats.obtenir<Coffre>("coffre", "rechargement");
     auto foyer_etat = etats.obtenir<foyer::EtatFoyer>("foyer", "rechargement");
     try {
@@ -142,6 +143,13 @@ void recharger_apres_ouverture(const Etats& etats) {
         foyer_etat->provisoire = ouvert.provisoire;
     } catch (const Erreur&) {
         // The household state keeps what it had.
+    }
+    if (pont) {
+        try {
+            annoncer_territoire(etats, *pont);
+        } catch (const std::exception&) {
+            // The interface keeps the territory it had; the next announcement corrects it.
+        }
     }
     try {
         charger_parametres(*etats.obtenir<EtatParametres>("parametres", "rechargement"));

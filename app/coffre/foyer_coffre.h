@@ -6,6 +6,7 @@
 
 #include "app/coffre/coffre.h"
 #include "app/commandes/etats.h"
+#include "app/interface/pont.h"
 #include "moteur/base/sqlite.h"
 
 namespace tarvik::app {
@@ -23,6 +24,7 @@ FoyerOuvert ouvrir_foyer_coffre(Coffre& coffre);
 // After the key was loaded by an unlock, or after a restore: reopens the
 // household database and reloads the states whose content lives in
 // protected files. Every state it names must be registered.
-void recharger_apres_ouverture(const Etats& etats);
+// `pont` hears the territory again (the event `territoire`) when given.
+void recharger_apres_ouverture(const Etats& etats, PontInterface* pont = nullptr);
 
 }  // namespace tarvik::app

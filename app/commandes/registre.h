@@ -35,7 +35,7 @@ struct ContexteCommande {
     }
     // The streaming channel passed under `cle` (a channel id).
     Canal canal(std::string_view cle) const { return Canal(pont, arguments.requis<std::uint64_t>(cle)); }
-    void emettre(std::string_view evenement, const nlohmann::json& charge) const {
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) const {
         if (pont) pont->emettre(evenement, charge);
     }
 };

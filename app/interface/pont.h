@@ -15,7 +15,7 @@ class PontInterface {
 public:
     virtual ~PontInterface() = default;
     // To every web view of the application; callable from any thread.
-    virtual void emettre(std::string_view evenement, const nlohmann::json& charge) = 0;
+    virtual void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) = 0;
     // In order on one channel; false when the page that opened it is gone.
     virtual bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) = 0;
 };

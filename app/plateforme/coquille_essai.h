@@ -26,7 +26,7 @@ public:
     }
     void quitter(int s) override { statut = s; }
 
-    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex);
         emis.emplace_back(std::string(evenement), charge);
     }

@@ -234,9 +234,9 @@ public:
         });
     }
 
-    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
-        const auto texte = [](const nlohmann::json& j) {
-            return j.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
+        const auto texte = [](const auto& j) {
+            return j.dump(-1, ' ', true, std::remove_cvref_t<decltype(j)>::error_handler_t::replace);
         };
         executer_dans_page("window.__TARVIK_EVENEMENT__ && window.__TARVIK_EVENEMENT__(" +
                            texte(nlohmann::json(std::string(evenement))) + "," + texte(charge) + ")");

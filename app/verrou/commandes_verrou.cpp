@@ -133,7 +133,7 @@ void definir_code_contrainte(Verrou& verrou, const Coffre& coffre, const std::st
     verrou.enregistrement = std::move(copie);
 }
 
-ordered_json deverrouiller(const Etats& etats, const std::string& code) {
+ordered_json deverrouiller(const Etats& etats, PontInterface* pont, const std::string& code) {
     auto verrou = etats.obtenir<Verrou>("verrou", "deverrouiller");
     auto coffre = etats.obtenir<Coffre>("coffre", "deverrouiller");
     std::unique_lock garde(verrou->mutex);
@@ -156,7 +156,7 @@ ordered_json deverrouiller(const Etats& etats, const std::string& code) {
     }
     verrou->session_ouverte = true;
     garde.unlock();
-    completer_au_deverrouillage(*coffre, code, [&] { recharger_apres_ouverture(etats); });
+    completer_au_deverrouillage(*coffre, code, [&] { recharger_apres_ouverture(etats, pont); });
     return issue("ouvert");
 }
 
@@ -245,7 +245,7 @@ void enregistrer_commandes_verrou(RegistreCommandes& registre) {
                      "cette machine.");
     });
     registre.enregistrer("deverrouiller", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
-        return deverrouiller(c.etats, c.arguments.requis<std::string>("code"));
+        return deverrouiller(c.etats, c.pont.get(), c.arguments.requis<std::string>("code"));
     });
     registre.enregistrer("etat_biometrie", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         return etat_biometrie(*c.etat<Coffre>("coffre"));

@@ -65,9 +65,10 @@ private:
 
 class PontEnregistreur final : public PontInterface {
 public:
-    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex_);
-        evenements.emplace_back(std::string(evenement), charge);
+        evenements.emplace_back(std::string(evenement), nlohmann::json(charge));
+        textes_evenements.push_back(charge.dump());
     }
     bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
         std::lock_guard v(mutex_);
@@ -76,6 +77,7 @@ public:
     }
     std::mutex mutex_;
     std::vector<std::pair<std::string, nlohmann::json>> evenements;
+    std::vector<std::string> textes_evenements;  // as sent, key order included
     std::vector<std::pair<std::uint64_t, nlohmann::json>> canaux;
 };
 

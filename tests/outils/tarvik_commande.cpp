@@ -32,7 +32,7 @@ namespace {
 
 class PontConsole final : public PontInterface {
 public:
-    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex_);
         std::cerr << "événement " << evenement << " " << charge.dump() << "\n";
     }

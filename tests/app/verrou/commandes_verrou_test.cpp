@@ -66,6 +66,8 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     EXPECT_EQ(appeler("deverrouiller", {{"code", "faux code"}}), R"({"issue":"refuse","attente_s":0})");
     EXPECT_EQ(appeler("deverrouiller", {{"code", " élève été "}}), R"({"issue":"ouvert"})");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], true);
+    ASSERT_FALSE(pont->evenements.empty());
+    EXPECT_EQ(pont->evenements.back().first, "territoire") << "the reopened household announces its territory";
     EXPECT_NE(appeler("lire_parametres").find("\"messagerie\""), std::string::npos);
     // The counters went back to 0 with the right code.
     EXPECT_EQ(lire_verrou(racine / "donnees/verrou.json").enregistrement.erreurs, 0u);
