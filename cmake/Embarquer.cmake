@@ -1,10 +1,13 @@
-# tarvik_embarquer(<target> FONCTION <name> BASE <folder> [BROTLI] [HACHES] FICHIERS <file>...)
+# tarvik_embarquer(<target> FONCTION <name> BASE <folder> [BROTLI] [HACHES] FICHIERS <file>...
+#                  [DOSSIER <folder> DEPENDS <file>...])
 # Compiles the files into <target> as byte arrays; the generated function
 # tarvik::ressources::<name>() returns them, sorted by their path under BASE.
+# DOSSIER adds every file under a folder that the build makes (names known
+# only once it is built); DEPENDS names what marks that folder made.
 # BROTLI stores them compressed; HACHES adds <name>_haches(), the
 # 'sha256-...' policy sources of the .js and .mjs files.
 function(tarvik_embarquer cible)
-  cmake_parse_arguments(E "BROTLI;HACHES" "FONCTION;BASE" "FICHIERS" ${ARGN})
+  cmake_parse_arguments(E "BROTLI;HACHES" "FONCTION;BASE;DOSSIER" "FICHIERS;DEPENDS" ${ARGN})
   set(sortie "${CMAKE_CURRENT_BINARY_DIR}/${E_FONCTION}.cpp")
   set(options)
   if(E_BROTLI)
@@ -15,8 +18,8 @@ function(tarvik_embarquer cible)
   endif()
   add_custom_command(
     OUTPUT "${sortie}"
-    COMMAND tarvik_embarqueur ${options} "${sortie}" "${E_FONCTION}" "${E_BASE}" ${E_FICHIERS}
-    DEPENDS tarvik_embarqueur ${E_FICHIERS}
+    COMMAND tarvik_embarqueur ${options} "${sortie}" "${E_FONCTION}" "${E_BASE}" ${E_FICHIERS} ${E_DOSSIER}
+    DEPENDS tarvik_embarqueur ${E_FICHIERS} ${E_DEPENDS}
     COMMENT "Embedding ${E_FONCTION}"
     VERBATIM)
   target_sources(${cible} PRIVATE "${sortie}")

@@ -3,7 +3,9 @@
 // reading anything from disk at run time.
 //
 // usage: tarvik_embarqueur [--brotli] [--haches] <output.cpp> <function name> <base folder> <file>...
-// Each file is named by its path relative to the base folder, with "/".
+// Each file is named by its path relative to the base folder, with "/". A
+// folder given as a file stands for every file under it (a build output
+// whose names are known only once it is built).
 // --brotli stores every file compressed with Brotli (the reader expands it);
 // --haches also writes <function>_haches(): the content-security-policy
 // sources 'sha256-<Base64>' of the uncompressed .js and .mjs files, sorted.
@@ -83,10 +85,25 @@ int main(int argc, char** argv) {
     const std::string fonction = argv[premier + 1];
     const fs::path base = fs::weakly_canonical(argv[premier + 2]);
 
-    std::vector<Entree> entrees;
-    std::vector<std::string> sources_haches;
+    std::vector<fs::path> chemins;
     for (int i = premier + 3; i < argc; ++i) {
         const fs::path chemin = fs::weakly_canonical(argv[i]);
+        std::error_code ec;
+        if (!fs::is_directory(chemin, ec)) {
+            chemins.push_back(chemin);
+            continue;
+        }
+        for (fs::recursive_directory_iterator it(chemin, ec), fin; !ec && it != fin; it.increment(ec))
+            if (it->is_regular_file()) chemins.push_back(it->path());
+        if (ec) {
+            std::cerr << "tarvik_embarqueur: cannot list " << chemin << ": " << ec.message() << "\n";
+            return 1;
+        }
+    }
+
+    std::vector<Entree> entrees;
+    std::vector<std::string> sources_haches;
+    for (const fs::path& chemin : chemins) {
         std::ifstream flux(chemin, std::ios::binary);
         if (!flux) {
             std::cerr << "tarvik_embarqueur: cannot read " << chemin << "\n";

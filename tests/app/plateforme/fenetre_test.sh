@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual display with a fresh data root and
-# checks that its page reached the core through the bridge: the page logs
-# the command's JSON answer, which development builds print. Also checks
-# the window's title, size and minimum size, and saves a screenshot.
+# checks that its interface reached the core through the bridge: on a fresh
+# root the lock state says no code is set, so the first page is the first
+# start's, which the interface logs (development builds print the page's
+# console). Also checks the window's title, size and minimum size, and
+# saves a screenshot.
 #
 #   fenetre_test.sh <program> <screenshot.png>
 set -euo pipefail
@@ -37,23 +39,18 @@ pid=$!
 
 reponse=""
 for _ in $(seq $((limite * 4))); do
-  reponse="$(grep -o 'tarvik-\(reponse\|erreur\) .*' "$journal" | head -n1 || true)"
+  reponse="$(grep -o 'tarvik-\(page [a-z-]*\|erreur .*\)' "$journal" | grep -v 'page chargement' | head -n1 || true)"
   [ -n "$reponse" ] && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.25
 done
-if [[ "$reponse" != tarvik-reponse* ]]; then
-  echo "fenetre_test: the page got no answer from the core within ${limite}s" >&2
+if [ "$reponse" != "tarvik-page premier-demarrage" ]; then
+  echo "fenetre_test: the first start page did not show within ${limite}s" >&2
   echo "${reponse:-(nothing)}" >&2
   cat "$journal" >&2
   exit 1
 fi
 echo "$reponse"
-# A data root named by PELMUN_RACINE means manual updates.
-if ! grep -q '"commande":"plugin:versions|etat".*"etat":"manuelle"' <<<"$reponse"; then
-  echo "fenetre_test: unexpected answer" >&2
-  exit 1
-fi
 
 fenetre="$(xdotool search --onlyvisible --name '^Tarvik$' | head -n1)"
 if [ -z "$fenetre" ]; then

@@ -1,10 +1,14 @@
 #include "app/plateforme/interface_embarquee.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include "app/plateforme/contexte.h"
+#include "moteur/commun/motifs.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::app {
@@ -24,22 +28,51 @@ std::string entete(const ReponseSchema& r, std::string_view nom) {
     return "<absent>";
 }
 
-const std::filesystem::path ui = std::filesystem::path(TARVIK_DONNEES_TEST) / "../../ui";
+// The interface's production build, as the build embedded it.
+const std::filesystem::path ui = TARVIK_UI_CONSTRUITE;
 
-TEST(Interface, PagesAreServedExpandedWithThePolicyAndTheScriptHashes) {
+std::string corps(const ReponseSchema& r) {
+    const auto& octets = std::get<Octets>(r.corps);
+    return std::string(octets.begin(), octets.end());
+}
+
+TEST(Interface, TheBuiltFilesAreServedExpandedWithThePolicyAndTheScriptHashes) {
     const ContexteApplication c = construire_contexte_application();
-    const std::string script = test::lire_texte(ui / "index.js");
-    ASSERT_EQ(c.haches_scripts.size(), 1u);
-    EXPECT_EQ(c.haches_scripts[0], source_hache(script));
+    // Every built file is in the table, the scripts under hashed names in
+    // assets/, each with its policy hash.
+    std::vector<std::string> haches, noms;
+    const Motif nom_hache(R"(^assets/[A-Za-z0-9_.-]+-[A-Za-z0-9_-]{8}\.(js|mjs|css|svg|png|webp|woff2?|wasm)$)");
+    for (const auto& f : std::filesystem::recursive_directory_iterator(ui)) {
+        if (!f.is_regular_file()) continue;
+        const std::string nom = f.path().lexically_relative(ui).generic_string();
+        noms.push_back(nom);
+        if (nom == "index.html") continue;
+        EXPECT_TRUE(nom == "favicon.svg" || nom_hache.cherche(nom)) << nom;
+        const ReponseSchema r = servir_interface(c, "/" + nom);
+        ASSERT_EQ(r.statut, 200) << nom;
+        EXPECT_EQ(corps(r), test::lire_texte(f.path())) << nom;
+        EXPECT_EQ(entete(r, "Content-Security-Policy"), "<absent>") << nom;
+        if (nom.ends_with(".js") || nom.ends_with(".mjs")) haches.push_back(source_hache(test::lire_texte(f.path())));
+    }
+    ASSERT_FALSE(haches.empty());
+    EXPECT_EQ(c.interface.size(), noms.size());
+    std::sort(haches.begin(), haches.end());
+    EXPECT_EQ(std::vector<std::string>(c.haches_scripts.begin(), c.haches_scripts.end()), haches);
 
+    const std::string page = test::lire_texte(ui / "index.html");
+    // No inline script: the policy runs scripts from the program's origin only.
+    const Motif script_en_ligne(R"(<script(?![^>]*\bsrc=)[^>]*>)");
+    EXPECT_FALSE(script_en_ligne.cherche(page)) << page;
+    EXPECT_NE(page.find("src=\"/assets/index-"), std::string::npos) << page;
     for (const char* chemin : {"/", "/index.html"}) {
-        ReponseSchema page = servir_interface(c, chemin);
-        ASSERT_EQ(page.statut, 200);
-        const auto& octets = std::get<Octets>(page.corps);
-        EXPECT_EQ(std::string(octets.begin(), octets.end()), test::lire_texte(ui / "index.html"));
-        EXPECT_EQ(entete(page, "Content-Type"), "text/html; charset=utf-8");
-        const std::string politique = entete(page, "Content-Security-Policy");
-        EXPECT_NE(politique.find("script-src 'self' 'wasm-unsafe-eval' " + source_hache(script)), std::string::npos);
+        ReponseSchema r = servir_interface(c, chemin);
+        ASSERT_EQ(r.statut, 200);
+        EXPECT_EQ(corps(r), page);
+        EXPECT_EQ(entete(r, "Content-Type"), "text/html; charset=utf-8");
+        const std::string politique = entete(r, "Content-Security-Policy");
+        std::string sources = "script-src 'self' 'wasm-unsafe-eval'";
+        for (const auto& h : haches) sources += " " + h;
+        EXPECT_NE(politique.find(sources), std::string::npos) << politique;
         // style-src is left as written, so 'unsafe-inline' keeps working.
         EXPECT_NE(politique.find("; style-src 'self' 'unsafe-inline'; "), std::string::npos);
         for (const char* d : {"object-src 'none'", "frame-src 'none'", "form-action 'none'",
@@ -47,9 +80,6 @@ TEST(Interface, PagesAreServedExpandedWithThePolicyAndTheScriptHashes) {
                               "connect-src 'self' ipc: http://ipc.localhost data: blob: pelmun:"})
             EXPECT_NE(politique.find(d), std::string::npos) << d;
     }
-    ReponseSchema js = servir_interface(c, "/index.js");
-    EXPECT_EQ(entete(js, "Content-Security-Policy"), "<absent>");
-    EXPECT_EQ(std::string(std::get<Octets>(js.corps).begin(), std::get<Octets>(js.corps).end()), script);
     EXPECT_EQ(servir_interface(c, "/absent.js").statut, 404);
     EXPECT_EQ(servir_interface(c, "/../CMakeLists.txt").statut, 404);
 }

@@ -1,0 +1,173 @@
+// tarvik-serveur-essai: the real core behind a small HTTP server on the
+// loopback, so that a browser can drive the real interface in tests. It
+// serves the embedded interface exactly as the window gets it (same table,
+// same content-security policy), answers POST /ipc/<name> through the real
+// dispatcher, permissions and lock, and keeps the program's events for
+// GET /evenements?depuis=N. A test tool: never installed, never part of the
+// program.
+//
+//   tarvik-serveur-essai --racine DIR
+//
+// Prints "port N" once it listens on 127.0.0.1:N; stops when its standard
+// input closes (the test that started it has ended).
+#include <httplib.h>
+
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/demarrage/assemblage.h"
+#include "app/demarrage/racine.h"
+#include "app/plateforme/contexte.h"
+#include "app/plateforme/interface_embarquee.h"
+#include "app/plateforme/trousseau_memoire.h"
+
+using namespace tarvik;
+using namespace tarvik::app;
+
+namespace {
+
+// Events as the pages would receive them, numbered from 1.
+class PontEssai final : public PontInterface {
+public:
+    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+        std::lock_guard v(mutex_);
+        evenements_.push_back({{"numero", evenements_.size() + 1}, {"event", evenement}, {"payload", charge}});
+    }
+    bool envoyer_canal(std::uint64_t, const nlohmann::json&) override { return false; }
+    nlohmann::json depuis(std::size_t numero) {
+        std::lock_guard v(mutex_);
+        nlohmann::json liste = nlohmann::json::array();
+        for (std::size_t i = numero; i < evenements_.size(); ++i) liste.push_back(evenements_[i]);
+        return liste;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<nlohmann::json> evenements_;
+};
+
+class Attente final : public Repondeur {
+public:
+    void reussir(Resultat r) override { finir(std::move(r), std::nullopt); }
+    void echouer(std::string phrase) override { finir(std::nullopt, std::move(phrase)); }
+    void attendre() {
+        std::unique_lock v(mutex_);
+        signal_.wait(v, [this] { return fini_; });
+    }
+    std::optional<Resultat> resultat;
+    std::optional<std::string> erreur;
+
+private:
+    void finir(std::optional<Resultat> r, std::optional<std::string> e) {
+        std::lock_guard v(mutex_);
+        resultat = std::move(r);
+        erreur = std::move(e);
+        fini_ = true;
+        signal_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool fini_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::string> racine;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--racine" && i + 1 < argc) racine = argv[++i];
+        else {
+            std::cerr << "usage : tarvik-serveur-essai --racine DIR\n";
+            return 2;
+        }
+    }
+    if (!racine) {
+        std::cerr << "usage : tarvik-serveur-essai --racine DIR\n";
+        return 2;
+    }
+
+    EntreesRacine entrees = EntreesRacine::du_processus();
+    entrees.pelmun_racine = *racine;
+    const Emplacements emplacements = resoudre_emplacements(entrees);
+    const std::string cle = nouvelle_cle_invocation();
+    auto pont = std::make_shared<PontEssai>();
+    auto noyau = assembler_noyau(emplacements, pont, cle, std::make_shared<TrousseauMemoire>());
+    const ContexteApplication contexte = construire_contexte_application();
+
+    httplib::Server serveur;
+    std::string origine;  // http://127.0.0.1:<port>, known once bound
+    // Only the served page may call: a page of another origin is refused.
+    auto origine_admise = [&](const httplib::Request& r) {
+        return !r.has_header("Origin") || r.get_header_value("Origin") == origine;
+    };
+
+    // httplib has already decoded the percent escapes of the path.
+    serveur.Post(R"(/ipc/(.+))", [&](const httplib::Request& r, httplib::Response& rep) {
+        if (!origine_admise(r)) {
+            rep.status = 403;
+            return;
+        }
+        const bool json = r.get_header_value("Content-Type").starts_with("application/json");
+        Corps corps = json ? Corps::depuis_json(r.body) : Corps::depuis_octets(Octets(r.body.begin(), r.body.end()));
+        auto attente = std::make_shared<Attente>();
+        noyau->poster({cle, std::string(adresse_interface) + contexte.fenetre.contenu, contexte.fenetre.etiquette,
+                       Appel{r.matches[1].str(), std::move(corps), {}, contexte.fenetre.etiquette,
+                             Reponse(attente)}});
+        attente->attendre();
+        if (attente->erreur) {
+            rep.status = 400;
+            rep.set_content(*attente->erreur, "text/plain; charset=utf-8");
+        } else if (const auto texte = texte_json(*attente->resultat)) {
+            rep.set_content(*texte, "application/json");
+        } else {
+            const auto& octets = std::get<Octets>(*attente->resultat);
+            rep.set_content(std::string(octets.begin(), octets.end()), "application/octet-stream");
+        }
+    });
+
+    serveur.Get("/evenements", [&](const httplib::Request& r, httplib::Response& rep) {
+        std::size_t depuis = 0;
+        try {
+            depuis = r.has_param("depuis") ? std::stoul(r.get_param_value("depuis")) : 0;
+        } catch (const std::exception&) {
+            rep.status = 400;
+            return;
+        }
+        rep.set_content(pont->depuis(depuis).dump(), "application/json");
+    });
+
+    serveur.Get(R"(/.*)", [&](const httplib::Request& r, httplib::Response& rep) {
+        const ReponseSchema page = servir_interface(contexte, r.path);
+        rep.status = page.statut;
+        std::string type = "application/octet-stream";
+        for (const auto& [nom, valeur] : page.entetes) {
+            if (nom == "Content-Type") type = valeur;
+            else rep.set_header(nom, valeur);
+        }
+        if (const auto* octets = std::get_if<Octets>(&page.corps))
+            rep.set_content(std::string(octets->begin(), octets->end()), type);
+    });
+
+    const int port = serveur.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+        std::cerr << "tarvik-serveur-essai : écoute sur 127.0.0.1 impossible\n";
+        return 1;
+    }
+    origine = "http://127.0.0.1:" + std::to_string(port);
+    std::thread arret([&] {
+        std::string ligne;
+        while (std::getline(std::cin, ligne)) {
+        }
+        serveur.stop();
+    });
+    std::cout << "port " << port << std::endl;
+    serveur.listen_after_bind();
+    arret.join();
+    return 0;
+}

@@ -1,0 +1,49 @@
+// The browser tests' stand-in for the shell's bridge (app/plateforme/pont.js):
+// the same window.tarvik, posting to the test server's /ipc/<name> and
+// polling its /evenements. Placed by the tests before the page's scripts.
+(() => {
+  "use strict";
+  const ecouteurs = new Map();  // id -> [event, handler]
+  let prochain = 1;
+  let vus = 0;
+
+  async function invoke(nom, args = {}) {
+    const brut = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    const reponse = await fetch("/ipc/" + encodeURIComponent(nom), {
+      method: "POST",
+      headers: { "Content-Type": brut ? "application/octet-stream" : "application/json" },
+      body: brut ? args : JSON.stringify(args),
+    });
+    if (!reponse.ok) throw await reponse.text();
+    const type = reponse.headers.get("Content-Type") || "";
+    if (type.startsWith("application/json")) return reponse.json();
+    return new Uint8Array(await reponse.arrayBuffer());
+  }
+
+  async function relever() {
+    try {
+      const liste = await (await fetch("/evenements?depuis=" + vus)).json();
+      for (const e of liste) {
+        vus = e.numero;
+        for (const [id, [nom, gestionnaire]] of ecouteurs)
+          if (nom === e.event) gestionnaire({ event: e.event, id, payload: e.payload });
+      }
+    } catch (_) {
+      // the server is gone: the test is over
+    }
+  }
+  setInterval(relever, 250);
+
+  async function listen(evenement, gestionnaire) {
+    const id = prochain++;
+    ecouteurs.set(id, [evenement, gestionnaire]);
+    return async () => ecouteurs.delete(id);
+  }
+
+  function canal(gestionnaire) {
+    const id = prochain++;
+    return { id, fermer: () => {}, toJSON: () => id, gestionnaire };
+  }
+
+  Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal }) });
+})();

@@ -1,0 +1,67 @@
+// The interface's texts: one JSON dictionary per language, and partial
+// variants for British and American English that override only the
+// entries whose wording differs. t("section.cle", {n: 2}) fills the
+// {n} placeholders; a key missing in English falls back to French, and a
+// key missing everywhere shows itself so that the gap is seen.
+import fr from "../dictionnaires/fr.json";
+import en from "../dictionnaires/en.json";
+import enGB from "../dictionnaires/en-GB.json";
+import enUS from "../dictionnaires/en-US.json";
+
+type Section = Record<string, string>;
+type Dictionnaire = Record<string, Section>;
+
+export type Langue = "fr" | "en-GB" | "en-US";
+
+function fusionner(...sources: Dictionnaire[]): Dictionnaire {
+  const d: Dictionnaire = {};
+  for (const s of sources)
+    for (const [section, entrees] of Object.entries(s)) d[section] = { ...(d[section] ?? {}), ...entrees };
+  return d;
+}
+
+const dictionnaires: Record<Langue, Dictionnaire> = {
+  fr: fr as Dictionnaire,
+  "en-GB": fusionner(en as Dictionnaire, enGB as Dictionnaire),
+  "en-US": fusionner(en as Dictionnaire, enUS as Dictionnaire),
+};
+
+class Textes {
+  langue = $state<Langue>("fr");
+}
+export const textes = new Textes();
+
+// The language of the device setting ("fr", "en" or null for automatic);
+// English takes its British or American wording from the system's locale.
+export function langueDepuisReglage(reglage: string | null | undefined, locale = navigator.language): Langue {
+  const systeme = (locale || "fr").toLowerCase();
+  const base = reglage ?? (systeme.startsWith("fr") ? "fr" : "en");
+  if (base === "fr") return "fr";
+  return systeme === "en-us" ? "en-US" : "en-GB";
+}
+
+export function choisirLangue(langue: Langue): void {
+  textes.langue = langue;
+  document.documentElement.lang = langue === "fr" ? "fr" : langue;
+}
+
+export function t(cle: string, valeurs: Record<string, string | number> = {}): string {
+  // The section ends at the first dot; the entry may hold dots of its own.
+  const point = cle.indexOf(".");
+  const section = cle.slice(0, point);
+  const entree = cle.slice(point + 1);
+  const texte =
+    dictionnaires[textes.langue][section]?.[entree] ?? dictionnaires.fr[section]?.[entree] ?? cle;
+  return texte.replace(/\{(\w+)\}/g, (tout, nom: string) => (nom in valeurs ? String(valeurs[nom]) : tout));
+}
+
+// A section as a list of (key, label), in the dictionary's order: the
+// choices of a select.
+export function choix(section: string): [string, string][] {
+  const d = dictionnaires[textes.langue][section] ?? dictionnaires.fr[section] ?? {};
+  return Object.entries(d);
+}
+
+export function nombre(n: number, chiffres = 0): string {
+  return new Intl.NumberFormat(textes.langue, { maximumFractionDigits: chiffres }).format(n);
+}
