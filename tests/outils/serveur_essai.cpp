@@ -34,7 +34,7 @@ namespace {
 // Events as the pages would receive them, numbered from 1.
 class PontEssai final : public PontInterface {
 public:
-    void emettre(std::string_view evenement, const nlohmann::json& charge) override {
+    void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex_);
         evenements_.push_back({{"numero", evenements_.size() + 1}, {"event", evenement}, {"payload", charge}});
     }
