@@ -18,5 +18,6 @@ void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);
 void enregistrer_commandes_crise(RegistreCommandes& registre);
+void enregistrer_commandes_sacs(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
