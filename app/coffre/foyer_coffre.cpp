@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/chemins/chemins.h"
+#include "app/entretien/entretien.h"
 #include "app/parametres/etat_parametres.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
@@ -149,6 +150,7 @@ void recharger_apres_ouverture(const Etats& etats) {
         std::lock_guard v(coffre->mutex);
         coffre->erreur = "Réglages personnels : " + texte_erreur(e);
     }
+    lancer_entretien_donnees(etats);
 }
 
 }  // namespace tarvik::app
