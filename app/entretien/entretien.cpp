@@ -79,9 +79,13 @@ std::uint64_t documents_personnels(const ContexteEntretien& c) {
         nombre = ids.size();
         for (const std::string& id : ids) {
             verifier_suspension(*c.coffre);
-            auto existe = perso.preparer("SELECT EXISTS (SELECT 1 FROM main.documents WHERE id = ?1)");
-            existe.lier(1, id).pas();
-            if (existe.entier(0) == 0) copier_document(perso, id);
+            bool present = false;
+            {
+                auto existe = perso.preparer("SELECT EXISTS (SELECT 1 FROM main.documents WHERE id = ?1)");
+                existe.lier(1, id).pas();
+                present = existe.entier(0) != 0;
+            }
+            if (!present) copier_document(perso, id);
             bibliotheque::supprimer_document_personnel(commun, id);
         }
     }
