@@ -8,6 +8,7 @@
 // protection (`precedent`), so an interrupted change still opens.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,10 @@ public:
     bool migration_en_cours = false;
     std::optional<std::string> migration_etape;
     std::uint64_t documents_deplaces = 0;
+    // Set while work that replaces or erases personal files needs the pass
+    // stopped (see PauseEntretien); `fin_migration` tells when a pass ends.
+    bool migration_suspendue = false;
+    std::condition_variable fin_migration;
 
     // A copy of the loaded key, or nothing.
     std::optional<Cle32> copie_cle() const {

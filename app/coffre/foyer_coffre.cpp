@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/chemins/chemins.h"
+#include "app/entretien/entretien.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/territoire/annonce.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -157,6 +158,7 @@ void recharger_apres_ouverture(const Etats& etats, PontInterface* pont) {
         std::lock_guard v(coffre->mutex);
         coffre->erreur = "Réglages personnels : " + texte_erreur(e);
     }
+    lancer_entretien_donnees(etats);
 }
 
 }  // namespace tarvik::app

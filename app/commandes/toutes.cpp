@@ -8,6 +8,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_verrou(registre);
     enregistrer_commandes_coffre(registre);
     enregistrer_commandes_effacement(registre);
+    enregistrer_commandes_sauvegarde(registre);
     enregistrer_commandes_packs(registre);
     enregistrer_commandes_membres(registre);
     enregistrer_commandes_habitations(registre);

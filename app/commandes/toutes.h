@@ -14,6 +14,7 @@ void enregistrer_commandes_parametres(RegistreCommandes& registre);
 void enregistrer_commandes_verrou(RegistreCommandes& registre);
 void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);
+void enregistrer_commandes_sauvegarde(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);

@@ -9,6 +9,7 @@
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
 #include "app/commandes/toutes.h"
+#include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/verrou/verrou.h"
@@ -99,6 +100,11 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     } catch (const Erreur&) {
     }
     chiffrement::enregistrer_dossier_protege(coffre->dossier, nullptr);
+    // Work that still holds the old key must end before the files go, or it
+    // would write personal data back after the erase: the protection pass
+    // is stopped and held off here. A document import, once it exists, has
+    // to be stopped at this same point.
+    PauseEntretien pause(*coffre);
     {
         std::lock_guard v(coffre->mutex);
         coffre->cle.reset();

@@ -32,9 +32,11 @@ base::Connexion ouvrir_index_passages(const fs::path& chemin) {
                                             base::Connexion::Noms::uri);
     connexion.attente_occupee(10000);
     connexion.executer("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON;");
-    connexion.executer(schema);
+    creer_tables_index(connexion);
     return connexion;
 }
+
+void creer_tables_index(base::Connexion& connexion) { connexion.executer(schema); }
 
 void effacer_passages_document(base::Connexion& connexion, std::string_view document_id) {
     connexion.preparer(

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 // index keeps its tables and rows.
 base::Connexion ouvrir_index_passages(const fs::path& chemin);
 
+// Creates the index's tables where missing (both indexes share them).
+void creer_tables_index(base::Connexion& connexion);
+
 // Removes a document with its passages and their full-text rows.
 void effacer_passages_document(base::Connexion& connexion, std::string_view document_id);
 // The same inside one transaction.

@@ -1,0 +1,104 @@
+#include "moteur/bibliotheque/index_personnel.h"
+
+#include <algorithm>
+
+#include "moteur/bibliotheque/index_passages.h"
+#include "moteur/chiffrement/bases_chiffrees.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "moteur/commun/erreur.h"
+
+namespace tarvik::bibliotheque {
+
+fs::path chemin_index_personnel(const fs::path& donnees) { return donnees / "import-personnel" / "index.sqlite"; }
+fs::path chemin_registre_personnel(const fs::path& donnees) { return donnees / "import-personnel" / "registre.csv"; }
+
+base::Connexion ouvrir_index_personnel(const fs::path& donnees, const Cle32& cle) {
+    auto connexion = chiffrement::ouvrir_base_chiffree(chemin_index_personnel(donnees), cle);
+    connexion.attente_occupee(10000);
+    connexion.executer("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON;");
+    connexion.executer(
+        "CREATE TABLE IF NOT EXISTS passages (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "document_id TEXT NOT NULL REFERENCES documents(id), page INTEGER, repere TEXT, texte TEXT NOT NULL, "
+        "vecteur BLOB);");
+    creer_tables_index(connexion);
+    connexion.executer(
+        "INSERT INTO sqlite_sequence (name, seq) SELECT 'passages', 1099511627775 "
+        "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'passages');");
+    return connexion;
+}
+
+std::vector<std::vector<std::string>> lire_csv(std::string_view t) {
+    std::vector<std::vector<std::string>> lignes;
+    std::vector<std::string> ligne;
+    std::string champ;
+    bool dans_ligne = false;
+    std::size_t i = 0;
+    auto finir_ligne = [&] {
+        ligne.push_back(std::move(champ));
+        champ.clear();
+        lignes.push_back(std::move(ligne));
+        ligne.clear();
+        dans_ligne = false;
+    };
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"' && champ.empty()) {
+            dans_ligne = true;
+            ++i;
+            for (;;) {
+                if (i >= t.size()) throw Erreur("CSV : guillemet non refermé");
+                if (t[i] == '"') {
+                    if (i + 1 < t.size() && t[i + 1] == '"') {
+                        champ += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                champ += t[i++];
+            }
+            if (i < t.size() && t[i] != ',' && t[i] != '\n' && t[i] != '\r')
+                throw Erreur("CSV : texte après un champ entre guillemets");
+            continue;
+        }
+        if (c == ',') {
+            ligne.push_back(std::move(champ));
+            champ.clear();
+            dans_ligne = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+            finir_ligne();
+        } else {
+            champ += c;
+            dans_ligne = true;
+        }
+        ++i;
+    }
+    if (dans_ligne || !champ.empty()) finir_ligne();
+    return lignes;
+}
+
+std::vector<std::string> fichiers_registre_personnel(const fs::path& donnees, const Cle32& cle) {
+    const fs::path chemin = chemin_registre_personnel(donnees);
+    const auto octets = chiffrement::lire_fichier_protege(chemin, &cle);
+    if (!octets) return {};
+    std::string texte(octets->begin(), octets->end());
+    if (texte.starts_with("\xEF\xBB\xBF")) texte.erase(0, 3);
+    std::vector<std::vector<std::string>> lignes;
+    try {
+        lignes = lire_csv(texte);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(chemin.string());
+    }
+    std::vector<std::string> fichiers;
+    if (lignes.empty()) return fichiers;
+    const auto& entete = lignes.front();
+    const auto colonne = std::find(entete.begin(), entete.end(), "fichier");
+    if (colonne == entete.end()) throw Erreur("colonne « fichier » absente").avec_contexte(chemin.string());
+    const auto n = static_cast<std::size_t>(colonne - entete.begin());
+    for (std::size_t i = 1; i < lignes.size(); ++i) fichiers.push_back(n < lignes[i].size() ? lignes[i][n] : "");
+    return fichiers;
+}
+
+}  // namespace tarvik::bibliotheque

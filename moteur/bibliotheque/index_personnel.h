@@ -1,0 +1,33 @@
+// The personal documents base of the folder import-personnel: the
+// encrypted index (index.sqlite, the passages index's tables) and the
+// registry (registre.csv, plain or encrypted) naming each document's file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/commun/secret.h"
+
+namespace tarvik::bibliotheque {
+
+namespace fs = std::filesystem;
+
+fs::path chemin_index_personnel(const fs::path& donnees);
+fs::path chemin_registre_personnel(const fs::path& donnees);
+
+// Opens (creating it and its folder) the encrypted personal base under the
+// data folder's key. Its passages' row ids start above any common index's,
+// so both can be searched together without clashes.
+base::Connexion ouvrir_index_personnel(const fs::path& donnees, const Cle32& cle);
+
+// The `fichier` column of every registry row, in file order (empty when a
+// row names no file); a missing registry has no rows. A read, decryption or
+// CSV failure throws.
+std::vector<std::string> fichiers_registre_personnel(const fs::path& donnees, const Cle32& cle);
+
+// The CSV records of a text (RFC 4180: commas, double quotes, CRLF or LF).
+std::vector<std::vector<std::string>> lire_csv(std::string_view texte);
+
+}  // namespace tarvik::bibliotheque

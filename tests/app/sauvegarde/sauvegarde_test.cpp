@@ -1,0 +1,402 @@
+// Backups through the real core: creation, status, erasure, restore, and
+// restores that must change nothing.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/coffre/coffre.h"
+#include "app/demarrage/assemblage.h"
+#include "app/entretien/entretien.h"
+#include "app/plateforme/trousseau_memoire.h"
+#include "app/sauvegarde/archive.h"
+#include "app/sauvegarde/sauvegarde.h"
+#include "moteur/bibliotheque/index_personnel.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "moteur/foyer/ouverture.h"
+#include "tests/app/doubles.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::app {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+namespace ch = tarvik::chiffrement;
+
+const std::string phrase = "cheval batterie agrafe";
+
+// Every row of every table but the device clock, sorted, as text.
+std::map<std::string, std::vector<std::string>> lignes(base::Connexion& c) {
+    std::map<std::string, std::vector<std::string>> sortie;
+    auto tables = c.preparer(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+        "AND name <> 'synchro_horloge' ORDER BY name");
+    while (tables.pas()) {
+        const std::string t = tables.texte(0);
+        auto q = c.preparer("SELECT * FROM \"" + t + "\"");
+        auto& l = sortie[t];
+        while (q.pas()) {
+            std::string ligne;
+            for (int i = 0; i < q.colonnes(); ++i) {
+                if (q.est_nul(i)) ligne += "NULL|";
+                else {
+                    const auto o = q.octets(i);
+                    ligne += std::string(o.begin(), o.end()) + "|";
+                }
+            }
+            l.push_back(ligne);
+        }
+        std::sort(l.begin(), l.end());
+    }
+    return sortie;
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> arbre(const fs::path& dossier) {
+    std::map<std::string, std::string> sortie;
+    for (auto it = fs::recursive_directory_iterator(dossier); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_regular_file()) sortie[fs::relative(it->path(), dossier).string()] = tarvik::test::lire_texte(it->path());
+    return sortie;
+}
+
+// The files that differ between two trees, by name.
+std::string ecarts(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string sortie;
+    for (const auto& [nom, contenu] : a)
+        if (auto it = b.find(nom); it == b.end() || it->second != contenu) sortie += nom + " ";
+    for (const auto& [nom, _] : b)
+        if (!a.count(nom)) sortie += "+" + nom + " ";
+    return sortie;
+}
+
+Octets encadrer(const std::string& entete, std::span<const std::uint8_t> archive) {
+    Octets corps;
+    for (int i = 0; i < 4; ++i) corps.push_back(static_cast<std::uint8_t>(entete.size() >> (8 * i)));
+    corps.insert(corps.end(), entete.begin(), entete.end());
+    corps.insert(corps.end(), archive.begin(), archive.end());
+    return corps;
+}
+
+class Sauvegardes : public ::testing::Test {
+protected:
+    void SetUp() override { noyau = assembler_noyau({racine.chemin(), donnees}, pont, cle, trousseau); }
+    void TearDown() override { attendre_entretien_donnees(*coffre()); }
+
+    std::string repondre(Appel appel, const std::shared_ptr<test::RepondeurEnregistreur>& r) {
+        noyau->poster({cle, "interface://app/index.html", "main", std::move(appel)});
+        EXPECT_TRUE(r->attendre(std::chrono::seconds(120)));
+        if (auto e = r->erreur()) return *e;
+        return r->texte();
+    }
+    std::string appeler(const std::string& nom, const json& args = json::object()) {
+        auto r = std::make_shared<test::RepondeurEnregistreur>();
+        return repondre(test::appel_json(nom, args, r), r);
+    }
+    std::string restaurer_corps(Octets corps) {
+        auto r = std::make_shared<test::RepondeurEnregistreur>();
+        return repondre(test::appel_octets("restaurer_sauvegarde", std::move(corps), {}, r), r);
+    }
+    std::string restaurer(std::span<const std::uint8_t> archive, const std::string& p = phrase) {
+        return restaurer_corps(encadrer(json{{"phrase", p}}.dump(), archive));
+    }
+    Cle32 cle_coffre() { return *coffre()->copie_cle(); }
+    void ecrire_protege(const std::string& relatif, const std::string& texte) {
+        const Cle32 k = cle_coffre();
+        ch::ecrire_fichier_protege(donnees / relatif, octets_de(texte), &k);
+    }
+    std::shared_ptr<Coffre> coffre() { return noyau->etats().obtenir<Coffre>("coffre", "test"); }
+    std::shared_ptr<foyer::EtatFoyer> foyer() { return noyau->etats().obtenir<foyer::EtatFoyer>("foyer", "test"); }
+    std::map<std::string, std::vector<std::string>> lignes_foyer() {
+        auto f = foyer();
+        std::lock_guard v(f->verrou);
+        return lignes(f->connexion);
+    }
+    std::int64_t appareil() {
+        auto f = foyer();
+        std::lock_guard v(f->verrou);
+        auto q = f->connexion.preparer("SELECT appareil FROM synchro_horloge");
+        return q.pas() ? q.entier(0) : -1;
+    }
+    std::string en_clair(const std::string& relatif) {
+        const auto cle_coffre = coffre()->copie_cle();
+        const auto o = ch::lire_fichier_protege(donnees / relatif, &*cle_coffre);
+        return o ? std::string(o->begin(), o->end()) : "<absent>";
+    }
+    // A household with members, a dwelling, personal settings, radio files and one document.
+    void remplir() {
+        for (const char* prenom : {"Inès", "Marc"})
+            ASSERT_NE(appeler("enregistrer_membre", {{"membre", {{"prenom", prenom}, {"categorie", "adulte"},
+                                                                 {"traitements", ""}, {"allergies", "pollen"}, {"notes", ""}}}})
+                          .find("Commande"),
+                      0u);
+        ASSERT_EQ(appeler("enregistrer_habitation",
+                          {{"habitation", {{"nom", "Maison"}, {"role", "principal"}, {"commune", "Lyon"},
+                                           {"logement", "maison"}, {"etage", 0}, {"espace_refuge", true},
+                                           {"chauffage_combustion", false}, {"groupe_electrogene", false},
+                                           {"expositions", {"inondation"}}, {"notes", "près de la rivière"}}}})
+                      .find("Commande"),
+                  std::string::npos);
+        const auto cle_coffre = coffre()->copie_cle();
+        ASSERT_TRUE(cle_coffre);
+        const auto ecrire = [&](const std::string& relatif, const std::string& texte) {
+            ch::ecrire_fichier_protege(donnees / relatif, octets_de(texte), &*cle_coffre);
+        };
+        ecrire("parametres-personnels.json", R"({"messagerie":{"nom":"Inès"}})");
+        ecrire("radio/messages.jsonl", "{\"t\":\"RDV au gymnase\"}\n");
+        ecrire("radio/objets.jsonl", "{\"o\":1}\n");
+        ecrire("import-personnel/registre.csv", "id,titre,fichier\nperso-1,Bail,import-personnel/bail.txt\n");
+        ecrire("import-personnel/bail.txt", "bail de la maison");
+        auto index = bibliotheque::ouvrir_index_personnel(donnees, *cle_coffre);
+        index.executer("INSERT INTO documents (id, titre) VALUES ('perso-1', 'Bail')");
+        index.executer("INSERT INTO passages (document_id, texte) VALUES ('perso-1', 'bail de la maison')");
+    }
+    Octets sauvegarder(bool documents = true) {
+        const json r = json::parse(appeler("creer_sauvegarde", {{"phrase", "  " + phrase + " "}, {"documents", documents}}));
+        return lire_fichier(r["chemin"].get<std::string>());
+    }
+
+    tarvik::test::DossierTemporaire racine;
+    fs::path donnees = racine / "donnees";
+    std::shared_ptr<TrousseauMemoire> trousseau = std::make_shared<TrousseauMemoire>();
+    std::shared_ptr<test::PontEnregistreur> pont = std::make_shared<test::PontEnregistreur>();
+    std::string cle = nouvelle_cle_invocation();
+    std::unique_ptr<Noyau> noyau;
+};
+
+TEST_F(Sauvegardes, ErasedThenRestoredEveryRowAndFileComesBack) {
+    remplir();
+    EXPECT_EQ(appeler("creer_sauvegarde", {{"phrase", " 123456789 "}, {"documents", false}}),
+              "La phrase de passe doit compter au moins 10 caractères.");
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde"))["derniere"], nullptr) << "a refused backup records nothing";
+    const json premiere = json::parse(appeler("creer_sauvegarde", {{"phrase", phrase}, {"documents", true}}));
+    const fs::path chemin = premiere["chemin"].get<std::string>();
+    const std::string cree_le = premiere["cree_le"];
+    EXPECT_EQ(chemin.parent_path(), racine / "exports");
+    EXPECT_EQ(chemin.filename().string().size(), std::string("tarvik-sauvegarde-20260307-140509.tarvik").size());
+    struct stat info {};
+    ASSERT_EQ(::stat(chemin.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), premiere["octets"].get<std::uint64_t>());
+    const Octets archive = lire_fichier(chemin);
+    const auto avant = lignes_foyer();
+    const std::int64_t appareil_avant = appareil();
+    ASSERT_FALSE(avant.at("membres").empty());
+    ASSERT_FALSE(avant.at("habitations").empty());
+
+    // Two backups in the same second do not overwrite each other.
+    const json seconde = json::parse(appeler("creer_sauvegarde", {{"phrase", phrase}, {"documents", false}}));
+    EXPECT_NE(seconde["chemin"], premiere["chemin"]);
+    EXPECT_EQ(lire_fichier(chemin), archive);
+    const json etat = json::parse(appeler("etat_sauvegarde"));
+    EXPECT_EQ(etat["disponible"], true);
+    EXPECT_EQ(etat["derniere"], seconde["cree_le"]);
+    EXPECT_EQ(etat["documents"], 1) << "the registry does not count";
+    EXPECT_EQ(etat["octets_documents"], fs::file_size(donnees / "import-personnel/bail.txt"));
+
+    const json rapport = json::parse(appeler("effacer_donnees_personnelles", {{"confirmation", "EFFACER"}}));
+    ASSERT_TRUE(rapport["avertissements"].empty()) << rapport.dump();
+    ASSERT_TRUE(lignes_foyer().at("membres").empty());
+    ASSERT_FALSE(fs::exists(donnees / "radio/messages.jsonl"));
+
+    const json restauree = json::parse(restaurer(archive));
+    EXPECT_EQ(restauree.dump(), json({{"cree_le", cree_le}, {"documents", 1}, {"fichiers", 3}}).dump());
+    EXPECT_EQ(lignes_foyer(), avant) << "every row is back, derniere_sauvegarde included";
+    EXPECT_NE(appareil(), appareil_avant) << "the restored database has a device number of its own";
+    EXPECT_EQ(en_clair("parametres-personnels.json"), R"({"messagerie":{"nom":"Inès"}})");
+    EXPECT_EQ(en_clair("radio/messages.jsonl"), "{\"t\":\"RDV au gymnase\"}\n");
+    EXPECT_EQ(en_clair("radio/objets.jsonl"), "{\"o\":1}\n");
+    EXPECT_EQ(en_clair("import-personnel/bail.txt"), "bail de la maison");
+    EXPECT_EQ(en_clair("import-personnel/registre.csv"), "id,titre,fichier\nperso-1,Bail,import-personnel/bail.txt\n");
+    EXPECT_TRUE(ch::fichier_est_chiffre(donnees / "radio/messages.jsonl")) << "under the new vault's key";
+    {
+        auto index = bibliotheque::ouvrir_index_personnel(donnees, *coffre()->copie_cle());
+        EXPECT_EQ(lignes(index).at("passages").size(), 1u);
+    }
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde"))["derniere"], cree_le);
+    for (const auto& [nom, _] : arbre(donnees)) {
+        EXPECT_FALSE(nom.ends_with(".restauration")) << nom;
+        EXPECT_FALSE(nom.ends_with(".remplacee")) << nom;
+    }
+    // The restart sees the restored database too.
+    attendre_entretien_donnees(*coffre());
+    noyau = assembler_noyau({racine.chemin(), donnees}, pont, cle, trousseau);
+    EXPECT_EQ(lignes_foyer(), avant);
+}
+
+TEST_F(Sauvegardes, ABackupWithoutDocumentsLeavesTheLocalOnesAndRemovesMissingFixedFiles) {
+    remplir();
+    const Octets archive = sauvegarder(false);
+    ecrire_protege("radio/contacts.json", "[]");
+    ecrire_protege("import-personnel/carte.txt", "carte");
+    const json r = json::parse(restaurer(archive));
+    EXPECT_EQ(r["documents"], nullptr);
+    EXPECT_EQ(r["fichiers"], 3);
+    EXPECT_FALSE(fs::exists(donnees / "radio/contacts.json")) << "absent from the archive, so gone";
+    EXPECT_EQ(en_clair("import-personnel/carte.txt"), "carte");
+}
+
+TEST_F(Sauvegardes, ADamagedArchiveChangesNothingAndSaysWhy) {
+    remplir();
+    const Octets archive = sauvegarder();
+    ASSERT_TRUE(fs::remove_all(racine / "exports"));
+    const auto avant = arbre(racine.chemin());
+    const auto lignes_avant = lignes_foyer();
+    const std::uint32_t h = archive[20] | archive[21] << 8 | archive[22] << 16 | archive[23] << 24;
+    const std::size_t n = archive.size();
+    struct Cas {
+        std::string nom;
+        Octets corps;
+        std::string message;
+    };
+    const auto cadre = [&](const Octets& a) { return encadrer(json{{"phrase", phrase}}.dump(), a); };
+    const auto tronquee = [&](std::size_t taille) { return cadre(Octets(archive.begin(), archive.begin() + taille)); };
+    const auto alteree = [&](std::size_t i) {
+        Octets a = archive;
+        a[i] ^= 0x01;
+        return cadre(a);
+    };
+    const auto entete = [&](std::uint32_t longueur) {
+        Octets a = archive;
+        for (int i = 0; i < 4; ++i) a[20 + i] = static_cast<std::uint8_t>(longueur >> (8 * i));
+        return cadre(a);
+    };
+    Octets trop_annonce = encadrer(R"({"phrase":"x"})", {});
+    trop_annonce[0] = 200;
+    const std::string phrase_fausse = "Phrase de passe incorrecte, ou fichier endommagé.";
+    // The last digit of the year in the header's date: still a valid header.
+    const std::string texte(archive.begin(), archive.begin() + 24 + h);
+    const std::size_t annee = texte.find("\"cree_le\":\"") + 14;
+    ASSERT_TRUE(texte[annee] >= '0' && texte[annee] <= '9');
+    const std::vector<Cas> cas{
+        {"vide", cadre({}), "Ce fichier n'est pas une sauvegarde de Tarvik."},
+        {"ligne coupée", tronquee(19), "Ce fichier n'est pas une sauvegarde de Tarvik."},
+        {"ligne seule", tronquee(20), "sauvegarde tronquée"},
+        {"longueur coupée", tronquee(23), "sauvegarde tronquée"},
+        {"longueur seule", tronquee(24), "sauvegarde tronquée"},
+        {"en-tête coupé", tronquee(24 + h - 1), "sauvegarde tronquée"},
+        {"sans nonce", tronquee(24 + h), "sauvegarde tronquée"},
+        {"nonce coupé", tronquee(24 + h + 11), "sauvegarde tronquée"},
+        {"sans corps", tronquee(24 + h + 12), phrase_fausse},
+        {"corps sans étiquette", tronquee(n - 16), phrase_fausse},
+        {"étiquette coupée", tronquee(n - 1), phrase_fausse},
+        {"octet de l'en-tête", alteree(annee), phrase_fausse},
+        {"octet du nonce", alteree(24 + h + 3), phrase_fausse},
+        {"octet du corps", alteree(n / 2), phrase_fausse},
+        {"octet de l'étiquette", alteree(n - 3), phrase_fausse},
+        {"ligne altérée", alteree(18), "Ce fichier n'est pas une sauvegarde de Tarvik."},
+        {"en-tête démesuré", entete(65537), "sauvegarde endommagée : en-tête de 65537 octets"},
+        {"en-tête maximal", entete(0xFFFFFFFFu), "sauvegarde endommagée : en-tête de 4294967295 octets"},
+        {"mauvaise phrase", encadrer(R"({"phrase":"cheval batterie agrafé"})", archive), phrase_fausse},
+        {"cadre de trois octets", Octets{3, 0, 0}, "envoi incomplet"},
+        {"cadre trop annoncé", trop_annonce, "envoi incomplet"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(restaurer_corps(c.corps), c.message) << c.nom;
+        EXPECT_EQ(ecarts(arbre(racine.chemin()), avant), "") << c.nom;
+    }
+    EXPECT_EQ(lignes_foyer(), lignes_avant);
+    auto r = std::make_shared<test::RepondeurEnregistreur>();
+    EXPECT_EQ(repondre(test::appel_json("restaurer_sauvegarde", {{"phrase", phrase}}, r), r),
+              "La sauvegarde doit être envoyée en binaire.");
+}
+
+TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
+    remplir();
+    const auto avant_sauvegarde = lignes_foyer();
+    Octets archive = sauvegarder();
+    const ContenuSauvegarde lu = lire_sauvegarde(archive, phrase);
+    const auto sceller = [&](auto&& modifier) {
+        OctetsSecrets corps;
+        auto entrees = lu.entrees;
+        modifier(entrees);
+        ajouter_entree(corps, "manifeste.json", entrees.at("manifeste.json").octets());
+        ajouter_entree(corps, "transport.cle", entrees.at("transport.cle").octets());
+        for (const auto& [nom, donnees_entree] : entrees)
+            if (nom != "manifeste.json" && nom != "transport.cle") ajouter_entree(corps, nom, donnees_entree.octets());
+        return sceller_sauvegarde(std::move(corps), phrase, lu.manifeste.cree_le);
+    };
+    ASSERT_TRUE(fs::remove_all(racine / "exports"));
+    // The live data differs from the archive, so a half restore would show.
+    ASSERT_EQ(appeler("enregistrer_membre", {{"membre", {{"prenom", "Zoé"}, {"categorie", "adulte"}, {"traitements", ""},
+                                                          {"allergies", ""}, {"notes", ""}}}})
+                  .find("Commande"),
+              std::string::npos);
+    ecrire_protege("radio/messages.jsonl", "nouveau");
+    const auto avant = arbre(racine.chemin());
+    const auto lignes_avant = lignes_foyer();
+    ASSERT_NE(lignes_avant, avant_sauvegarde);
+    using Entrees = std::map<std::string, OctetsSecrets>;
+    struct Cas {
+        std::string nom;
+        Octets archive;
+        std::string message;
+    };
+    std::vector<Cas> cas{
+        {"base absente", sceller([](Entrees& e) { e.erase("base/foyer"); }), "sauvegarde incomplète : base/foyer absent"},
+        {"base illisible", sceller([](Entrees& e) { e["base/foyer"] = OctetsSecrets(Octets(4096, 7)); }),
+         "base/foyer: base de la sauvegarde illisible"},
+        {"index illisible", sceller([](Entrees& e) { e["base/index-personnel"] = OctetsSecrets(Octets(100, 1)); }),
+         "base/index-personnel: base de la sauvegarde illisible"},
+        {"document caché", sceller([](Entrees& e) { e["fichier/import-personnel/.cache"] = OctetsSecrets(Octets{1}); }),
+         "entrée refusée : fichier/import-personnel/.cache"},
+        {"document hors du dossier",
+         sceller([](Entrees& e) { e["fichier/import-personnel/../../dehors"] = OctetsSecrets(Octets{1}); }),
+         "entrée refusée : fichier/import-personnel/../../dehors"},
+        {"faux index", sceller([](Entrees& e) { e["fichier/import-personnel/index.sqlite"] = OctetsSecrets(Octets{1}); }),
+         "entrée refusée : fichier/import-personnel/index.sqlite"},
+    };
+    for (auto& c : cas) {
+        const std::string reponse = restaurer(c.archive);
+        EXPECT_EQ(reponse.rfind(c.message, 0), 0u) << c.nom << " : " << reponse;
+        EXPECT_EQ(ecarts(arbre(racine.chemin()), avant), "") << c.nom;
+        EXPECT_EQ(lignes_foyer(), lignes_avant) << c.nom;
+    }
+    // A target that cannot be moved aside: every file already swapped goes back.
+    fs::create_directories(donnees / "radio/objets.jsonl.remplacee/bloque");
+    auto bloque = arbre(racine.chemin());
+    const std::string reponse = restaurer(archive);
+    EXPECT_EQ(reponse.rfind("mise en place de " + (donnees / "radio/objets.jsonl").string(), 0), 0u) << reponse;
+    // The old database is opened again, which may rewrite its pages: its rows are compared instead.
+    auto apres = arbre(racine.chemin());
+    bloque.erase("donnees/foyer/foyer.sqlite");
+    apres.erase("donnees/foyer/foyer.sqlite");
+    EXPECT_EQ(ecarts(apres, bloque), "");
+    EXPECT_EQ(lignes_foyer(), lignes_avant);
+    EXPECT_EQ(en_clair("radio/messages.jsonl"), "nouveau");
+}
+
+TEST_F(Sauvegardes, LockedOrUnprotectedDataRefuseBothWays) {
+    remplir();
+    const Octets archive = sauvegarder();
+    ch::enregistrer_dossier_protege(donnees, nullptr);
+    EXPECT_EQ(appeler("creer_sauvegarde", {{"phrase", phrase}, {"documents", true}}),
+              "Données personnelles verrouillées : déverrouillez Tarvik.");
+    EXPECT_EQ(restaurer(archive), "Données personnelles verrouillées : déverrouillez Tarvik.");
+    const json etat = json::parse(appeler("etat_sauvegarde"));
+    EXPECT_EQ(etat["disponible"], false);
+    EXPECT_EQ(etat["derniere"], nullptr);
+    EXPECT_EQ(etat["documents"], 1);
+    const Cle32 k = cle_coffre();
+    ch::enregistrer_dossier_protege(donnees, &k);
+}
+
+TEST(ListeSauvegarde, PersonalFilesSkipSideFilesLinksAndFolders) {
+    tarvik::test::DossierTemporaire d;
+    for (const char* nom : {"registre.csv", "b.pdf", "a.txt", "._a.txt", "index.sqlite", "index.sqlite-journal",
+                            "c.recue", "c.restauration", "c.remplacee", "c.provisoire", "c.chiffrement", "c.clair"})
+        d.ecrire(std::string("import-personnel/") + nom, "x");
+    fs::create_directories(d / "import-personnel/dossier");
+    fs::create_symlink(d / "import-personnel/a.txt", d / "import-personnel/lien");
+    std::vector<std::string> noms;
+    for (const fs::path& p : lister_fichiers_personnels(d.chemin())) noms.push_back(p.filename().string());
+    EXPECT_EQ(noms, (std::vector<std::string>{"a.txt", "b.pdf", "registre.csv"}));
+    EXPECT_TRUE(lister_fichiers_personnels(d / "absent").empty());
+    EXPECT_EQ(nom_sauvegarde("2026-03-07 14:05:09"), "tarvik-sauvegarde-20260307-140509.tarvik");
+    EXPECT_EQ(nom_sauvegarde("2026-03-07 14:05:09", 2), "tarvik-sauvegarde-20260307-140509-2.tarvik");
+}
+
+}  // namespace
+}  // namespace tarvik::app
