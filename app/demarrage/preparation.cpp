@@ -10,6 +10,7 @@
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
 #include "app/demarrage/serveurs_orphelins.h"
+#include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/masquage/masquage.h"
 #include "app/mesure/mesure.h"
@@ -85,6 +86,9 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     etats.enregistrer(std::make_shared<Stockage>());
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
+
+    // With a key loaded, personal data left in clear moves to its encrypted places.
+    lancer_entretien_donnees(etats);
 }
 
 void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau,

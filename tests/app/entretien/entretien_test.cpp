@@ -25,6 +25,7 @@ protected:
                                 nouvelle_cle_invocation(), std::make_shared<TrousseauMemoire>());
         coffre = noyau->etats().obtenir<Coffre>("coffre", "test");
         ASSERT_TRUE(coffre->copie_cle());
+        attendre_entretien_donnees(*coffre);  // the pass the start-up itself launched
     }
     void TearDown() override { attendre_entretien_donnees(*coffre); }
     bool lancer() { return lancer_entretien_donnees(noyau->etats()); }
