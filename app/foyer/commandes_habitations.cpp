@@ -9,27 +9,20 @@
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/taches.h"
 
+#include "app/foyer/acces_foyer.h"
+
 namespace tarvik::app {
 
 namespace {
 
 using foyer::EtatFoyer;
 
-// Runs `travail` on the household connection under its lock.
-template <class F>
-auto sous_verrou(const ContexteCommande& c, bool ecriture, F&& travail) {
-    const auto etat = c.etat<EtatFoyer>("foyer");
-    std::lock_guard verrou(etat->verrou);
-    if (ecriture) foyer::exiger_base_ecrivable(*etat);
-    return travail(etat->connexion);
-}
-
 }  // namespace
 
 void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("habitations", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();
-        return sous_verrou(c, false, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) {
             nlohmann::ordered_json liste = nlohmann::ordered_json::array();
             for (const auto& h : foyer::charger_habitations(connexion, objets.get()))
                 liste.push_back(foyer::habitation_en_json(h));
@@ -43,14 +36,14 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
             c.arguments.objet("habitation"),
             [&](const std::string& champ, std::string_view fr, std::string_view en) { return champs.erreur(champ, fr, en); });
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::ecrire_habitation(connexion, lieu, objets.get()));
         });
     });
 
     registre.enregistrer("supprimer_habitation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             foyer::supprimer_habitation(connexion, id);
             return nlohmann::json(nullptr);
         });
@@ -58,13 +51,13 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
 
     registre.enregistrer("check_list", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
-        return sous_verrou(c, false, [&](base::Connexion& connexion) { return foyer::check_list(connexion, id); });
+        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) { return foyer::check_list(connexion, id); });
     });
 
     registre.enregistrer("activer_scenario", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             foyer::retenir_scenario(connexion, id, scenario);
             return nlohmann::json(nullptr);
         });
@@ -73,7 +66,7 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("desactiver_scenario", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             foyer::abandonner_scenario(connexion, id, scenario);
             return nlohmann::json(nullptr);
         });
@@ -82,7 +75,7 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("cocher_tache", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
         const auto fait = c.arguments.requis<bool>("fait");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             foyer::cocher_tache(connexion, id, fait);
             return nlohmann::json(nullptr);
         });
@@ -92,14 +85,14 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
         const auto texte = c.arguments.requis<std::string>("texte");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::ajouter_tache(connexion, id, scenario, texte));
         });
     });
 
     registre.enregistrer("supprimer_tache", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
-        return sous_verrou(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
             foyer::supprimer_tache(connexion, id);
             return nlohmann::json(nullptr);
         });
