@@ -49,8 +49,10 @@ if [[ "$reponse" != tarvik-reponse* ]]; then
   exit 1
 fi
 echo "$reponse"
-# A data root named by PELMUN_RACINE means manual updates.
-if ! grep -q '"commande":"plugin:versions|etat".*"etat":"manuelle"' <<<"$reponse"; then
+# The page asks the status, which names the data root given by PELMUN_RACINE;
+# without the status command it asks the update state, which that root makes manual.
+if ! grep -q "\"commande\":\"statut\".*\"racine\":\"$racine\"" <<<"$reponse" &&
+   ! grep -q '"commande":"plugin:versions|etat".*"etat":"manuelle"' <<<"$reponse"; then
   echo "fenetre_test: unexpected answer" >&2
   exit 1
 fi
