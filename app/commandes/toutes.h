@@ -11,6 +11,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre);
 // One per subsystem, in the order of the subsystems.
 void enregistrer_commandes_langue(RegistreCommandes& registre);
 void enregistrer_commandes_parametres(RegistreCommandes& registre);
+void enregistrer_commandes_statut(RegistreCommandes& registre);
 void enregistrer_commandes_verrou(RegistreCommandes& registre);
 void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);

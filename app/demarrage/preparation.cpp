@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/appareil/appareil.h"
+#include "app/assistant/etat_assistant.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -20,7 +21,10 @@
 #include "app/stockage/stockage.h"
 #include "app/verrou/garde.h"
 #include "app/verrou/verrou.h"
+#include "moteur/carte/itineraires.h"
+#include "moteur/carte/relief.h"
 #include "moteur/foyer/ouverture.h"
+#include "moteur/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -81,9 +85,14 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // Settings and state files, in their order; each gives its default when unreadable.
     etats.enregistrer(creer_etat_parametres(chemins.donnees));
     etats.enregistrer(std::make_shared<EtatPacks>());
-    etats.enregistrer(creer_etat_appareil(chemins.donnees));
+    auto appareil = creer_etat_appareil(chemins.donnees);
+    etats.enregistrer(appareil);
     etats.enregistrer(std::make_shared<EtatMesure>(chemins.donnees / "mesure.json"));
     etats.enregistrer(std::make_shared<Stockage>());
+    etats.enregistrer(std::make_shared<EtatAssistant>(chemins.donnees, memoire_physique(), appareil));
+    etats.enregistrer(std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{chemins.racine, chemins.donnees}));
+    etats.enregistrer(std::make_shared<carte::Relief>(carte::Relief{chemins.donnees / "carte/relief"}));
+    etats.enregistrer(std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins.racine, chemins.donnees}));
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 
