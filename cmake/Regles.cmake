@@ -16,5 +16,9 @@ endif()
 
 # Applies the house rules to one of our targets.
 function(tarvik_regles cible)
-  target_compile_options(${cible} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${cible} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+    # g++ 12 reports std::string copies inlined at -O2 as out of bounds
+    # (its known false positives); they stay warnings in optimised builds.
+    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+      -Wno-error=maybe-uninitialized>)
 endfunction()

@@ -403,15 +403,14 @@ void completer_au_deverrouillage(Coffre& coffre, const std::string& code, const 
             cle = ouvrir_enregistre(coffre, *enregistre, code);
             protection = enregistre->scelle.protection;
             if (enregistre->precedent || !mode_code(enregistre->scelle.protection)) {
-                const ModeProtection ancienne = enregistre->scelle.protection;
-                const std::optional<ModeProtection> precedente =
-                    enregistre->precedent ? std::optional(enregistre->precedent->protection) : std::nullopt;
-                Scelle nouveau = sceller_cle(coffre, enregistre->identifiant, *cle, code);
+                const Enregistre avant = *enregistre;
+                Scelle nouveau = sceller_cle(coffre, avant.identifiant, *cle, code);
                 protection = nouveau.protection;
-                ecrire_coffre(coffre.dossier, Enregistre{enregistre->version, enregistre->identifiant, nouveau,
-                                                         std::nullopt, enregistre->biometrie});
-                retirer_protection(coffre, enregistre->identifiant, ancienne);
-                if (precedente) retirer_protection(coffre, enregistre->identifiant, *precedente);
+                ecrire_coffre(coffre.dossier,
+                              Enregistre{avant.version, avant.identifiant, nouveau, std::nullopt, avant.biometrie});
+                // Only once the new sealing is on disk does the former protection go.
+                retirer_protection(coffre, avant.identifiant, avant.scelle.protection);
+                if (avant.precedent) retirer_protection(coffre, avant.identifiant, avant.precedent->protection);
             }
         } else {
             NouveauCoffre nouveau = creer_coffre(coffre, code);
