@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/demarrage/assemblage.h"
+#include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
 #include "app/plateforme/contexte.h"
 #include "app/plateforme/interface_embarquee.h"
@@ -30,6 +31,8 @@ using namespace tarvik;
 using namespace tarvik::app;
 
 namespace {
+
+using outils::Attente;
 
 // Events as the pages would receive them, numbered from 1.
 class PontEssai final : public PontInterface {
@@ -49,30 +52,6 @@ public:
 private:
     std::mutex mutex_;
     std::vector<nlohmann::json> evenements_;
-};
-
-class Attente final : public Repondeur {
-public:
-    void reussir(Resultat r) override { finir(std::move(r), std::nullopt); }
-    void echouer(std::string phrase) override { finir(std::nullopt, std::move(phrase)); }
-    void attendre() {
-        std::unique_lock v(mutex_);
-        signal_.wait(v, [this] { return fini_; });
-    }
-    std::optional<Resultat> resultat;
-    std::optional<std::string> erreur;
-
-private:
-    void finir(std::optional<Resultat> r, std::optional<std::string> e) {
-        std::lock_guard v(mutex_);
-        resultat = std::move(r);
-        erreur = std::move(e);
-        fini_ = true;
-        signal_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool fini_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/demarrage/assemblage.h"
+#include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
 #include "moteur/commun/erreur.h"
 
@@ -29,6 +30,8 @@ using namespace tarvik;
 using namespace tarvik::app;
 
 namespace {
+
+using outils::Attente;
 
 class PontConsole final : public PontInterface {
 public:
@@ -44,30 +47,6 @@ public:
 
 private:
     std::mutex mutex_;
-};
-
-class Attente final : public Repondeur {
-public:
-    void reussir(Resultat r) override { finir(std::move(r), std::nullopt); }
-    void echouer(std::string phrase) override { finir(std::nullopt, std::move(phrase)); }
-    void attendre() {
-        std::unique_lock v(mutex_);
-        signal_.wait(v, [this] { return fini_; });
-    }
-    std::optional<Resultat> resultat;
-    std::optional<std::string> erreur;
-
-private:
-    void finir(std::optional<Resultat> r, std::optional<std::string> e) {
-        std::lock_guard v(mutex_);
-        resultat = std::move(r);
-        erreur = std::move(e);
-        fini_ = true;
-        signal_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    bool fini_ = false;
 };
 
 struct Commande {
