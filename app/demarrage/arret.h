@@ -22,12 +22,14 @@ enum class Service {
     itineraires,
     liaison_foyer,
 };
+inline constexpr Service dernier_service = Service::liaison_foyer;
 
 // Shared state: one stop hook per service, replaced when registered again.
 class ServicesEnCours {
 public:
     void inscrire(Service service, std::function<void()> arreter);
     // Runs every hook in order, once; a failing hook does not stop the others.
+    // A service that this program does not run has no hook: its step is empty.
     void arreter();
 
 private:

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "app/appareil/appareil.h"
 #include "app/assistant/etat_assistant.h"
@@ -13,6 +15,7 @@
 #include "app/demarrage/serveurs_orphelins.h"
 #include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
+#include "app/execution/journal_demarrage.h"
 #include "app/masquage/masquage.h"
 #include "app/mesure/mesure.h"
 #include "app/packs/etat_packs.h"
@@ -23,6 +26,7 @@
 #include "app/verrou/verrou.h"
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/parole/dictee.h"
 
@@ -64,35 +68,61 @@ std::optional<std::uint64_t> memoire_physique() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(taille);
 }
 
+namespace {
+
+template <class T>
+void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
+    etats.enregistrer(std::move(etat));
+    noter_demarrage("etat " + std::string(nom));
+}
+
+}  // namespace
+
+// Services of subsystems this program does not have yet register neither a
+// state nor a thread here: support requests, the sharing of files and packs
+// with its household Wi-Fi server, the radio station with its private
+// channel and its reconnection, position tracking, natural voice, document
+// import, radio listening, the encyclopaedia's indexing, linked devices and
+// household sync, the idle-engine reaper and the measurement's reports.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
-    const Chemins chemins{emplacements.racine, emplacements.donnees};
-    etats.enregistrer(std::make_shared<Chemins>(chemins));
+    auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
 
     // The lock, then the vault where no code is needed, then the household
     // database with the vault's key (the in-memory stand-in without it).
-    auto verrou = charger_verrou(chemins.donnees);
-    etats.enregistrer(verrou);
-    auto coffre = std::make_shared<Coffre>(chemins.donnees, chemins.base_foyer(), std::move(trousseau));
+    auto verrou = charger_verrou(chemins->donnees);
+    auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
-    etats.enregistrer(coffre);
     FoyerOuvert foyer = ouvrir_foyer_coffre(*coffre);
     auto etat_foyer = std::make_shared<foyer::EtatFoyer>(std::move(foyer.connexion));
     etat_foyer->provisoire = foyer.provisoire;
-    etats.enregistrer(etat_foyer);
+    noter_demarrage(foyer.provisoire ? "foyer provisoire" : "foyer ouvert");
 
     // Settings and state files, in their order; each gives its default when unreadable.
-    etats.enregistrer(creer_etat_parametres(chemins.donnees));
-    etats.enregistrer(std::make_shared<EtatPacks>());
-    auto appareil = creer_etat_appareil(chemins.donnees);
-    etats.enregistrer(appareil);
-    etats.enregistrer(std::make_shared<EtatMesure>(chemins.donnees / "mesure.json"));
-    etats.enregistrer(std::make_shared<Stockage>());
-    etats.enregistrer(std::make_shared<EtatAssistant>(chemins.donnees, memoire_physique(), appareil));
-    etats.enregistrer(std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{chemins.racine, chemins.donnees}));
-    etats.enregistrer(std::make_shared<carte::Relief>(carte::Relief{chemins.donnees / "carte/relief"}));
-    etats.enregistrer(std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins.racine, chemins.donnees}));
+    auto itineraires = std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{chemins->racine, chemins->donnees});
+    auto relief = std::make_shared<carte::Relief>(carte::Relief{chemins->donnees / "carte/relief"});
+    auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
+    auto parametres = creer_etat_parametres(chemins->donnees);
+    auto packs = std::make_shared<EtatPacks>();
+    auto appareil = creer_etat_appareil(chemins->donnees);
+    auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
+    auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
+    fixer_premier_jour(*mesure, horloge_systeme());
+
+    inscrire(etats, "EtatMesure", mesure);
+    inscrire(etats, "Chemins", chemins);
+    inscrire(etats, "EtatAssistant", assistant);
+    inscrire(etats, "EtatItineraires", itineraires);
+    inscrire(etats, "Relief", relief);
+    inscrire(etats, "EtatDictee", dictee);
+    inscrire(etats, "EtatParametres", parametres);
+    inscrire(etats, "EtatPacks", packs);
+    inscrire(etats, "EtatAppareil", appareil);
+    inscrire(etats, "Verrou", verrou);
+    inscrire(etats, "Coffre", coffre);
+    inscrire(etats, "EtatFoyer", etat_foyer);
+    inscrire(etats, "Stockage", std::make_shared<Stockage>());
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 

@@ -1,5 +1,7 @@
 #include "app/execution/execution.h"
 
+#include "app/execution/journal_demarrage.h"
+
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -66,6 +68,7 @@ void signaler_echec_fil(const std::string& contexte, const std::string& message)
 }
 
 bool lancer_fil(std::string contexte, std::function<void()> corps) {
+    noter_demarrage("fil " + contexte);
     try {
         std::thread([contexte = std::move(contexte), corps = std::move(corps)] { proteger(contexte, corps); }).detach();
         return true;

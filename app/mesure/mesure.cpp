@@ -1,26 +1,76 @@
-// mesure.json: the switch read and written by the device commands.
+// mesure.json: reading, writing, the first day at start-up and the
+// recording of set-up steps.
 #include "app/mesure/mesure.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <iostream>
+#include <string_view>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
+
+namespace {
+
+constexpr std::array<std::string_view, 10> etapes_connues{
+    "territoire", "briefing", "catalogue", "foyer", "lieux", "plans", "risques", "conduites", "geste", "fin"};
+
+// Throws on a value of the wrong kind: the whole record is then the default.
+std::optional<std::uint64_t> jour_ou_rien(const nlohmann::json& objet, const char* cle) {
+    const auto it = objet.find(cle);
+    if (it == objet.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number_unsigned()) throw Erreur(std::string("mesure.json : ") + cle + " n'est pas un jour");
+    return it->get<std::uint64_t>();
+}
+
+bool booleen_ou(const nlohmann::json& objet, const char* cle, bool defaut) {
+    const auto it = objet.find(cle);
+    if (it == objet.end()) return defaut;
+    if (!it->is_boolean()) throw Erreur(std::string("mesure.json : ") + cle + " n'est pas un booléen");
+    return it->get<bool>();
+}
+
+std::vector<std::string> textes(const nlohmann::json& objet, const char* cle) {
+    std::vector<std::string> liste;
+    const auto it = objet.find(cle);
+    if (it == objet.end()) return liste;
+    if (!it->is_array()) throw Erreur(std::string("mesure.json : ") + cle + " n'est pas une liste");
+    for (const auto& v : *it) {
+        if (!v.is_string()) throw Erreur(std::string("mesure.json : ") + cle + " contient autre chose qu'un texte");
+        liste.push_back(v.get<std::string>());
+    }
+    return liste;
+}
+
+nlohmann::ordered_json jour_en_json(const std::optional<std::uint64_t>& jour) {
+    return jour ? nlohmann::ordered_json(*jour) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace
 
 Mesure lire_mesure(const fs::path& chemin) {
     try {
         const auto contenu = lire_fichier_si_present(chemin);
         if (!contenu) return {};
-        auto objet =
-            lire_json_strict_ordonne(std::string_view(reinterpret_cast<const char*>(contenu->data()), contenu->size()));
+        const std::string_view texte(reinterpret_cast<const char*>(contenu->data()), contenu->size());
+        if (!est_utf8_valide(texte)) return {};
+        const auto objet = lire_json_strict(texte);
         if (!objet.is_object()) return {};
         Mesure m;
-        if (auto it = objet.find("active"); it != objet.end()) {
-            if (!it->is_boolean()) return {};
-            m.active = it->get<bool>();
-            objet.erase(it);
-        }
-        m.autres = std::move(objet);
+        m.active = booleen_ou(objet, "active", true);
+        m.premier_jour = jour_ou_rien(objet, "premier_jour");
+        m.signale_le = jour_ou_rien(objet, "signale_le");
+        m.anterieur = booleen_ou(objet, "anterieur", false);
+        m.etapes = textes(objet, "etapes");
+        m.etapes_signalees = textes(objet, "etapes_signalees");
         return m;
     } catch (const std::exception&) {
         return {};
@@ -28,16 +78,67 @@ Mesure lire_mesure(const fs::path& chemin) {
 }
 
 void ecrire_mesure(EtatMesure& etat, const Mesure& mesure) {
+    std::error_code ec;
+    fs::create_directories(etat.chemin.parent_path(), ec);
+    if (ec) throw Erreur("création du dossier de " + etat.chemin.string() + " : " + ec.message());
     nlohmann::ordered_json objet;
     objet["active"] = mesure.active;
-    for (const auto& [cle, valeur] : mesure.autres.items()) objet[cle] = valeur;
-    ecrire_fichier_atomique(etat.chemin, octets_de(objet.dump(2)), ModeFichier::par_defaut);
+    objet["premier_jour"] = jour_en_json(mesure.premier_jour);
+    objet["signale_le"] = jour_en_json(mesure.signale_le);
+    objet["anterieur"] = mesure.anterieur;
+    objet["etapes"] = mesure.etapes;
+    objet["etapes_signalees"] = mesure.etapes_signalees;
+    ecrire_fichier_atomique(etat.chemin, octets_de(objet.dump()), ModeFichier::par_defaut);
 }
 
-void noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premiere) {
+std::uint64_t jour_depuis_1970(std::int64_t ms_depuis_1970) {
+    return ms_depuis_1970 < 0 ? 0 : static_cast<std::uint64_t>(ms_depuis_1970 / 86'400'000);
+}
+
+void fixer_premier_jour(EtatMesure& etat, const Horloge& horloge) {
+    const std::uint64_t aujourd_hui = jour_depuis_1970(horloge.maintenant_ms());
     std::lock_guard garde(etat.mutex);
-    (void)etape;
-    (void)premiere;
+    Mesure mesure = lire_mesure(etat.chemin);
+    if (mesure.premier_jour) return;
+
+    // Only the folder's own entries count, not what lies in its sub-folders.
+    std::optional<std::uint64_t> plus_ancien;
+    std::error_code ec;
+    for (fs::directory_iterator it(etat.chemin.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (it->path().filename() == etat.chemin.filename()) continue;
+        std::error_code ec_date;
+        const auto date = fs::last_write_time(it->path(), ec_date);
+        if (ec_date) continue;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::file_clock::to_sys(date).time_since_epoch())
+                            .count();
+        const std::uint64_t jour = jour_depuis_1970(ms);
+        plus_ancien = plus_ancien ? std::min(*plus_ancien, jour) : jour;
+    }
+    mesure.anterieur = plus_ancien && *plus_ancien < aujourd_hui;
+    mesure.premier_jour = mesure.anterieur ? *plus_ancien : aujourd_hui;
+    try {
+        ecrire_mesure(etat, mesure);
+    } catch (const Erreur& e) {
+        std::cerr << "Compteur d'ouvertures : " << e.what() << '\n';
+    }
+}
+
+bool noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premiere) {
+    if (std::find(etapes_connues.begin(), etapes_connues.end(), etape) == etapes_connues.end()) return false;
+    std::lock_guard garde(etat.mutex);
+    Mesure mesure = lire_mesure(etat.chemin);
+    if (!mesure.active || mesure.anterieur) return false;
+    if (std::find(mesure.etapes.begin(), mesure.etapes.end(), etape) != mesure.etapes.end()) return false;
+    if (mesure.etapes.empty() && !premiere) return false;
+    mesure.etapes.push_back(etape);
+    try {
+        ecrire_mesure(etat, mesure);
+    } catch (const Erreur& e) {
+        std::cerr << "Compteur du parcours : " << e.what() << '\n';
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tarvik::app

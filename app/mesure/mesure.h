@@ -1,15 +1,19 @@
-// Usage measurement as far as the device commands need it: the shared state
-// (the path of mesure.json and the lock that serialises every
-// read-modify-write of it), and the record's on/off switch. The record's
-// other members belong to the measurement service and are kept as they are.
+// Usage measurement, local side: the shared state (the path of mesure.json
+// and the lock that serialises every read-modify-write of it), the record
+// with its reader and writer, the first day taken at start-up and the
+// recording of set-up steps. Posting the reports is the measurement
+// service's own thread, which this program does not run yet.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "moteur/commun/horloge.h"
 
 namespace tarvik::app {
 
@@ -19,22 +23,40 @@ struct EtatMesure {
     explicit EtatMesure(fs::path chemin) : chemin(std::move(chemin)) {}
     const fs::path chemin;  // mesure.json
     std::mutex mutex;
+    std::atomic<bool> signalement_prevu{false};
 };
 
+// Day numbers are whole days since 1970-01-01 UTC.
 struct Mesure {
     bool active = true;
-    nlohmann::ordered_json autres = nlohmann::ordered_json::object();  // members this module does not read
+    std::optional<std::uint64_t> premier_jour;
+    std::optional<std::uint64_t> signale_le;
+    bool anterieur = false;
+    std::vector<std::string> etapes;
+    std::vector<std::string> etapes_signalees;
+
+    bool operator==(const Mesure&) const = default;
 };
 
-// The record, or the default one (active) when the file is missing,
-// unreadable or not a valid record; never fails.
+// The record, or the default one when the file is missing, unreadable,
+// not UTF-8 or not a valid record; never fails. Unknown keys are ignored.
 Mesure lire_mesure(const fs::path& chemin);
-// Writes mesure.json through mesure.json.provisoire and a rename.
+// Compact JSON in the record's key order, through mesure.json.provisoire
+// and a rename; creates the folder when missing.
 void ecrire_mesure(EtatMesure& etat, const Mesure& mesure);
 
-// Records a completed set-up step of the journey, under the state's lock.
-// The measurement service defines which steps it counts; until it does,
-// every step is unknown and, as for any unknown step, nothing is recorded.
-void noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premiere);
+// 0 before 1970.
+std::uint64_t jour_depuis_1970(std::int64_t ms_depuis_1970);
+
+// At start-up, when the record has no first day yet: the day of the oldest
+// entry of the data folder (other than mesure.json) when it is before today,
+// marking the installation as older than the measurement, else today.
+// A write failure is printed on the standard error stream.
+void fixer_premier_jour(EtatMesure& etat, const Horloge& horloge);
+
+// Records a set-up step of the journey, under the state's lock: only the
+// known steps, once each, and only a journey begun on a first run.
+// Answers true when the step was written (a report would then be due).
+bool noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premiere);
 
 }  // namespace tarvik::app

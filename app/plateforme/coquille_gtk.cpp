@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "app/commandes/permissions.h"
+#include "app/execution/journal_demarrage.h"
 #include "app/plateforme/coquille.h"
 #include "app/plateforme/interface_embarquee.h"
 #include "moteur/commun/erreur.h"
@@ -164,7 +166,11 @@ private:
     Entetes cors() const { return {{"Access-Control-Allow-Origin", origine_}}; }
     void envoyer(ReponseSchema r) {
         auto partage = std::make_shared<ReponseSchema>(std::move(r));
-        sur_principal([requete = requete_, partage] { finir(requete->get(), std::move(*partage)); });
+        sur_principal([requete = requete_, partage] {
+            finir(requete->get(), std::move(*partage));
+            static bool premiere = true;  // main thread only
+            if (std::exchange(premiere, false)) noter_demarrage("premiere-reponse");
+        });
     }
 
     std::shared_ptr<RequeteRetenue> requete_;
@@ -397,9 +403,11 @@ private:
         gtk_container_add(GTK_CONTAINER(fenetre_), GTK_WIDGET(vue_));
         gtk_widget_show_all(fenetre_);
 
+        noter_demarrage("fenetre");
         if (preparation_) {
             try {
                 preparation_();
+                noter_demarrage("preparation-faite");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "Failed to setup app: %s\n", e.what());
                 quitter(101);
