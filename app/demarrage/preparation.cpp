@@ -12,6 +12,7 @@
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
+#include "app/dotation/dotation.h"
 #include "app/demarrage/serveurs_orphelins.h"
 #include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
@@ -144,6 +145,10 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
     const Etats& etats = noyau.etats();
     if (!lancer_fil("masquage de l'écran", [&etats] { appliquer_masquage_au_demarrage(etats); }))
         throw Erreur("création du fil de masquage impossible");
+    // A profile waiting in the data folder is applied once, on its own thread.
+    if (dotation_en_attente(chemins.donnees) &&
+        !lancer_fil("dotation", [contexte = contexte_dotation(etats, chemins.donnees)] { lire_dotation(contexte); }))
+        throw Erreur("création du fil de dotation impossible");
 }
 
 }  // namespace tarvik::app

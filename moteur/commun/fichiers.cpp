@@ -125,24 +125,43 @@ void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uin
     if (::fsync(fd.get()) != 0 || fd.fermer() != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
 }
 
-std::optional<Octets> lire_fichier_si_present(const fs::path& chemin) {
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valide()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Erreur::systeme("lecture de " + chemin.string(), errno);
-    }
+namespace {
+
+Octets lire_tout(const Descripteur& fd, const std::string& contexte) {
     Octets contenu;
     std::uint8_t bloc[65536];
     for (;;) {
         ssize_t n = ::read(fd.get(), bloc, sizeof bloc);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw Erreur::systeme("lecture de " + chemin.string(), errno);
+            throw Erreur::systeme(contexte, errno);
         }
         if (n == 0) break;
         contenu.insert(contenu.end(), bloc, bloc + n);
     }
     return contenu;
+}
+
+}  // namespace
+
+std::optional<Octets> lire_fichier_si_present(const fs::path& chemin) {
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valide()) {
+        if (errno == ENOENT) return std::nullopt;
+        throw Erreur::systeme("lecture de " + chemin.string(), errno);
+    }
+    return lire_tout(fd, "lecture de " + chemin.string());
+}
+
+Octets lire_fichier_controle(const fs::path& chemin, const std::function<void(const struct stat&)>& controler,
+                             std::string contexte) {
+    if (contexte.empty()) contexte = "lecture de " + chemin.string();
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valide()) throw Erreur::systeme(contexte, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw Erreur::systeme(contexte, errno);
+    controler(info);
+    return lire_tout(fd, contexte);
 }
 
 Octets lire_fichier(const fs::path& chemin) {

@@ -8,9 +8,13 @@
 // and the path ("écriture de …", "lecture de …", "suppression de …").
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -61,6 +65,13 @@ bool est_contenu_chiffre(std::span<const std::uint8_t> contenu);
 Octets lire_fichier(const fs::path& chemin);
 // The whole file, or nothing when it does not exist; other failures throw.
 std::optional<Octets> lire_fichier_si_present(const fs::path& chemin);
+// Opens `chemin` (following links, never waiting on a special file), hands
+// the opened file's metadata to `controler`, which throws to refuse it, and
+// only then reads it whole: the check and the read see the same file. System
+// failures are Erreur::systeme(contexte, errno), contexte defaulting to
+// "lecture de <chemin>".
+Octets lire_fichier_controle(const fs::path& chemin, const std::function<void(const struct stat&)>& controler,
+                             std::string contexte = {});
 // Reads a personal file that has no key: a file in the encrypted format is
 // refused ("<chemin> est chiffré et la clé n'est pas ouverte."), never handed
 // out as if it were the content. tarvik::chiffrement::lire_fichier_protege

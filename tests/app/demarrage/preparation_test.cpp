@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
+#include "app/parametres/etat_parametres.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/rapports/rapports.h"
 #include "app/verrou/verrou.h"
@@ -49,6 +55,28 @@ TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {
     auto n = std::make_unique<Noyau>(nullptr, "cle");
     preparer_application(*n, {autre.chemin(), autre / "donnees"}, std::make_shared<TrousseauMemoire>(), nullptr);
     EXPECT_FALSE(rapports_desactives) << "a link to nothing leaves reports on";
+}
+
+TEST_F(Preparation, AWaitingProfileIsAppliedOnItsOwnThread) {
+    std::filesystem::create_directories(racine / "donnees");
+    const auto profil = racine.ecrire("donnees/dotation.json", R"({"titulaire": "Jeanne", "indicatif": "F4ABC"})");
+    std::filesystem::permissions(profil, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    preparer();
+    const auto resultat = racine / "donnees/dotation-resultat.json";
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    nlohmann::json lu;
+    while (std::chrono::steady_clock::now() < limite) {
+        try {
+            lu = nlohmann::json::parse(tarvik::test::lire_texte(resultat));
+            if (lu["termine"] == true) break;
+        } catch (const std::exception&) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(lu["termine"], true) << lu.dump();
+    EXPECT_EQ(lu["titulaire"], "Jeanne");
+    EXPECT_FALSE(std::filesystem::exists(racine / "donnees/dotation.json"));
+    EXPECT_EQ(parametres_courants(*noyau->etats().chercher<EtatParametres>()).messagerie.indicatif, "F4ABC");
 }
 
 TEST_F(Preparation, MemorySizeComesFromTheSystem) {

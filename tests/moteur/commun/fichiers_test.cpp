@@ -102,6 +102,29 @@ TEST(LireFichier, MissingFileIsNothingOrAnErrorNamingThePath) {
     EXPECT_EQ(lire_fichier(dossier / "present"), (Octets{'a', 0, 'b'}));
 }
 
+TEST(LireFichier, TheCheckSeesTheOpenedFileAndCanRefuseIt) {
+    DossierTemporaire dossier;
+    dossier.ecrire("vrai.json", "{\"a\": 1}");
+    fs::create_symlink(dossier / "vrai.json", dossier / "lien.json");
+    off_t taille = -1;
+    const auto noter = [&](const struct stat& info) { taille = info.st_size; };
+    const Octets lu = lire_fichier_controle(dossier / "lien.json", noter);
+    EXPECT_EQ(std::string(lu.begin(), lu.end()), "{\"a\": 1}");
+    EXPECT_EQ(taille, 8) << "the link's target, not the link";
+    try {
+        lire_fichier_controle(dossier / "lien.json", [](const struct stat&) { throw Erreur("refusé"); });
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_STREQ(e.what(), "refusé");
+    }
+    try {
+        lire_fichier_controle(dossier / "absent.json", noter, "lecture du profil");
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("lecture du profil: ", 0), 0u) << e.what();
+    }
+}
+
 TEST(EffacerFichierSur, ZeroesTheBytesBeforeUnlinking) {
     DossierTemporaire dossier;
     const std::string contenu(200 * 1024 + 17, 'S');  // several 64 KiB blocks and a tail
