@@ -109,9 +109,9 @@ done
 head -c 16 "$donnees/foyer/foyer.sqlite" | grep -q "SQLite format 3" &&
   echouer "fresh root: the household database is not encrypted"
 
-# 2. The same root, populated: a member, and two pid files left by a run
-# that did not end cleanly: one for a model server still running, one for a
-# pid now held by an unrelated program.
+# 2. The same root, populated: a member, two pid files left by a run that
+# did not end cleanly (one for a model server still running, one for a pid
+# now held by an unrelated program) and an allocation profile.
 env -u TARVIK_JOURNAL_DEMARRAGE "$commande" --racine "$RACINE" enregistrer_membre \
   '{"membre": {"prenom": "Inès", "categorie": "adulte", "traitements": "", "allergies": "", "notes": ""}}' >/dev/null
 mkdir -p "$RACINE/outils" "$donnees/index/journaux"
@@ -123,6 +123,9 @@ serveur=$(cat "$RACINE/serveur.pid") autre=$(cat "$RACINE/autre.pid")
 printf '%s 999999999' "$serveur" >"$donnees/index/journaux/llama-chat.pid"
 printf '%s 999999999' "$autre" >"$donnees/index/journaux/valhalla.pid"
 premier_jour="$(champ premier_jour)"
+# An allocation profile asking only for what this program can apply.
+printf '{"titulaire": "Inès", "indicatif": " F4ABC ", "mode_dedie": true}' >"$donnees/dotation.json"
+chmod 600 "$donnees/dotation.json"
 
 lancer_et_quitter 2
 vivant() { [ -e "/proc/$1" ] && [ "$(awk '{print $3}' "/proc/$1/stat")" != Z ]; }
@@ -131,6 +134,13 @@ vivant "$autre" || echouer "populated root: an unrelated program was killed"
 kill "$autre"
 [ -z "$(ls -A "$donnees/index/journaux")" ] || echouer "populated root: stale pid files left: $(ls "$donnees/index/journaux")"
 [ "$(champ premier_jour)" = "$premier_jour" ] || echouer "populated root: the first day changed"
+[ ! -e "$donnees/dotation.json" ] || echouer "populated root: the allocation profile was not consumed"
+python3 - "$donnees/dotation-resultat.json" <<'FIN' || echouer "populated root: allocation result $(cat "$donnees/dotation-resultat.json")"
+import json, os, stat, sys
+r = json.load(open(sys.argv[1]))
+assert r["termine"] and r["indicatif"] == "F4ABC" and r["erreurs"] == [] and r["mode_dedie"], r
+assert stat.S_IMODE(os.stat(sys.argv[1]).st_mode) == 0o600
+FIN
 membres="$(env -u TARVIK_JOURNAL_DEMARRAGE "$commande" --racine "$RACINE" membres '{}')"
 grep -q 'Inès' <<<"$membres" || echouer "populated root: the member is gone: $membres"
 echo "demarrage_test: fresh and populated roots checked"
