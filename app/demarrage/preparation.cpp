@@ -17,6 +17,7 @@
 #include "app/mesure/mesure.h"
 #include "app/packs/etat_packs.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
 #include "app/stockage/stockage.h"
 #include "app/verrou/garde.h"
@@ -93,6 +94,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     etats.enregistrer(std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{chemins.racine, chemins.donnees}));
     etats.enregistrer(std::make_shared<carte::Relief>(carte::Relief{chemins.donnees / "carte/relief"}));
     etats.enregistrer(std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins.racine, chemins.donnees}));
+    etats.enregistrer(std::make_shared<EtatPartageCatalogue>(chemins.donnees / "partage-catalogue.json", RecenserObjetsCrees(etats)));
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 
