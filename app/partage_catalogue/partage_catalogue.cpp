@@ -61,10 +61,10 @@ ObjetsCrees objets_crees_du_foyer(base::Connexion& connexion) {
     ClesObjetsCrees cles;
     auto& liste = resultat.objets;
 
-    auto objets = connexion.preparer("SELECT DISTINCT nom FROM objets WHERE genre = ?1 ORDER BY nom");
-    objets.lier(1, std::string_view("libre"));
-    while (objets.pas()) {
-        const std::string nom = texte_requis(objets, 0, "objets");
+    auto libres = connexion.preparer("SELECT DISTINCT nom FROM objets WHERE genre = ?1 ORDER BY nom");
+    libres.lier(1, std::string_view("libre"));
+    while (libres.pas()) {
+        const std::string nom = texte_requis(libres, 0, "objets");
         if (est_nom_fixe(nom)) continue;
         ajouter_objet_cree(cles, liste, nom, OrigineObjet::libre, "", objets::genre_depuis_nom(nom));
     }
