@@ -12,8 +12,8 @@
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
-#include "app/dotation/dotation.h"
 #include "app/demarrage/serveurs_orphelins.h"
+#include "app/dotation/dotation.h"
 #include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/execution/journal_demarrage.h"
@@ -21,6 +21,7 @@
 #include "app/mesure/mesure.h"
 #include "app/packs/etat_packs.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
 #include "app/stockage/stockage.h"
 #include "app/verrou/garde.h"
@@ -110,7 +111,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
     fixer_premier_jour(*mesure, horloge_systeme());
+    auto partage_catalogue =
+        std::make_shared<EtatPartageCatalogue>(chemins->donnees / "partage-catalogue.json", RecenserObjetsCrees(etats));
 
+    inscrire(etats, "EtatPartageCatalogue", partage_catalogue);
     inscrire(etats, "EtatMesure", mesure);
     inscrire(etats, "Chemins", chemins);
     inscrire(etats, "EtatAssistant", assistant);

@@ -28,18 +28,29 @@ const char* pli_francais(UChar32 c) {
     }
 }
 
-bool lettre_ou_chiffre(UChar32 c) {
-    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
-    const int8_t genre = u_charType(c);
-    return genre == U_DECIMAL_DIGIT_NUMBER || genre == U_LETTER_NUMBER || genre == U_OTHER_NUMBER;
+icu::UnicodeString en_minuscules(std::string_view texte) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())));
+    u.toLower(icu::Locale::getRoot());
+    return u;
 }
 
 }  // namespace
 
-std::string minuscules_sans_accents(std::string_view texte) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())));
-    u.toLower(icu::Locale::getRoot());
+bool est_alphanumerique(char32_t c) {
+    const auto point = static_cast<UChar32>(c);
+    if (u_hasBinaryProperty(point, UCHAR_ALPHABETIC)) return true;
+    const int8_t genre = u_charType(point);
+    return genre == U_DECIMAL_DIGIT_NUMBER || genre == U_LETTER_NUMBER || genre == U_OTHER_NUMBER;
+}
 
+std::string minuscules(std::string_view texte) {
+    std::string sortie;
+    en_minuscules(texte).toUTF8String(sortie);
+    return sortie;
+}
+
+std::string minuscules_sans_accents(std::string_view texte) {
+    const icu::UnicodeString u = en_minuscules(texte);
     std::string sortie;
     sortie.reserve(texte.size());
     for (int32_t i = 0; i < u.length();) {
@@ -47,7 +58,7 @@ std::string minuscules_sans_accents(std::string_view texte) {
         i += U16_LENGTH(c);
         if (const char* pli = pli_francais(c)) {
             sortie += pli;
-        } else if (lettre_ou_chiffre(c)) {
+        } else if (est_alphanumerique(static_cast<char32_t>(c))) {
             char tampon[U8_MAX_LENGTH];
             int32_t n = 0;
             U8_APPEND_UNSAFE(tampon, n, c);
@@ -108,6 +119,27 @@ std::string rogner_blancs(std::string_view texte) {
         fin = precedent;
     }
     return std::string(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
+}
+
+std::string reduire_blancs(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    std::string sortie;
+    sortie.reserve(texte.size());
+    bool blanc_en_attente = false;
+    for (std::int32_t i = 0; i < taille;) {
+        const std::int32_t debut = i;
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            blanc_en_attente = !sortie.empty();
+            continue;
+        }
+        if (blanc_en_attente) sortie += ' ';
+        blanc_en_attente = false;
+        sortie.append(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut)));
+    }
+    return sortie;
 }
 
 std::size_t nombre_caracteres(std::string_view texte) {

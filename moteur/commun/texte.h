@@ -12,6 +12,14 @@ namespace tarvik {
 // Invalid UTF-8 sequences count as "other characters".
 std::string minuscules_sans_accents(std::string_view texte);
 
+// `texte` (UTF-8) lower-cased with full Unicode rules (final sigma
+// included), accents kept. Invalid sequences become U+FFFD.
+std::string minuscules(std::string_view texte);
+
+// A letter or digit in the Unicode sense: alphabetic, or a decimal, letter
+// or other number.
+bool est_alphanumerique(char32_t c);
+
 // `minuscules_sans_accents`, then the words joined by single spaces.
 std::string normaliser_texte(std::string_view texte);
 
@@ -21,6 +29,10 @@ bool est_utf8_valide(std::string_view texte);
 
 // `texte` without Unicode white space at either end.
 std::string rogner_blancs(std::string_view texte);
+
+// `texte` with every run of Unicode white space made one space and none
+// left at either end.
+std::string reduire_blancs(std::string_view texte);
 
 // The number of characters (code points) of a UTF-8 text.
 std::size_t nombre_caracteres(std::string_view texte);

@@ -104,6 +104,14 @@ std::optional<double> poids_par_defaut(std::string_view nom) {
 
 bool est_article_conseille(std::string_view nom) { return texte_connu(nom) != nullptr; }
 
+bool est_article_sac_integre(std::string_view nom) {
+    const auto dedans = [nom](std::span<const std::string_view> noms) {
+        return std::find(noms.begin(), noms.end(), nom) != noms.end();
+    };
+    return std::any_of(sac_donnees::listes.begin(), sac_donnees::listes.end(), [&](const auto& l) { return dedans(l.noms); }) ||
+           std::any_of(sac_donnees::risques.begin(), sac_donnees::risques.end(), [&](const auto& r) { return dedans(r.noms); });
+}
+
 std::optional<EauConseillee> eau_conseillee(std::string_view nom) {
     const auto* e = eau_connue(nom);
     if (!e) return std::nullopt;

@@ -33,6 +33,9 @@ nlohmann::ordered_json nature_en_json(const NatureArticle& nature);
 NatureArticle nature_article(std::string_view nom);
 std::optional<double> poids_par_defaut(std::string_view nom);
 bool est_article_conseille(std::string_view nom);
+// True when `nom` is, byte for byte, an item of a built-in list or hazard
+// list of any territory.
+bool est_article_sac_integre(std::string_view nom);
 
 // Recommended quantity and litres per unit of a water item of the lists.
 struct EauConseillee {

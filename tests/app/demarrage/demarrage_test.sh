@@ -41,7 +41,7 @@ echouer() {
 }
 
 # The shared states, in their registration order.
-etats_attendus="EtatMesure Chemins EtatAssistant EtatItineraires Relief EtatDictee EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer Stockage"
+etats_attendus="EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatItineraires Relief EtatDictee EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer Stockage"
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }
@@ -66,8 +66,8 @@ lancer_et_quitter() {
   done
   # The storage check starts before the loading, the masking after it.
   local ordre
-  ordre="$(grep -o ' fil carte microSD$\| etat EtatMesure$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
-  [ "$ordre" = "filcartemicroSD|etatEtatMesure|filmasquagedel'écran|preparation-faite|" ] ||
+  ordre="$(grep -o ' fil carte microSD$\| etat EtatPartageCatalogue$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
+  [ "$ordre" = "filcartemicroSD|etatEtatPartageCatalogue|filmasquagedel'écran|preparation-faite|" ] ||
     echouer "run $1: start-up order: $ordre"
 
   # Its children (the web view's processes) must not outlive it.

@@ -10,6 +10,7 @@
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/partage_catalogue/partage_catalogue.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/rapports/rapports.h"
 #include "app/verrou/verrou.h"
@@ -42,6 +43,15 @@ TEST_F(Preparation, FirstStartOpensAnEncryptedHouseholdUnderANewVault) {
     EXPECT_FALSE(foyer->provisoire);
     EXPECT_TRUE(std::filesystem::exists(racine / "donnees/foyer/foyer.sqlite"));
     EXPECT_FALSE(lire_etat_verrou(*noyau->etats().chercher<Verrou>()).actif);
+}
+
+TEST_F(Preparation, TheCatalogueSharingStateHoldsItsPathAndACollectorOfTheHousehold) {
+    preparer();
+    auto partage = noyau->etats().chercher<EtatPartageCatalogue>();
+    ASSERT_TRUE(partage);
+    EXPECT_EQ(partage->chemin, racine / "donnees/partage-catalogue.json");
+    EXPECT_FALSE(std::filesystem::exists(partage->chemin));
+    EXPECT_EQ(partage->recenser_objets_crees(), ResultatObjetsCrees(ObjetsCrees{{}, "fr"}));
 }
 
 TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {

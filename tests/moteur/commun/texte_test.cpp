@@ -64,5 +64,31 @@ TEST(RognerBlancs, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
     EXPECT_EQ(nombre_caracteres("élève12"), 7u);  // characters, not bytes
 }
 
+TEST(Minuscules, LowerCasesEveryScriptAndKeepsAccents) {
+    const Cas cas[] = {
+        {"Câble USB-C", "câble usb-c"},
+        {"ŒUFS EN POUDRE", "œufs en poudre"},
+        {"ΟΔΟΣ ΣΟΦΟΣ", "οδος σοφος"},  // final sigma at each word's end
+        {"", ""},
+    };
+    for (const Cas& c : cas) EXPECT_EQ(minuscules(c.entree), c.attendu) << c.entree;
+}
+
+TEST(ReduireBlancs, MakesEachRunOneSpaceAndTrimsBothEnds) {
+    const Cas cas[] = {
+        {"  Groupe \t de\n\n secours  ", "Groupe de secours"},
+        {"a\u00a0\u2003b", "a b"},  // Unicode white space counts
+        {"\t \n", ""},
+        {"sans", "sans"},
+        {"a\xff  b", "a\xff b"},  // an invalid byte is kept as it is
+    };
+    for (const Cas& c : cas) EXPECT_EQ(reduire_blancs(c.entree), c.attendu) << c.entree;
+}
+
+TEST(EstAlphanumerique, LettersAndDigitsOfAnyScript) {
+    for (char32_t c : {U'a', U'Z', U'7', U'é', U'ß', U'Ω', U'\u0663', U'²'}) EXPECT_TRUE(est_alphanumerique(c)) << int(c);
+    for (char32_t c : {U' ', U'-', U'\'', U'(', U'\u00a0', U'€'}) EXPECT_FALSE(est_alphanumerique(c)) << int(c);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -43,6 +43,21 @@ protected:
     }
 };
 
+TEST(ArticleSacIntegre, ExactNamesOfEveryTerritorysListsAndHazardItems) {
+    const std::pair<std::string_view, bool> cas[] = {
+        {"Lampe frontale et piles de rechange", true},
+        {"Torch and spare batteries", true},
+        {"Flashlight and extra batteries", true},
+        {"N95 respirator mask (smoke)", true},  // a hazard item
+        {"Comprimés d'iode dans leur boîte d'origine (s'ils ont été distribués)", true},
+        {"lampe frontale et piles de rechange", false},
+        {"Lampe frontale et piles de rechange ", false},
+        {"Analog watch", false},  // a known item text that no list holds
+        {"", false},
+    };
+    for (const auto& [nom, integre] : cas) EXPECT_EQ(est_article_sac_integre(nom), integre) << nom;
+}
+
 TEST_F(ListesSac, ListSizesPerTerritoryBandAndKind) {
     struct Cas {
         Territoire t;
