@@ -85,7 +85,7 @@ void enregistrer_commandes_appareil(RegistreCommandes& registre) {
         auto etat = c.etat<EtatMesure>("etat");
         // Answers at once; the journey's counter is not worth a wait.
         lancer_fil("étape de mise en place", [etat, etape = std::move(etape), premiere] {
-            noter_etape_parcours(*etat, etape, premiere);
+            if (noter_etape_parcours(*etat, etape, premiere)) prevoir_signalement_parcours(etat);
         });
         return nlohmann::json(nullptr);
     });

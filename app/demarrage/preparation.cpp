@@ -85,7 +85,7 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 // with its household Wi-Fi server, the radio station with its private
 // channel and its reconnection, position tracking, natural voice, document
 // import, radio listening, the encyclopaedia's indexing, linked devices and
-// household sync, the idle-engine reaper and the measurement's reports.
+// household sync and the idle-engine reaper.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -109,10 +109,15 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto packs = std::make_shared<EtatPacks>();
     auto appareil = creer_etat_appareil(chemins->donnees);
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
-    auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
-    fixer_premier_jour(*mesure, horloge_systeme());
     auto partage_catalogue =
         std::make_shared<EtatPartageCatalogue>(chemins->donnees / "partage-catalogue.json", RecenserObjetsCrees(etats));
+    if (!lancer_fil("partage du catalogue", [partage_catalogue, pont = noyau.pont()] {
+            boucle_partage_catalogue(partage_catalogue, pont);
+        }))
+        throw Erreur("création du fil du partage du catalogue impossible");
+    auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
+    fixer_premier_jour(*mesure, horloge_systeme());
+    if (!lancer_fil("mesure", [mesure] { boucle_mesure(mesure); })) throw Erreur("création du fil de la mesure impossible");
 
     inscrire(etats, "EtatPartageCatalogue", partage_catalogue);
     inscrire(etats, "EtatMesure", mesure);

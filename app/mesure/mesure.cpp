@@ -1,5 +1,5 @@
-// mesure.json: reading, writing, the first day at start-up and the
-// recording of set-up steps.
+// mesure.json: reading, writing, the first day at start-up, the recording
+// of set-up steps, and the opening and journey reports with their thread.
 #include "app/mesure/mesure.h"
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/execution/execution.h"
+#include "app/service_web/service_web.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
@@ -48,6 +50,28 @@ std::vector<std::string> textes(const nlohmann::json& objet, const char* cle) {
         liste.push_back(v.get<std::string>());
     }
     return liste;
+}
+
+constexpr std::string_view chemin_mesure = "/api/mesure";
+constexpr std::chrono::seconds delai_mesure{20};
+// This desktop build's platform, as the service counts it.
+constexpr std::string_view plateforme = "linux";
+
+std::uint64_t aujourd_hui(const EtatMesure& etat) { return jour_depuis_1970(etat.horloge.maintenant_ms()); }
+
+// What the measurement writes of a report that did not arrive: the HTTP
+// client's own account of the failure, a refusing status included.
+std::string echec_envoi(const IssueEnvoi& issue) {
+    if (!issue.description.empty()) return issue.description;
+    if (!issue.raison.empty()) return issue.raison;
+    return "HTTP " + std::to_string(issue.statut);
+}
+
+bool remis(const std::string& corps, std::string& echec) {
+    const IssueEnvoi issue = poster_service_web(chemin_mesure, corps, delai_mesure, "le serveur a refusé la mesure");
+    if (issue.nature == IssueEnvoi::Nature::remise) return true;
+    echec = echec_envoi(issue);
+    return false;
 }
 
 nlohmann::ordered_json jour_en_json(const std::optional<std::uint64_t>& jour) {
@@ -139,6 +163,86 @@ bool noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premi
         return false;
     }
     return true;
+}
+
+std::string anciennete(std::uint64_t aujourd_hui, std::uint64_t premier_jour) {
+    const std::uint64_t age = premier_jour > aujourd_hui ? 0 : aujourd_hui - premier_jour;
+    if (age == 0) return "j0";
+    if (age == 1) return "j1";
+    if (age <= 7) return "j2-7";
+    if (age <= 30) return "j8-30";
+    return "j31-plus";
+}
+
+void signaler_ouverture(EtatMesure& etat) {
+    const std::uint64_t jour = aujourd_hui(etat);
+    std::lock_guard garde(etat.mutex);
+    Mesure mesure = lire_mesure(etat.chemin);
+    if (!mesure.active || mesure.signale_le == jour) return;
+    if (!internet_joignable()) return;
+    // A first day missing here (its start-up write failed) is today, kept only if the report arrives.
+    if (!mesure.premier_jour) mesure.premier_jour = jour;
+    nlohmann::ordered_json corps;
+    corps["type"] = "ouverture";
+    corps["plateforme"] = plateforme;
+    corps["anciennete"] = anciennete(jour, *mesure.premier_jour);
+    corps["nouvel"] = !mesure.signale_le && !mesure.anterieur;
+    std::string echec;
+    if (!remis(corps.dump(), echec)) {
+        std::cerr << "Ouverture pas encore signalée : " << echec << '\n';
+        return;
+    }
+    mesure.signale_le = jour;
+    try {
+        ecrire_mesure(etat, mesure);
+    } catch (const Erreur& e) {
+        std::cerr << "Compteur d'ouvertures : " << e.what() << '\n';
+    }
+}
+
+void signaler_parcours(EtatMesure& etat) {
+    std::lock_guard garde(etat.mutex);
+    Mesure mesure = lire_mesure(etat.chemin);
+    std::vector<std::string> a_signaler;
+    for (const auto& e : mesure.etapes)
+        if (std::find(mesure.etapes_signalees.begin(), mesure.etapes_signalees.end(), e) == mesure.etapes_signalees.end())
+            a_signaler.push_back(e);
+    if (!mesure.active || a_signaler.empty() || !internet_joignable()) return;
+    nlohmann::ordered_json corps;
+    corps["type"] = "parcours";
+    corps["plateforme"] = plateforme;
+    corps["etapes"] = a_signaler;
+    std::string echec;
+    if (!remis(corps.dump(), echec)) {
+        std::cerr << "Parcours pas encore signalé : " << echec << '\n';
+        return;
+    }
+    mesure.etapes_signalees.insert(mesure.etapes_signalees.end(), a_signaler.begin(), a_signaler.end());
+    try {
+        ecrire_mesure(etat, mesure);
+    } catch (const Erreur& e) {
+        std::cerr << "Compteur du parcours : " << e.what() << '\n';
+    }
+}
+
+void prevoir_signalement_parcours(const std::shared_ptr<EtatMesure>& etat) {
+    if (etat->signalement_prevu.exchange(true)) return;
+    // Steps that arrive in a burst go in one report, made after the first of them.
+    const bool lance = lancer_fil("signalement du parcours", [etat] {
+        etat->delais.attendre(etat->delais.avant_signalement_parcours);
+        etat->signalement_prevu.store(false);
+        signaler_parcours(*etat);
+    });
+    if (!lance) etat->signalement_prevu.store(false);
+}
+
+void boucle_mesure(std::shared_ptr<EtatMesure> etat) {
+    etat->delais.attendre(etat->delais.avant_premiere_verification);
+    for (;;) {
+        signaler_ouverture(*etat);
+        signaler_parcours(*etat);
+        etat->delais.attendre(etat->delais.entre_verifications);
+    }
 }
 
 }  // namespace tarvik::app

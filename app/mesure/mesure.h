@@ -1,16 +1,21 @@
-// Usage measurement, local side: the shared state (the path of mesure.json
-// and the lock that serialises every read-modify-write of it), the record
-// with its reader and writer, the first day taken at start-up and the
-// recording of set-up steps. Posting the reports is the measurement
-// service's own thread, which this program does not run yet.
+// Usage measurement: the shared state (the path of mesure.json and the
+// lock that serialises every read-modify-write of it), the record with its
+// reader and writer, the first day taken at start-up, the recording of
+// set-up steps, and the anonymous reports to the maker's web service: an
+// opening report at most once a UTC day and a journey report of the steps
+// reached, from a background thread and 20 s after a burst of steps.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "moteur/commun/horloge.h"
@@ -19,11 +24,25 @@ namespace tarvik::app {
 
 namespace fs = std::filesystem;
 
+// The waits of the measurement, and how a wait is made (tests shorten or
+// record them instead of sleeping).
+struct DelaisMesure {
+    std::chrono::milliseconds avant_premiere_verification{std::chrono::seconds(60)};
+    std::chrono::milliseconds entre_verifications{std::chrono::seconds(1800)};
+    std::chrono::milliseconds avant_signalement_parcours{std::chrono::seconds(20)};
+    std::function<void(std::chrono::milliseconds)> attendre = [](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(d);
+    };
+};
+
 struct EtatMesure {
-    explicit EtatMesure(fs::path chemin) : chemin(std::move(chemin)) {}
+    explicit EtatMesure(fs::path chemin, const Horloge& horloge = horloge_systeme(), DelaisMesure delais = {})
+        : chemin(std::move(chemin)), horloge(horloge), delais(std::move(delais)) {}
     const fs::path chemin;  // mesure.json
+    const Horloge& horloge;  // gives "today"
+    const DelaisMesure delais;
     std::mutex mutex;
-    std::atomic<bool> signalement_prevu{false};
+    std::atomic<bool> signalement_prevu{false};  // a deferred journey report is waiting
 };
 
 // Day numbers are whole days since 1970-01-01 UTC.
@@ -58,5 +77,26 @@ void fixer_premier_jour(EtatMesure& etat, const Horloge& horloge);
 // known steps, once each, and only a journey begun on a first run.
 // Answers true when the step was written (a report would then be due).
 bool noter_etape_parcours(EtatMesure& etat, const std::string& etape, bool premiere);
+
+// The age bucket of an installation first used on `premier_jour`: "j0",
+// "j1", "j2-7", "j8-30" or "j31-plus" (a first day after today is "j0").
+std::string anciennete(std::uint64_t aujourd_hui, std::uint64_t premier_jour);
+
+// One check of the opening report: when measurement is on, no report was
+// delivered today and the service answers, posts it and, delivered, records
+// today. Failures are lines on the standard error stream.
+void signaler_ouverture(EtatMesure& etat);
+
+// One journey report attempt: the recorded steps not yet delivered, in
+// their order. Failures are lines on the standard error stream.
+void signaler_parcours(EtatMesure& etat);
+
+// After a step was recorded: schedules one journey report after the
+// deferral, unless one is already waiting (it will carry this step too).
+void prevoir_signalement_parcours(const std::shared_ptr<EtatMesure>& etat);
+
+// The measurement thread: the first check after a minute, then one every
+// half hour (opening report, then journey report). Never returns.
+[[noreturn]] void boucle_mesure(std::shared_ptr<EtatMesure> etat);
 
 }  // namespace tarvik::app

@@ -61,7 +61,7 @@ lancer_et_quitter() {
 
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
-  for fil in "carte microSD" "masquage de l'écran"; do
+  for fil in "carte microSD" "masquage de l'écran" "partage du catalogue" "mesure"; do
     grep -q " fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
   done
   # The storage check starts before the loading, the masking after it.
