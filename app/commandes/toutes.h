@@ -21,5 +21,6 @@ void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);
 void enregistrer_commandes_crise(RegistreCommandes& registre);
 void enregistrer_commandes_sacs(RegistreCommandes& registre);
+void enregistrer_commandes_support(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
