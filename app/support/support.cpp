@@ -144,12 +144,9 @@ ojson message_en_json(const Message& m) {
 }
 
 ojson resume_en_json(const Message& m) {
+    ojson complet = message_en_json(m);
     ojson j;
-    j["id"] = m.id;
-    j["ecrit_le"] = m.ecrit_le;
-    j["motif"] = m.motif;
-    j["objet"] = m.objet;
-    j["refus"] = optionnel(m.refus);
+    for (const char* cle : {"id", "ecrit_le", "motif", "objet", "refus"}) j[cle] = std::move(complet[cle]);
     return j;
 }
 
