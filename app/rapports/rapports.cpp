@@ -10,6 +10,7 @@
 #include <exception>
 #include <memory>
 
+#include "moteur/commun/adresses.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/motifs.h"
@@ -30,10 +31,6 @@ struct LibereListe {
 };
 
 std::size_t ignorer_reponse(char*, std::size_t taille, std::size_t nombre, void*) { return taille * nombre; }
-
-bool hote_bouclage(const std::string& hote) {
-    return hote == "localhost" || hote == "[::1]" || hote.starts_with("127.");
-}
 
 nlohmann::json contexte_systeme() {
     struct utsname u {};

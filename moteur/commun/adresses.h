@@ -1,0 +1,12 @@
+// Network addresses the program builds requests to: plain http is accepted
+// only towards this machine.
+#pragma once
+
+#include <string_view>
+
+namespace tarvik {
+
+// "localhost", "[::1]" or 127.x.y.z.
+bool hote_bouclage(std::string_view hote);
+
+}  // namespace tarvik
