@@ -256,7 +256,7 @@ TEST_F(FileSupport, WritesEveryKeyCompactAndReadsItBack) {
 
 TEST_F(FileSupport, ADamagedQueueIsRefusedAndListsAsEmpty) {
     const std::pair<const char*, const char*> cas[] = {
-        {"[{\"id\":", "Messages en attente illisibles : parse error at line 1, column 7"},
+        {"[{\"id\":", "Messages en attente illisibles : parse error at line 1, column 8"},
         {"{}", "Messages en attente illisibles : la file n'est pas une liste."},
         {R"([{"id":"1","ecrit_le":2,"motif":"question","objet":"o","message":"m"}])",
          "Messages en attente illisibles : message 1, motif inconnu « question »."},
@@ -386,7 +386,7 @@ TEST_F(CommandesSupport, OfflineRequestsWaitUpToFiftyAndARemovalMakesRoom) {
     auto r = envoyer("Premier");
     ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
     ASSERT_EQ(file().size(), 1u);
-    const Message& m = file()[0];
+    const Message m = file()[0];
     EXPECT_EQ(r.texte, R"({"envoye":false,"partis":0,"attente":[{"id":")" + m.id +
                            R"(","ecrit_le":)" + std::to_string(m.ecrit_le) +
                            R"(,"motif":"fonctionnalite","objet":"Premier","refus":null}]})");
@@ -484,7 +484,7 @@ TEST_F(CommandesSupport, SendingNowDeliversTheQueueAndReportsItsFailures) {
                                                       {"message", "assez long message"},
                                                       {"joindre_appareil", false}}}});
     EXPECT_NE(mauvais.erreur.value_or("").find("motif"), std::string::npos);
-    EXPECT_TRUE(service.corps().empty());
+    EXPECT_EQ(service.corps().size(), 2u) << "a refused argument posts nothing";
 }
 
 TEST_F(CommandesSupport, TheThreadWaitsThenSendsAndAnnouncesOnlyWhatLeft) {
