@@ -22,5 +22,6 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre);
 void enregistrer_commandes_crise(RegistreCommandes& registre);
 void enregistrer_commandes_sacs(RegistreCommandes& registre);
 void enregistrer_commandes_partage_catalogue(RegistreCommandes& registre);
+void enregistrer_commandes_support(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -24,6 +24,7 @@
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
 #include "app/stockage/stockage.h"
+#include "app/support/support.h"
 #include "app/verrou/garde.h"
 #include "app/verrou/verrou.h"
 #include "moteur/carte/itineraires.h"
@@ -81,11 +82,11 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 }  // namespace
 
 // Services of subsystems this program does not have yet register neither a
-// state nor a thread here: support requests, the sharing of files and packs
-// with its household Wi-Fi server, the radio station with its private
-// channel and its reconnection, position tracking, natural voice, document
-// import, radio listening, the encyclopaedia's indexing, linked devices and
-// household sync and the idle-engine reaper.
+// state nor a thread here: the sharing of files and packs with its household
+// Wi-Fi server, the radio station with its private channel and its
+// reconnection, position tracking, natural voice, document import, radio
+// listening, the encyclopaedia's indexing, linked devices and household sync,
+// and the idle-engine reaper.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -109,6 +110,9 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto packs = std::make_shared<EtatPacks>();
     auto appareil = creer_etat_appareil(chemins->donnees);
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
+    auto support = std::make_shared<EtatSupport>(chemins->donnees / "support-attente.json");
+    if (!lancer_fil("support", [pont = noyau.pont(), support] { boucle_support(pont, support); }))
+        throw Erreur("création du fil du support impossible");
     auto partage_catalogue =
         std::make_shared<EtatPartageCatalogue>(chemins->donnees / "partage-catalogue.json", RecenserObjetsCrees(etats));
     if (!lancer_fil("partage du catalogue", [partage_catalogue, pont = noyau.pont()] {
@@ -119,6 +123,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     fixer_premier_jour(*mesure, horloge_systeme());
     if (!lancer_fil("mesure", [mesure] { boucle_mesure(mesure); })) throw Erreur("création du fil de la mesure impossible");
 
+    inscrire(etats, "EtatSupport", support);
     inscrire(etats, "EtatPartageCatalogue", partage_catalogue);
     inscrire(etats, "EtatMesure", mesure);
     inscrire(etats, "Chemins", chemins);

@@ -121,6 +121,17 @@ std::string rogner_blancs(std::string_view texte) {
     return std::string(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
 }
 
+bool contient_blanc(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    for (std::int32_t i = 0; i < taille;) {
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) return true;
+    }
+    return false;
+}
+
 std::string reduire_blancs(std::string_view texte) {
     const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
     const auto taille = static_cast<std::int32_t>(texte.size());

@@ -30,6 +30,9 @@ bool est_utf8_valide(std::string_view texte);
 // `texte` without Unicode white space at either end.
 std::string rogner_blancs(std::string_view texte);
 
+// True when `texte` holds at least one Unicode white-space character.
+bool contient_blanc(std::string_view texte);
+
 // `texte` with every run of Unicode white space made one space and none
 // left at either end.
 std::string reduire_blancs(std::string_view texte);

@@ -41,7 +41,7 @@ echouer() {
 }
 
 # The shared states, in their registration order.
-etats_attendus="EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatItineraires Relief EtatDictee EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer Stockage"
+etats_attendus="EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatItineraires Relief EtatDictee EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer Stockage"
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }
@@ -61,13 +61,13 @@ lancer_et_quitter() {
 
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
-  for fil in "carte microSD" "masquage de l'écran" "partage du catalogue" "mesure"; do
+  for fil in "carte microSD" "support" "partage du catalogue" "mesure" "masquage de l'écran"; do
     grep -q " fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
   done
   # The storage check starts before the loading, the masking after it.
   local ordre
-  ordre="$(grep -o ' fil carte microSD$\| etat EtatPartageCatalogue$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
-  [ "$ordre" = "filcartemicroSD|etatEtatPartageCatalogue|filmasquagedel'écran|preparation-faite|" ] ||
+  ordre="$(grep -o ' fil carte microSD$\| fil support$\| etat EtatSupport$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
+  [ "$ordre" = "filcartemicroSD|filsupport|etatEtatSupport|filmasquagedel'écran|preparation-faite|" ] ||
     echouer "run $1: start-up order: $ordre"
 
   # Its children (the web view's processes) must not outlive it.

@@ -13,6 +13,7 @@
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/rapports/rapports.h"
+#include "app/support/support.h"
 #include "app/verrou/verrou.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/kit/kit.h"
@@ -52,6 +53,11 @@ TEST_F(Preparation, TheCatalogueSharingStateHoldsItsPathAndACollectorOfTheHouseh
     EXPECT_EQ(partage->chemin, racine / "donnees/partage-catalogue.json");
     EXPECT_FALSE(std::filesystem::exists(partage->chemin));
     EXPECT_EQ(partage->recenser_objets_crees(), ResultatObjetsCrees(ObjetsCrees{{}, "fr"}));
+    // The support queue is not read at start-up either.
+    auto support = noyau->etats().chercher<EtatSupport>();
+    ASSERT_TRUE(support);
+    EXPECT_EQ(support->chemin, racine / "donnees/support-attente.json");
+    EXPECT_FALSE(std::filesystem::exists(support->chemin));
 }
 
 TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {

@@ -62,6 +62,10 @@ TEST(RognerBlancs, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
     EXPECT_EQ(rogner_blancs("  "), "");
     EXPECT_EQ(rogner_blancs("é"), "é");
     EXPECT_EQ(nombre_caracteres("élève12"), 7u);  // characters, not bytes
+    EXPECT_TRUE(contient_blanc("a\u2003b"));
+    EXPECT_TRUE(contient_blanc("a b"));
+    EXPECT_FALSE(contient_blanc("élève@exemple.fr"));
+    EXPECT_FALSE(contient_blanc(""));
 }
 
 TEST(Minuscules, LowerCasesEveryScriptAndKeepsAccents) {
