@@ -124,7 +124,7 @@ TEST_F(Signalements, NothingIsPostedWhenOffUnreachableOrWithNothingPending) {
 
     m.etapes_signalees.clear();
     ecrire(m);
-    test::ServiceWebFactice::injoignable();
+    const test::ServiceInjoignable hors_reseau;
     testing::internal::CaptureStderr();
     signaler_ouverture(*etat);
     signaler_parcours(*etat);

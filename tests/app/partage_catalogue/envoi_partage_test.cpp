@@ -246,7 +246,7 @@ TEST_F(Partage, APassDoesNothingWithoutConsentOnTheSameVersionOrOffline) {
     }
     const PartageCatalogue hors_ligne{true, "", {}, std::nullopt};
     fichier(hors_ligne);
-    test::ServiceWebFactice::injoignable();
+    const test::ServiceInjoignable hors_reseau;
     EXPECT_EQ(passe(), "");
     EXPECT_EQ(lu(), hors_ligne) << "unreachable: nothing written";
     EXPECT_TRUE(service.recus().empty());
@@ -255,7 +255,7 @@ TEST_F(Partage, APassDoesNothingWithoutConsentOnTheSameVersionOrOffline) {
 
 TEST_F(Partage, NothingLeftCompletesWithoutNetworkAndFailuresAreOneLine) {
     fichier({true, "", {"inventaire:objet 0", "inventaire:objet 1", "inventaire:objet 2"}, 9});
-    test::ServiceWebFactice::injoignable();  // not asked: nothing to send
+    const test::ServiceInjoignable hors_reseau;  // not asked: nothing to send
     EXPECT_EQ(passe(), "");
     EXPECT_EQ(lu().version, "0.1.63");
 

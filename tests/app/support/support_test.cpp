@@ -1,23 +1,17 @@
 #include "app/support/support.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "app/service_web/service_web.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/fichiers.h"
 #include "tests/app/commandes_kit.h"
+#include "tests/app/service_web_factice.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::app {
@@ -26,85 +20,22 @@ namespace {
 using namespace std::chrono_literals;
 using ojson = nlohmann::ordered_json;
 
-struct ReponseService {
-    int statut;
-    std::string corps;
-    std::string type = "application/json";
-};
+using test::ReponseFactice;
+using test::ServiceInjoignable;
+using test::ServiceWebFactice;
 
-// The maker's web service on the loopback: answers the queued replies in
-// turn (200 once they run out) and records the bodies it receives.
-class ServiceSupport {
-public:
-    ServiceSupport() {
-        serveur_.Post("/api/support", [this](const httplib::Request& r, httplib::Response& rep) {
-            std::lock_guard v(mutex_);
-            corps_.push_back(r.body);
-            types_.push_back(r.get_header_value("Content-Type"));
-            ReponseService reponse{200, ""};
-            if (!reponses_.empty()) {
-                reponse = reponses_.front();
-                reponses_.pop_front();
-            }
-            rep.status = reponse.statut;
-            rep.set_content(reponse.corps, reponse.type.c_str());
-        });
-        port_ = serveur_.bind_to_any_port("127.0.0.1");
-        fil_ = std::thread([this] { serveur_.listen_after_bind(); });
-        while (!serveur_.is_running()) std::this_thread::sleep_for(1ms);
-        definir_adresse_service_web("http://127.0.0.1:" + std::to_string(port_));
-    }
-    ~ServiceSupport() {
-        serveur_.stop();
-        fil_.join();
-    }
-    void repondre(std::initializer_list<ReponseService> reponses) {
-        std::lock_guard v(mutex_);
-        reponses_.insert(reponses_.end(), reponses);
-    }
-    std::vector<std::string> corps() {
-        std::lock_guard v(mutex_);
-        return corps_;
-    }
-    std::vector<std::string> types() {
-        std::lock_guard v(mutex_);
-        return types_;
-    }
-    // The objets of the messages received, in order.
-    std::vector<std::string> objets() {
-        std::vector<std::string> liste;
-        for (const auto& c : corps()) liste.push_back(nlohmann::json::parse(c)["objet"]);
-        return liste;
-    }
+std::vector<std::string> corps_recus(ServiceWebFactice& service) {
+    std::vector<std::string> liste;
+    for (const auto& r : service.recus()) liste.push_back(r.corps);
+    return liste;
+}
 
-private:
-    httplib::Server serveur_;
-    int port_ = 0;
-    std::thread fil_;
-    std::mutex mutex_;
-    std::deque<ReponseService> reponses_;
-    std::vector<std::string> corps_, types_;
-};
-
-// An address where nothing listens: a bound socket that never listens, so
-// connections are refused and the port is not handed to anyone else.
-class ServiceInjoignable {
-public:
-    ServiceInjoignable() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t taille = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &taille);
-        definir_adresse_service_web("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
-    }
-    ~ServiceInjoignable() { ::close(fd_); }
-
-private:
-    int fd_ = -1;
-};
+// The objets of the messages received, in order.
+std::vector<std::string> objets_recus(ServiceWebFactice& service) {
+    std::vector<std::string> liste;
+    for (const auto& c : corps_recus(service)) liste.push_back(nlohmann::json::parse(c)["objet"]);
+    return liste;
+}
 
 Demande demande(std::string objet = "Question", std::string message = "Bonjour, une question.") {
     Demande d;
@@ -308,7 +239,7 @@ TEST_F(FileSupport, APassWalksTheQueueAndStopsAtTheFirstMessageThatCannotGo) {
     struct Cas {
         const char* nom;
         std::vector<Message> file;
-        std::vector<ReponseService> reponses;
+        std::vector<ReponseFactice> reponses;
         std::vector<std::string> postes;  // objets received, in order
         std::uint64_t partis;
         std::vector<Message> apres;
@@ -327,20 +258,20 @@ TEST_F(FileSupport, APassWalksTheQueueAndStopsAtTheFirstMessageThatCannotGo) {
         {"everything delivered", {b, c}, {}, {b.objet, c.objet}, 2, {}},
     };
     for (const Cas& k : cas) {
-        ServiceSupport service;
-        for (const ReponseService& r : k.reponses) service.repondre({r});
+        ServiceWebFactice service;
+        for (const ReponseFactice& r : k.reponses) service.repondre({r});
         ecrire_messages_support(chemin, k.file);
         int sondes = 0;
         EXPECT_EQ(transmettre_messages_support(chemin, [&] { return ++sondes, true; }), k.partis) << k.nom;
         EXPECT_EQ(sondes, 1) << k.nom;
-        EXPECT_EQ(service.objets(), k.postes) << k.nom;
+        EXPECT_EQ(objets_recus(service), k.postes) << k.nom;
         EXPECT_EQ(lire_messages_support(chemin), k.apres) << k.nom;
         EXPECT_EQ(fs::exists(chemin), !k.apres.empty()) << k.nom;
     }
 }
 
 TEST_F(FileSupport, APassWithNothingWaitingNeitherProbesNorWrites) {
-    ServiceSupport service;
+    ServiceWebFactice service;
     int sondes = 0;
     auto sonde = [&] { return ++sondes, true; };
     EXPECT_EQ(transmettre_messages_support(chemin, sonde), 0u);
@@ -358,7 +289,7 @@ TEST_F(FileSupport, APassWithNothingWaitingNeitherProbesNorWrites) {
     EXPECT_EQ(transmettre_messages_support(chemin, [&] { return ++sondes, false; }), 0u);
     EXPECT_EQ(sondes, 1);
     EXPECT_EQ(inode(chemin), hors_ligne);
-    EXPECT_TRUE(service.corps().empty());
+    EXPECT_TRUE(service.recus().empty());
 }
 
 class CommandesSupport : public ::testing::Test {
@@ -419,12 +350,12 @@ TEST_F(CommandesSupport, OfflineRequestsWaitUpToFiftyAndARemovalMakesRoom) {
 }
 
 TEST_F(CommandesSupport, OnlineOutcomesOfTheNewRequest) {
-    ServiceSupport service;
+    ServiceWebFactice service;
     EXPECT_EQ(banc.appeler("connexion_support").texte, R"({"wifi":null,"internet":true})");
     ecrire_messages_support(etat->chemin, {message("a", "refusé")});
     const auto avant = file();
     struct Cas {
-        ReponseService reponse;
+        ReponseFactice reponse;
         std::optional<std::string> erreur;
         std::size_t file_apres;
     };
@@ -446,11 +377,11 @@ TEST_F(CommandesSupport, OnlineOutcomesOfTheNewRequest) {
     }
     EXPECT_EQ(file()[0], avant[0]);
     // The body posted: the message as compact JSON, nulls included.
-    const auto corps = service.corps();
+    const auto corps = corps_recus(service);
     ASSERT_EQ(corps.size(), 5u);
     const Message envoye = file()[1];
     EXPECT_EQ(corps[3], message_en_json(envoye).dump());
-    EXPECT_EQ(service.types()[0], "application/json");
+    EXPECT_EQ(service.recus()[0].type, "application/json");
 
     // Delivered: the two waiting messages follow, oldest first, the refused one stays.
     auto r = envoyer("Dernier");
@@ -459,7 +390,7 @@ TEST_F(CommandesSupport, OnlineOutcomesOfTheNewRequest) {
     EXPECT_EQ((*r.resultat)["partis"], 2);
     EXPECT_EQ((*r.resultat)["attente"], nlohmann::json(liste_attente_support(etat->chemin)));
     EXPECT_EQ(ids(file()), std::vector<std::string>{"a"});
-    const auto objets = service.objets();
+    const auto objets = objets_recus(service);
     EXPECT_EQ(std::vector<std::string>(objets.end() - 3, objets.end()),
               (std::vector<std::string>{"Dernier", "Question", "Question"}));
 }
@@ -471,7 +402,7 @@ TEST_F(CommandesSupport, SendingNowDeliversTheQueueAndReportsItsFailures) {
         ecrire_messages_support(etat->chemin, {message("b"), message("c")});
         EXPECT_EQ((*banc.appeler("transmettre_support").resultat)["attente"].size(), 2u);
     }
-    ServiceSupport service;
+    ServiceWebFactice service;
     EXPECT_EQ(banc.appeler("transmettre_support").texte, R"({"envoye":false,"partis":2,"attente":[]})");
     EXPECT_FALSE(fs::exists(etat->chemin));
     EXPECT_EQ(banc.appeler("support_en_attente").texte, "[]");
@@ -484,11 +415,11 @@ TEST_F(CommandesSupport, SendingNowDeliversTheQueueAndReportsItsFailures) {
                                                       {"message", "assez long message"},
                                                       {"joindre_appareil", false}}}});
     EXPECT_NE(mauvais.erreur.value_or("").find("motif"), std::string::npos);
-    EXPECT_EQ(service.corps().size(), 2u) << "a refused argument posts nothing";
+    EXPECT_EQ(service.recus().size(), 2u) << "a refused argument posts nothing";
 }
 
 TEST_F(CommandesSupport, TheThreadWaitsThenSendsAndAnnouncesOnlyWhatLeft) {
-    ServiceSupport service;
+    ServiceWebFactice service;
     service.repondre({{200, ""}, {500, ""}});
     ecrire_messages_support(etat->chemin, {message("b")});
     auto pont = std::make_shared<test::PontEnregistreur>();
