@@ -33,7 +33,7 @@ fs::path chemin_fichier_pid(const fs::path& journal) {
 void ecrire_fichier_pid(const fs::path& journal, std::uint32_t pid_enfant) {
     const std::string texte = std::to_string(pid_enfant) + " " + std::to_string(::getpid());
     try {
-        ecrire_fichier_atomique(chemin_fichier_pid(journal), octets_de(texte), ModeFichier::par_defaut);
+        ecrire_fichier_atomique(chemin_fichier_pid(journal), octets_de(texte), ModeFichier::prive);
     } catch (const Erreur&) {
         // Without the file, a crash leaves the server running until someone ends it.
     }

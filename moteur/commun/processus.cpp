@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "moteur/commun/texte.h"
@@ -24,6 +26,21 @@ bool fichier_regulier(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
+// The boot time, in seconds since 1970, from the "btime" line of /proc/stat.
+std::optional<long long> secondes_au_demarrage_systeme() {
+    std::ifstream stat("/proc/stat");
+    std::string ligne;
+    while (std::getline(stat, ligne)) {
+        if (!ligne.starts_with("btime ")) continue;
+        try {
+            return std::stoll(ligne.substr(6));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<fs::path> chemin_executable() { return lien_exe("/proc/self/exe"); }
@@ -35,6 +52,31 @@ std::optional<std::string> nom_executable_processus(int pid) {
     const fs::path nom = fs::path(utf8_avec_remplacement(chemin->string())).filename();
     if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
     return nom.string();
+}
+
+std::optional<std::chrono::system_clock::time_point> debut_processus(int pid) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream fichier("/proc/" + std::to_string(pid) + "/stat");
+    std::string texte((std::istreambuf_iterator<char>(fichier)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces: fields are counted after its last ')'.
+    const auto fin_nom = texte.rfind(')');
+    if (fin_nom == std::string::npos) return std::nullopt;
+    std::istringstream champs(texte.substr(fin_nom + 1));
+    std::string champ;
+    std::optional<unsigned long long> tops;
+    for (int n = 3; champs >> champ; ++n) {
+        if (n != 22) continue;  // starttime: clock ticks after boot
+        try {
+            tops = std::stoull(champ);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        break;
+    }
+    const long par_seconde = ::sysconf(_SC_CLK_TCK);
+    const auto boot = secondes_au_demarrage_systeme();
+    if (!tops || par_seconde <= 0 || !boot) return std::nullopt;
+    return std::chrono::system_clock::time_point(std::chrono::seconds(*boot + static_cast<long long>(*tops / par_seconde)));
 }
 
 std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view nom,

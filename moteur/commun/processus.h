@@ -1,6 +1,7 @@
 // Facts about processes and the external programs shipped under outils/.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ std::optional<fs::path> chemin_executable();
 // File name of the executable of a running process, or nothing (no such
 // process, no permission, or a path without a normal last component).
 std::optional<std::string> nom_executable_processus(int pid);
+
+// When a running process started, to the second, or nothing (no such process,
+// or the system does not say). Tells a process from a later one that reused its pid.
+std::optional<std::chrono::system_clock::time_point> debut_processus(int pid);
 
 // The external program `nom` ("llama/llama-server"): the first regular file
 // among <racine>/outils/<nom> and, beside an application bundle,

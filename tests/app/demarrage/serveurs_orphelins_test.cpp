@@ -82,6 +82,23 @@ TEST(ServeursOrphelins, KillsLeftoverServersOnlyAndKeepsThoseOfAnotherRunningCop
     EXPECT_NO_THROW(arreter_serveurs_orphelins(d / "absent"));
 }
 
+TEST(ServeursOrphelins, AServerStartedAfterItsPidFileWasWrittenHoldsAReusedPid) {
+    test::DossierTemporaire d;
+    const auto journaux = d / "donnees/index/journaux";
+    std::filesystem::create_directories(journaux);
+    // A language-model server the user runs apart, which got the pid of one of ours that crashed long ago.
+    const pid_t autre_serveur = lancer_copie_de_sleep(d, "llama-server");
+    const auto fichier = d.ecrire("donnees/index/journaux/chat.pid", std::to_string(autre_serveur) + " 999999999");
+    std::filesystem::last_write_time(fichier, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+
+    arreter_serveurs_orphelins(d / "donnees");
+
+    EXPECT_EQ(signal_de_fin(autre_serveur), 0);
+    EXPECT_FALSE(std::filesystem::exists(fichier)) << "the stale file goes all the same";
+    ::kill(autre_serveur, SIGKILL);
+    ::waitpid(autre_serveur, nullptr, 0);
+}
+
 TEST(FichierPid, WrittenBesideTheLogAndReadBack) {
     test::DossierTemporaire d;
     const auto journal = d / "index/journaux/valhalla.log";
@@ -90,6 +107,8 @@ TEST(FichierPid, WrittenBesideTheLogAndReadBack) {
     const auto lu = lire_fichier_pid(d / "index/journaux/valhalla.pid");
     ASSERT_TRUE(lu);
     EXPECT_EQ(lu->first, 4242u);
+    EXPECT_EQ(std::filesystem::status(d / "index/journaux/valhalla.pid").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(lire_fichier_pid(d.ecrire("a.pid", "1")), std::nullopt);
     EXPECT_EQ(lire_fichier_pid(d.ecrire("b.pid", "4294967296 1")), std::nullopt);
     EXPECT_EQ(lire_fichier_pid(d.ecrire("c.pid", "\xff 1")), std::nullopt);
