@@ -97,7 +97,14 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto verrou = charger_verrou(chemins->donnees);
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
-    FoyerOuvert foyer = ouvrir_foyer_coffre(*coffre);
+    // Only the in-memory stand-in failing too can stop the start.
+    FoyerOuvert foyer = [&] {
+        try {
+            return ouvrir_foyer_coffre(*coffre);
+        } catch (const Erreur& e) {
+            throw e.avec_contexte("ouverture des données du foyer");
+        }
+    }();
     auto etat_foyer = std::make_shared<foyer::EtatFoyer>(std::move(foyer.connexion));
     etat_foyer->provisoire = foyer.provisoire;
     noter_demarrage(foyer.provisoire ? "foyer provisoire" : "foyer ouvert");
