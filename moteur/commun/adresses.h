@@ -6,7 +6,7 @@
 
 namespace tarvik {
 
-// "localhost", "[::1]" or 127.x.y.z.
+// "localhost", "[::1]" or an IPv4 literal 127.x.y.z (not a name that begins so).
 bool hote_bouclage(std::string_view hote);
 
 }  // namespace tarvik

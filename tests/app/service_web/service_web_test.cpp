@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/service_web_factice.h"
+
 namespace tarvik::app {
 namespace {
 
@@ -88,15 +90,18 @@ TEST_F(ServiceWeb, ARedirectIsFollowedAndStaysAPost) {
 
 TEST_F(ServiceWeb, ReachabilityNeedsAListeningHostAndAServiceAddress) {
     EXPECT_TRUE(internet_joignable());
-    definir_adresse_service_web("http://127.0.0.1:9");  // nothing listens there
-    EXPECT_FALSE(internet_joignable());
-    const IssueEnvoi sans_reponse = poster_service_web("/api/mesure", "{}", 5s, "refus");
-    EXPECT_EQ(sans_reponse.nature, Nature::pas_maintenant);
-    EXPECT_EQ(sans_reponse.statut, 0);
-    EXPECT_FALSE(sans_reponse.description.empty());
+    {
+        const test::ServiceInjoignable hors_reseau;
+        EXPECT_FALSE(internet_joignable());
+        const IssueEnvoi sans_reponse = poster_service_web("/api/mesure", "{}", 5s, "refus");
+        EXPECT_EQ(sans_reponse.nature, Nature::pas_maintenant);
+        EXPECT_EQ(sans_reponse.statut, 0);
+        EXPECT_FALSE(sans_reponse.description.empty());
+    }
 
-    for (const char* adresse : {"", "http://example.org", "ftp://127.0.0.1", "https://hote.invalid/chemin",
-                                "https://hote.invalid"}) {
+    // Refused by their form alone: none of them is resolved.
+    for (const char* adresse : {"", "http://example.org", "http://127.hote.invalid", "ftp://127.0.0.1",
+                                "https://hote.invalid/chemin"}) {
         definir_adresse_service_web(adresse);
         EXPECT_FALSE(internet_joignable()) << adresse;
     }
