@@ -126,9 +126,11 @@ TEST(AjouterObjetCree, ReducesTheNameAndKeepsTwoToEightyCharacters) {
     ajouter_objet_cree(cles, liste, "ÀB", O::libre, "", std::nullopt);  // accents make another key
     ajouter_objet_cree(cles, liste, "é", O::stock, "x", std::nullopt);
     ajouter_objet_cree(cles, liste, "ab", O::stock, "cat", std::nullopt);
+    ajouter_objet_cree(cles, liste, "Pile\xff 9V", O::stock, "\xfe", std::nullopt);  // not UTF-8
     EXPECT_EQ(liste, (std::vector<ObjetCree>{{"ab", O::libre, "", std::nullopt},
                                              {"ÀB", O::libre, "", std::nullopt},
-                                             {"ab", O::stock, "cat", std::nullopt}}));
+                                             {"ab", O::stock, "cat", std::nullopt},
+                                             {"Pile\uFFFD 9V", O::stock, "\uFFFD", std::nullopt}}));
     EXPECT_EQ(cle_objet_normalisee("  Groupe\u00a0 DE  Secours "), "groupe de secours");
 }
 
