@@ -25,15 +25,13 @@ namespace tarvik::app::test {
 struct Recu {
     std::string chemin;
     std::string corps;
-    std::string type;   // Content-Type
-    std::string agent;  // User-Agent
+    std::string type;  // Content-Type
 };
 
 struct ReponseFactice {
     int statut = 200;
     std::string corps;
     std::string type = "application/json";
-    std::string redirection;  // a Location to send the client to, with `statut`
 };
 
 class ServiceWebFactice {
@@ -41,18 +39,14 @@ public:
     ServiceWebFactice() : ancienne_(adresse_service_web()) {
         serveur_.Post(R"(/api/.*)", [this](const httplib::Request& r, httplib::Response& rep) {
             std::lock_guard v(mutex_);
-            recus_.push_back({r.path, r.body, r.get_header_value("Content-Type"), r.get_header_value("User-Agent")});
+            recus_.push_back({r.path, r.body, r.get_header_value("Content-Type")});
             ReponseFactice reponse;
             if (!suite_.empty()) {
                 reponse = suite_.front();
                 suite_.pop_front();
             }
-            if (!reponse.redirection.empty()) {
-                rep.set_redirect(reponse.redirection, reponse.statut);
-            } else {
-                rep.status = reponse.statut;
-                rep.set_content(reponse.corps, reponse.type.c_str());
-            }
+            rep.status = reponse.statut;
+            rep.set_content(reponse.corps, reponse.type.c_str());
             signal_.notify_all();
         });
         port_ = serveur_.bind_to_any_port("127.0.0.1");
