@@ -37,23 +37,29 @@ namespace tarvik::app {
 
 namespace {
 
-// verrou.json as the start-up reads it. A damaged file, or a missing one
-// while the vault is sealed by a code, keeps the lock on: the code is then
-// checked against the vault itself, with the longest waits.
+// verrou.json as the start-up reads it. A record that says no code is set
+// is believed only while the vault does not need one.
+Garant garant_au_demarrage(const LectureVerrou& lu, const fs::path& donnees) {
+    if (lu.enregistrement.code) return Garant::enregistrement;
+    enum { absent, illisible, par_code, sans_code } coffre = absent;
+    try {
+        if (auto e = lire_coffre(donnees)) coffre = mode_code(e->scelle.protection) ? par_code : sans_code;
+    } catch (const Erreur&) {
+        coffre = illisible;
+    }
+    if (coffre == par_code) return Garant::coffre;
+    if (!lu.endommage) return Garant::enregistrement;
+    return coffre == sans_code ? Garant::aucun_code : Garant::aucun;
+}
+
 std::shared_ptr<Verrou> charger_verrou(const fs::path& donnees) {
     LectureVerrou lu = lire_verrou(donnees / "verrou.json");
-    bool endommage = lu.endommage;
-    if (!lu.enregistrement.code) {
-        try {
-            if (auto e = lire_coffre(donnees); e && mode_code(e->scelle.protection)) endommage = true;
-        } catch (const Erreur&) {
-        }
-    }
-    endommage = endommage && !lu.enregistrement.code;
-    if (endommage) lu.enregistrement.erreurs = std::max<std::uint32_t>(lu.enregistrement.erreurs, 9);
+    const Garant garant = garant_au_demarrage(lu, donnees);
+    // Whoever damaged the record gets the longest waits, not fresh attempts.
+    if (garant == Garant::coffre) lu.enregistrement.erreurs = std::max<std::uint32_t>(lu.enregistrement.erreurs, 9);
     auto verrou = std::make_shared<Verrou>(donnees / "verrou.json", lu.enregistrement);
-    verrou->endommage = endommage;
-    verrou->session_ouverte = !lu.enregistrement.code && !endommage;
+    verrou->garant = garant;
+    verrou->session_ouverte = !verrou->code_exige();
     return verrou;
 }
 
@@ -152,10 +158,15 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     lancer_entretien_donnees(etats);
 }
 
+void lire_interrupteur_rapports(const fs::path& donnees) {
+    const Chemins chemins{{}, donnees};
+    rapports_desactives.store(existe(chemins.rapports_arretes()), std::memory_order_release);
+}
+
 void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau,
                           std::shared_ptr<FenetresApplication> systeme) {
     const Chemins chemins{emplacements.racine, emplacements.donnees};
-    rapports_desactives.store(existe(chemins.rapports_arretes()), std::memory_order_release);
+    lire_interrupteur_rapports(chemins.donnees);
     arreter_serveurs_orphelins(chemins.donnees);
     if (!lancer_fil("carte microSD", [chemins] { verifier_emplacement_packs(chemins); }))
         throw Erreur("création du fil de vérification du stockage impossible");

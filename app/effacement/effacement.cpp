@@ -181,7 +181,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     {
         std::lock_guard v(verrou->mutex);
         verrou->enregistrement = EnregistrementVerrou{};
-        verrou->endommage = false;
+        verrou->garant = Garant::enregistrement;
         verrou->session_ouverte = true;
         try {
             ecrire_verrou(verrou->chemin, verrou->enregistrement);

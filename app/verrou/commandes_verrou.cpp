@@ -28,7 +28,7 @@ void verifier_longueur(const std::string& code_rogne) {
 }
 
 // Whether `code` opens the vault file as it lies on disk (used while the
-// lock record is damaged: the vault then vouches for the code).
+// lock record is damaged and the vault is sealed by the code).
 bool ouvre_le_coffre(const Coffre& coffre, const std::string& code) {
     try {
         auto e = lire_coffre(coffre.dossier);
@@ -66,7 +66,7 @@ void definir_code_verrou(Verrou& verrou, Coffre& coffre, const std::optional<std
     verifier_longueur(t);
     const std::optional<Cle32> cle = coffre.copie_cle();  // the vault's lock is never held with the lock's
     std::unique_lock garde(verrou.mutex);
-    const bool code_defini = verrou.enregistrement.code.has_value() || verrou.endommage;
+    const bool code_defini = verrou.code_exige();
     if (code_defini) exiger_code_actuel(verrou, coffre, actuel.value_or(""));
     if (verifier_code(t, verrou.enregistrement.contrainte))
         throw Erreur("Le code de verrouillage doit être différent du code de contrainte.");
@@ -88,7 +88,7 @@ void definir_code_verrou(Verrou& verrou, Coffre& coffre, const std::optional<std
         copie.code = hacher_code(t);
         ecrire_verrou(verrou.chemin, copie);
         verrou.enregistrement = std::move(copie);
-        verrou.endommage = false;
+        verrou.garant = Garant::enregistrement;
     } catch (...) {
         if (avant) {
             try {
@@ -119,7 +119,7 @@ void definir_code_contrainte(Verrou& verrou, const Coffre& coffre, const std::st
     }
     if (c) verifier_longueur(*c);
     std::lock_guard garde(verrou.mutex);
-    if (!verrou.enregistrement.code && !verrou.endommage) throw Erreur("Définissez d'abord un code de verrouillage.");
+    if (!verrou.code_exige()) throw Erreur("Définissez d'abord un code de verrouillage.");
     exiger_code_actuel(verrou, coffre, actuel);
     EnregistrementVerrou copie = verrou.enregistrement;
     if (c) {
@@ -143,7 +143,7 @@ ordered_json deverrouiller(const Etats& etats, PontInterface* pont, const std::s
         effacer_donnees(etats);  // its report is not shown on this road
         return issue("efface");
     }
-    if (!verrou->enregistrement.code && !verrou->endommage) {
+    if (!verrou->code_exige()) {
         verrou->session_ouverte = true;
         return issue("ouvert");
     }
@@ -180,7 +180,7 @@ void activer_biometrie(Verrou& verrou, const Coffre& coffre, bool actif, const s
     }
     {
         std::lock_guard garde(verrou.mutex);
-        if (!verrou.enregistrement.code && !verrou.endommage) throw Erreur("Définissez d'abord un code de verrouillage.");
+        if (!verrou.code_exige()) throw Erreur("Définissez d'abord un code de verrouillage.");
         exiger_code_actuel(verrou, coffre, code.value_or(""));
         ecrire_verrou(verrou.chemin, verrou.enregistrement);
     }
@@ -224,6 +224,7 @@ void enregistrer_commandes_verrou(RegistreCommandes& registre) {
         j["actif"] = e.actif;
         j["contrainte"] = e.contrainte;
         j["attente_s"] = e.attente_s;
+        j["probleme"] = e.probleme ? ordered_json(*e.probleme) : ordered_json(nullptr);
         return j;
     });
     registre.enregistrer("definir_code_verrou", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {

@@ -16,14 +16,15 @@ bool permise_verrouille(std::string_view commande) {
 std::optional<std::string> refus_verrouille(Verrou& verrou, std::string_view commande) {
     if (permise_verrouille(commande)) return std::nullopt;
     std::lock_guard garde(verrou.mutex);
-    const bool verrouille = (verrou.enregistrement.code.has_value() || verrou.endommage) && !verrou.session_ouverte;
-    if (!verrouille) return std::nullopt;
+    if (!verrou.code_exige() || verrou.session_ouverte) return std::nullopt;
+    // With no code left to check, the erasure is the way out (a backup is restored after it).
+    if (verrou.garant == Garant::aucun && commande == "effacer_donnees_personnelles") return std::nullopt;
     return "Données personnelles verrouillées : déverrouillez Tarvik.";
 }
 
 void fermer_session(Verrou& verrou) {
     std::lock_guard garde(verrou.mutex);
-    if (verrou.enregistrement.code || verrou.endommage) verrou.session_ouverte = false;
+    if (verrou.code_exige()) verrou.session_ouverte = false;
 }
 
 }  // namespace tarvik::app

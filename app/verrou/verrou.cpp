@@ -56,8 +56,10 @@ bool couts_acceptables(const std::string& phc) {
 EtatVerrou lire_etat_verrou(Verrou& verrou, const Horloge& horloge) {
     std::lock_guard garde(verrou.mutex);
     const EnregistrementVerrou& e = verrou.enregistrement;
-    return {e.code.has_value() || verrou.endommage, e.contrainte.has_value(),
-            attente_restante_s(e, maintenant(horloge))};
+    EtatVerrou etat{verrou.code_exige(), e.contrainte.has_value(), attente_restante_s(e, maintenant(horloge)), {}};
+    if (verrou.garant == Garant::aucun_code) etat.probleme = "verrou_endommage";
+    if (verrou.garant == Garant::aucun) etat.probleme = "verrou_sans_garant";
+    return etat;
 }
 
 LectureVerrou lire_verrou(const fs::path& chemin) {
@@ -145,19 +147,21 @@ std::string code_incorrect(std::uint64_t attente_s) {
 
 Essai tenter_code(Verrou& verrou, const std::string& code_rogne,
                   const std::function<bool(const std::string&)>& ouvre_le_coffre) {
+    if (verrou.garant == Garant::aucun) throw Erreur(message_sans_garant, message_sans_garant_en);
     EnregistrementVerrou& e = verrou.enregistrement;
     const std::uint64_t t = maintenant(verrou.horloge);
     if (t < e.prochain_essai_ms) return {false, attente_restante_s(e, t)};
-    const bool bon = verrou.endommage ? (ouvre_le_coffre && ouvre_le_coffre(code_rogne))
-                                      : verifier_code(code_rogne, e.code);
+    const bool par_le_coffre = verrou.garant == Garant::coffre;
+    const bool bon = par_le_coffre ? (ouvre_le_coffre && ouvre_le_coffre(code_rogne))
+                                   : verifier_code(code_rogne, e.code);
     if (bon) {
         e.erreurs = 0;
         e.echecs_biometrie = 0;
         e.prochain_essai_ms = 0;
-        if (verrou.endommage) {
+        if (par_le_coffre) {
             // The vault vouched for the code: the record is whole again.
             e.code = hacher_code(code_rogne);
-            verrou.endommage = false;
+            verrou.garant = Garant::enregistrement;
         }
         return {true, 0};
     }

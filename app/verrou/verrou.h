@@ -31,6 +31,16 @@ struct EnregistrementVerrou {
     bool vide() const { return !code && !contrainte && erreurs == 0 && echecs_biometrie == 0; }
 };
 
+// What checks a code when verrou.json cannot. A damaged record never opens
+// the lock by itself, and never strands the user either.
+enum class Garant {
+    enregistrement,  // the record is whole: its hash checks the code
+    coffre,          // damaged, or gone while the vault is sealed by a code: the vault checks it
+    aucun_code,      // damaged, and no code guards the vault's key: a new lock code is asked
+    aucun,           // damaged, and the vault is missing or unreadable: nothing can check a code,
+                     // so the lock screen offers the erasure (and a restore after it)
+};
+
 struct Verrou {
     Verrou(fs::path chemin, EnregistrementVerrou enregistrement, const Horloge& horloge = horloge_systeme())
         : chemin(std::move(chemin)), enregistrement(std::move(enregistrement)), horloge(horloge) {
@@ -40,12 +50,15 @@ struct Verrou {
     std::mutex mutex;
     // Under `mutex`:
     EnregistrementVerrou enregistrement;
-    // verrou.json was unreadable, or gone while the vault is sealed by a code:
-    // the lock is on, and a code is checked against the vault itself.
-    bool endommage = false;
+    Garant garant = Garant::enregistrement;
     // The application is open to the interface (the right code was given).
     bool session_ouverte = true;
     const Horloge& horloge;
+
+    // A code is needed to open the application. Under `mutex`.
+    bool code_exige() const {
+        return enregistrement.code.has_value() || garant == Garant::coffre || garant == Garant::aucun;
+    }
 };
 
 // The lock status, in the order of the interface's object.
@@ -53,7 +66,18 @@ struct EtatVerrou {
     bool actif = false;        // a lock code is set
     bool contrainte = false;   // a duress code is set
     std::uint64_t attente_s = 0;  // whole seconds before the next attempt, rounded up, 0..3600
+    // A damaged lock record the user must act on: "verrou_endommage" (choose a
+    // new lock code) or "verrou_sans_garant" (erase, or erase and restore).
+    std::optional<std::string> probleme;
 };
+
+// The refusal of every code while nothing can check one.
+inline constexpr const char* message_sans_garant =
+    "Le fichier du verrou est endommagé et le coffre est introuvable : aucun code ne peut plus être vérifié. "
+    "Effacez les données personnelles, puis restaurez une sauvegarde si vous en avez une.";
+inline constexpr const char* message_sans_garant_en =
+    "The lock file is damaged and the vault cannot be found: no code can be checked any more. "
+    "Erase the personal data, then restore a backup if you have one.";
 
 // Never fails; a clock before 1970 counts as 0.
 EtatVerrou lire_etat_verrou(Verrou& verrou, const Horloge& horloge = horloge_systeme());
@@ -83,8 +107,9 @@ std::uint64_t delai_apres_echecs(std::uint32_t n);
 // "Code incorrect." or "Code incorrect. Nouvel essai possible dans {} s."
 std::string code_incorrect(std::uint64_t attente_s);
 
-// One attempt with the lock code, under the held mutex. When the record is
-// damaged, `ouvre_le_coffre` tells whether the code opens the vault.
+// One attempt with the lock code, under the held mutex. When the vault
+// vouches for the code, `ouvre_le_coffre` tells whether the code opens it.
+// Throws `message_sans_garant` when nothing can check a code.
 struct Essai {
     bool reussi = false;
     std::uint64_t attente_s = 0;

@@ -3,6 +3,7 @@
 
 #include "app/coffre/coffre.h"
 #include "app/demarrage/assemblage.h"
+#include "app/entretien/entretien.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -31,6 +32,11 @@ protected:
         return r->texte();
     }
     std::string coffre_json() { return tarvik::test::lire_texte(racine / "donnees/coffre.json"); }
+    // Stops the core once its maintenance pass is over.
+    void arreter() {
+        if (noyau) attendre_entretien_donnees(*noyau->etats().obtenir<Coffre>("coffre", "test"));
+        noyau.reset();
+    }
 
     tarvik::test::DossierTemporaire racine;
     std::shared_ptr<TrousseauMemoire> trousseau = std::make_shared<TrousseauMemoire>();
@@ -41,7 +47,7 @@ protected:
 
 TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     demarrer();
-    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":false,"contrainte":false,"attente_s":0})");
+    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":false,"contrainte":false,"attente_s":0,"probleme":null})");
     const json chiffrement = json::parse(appeler("etat_chiffrement"));
     EXPECT_EQ(chiffrement["actif"], true);
     EXPECT_EQ(chiffrement["protection"], "trousseau");
@@ -60,7 +66,7 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
               "Sur ordinateur, le code est obligatoire : sans lui, les données ne s'ouvriraient que sur cette machine.");
 
     demarrer();
-    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":true,"contrainte":false,"attente_s":0})");
+    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":true,"contrainte":false,"attente_s":0,"probleme":null})");
     EXPECT_EQ(appeler("lire_parametres"), "Données personnelles verrouillées : déverrouillez Tarvik.");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], false);
     EXPECT_EQ(appeler("deverrouiller", {{"code", "faux code"}}), R"({"issue":"refuse","attente_s":0})");
@@ -114,24 +120,113 @@ TEST_F(Installation, DuressCodeRulesAndTheErasureItTriggers) {
     const auto nouveau = lire_coffre(racine / "donnees");
     ASSERT_TRUE(nouveau);
     EXPECT_NE(nouveau->identifiant, ancien_id);
-    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":false,"contrainte":false,"attente_s":0})");
+    EXPECT_EQ(appeler("etat_verrou"), R"({"actif":false,"contrainte":false,"attente_s":0,"probleme":null})");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["foyer_chiffre"], true);
 }
 
-TEST_F(Installation, ADamagedLockFileKeepsTheLockAndTheVaultVouchesForTheCode) {
-    demarrer();
-    ASSERT_EQ(appeler("definir_code_verrou", {{"actuel", nullptr}, {"nouveau", "code du foyer"}}), "null");
-    racine.ecrire("donnees/verrou.json", "{\"code\": tronqué");
-    demarrer();
-    EXPECT_EQ(json::parse(appeler("etat_verrou"))["actif"], true) << "a damaged file never opens the lock";
-    EXPECT_EQ(appeler("lire_parametres"), "Données personnelles verrouillées : déverrouillez Tarvik.");
-    EXPECT_EQ(appeler("deverrouiller", {{"code", "code du foyer"}}), R"({"issue":"ouvert"})");
-    EXPECT_TRUE(lire_verrou(racine / "donnees/verrou.json").enregistrement.code) << "the record is whole again";
+// Each lock record (whole with a code, or damaged) against each vault: a
+// code is checked by whatever can check it, never by nothing, and the user
+// always keeps a way out.
+TEST_F(Installation, EveryLockRecordAgainstEveryVaultChecksWhatCanBeChecked) {
+    enum class Vault { code, trousseau, fichier, absent, illisible };
+    enum class Lock { entier, endommage, supprime };
+    struct Cas {
+        Lock verrou;
+        Vault coffre;
+        bool actif;                 // the lock screen shows
+        const char* probleme;       // etat_verrou's problem, or null
+        const char* faux;           // a wrong code's answer (or sentence)
+        const char* juste;          // the household's code's answer, on a fresh start
+        bool effacement_permis;     // the erasure runs while locked
+    };
+    const std::string refus = R"({"issue":"refuse","attente_s":0})";
+    const std::string refus_long = R"({"issue":"refuse","attente_s":3600})";
+    const std::string ouvert = R"({"issue":"ouvert"})";
+    const Cas cas[] = {
+        {Lock::entier, Vault::code, true, nullptr, refus.c_str(), ouvert.c_str(), false},
+        {Lock::entier, Vault::trousseau, true, nullptr, refus.c_str(), ouvert.c_str(), false},
+        {Lock::entier, Vault::fichier, true, nullptr, refus.c_str(), ouvert.c_str(), false},
+        {Lock::entier, Vault::absent, true, nullptr, refus.c_str(), ouvert.c_str(), false},
+        {Lock::entier, Vault::illisible, true, nullptr, refus.c_str(), ouvert.c_str(), false},
+        {Lock::endommage, Vault::code, true, nullptr, refus_long.c_str(), ouvert.c_str(), false},
+        {Lock::supprime, Vault::code, true, nullptr, refus_long.c_str(), ouvert.c_str(), false},
+        {Lock::endommage, Vault::trousseau, false, "verrou_endommage", nullptr, nullptr, true},
+        {Lock::endommage, Vault::fichier, false, "verrou_endommage", nullptr, nullptr, true},
+        {Lock::endommage, Vault::absent, true, "verrou_sans_garant", message_sans_garant, message_sans_garant, true},
+        {Lock::endommage, Vault::illisible, true, "verrou_sans_garant", message_sans_garant, message_sans_garant, true},
+    };
+    const std::string code = "code du foyer";
+    const fs::path d = racine / "donnees";
+    for (const Cas& c : cas) {
+        const std::string nom = "lock " + std::to_string(static_cast<int>(c.verrou)) + ", vault " +
+                                std::to_string(static_cast<int>(c.coffre));
+        SCOPED_TRACE(nom);
+        // A household whose vault has the protection of the case.
+        arreter();
+        std::filesystem::remove_all(d);
+        demarrer();
+        if (c.coffre == Vault::code) {
+            ASSERT_EQ(appeler("definir_code_verrou", {{"actuel", nullptr}, {"nouveau", code}}), "null");
+        } else {
+            EnregistrementVerrou e;
+            e.code = hacher_code(code);
+            ecrire_verrou(d / "verrou.json", e);
+            if (c.coffre == Vault::fichier) {
+                auto v = *lire_coffre(d);
+                const Cle32 k = *noyau->etats().obtenir<Coffre>("coffre", "test")->copie_cle();
+                racine.ecrire("donnees/coffre.cle", std::string(reinterpret_cast<const char*>(k.data()), k.octets().size()));
+                v.scelle = Scelle{ModeProtection::fichier, {}, 0, 0, {}};
+                ecrire_coffre(d, v);
+            }
+            if (c.coffre == Vault::absent) std::filesystem::remove(d / "coffre.json");
+            if (c.coffre == Vault::illisible) racine.ecrire("donnees/coffre.json", "{\"version\": 1,");
+        }
+        if (c.verrou == Lock::endommage) racine.ecrire("donnees/verrou.json", "{\"code\": tronqué");
+        if (c.verrou == Lock::supprime) std::filesystem::remove(d / "verrou.json");
+        // Each step starts again from this data folder.
+        arreter();
+        std::filesystem::remove_all(racine / "instantane");
+        std::filesystem::copy(d, racine / "instantane", std::filesystem::copy_options::recursive);
+        const auto reprendre = [&] {
+            arreter();
+            std::filesystem::remove_all(d);
+            std::filesystem::copy(racine / "instantane", d, std::filesystem::copy_options::recursive);
+            demarrer();
+        };
 
-    // Deleting the file does not reset anything either: the vault still asks for the code.
-    std::filesystem::remove(racine / "donnees/verrou.json");
-    demarrer();
-    EXPECT_EQ(appeler("deverrouiller", {{"code", "devine"}}), R"({"issue":"refuse","attente_s":3600})");
+        reprendre();
+        const json etat = json::parse(appeler("etat_verrou"));
+        EXPECT_EQ(etat["actif"], c.actif);
+        EXPECT_EQ(etat["probleme"], c.probleme ? json(c.probleme) : json(nullptr));
+        EXPECT_EQ(appeler("lire_parametres") == "Données personnelles verrouillées : déverrouillez Tarvik.", c.actif);
+        if (!c.faux) {
+            // No code guards the key: a new lock code is asked, as on a first start.
+            EXPECT_EQ(appeler("definir_code_verrou", {{"actuel", nullptr}, {"nouveau", "nouveau code"}}), "null");
+            EXPECT_EQ(appeler("etat_verrou"), R"({"actif":true,"contrainte":false,"attente_s":0,"probleme":null})");
+            demarrer();
+            EXPECT_EQ(appeler("deverrouiller", {{"code", code}}), refus);
+            EXPECT_EQ(appeler("deverrouiller", {{"code", "nouveau code"}}), ouvert);
+            EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], true) << "the same vault opens";
+            continue;
+        }
+        EXPECT_EQ(appeler("deverrouiller", {{"code", "devine"}}), c.faux);
+        EXPECT_EQ(appeler("deverrouiller", {{"code", ""}}), c.faux) << "the empty code is never taken for a checked one";
+        if (c.probleme) {
+            EXPECT_EQ(appeler("deverrouiller", {{"code", code}}), c.juste);
+        }
+
+        // The way out while nothing can check a code: the erasure.
+        reprendre();
+        const std::string efface = appeler("effacer_donnees_personnelles", {{"confirmation", "EFFACER"}});
+        EXPECT_EQ(efface != "Données personnelles verrouillées : déverrouillez Tarvik.", c.effacement_permis) << efface;
+        if (c.effacement_permis) {
+            EXPECT_EQ(appeler("etat_verrou"), R"({"actif":false,"contrainte":false,"attente_s":0,"probleme":null})");
+            EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], true) << "a new vault is open";
+            continue;
+        }
+        reprendre();
+        EXPECT_EQ(appeler("deverrouiller", {{"code", " " + code + " "}}), c.juste);
+    }
 }
 
 TEST_F(Installation, BiometricsSendTheUserToTheCodeAndErasureNeedsTheWord) {
