@@ -15,7 +15,7 @@ void enregistrer_commandes_sauvegarde(RegistreCommandes& registre) {
     });
     registre.enregistrer("restaurer_sauvegarde", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const Octets& corps = corps_binaire(c.appel, "La sauvegarde doit être envoyée en binaire.");
-        return restaurer_sauvegarde(corps, c.etats).en_json();
+        return restaurer_sauvegarde(corps, c.etats, c.pont.get()).en_json();
     });
 }
 

@@ -133,7 +133,7 @@ void renouveler_numero_appareil(const fs::path& chemin, const Cle32& cle) {
         c.executer("UPDATE synchro_horloge SET appareil = 1 + abs(random() % 9007199254740990)");
 }
 
-SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats) {
+SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats, PontInterface* pont) {
     const EnvoiEncadre envoi = lire_envoi_encadre(corps, "envoi incomplet");
     if (envoi.entete.size() > entete_max)
         throw Erreur("en-tête de l'envoi trop long : " + std::to_string(envoi.entete.size()) + " octets");
@@ -268,7 +268,7 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
         for (const Remplacement& r : plan)
             if (r.ecartee) effacer_sans_echec(chemin_ecarte(r.cible));
     }
-    recharger_apres_ouverture(etats);
+    recharger_apres_ouverture(etats, pont);
     return resultat;
 }
 

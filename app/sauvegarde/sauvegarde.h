@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/commandes/etats.h"
+#include "app/interface/pont.h"
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/secret.h"
 
@@ -66,6 +67,8 @@ struct SauvegardeRestauree {
 Cle32 cle_donnees_ouverte(const fs::path& donnees);
 
 // The whole restore from the framed body (u32 LE length, {"phrase": ...}, archive).
-SauvegardeRestauree restaurer_sauvegarde(const std::vector<std::uint8_t>& corps, const Etats& etats);
+// `pont` receives the reopened household's territory announcement.
+SauvegardeRestauree restaurer_sauvegarde(const std::vector<std::uint8_t>& corps, const Etats& etats,
+                                         PontInterface* pont);
 
 }  // namespace tarvik::app

@@ -16,6 +16,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/reglages.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 
@@ -236,6 +237,25 @@ TEST_F(Sauvegardes, ABackupWithoutDocumentsLeavesTheLocalOnesAndRemovesMissingFi
     EXPECT_EQ(r["fichiers"], 3);
     EXPECT_FALSE(fs::exists(donnees / "radio/contacts.json")) << "absent from the archive, so gone";
     EXPECT_EQ(en_clair("import-personnel/carte.txt"), "carte");
+}
+
+TEST_F(Sauvegardes, ARestoreAnnouncesTheTerritoryItBrings) {
+    const auto territoire = [&](std::optional<std::string_view> t) {
+        auto f = foyer();
+        std::lock_guard v(f->verrou);
+        foyer::ecrire_reglage(f->connexion, "territoire", t);
+        foyer::ecrire_reglage(f->connexion, "etat", t ? std::optional<std::string_view>("TX") : std::nullopt);
+    };
+    territoire("us");
+    const Octets archive = sauvegarder(false);
+    territoire(std::nullopt);
+    pont->evenements.clear();
+    EXPECT_EQ(json::parse(restaurer(archive))["fichiers"], 0);
+    ASSERT_FALSE(pont->evenements.empty());
+    EXPECT_EQ(pont->evenements.back().first, "territoire");
+    EXPECT_EQ(pont->evenements.back().second["id"], "us");
+    EXPECT_EQ(pont->evenements.back().second["etat"], "TX");
+    EXPECT_EQ(pont->evenements.back().second["unites"], "imperial");
 }
 
 TEST_F(Sauvegardes, ADamagedArchiveChangesNothingAndSaysWhy) {
