@@ -7,6 +7,7 @@
 
 #include "app/chemins/chemins.h"
 #include "app/demarrage/arret.h"
+#include "app/demarrage/assemblage.h"
 #include "app/demarrage/preparation.h"
 #include "app/masquage/masquage.h"
 #include "app/ouvertures/ouvertures.h"
@@ -37,8 +38,7 @@ std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& co
                                              std::shared_ptr<Trousseau> trousseau) {
     auto noyau = std::make_unique<Noyau>(coquille, std::move(cle_invocation));
     Noyau& n = *noyau;
-    n.etats().enregistrer(std::make_shared<EtatOuvertures>());
-    n.etats().enregistrer(std::make_shared<ServicesEnCours>());
+    inscrire_etats_du_programme(n.etats());
 
     auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
     coquille->enregistrer_schema("pelmun", [chemins, &n](RequeteSchema requete,

@@ -1,12 +1,22 @@
 #include "app/demarrage/assemblage.h"
 
+#include "app/demarrage/arret.h"
 #include "app/demarrage/preparation.h"
+#include "app/ouvertures/ouvertures.h"
 
 namespace tarvik::app {
+
+void inscrire_etats_du_programme(Etats& etats) {
+    etats.enregistrer(std::make_shared<EtatOuvertures>());
+    etats.enregistrer(std::make_shared<ServicesEnCours>());
+}
 
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
                                        std::string cle_invocation, std::shared_ptr<Trousseau> trousseau) {
     auto noyau = std::make_unique<Noyau>(std::move(pont), std::move(cle_invocation));
+    inscrire_etats_du_programme(noyau->etats());
+    // The window's setup hook reads this before the loading; so does the core alone.
+    lire_interrupteur_rapports(emplacements.donnees);
     charger_etats_au_demarrage(*noyau, emplacements, std::move(trousseau));
     return noyau;
 }

@@ -13,6 +13,12 @@
 
 namespace tarvik::app {
 
+// The states the program registers before its start-up loading (opened
+// files and links, the running services' stop hooks).
+void inscrire_etats_du_programme(Etats& etats);
+
+// The core as the real start-up assembles it, without a window: the same
+// states, the same files read before the first command.
 // `trousseau`: the keychain that holds the vault's key when no lock code
 // seals it (the system's Secret Service unless a test gives another).
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,

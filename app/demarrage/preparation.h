@@ -23,6 +23,11 @@ std::optional<std::uint64_t> memoire_physique();
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau);
 
+// What the process reads of its data folder before any command: the
+// crash-report switch (on unless `rapports-arretes` exists, whatever it is).
+// The setup hook and the headless core both start with it.
+void lire_interrupteur_rapports(const fs::path& donnees);
+
 // The setup hook, on the main thread before the page loads: the crash-report
 // switch, the child servers left by an earlier run, the storage check, the
 // start-up loading, then the screen masking and a waiting allocation profile.

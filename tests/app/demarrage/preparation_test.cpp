@@ -9,6 +9,9 @@
 
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
+#include "app/demarrage/arret.h"
+#include "app/demarrage/assemblage.h"
+#include "app/ouvertures/ouvertures.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/plateforme/trousseau_memoire.h"
@@ -16,6 +19,7 @@
 #include "app/support/support.h"
 #include "app/verrou/verrou.h"
 #include "moteur/foyer/ouverture.h"
+#include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::app {
@@ -71,6 +75,20 @@ TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {
     auto n = std::make_unique<Noyau>(nullptr, "cle");
     preparer_application(*n, {autre.chemin(), autre / "donnees"}, std::make_shared<TrousseauMemoire>(), nullptr);
     EXPECT_FALSE(rapports_desactives) << "a link to nothing leaves reports on";
+}
+
+TEST_F(Preparation, TheCoreWithoutAWindowReadsWhatTheStartReads) {
+    std::filesystem::create_directories(racine / "donnees");
+    racine.ecrire("donnees/rapports-arretes", "");
+    const std::string cle = nouvelle_cle_invocation();
+    auto n = assembler_noyau({racine.chemin(), racine / "donnees"}, std::make_shared<test::PontEnregistreur>(), cle,
+                             std::make_shared<TrousseauMemoire>());
+    auto r = std::make_shared<test::RepondeurEnregistreur>();
+    n->poster({cle, "interface://app/index.html", "main", test::appel_json("rapports_actifs", nlohmann::json::object(), r)});
+    ASSERT_TRUE(r->attendre(std::chrono::seconds(30)));
+    EXPECT_EQ(r->texte(), "false") << "the marker switches reports off in a new process too";
+    EXPECT_TRUE(n->etats().chercher<EtatOuvertures>());
+    EXPECT_TRUE(n->etats().chercher<ServicesEnCours>());
 }
 
 TEST_F(Preparation, AWaitingProfileIsAppliedOnItsOwnThread) {
