@@ -7,7 +7,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -277,6 +277,36 @@ test("unlocking: wrong codes wait, the duress code erases", async () => {
   await saisir(CONTRAINTE);
   await page.getByRole("button", { name: /Set the code|Définir le code/ }).waitFor();
   const verrou = await page.evaluate(() => window.tarvik.invoke("etat_verrou", {}));
-  assert.deepEqual(verrou, { actif: false, contrainte: false, attente_s: 0 });
+  assert.deepEqual(verrou, { actif: false, contrainte: false, attente_s: 0, probleme: null });
+  assert.deepEqual(erreursPage, []);
+});
+
+test("a damaged lock with no vault left offers the erasure and a restore", async () => {
+  // A household with a lock code, a member and a backup.
+  await page.locator("form button[type=submit]:not([disabled])").first().waitFor();
+  const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+  await appeler("definir_code_verrou", { nouveau: CODE });
+  await appeler("enregistrer_membre", {
+    membre: { prenom: "Noor", categorie: "adulte", traitements: "", allergies: "", notes: "" },
+  });
+  const sauvegarde = await appeler("creer_sauvegarde", { phrase: "phrase de la sauvegarde", documents: false });
+  const archive = readFileSync(sauvegarde.chemin);
+
+  await arreterServeur();
+  writeFileSync(join(dossier, "racine", "donnees", "verrou.json"), '{"code": tronqu');
+  rmSync(join(dossier, "racine", "donnees", "coffre.json"));
+  await demarrerServeur();
+  await page.goto(origine + "/");
+  await page.getByText(/no code can be checked any more|aucun code ne peut plus être vérifié/).waitFor();
+  assert.equal(await page.getByLabel("Lock code").count(), 0, "no code field where no code can be checked");
+  await capture("verrou-sans-garant");
+
+  await page.locator('input[name="sauvegarde"]').setInputFiles({ name: "foyer.tarvik", mimeType: "application/octet-stream", buffer: archive });
+  await page.locator('input[name="phrase"]').fill("phrase de la sauvegarde");
+  await page.locator('input[name="confirmation-restauration"]').fill("EFFACER");
+  await page.getByRole("button", { name: /Erase and restore|Effacer et restaurer/ }).click();
+  await page.getByRole("button", { name: /Set the code|Définir le code/ }).waitFor();
+  const membres = await appeler("membres", {});
+  assert.deepEqual(membres.map((m) => m.prenom), ["Noor"], "the backup's household is back");
   assert.deepEqual(erreursPage, []);
 });

@@ -10,6 +10,14 @@ export interface EtatVerrou {
   actif: boolean;
   contrainte: boolean;
   attente_s: number;
+  // A damaged lock record: choose a new code, or nothing can check a code.
+  probleme: "verrou_endommage" | "verrou_sans_garant" | null;
+}
+
+export interface SauvegardeRestauree {
+  cree_le: string;
+  documents: number | null;
+  fichiers: number;
 }
 
 export type IssueDeverrouillage =
@@ -139,6 +147,12 @@ export interface Commandes {
   enregistrer_article_sac: { args: { article: ArticleSac }; reponse: number };
   supprimer_article_sac: { args: { id: number }; reponse: null };
   marquer_sac_verifie: { args: { membreId: number }; reponse: null };
+  effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
+}
+
+// Commands whose argument is a raw body (an upload).
+export interface CommandesBrutes {
+  restaurer_sauvegarde: SauvegardeRestauree;
 }
 
 export class ErreurCommande extends Error {
@@ -163,22 +177,40 @@ export function pontPresent(): boolean {
   return pont() !== undefined;
 }
 
+async function appeler(nom: string, args: unknown): Promise<unknown> {
+  const p = pont();
+  if (!p) throw new ErreurCommande(nom, t("commun.pont_absent"));
+  const fin = occupation.commencer();
+  try {
+    return await p.invoke(nom, args);
+  } catch (e) {
+    throw new ErreurCommande(nom, typeof e === "string" && e !== "" ? e : e instanceof Error ? e.message : String(e));
+  } finally {
+    fin();
+  }
+}
+
 // Calls one command; every call counts in the page's progress indicator
 // while it runs.
 export async function invoke<N extends keyof Commandes>(
   nom: N,
   args: Commandes[N]["args"],
 ): Promise<Commandes[N]["reponse"]> {
-  const p = pont();
-  if (!p) throw new ErreurCommande(nom, t("commun.pont_absent"));
-  const fin = occupation.commencer();
-  try {
-    return (await p.invoke(nom, args)) as Commandes[N]["reponse"];
-  } catch (e) {
-    throw new ErreurCommande(nom, typeof e === "string" && e !== "" ? e : e instanceof Error ? e.message : String(e));
-  } finally {
-    fin();
-  }
+  return (await appeler(nom, args)) as Commandes[N]["reponse"];
+}
+
+// Sends a raw body: a little-endian u32 length, the JSON header, then the content.
+export async function envoyer<N extends keyof CommandesBrutes>(
+  nom: N,
+  entete: Json,
+  contenu: Uint8Array,
+): Promise<CommandesBrutes[N]> {
+  const texte = new TextEncoder().encode(JSON.stringify(entete));
+  const corps = new Uint8Array(4 + texte.length + contenu.length);
+  new DataView(corps.buffer).setUint32(0, texte.length, true);
+  corps.set(texte, 4);
+  corps.set(contenu, 4 + texte.length);
+  return (await appeler(nom, corps)) as CommandesBrutes[N];
 }
 
 // Follows a program event; answers the function that stops following it.
