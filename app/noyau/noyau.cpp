@@ -102,6 +102,14 @@ void Noyau::poster(AppelPoste&& poste) {
         return;
     }
     const std::string nom_commande(commande);
+    // A page sending an event to every page is a program command like the
+    // others: refused while locked. Following events stays open.
+    if (garde_ && nom_plugin == "event" && (nom_commande == "emit" || nom_commande == "emit_to")) {
+        if (auto refus = garde_(cle)) {
+            appel.reponse.echouer(*refus);
+            return;
+        }
+    }
     if (!it->second->traiter(nom_commande, std::move(appel)))
         appel.reponse.echouer("Command " + nom_commande + " not found");
 }

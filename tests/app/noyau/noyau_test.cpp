@@ -105,6 +105,29 @@ TEST_F(Poste, EventsPostedByThePageReachEveryView) {
     EXPECT_EQ(poster("plugin:event|listen"), "Command plugin:event|listen: missing argument `event`.");
 }
 
+TEST_F(Poste, WhileLockedAPageCannotSendEventsButStillFollowsThem) {
+    bool verrouille = true;
+    noyau.definir_garde([&](std::string_view commande) -> std::optional<std::string> {
+        if (verrouille && commande != "etat_verrou") return "verrouillé";
+        return std::nullopt;
+    });
+    const auto envoyer = [&](const char* cle) {
+        auto r = std::make_shared<RepondeurEnregistreur>();
+        noyau.poster({cle_invocation, "interface://app/", "main",
+                      Appel{cle, Corps::depuis_json(R"({"event":"foyer-maj","payload":1})"), {}, "main", Reponse(r)}});
+        EXPECT_TRUE(r->attendre());
+        return r->erreur().value_or(r->json().dump());
+    };
+    EXPECT_EQ(envoyer("plugin:event|emit"), "verrouillé");
+    EXPECT_EQ(envoyer("plugin:event|emit_to"), "verrouillé");
+    EXPECT_EQ(envoyer("plugin:event|listen"), "1");
+    EXPECT_EQ(envoyer("plugin:event|unlisten"), "null");
+    EXPECT_TRUE(pont->evenements.empty());
+    verrouille = false;
+    EXPECT_EQ(envoyer("plugin:event|emit"), "null");
+    EXPECT_EQ(pont->evenements.size(), 1u);
+}
+
 TEST(Etats, FirstRegistrationStaysAndMissingStatesAreNamed) {
     Etats etats;
     auto premier = std::make_shared<EtatPacks>();
