@@ -143,6 +143,8 @@ test("first start, lock code and duress code", async () => {
 
   await titre().filter({ hasText: "État" }).waitFor();
   await page.locator('[data-valeur="membres"]').filter({ hasText: "0" }).waitFor();
+  // An onlooker must not learn that a duress code exists.
+  assert.equal(await page.getByText(/contrainte/i).count(), 0);
   await capture("etat");
 });
 
@@ -212,6 +214,8 @@ test("settings", async () => {
   await aller("etat");
   await aller("parametres");
   assert.equal(await seuil.inputValue(), "21");
+  assert.equal(await page.getByText(/code de contrainte est défini|Aucun code de contrainte/).count(), 0,
+    "whether a duress code is set is said only after the lock code was given");
   await capture("parametres");
 });
 
