@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/commandes/toutes.h"
+#include "app/foyer/acces_foyer.h"
 #include "moteur/foyer/operation.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reflexes.h"
@@ -16,6 +17,7 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
         std::optional<foyer::OperationEnCours> operation;
         {
             std::lock_guard verrou(foyer->verrou);
+            exiger_foyer_ouvert(c, *foyer);
             operation = foyer::lire_operation_en_cours(foyer->connexion);
         }
         return foyer::serialiser_operation_en_cours(operation);
@@ -26,7 +28,7 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
         const auto habitation_id = c.arguments.optionnel<std::int64_t>("habitationId");
         const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
         std::lock_guard verrou(foyer->verrou);
-        foyer::exiger_base_ecrivable(*foyer);
+        exiger_foyer_ouvert(c, *foyer);
         foyer::demarrer_operation(foyer->connexion, scenario, habitation_id);
         return nlohmann::json(nullptr);
     });
@@ -34,7 +36,7 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
     registre.enregistrer("terminer_operation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
         std::lock_guard verrou(foyer->verrou);
-        foyer::exiger_base_ecrivable(*foyer);
+        exiger_foyer_ouvert(c, *foyer);
         foyer::terminer_operation(foyer->connexion);
         return nlohmann::json(nullptr);
     });
@@ -46,6 +48,7 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
         foyer::FicheReflexes fiche;
         {
             std::lock_guard verrou(foyer->verrou);
+            exiger_foyer_ouvert(c, *foyer);
             fiche = foyer::consignes_scenario(foyer->connexion, scenario, habitation_id);
         }
         return foyer::fiche_reflexes_json(fiche);

@@ -5,6 +5,7 @@
 
 #include "app/commandes/envois.h"
 #include "app/commandes/toutes.h"
+#include "app/foyer/acces_foyer.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/ouverture.h"
 
@@ -45,6 +46,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         nlohmann::ordered_json liste = nlohmann::ordered_json::array();
         {
             std::lock_guard verrou(etat->verrou);
+            exiger_foyer_ouvert(c, *etat);
             for (const auto& m : foyer::charger_membres(etat->connexion)) liste.push_back(foyer::membre_en_json(m));
         }
         return liste;
@@ -54,7 +56,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto membre = lire_membre(c.arguments);
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
-        foyer::exiger_base_ecrivable(*etat);
+        exiger_foyer_ouvert(c, *etat);
         return nlohmann::json(foyer::ecrire_membre(etat->connexion, membre));
     });
 
@@ -62,7 +64,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("id");
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
-        foyer::exiger_base_ecrivable(*etat);
+        exiger_foyer_ouvert(c, *etat);
         foyer::supprimer_membre(etat->connexion, id);
         return nlohmann::json(nullptr);
     });
@@ -71,6 +73,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
+        exiger_foyer_ouvert(c, *etat);
         return Octets(foyer::photo_membre(etat->connexion, id));
     });
 
@@ -79,7 +82,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto id = identifiant_entete(c.appel, "membre-id", "Membre de la photo non précisé.");
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
-        foyer::exiger_base_ecrivable(*etat);
+        exiger_foyer_ouvert(c, *etat);
         foyer::ecrire_photo_membre(etat->connexion, id, image);
         return nlohmann::json(nullptr);
     });
@@ -88,7 +91,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
-        foyer::exiger_base_ecrivable(*etat);
+        exiger_foyer_ouvert(c, *etat);
         foyer::supprimer_photo_membre(etat->connexion, id);
         return nlohmann::json(nullptr);
     });
@@ -98,6 +101,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         nlohmann::ordered_json liste = nlohmann::ordered_json::array();
         {
             std::lock_guard verrou(etat->verrou);
+            exiger_foyer_ouvert(c, *etat);
             for (const auto& a : foyer::lire_avatars(etat->connexion)) liste.push_back(foyer::avatar_en_json(a));
         }
         return liste;
@@ -107,7 +111,7 @@ void enregistrer_commandes_membres(RegistreCommandes& registre) {
         const auto avatar = lire_avatar(c.arguments);
         const auto etat = c.etat<EtatFoyer>("foyer");
         std::lock_guard verrou(etat->verrou);
-        foyer::exiger_base_ecrivable(*etat);
+        exiger_foyer_ouvert(c, *etat);
         foyer::definir_avatar(etat->connexion, avatar);
         return nlohmann::json(nullptr);
     });

@@ -102,13 +102,13 @@ TEST(CommandesHabitations, RefusalsAreSentences) {
     EXPECT_EQ(q.texte(1), "[{\"niveau\": 0");
 }
 
-TEST(CommandesHabitations, WritesRefusedWhileTheVaultIsLocked) {
+TEST(CommandesHabitations, ReadsAndWritesRefusedWhileTheVaultIsLocked) {
     test::BancCommandes banc;
     banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());  // the in-memory stand-in
     const std::string verrouille = "Données personnelles verrouillées : déverrouillez Tarvik.";
     EXPECT_EQ(banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).erreur, verrouille);
     EXPECT_EQ(banc.appeler("ajouter_tache", {{"habitationId", 1}, {"scenario", "socle"}, {"texte", "x"}}).erreur, verrouille);
-    EXPECT_EQ(banc.appeler("habitations").resultat, json::array());
+    EXPECT_EQ(banc.appeler("habitations").erreur, verrouille) << "the stand-in is no empty household";
 }
 
 }  // namespace

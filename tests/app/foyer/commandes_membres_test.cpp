@@ -189,7 +189,7 @@ TEST_F(CommandesMembres, AvatarsAndDeletionThroughTheCommands) {
     EXPECT_EQ(banc.appeler("membres").resultat->size(), 1u);
 }
 
-TEST_F(CommandesMembres, WritesAreRefusedWhileTheVaultIsLocked) {
+TEST_F(CommandesMembres, ReadsAndWritesAreRefusedWhileTheVaultIsLocked) {
     const auto id = ajouter("Ana");
     etat->installer_provisoire();
     const std::string verrouille = "Données personnelles verrouillées : déverrouillez Tarvik.";
@@ -197,7 +197,10 @@ TEST_F(CommandesMembres, WritesAreRefusedWhileTheVaultIsLocked) {
     EXPECT_EQ(banc.appeler("enregistrer_membre", {{"membre", membre}}).erreur, verrouille);
     EXPECT_EQ(banc.appeler("supprimer_membre", {{"id", id}}).erreur, verrouille);
     EXPECT_EQ(banc.appeler("definir_avatar", {{"avatar", {{"membre_id", id}, {"modele", "x"}, {"origine", ""}}}}).erreur, verrouille);
-    EXPECT_EQ(banc.appeler("membres").texte, "[]");
+    EXPECT_EQ(banc.appeler("membres").erreur, verrouille) << "the stand-in is no empty household";
+    EXPECT_EQ(banc.appeler("avatars").erreur, verrouille);
+    etat->installer_provisoire(Erreur("base plus récente que ce programme"));
+    EXPECT_EQ(banc.appeler("membres").erreur, "Données du foyer indisponibles: base plus récente que ce programme");
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(CommandesSacs, ArgumentRefusalsNameTheField) {
     EXPECT_EQ(foyer::test::entier(banc.foyer_->connexion, "SELECT count(*) FROM sac_articles"), 1);
 }
 
-TEST(CommandesSacs, WritesRefusedWhileTheVaultIsLocked) {
+TEST(CommandesSacs, ReadsAndWritesRefusedWhileTheVaultIsLocked) {
     test::BancCommandes banc;
     banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());  // the in-memory stand-in
     const std::string verrouille = "Données personnelles verrouillées : déverrouillez Tarvik.";
@@ -105,7 +105,7 @@ TEST(CommandesSacs, WritesRefusedWhileTheVaultIsLocked) {
     EXPECT_EQ(banc.appeler("definir_volume_sac", {{"membreId", 1}, {"litres", 20}}).erreur, verrouille);
     EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 1}}).erreur, verrouille);
     EXPECT_EQ(banc.appeler("supprimer_article_sac", {{"id", 1}}).erreur, verrouille);
-    EXPECT_EQ(banc.appeler("sac", {{"membreId", 1}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("sac", {{"membreId", 1}}).erreur, verrouille) << "the stand-in is no empty household";
 }
 
 }  // namespace

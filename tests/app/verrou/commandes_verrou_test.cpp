@@ -226,6 +226,12 @@ TEST_F(Installation, EveryLockRecordAgainstEveryVaultChecksWhatCanBeChecked) {
         }
         reprendre();
         EXPECT_EQ(appeler("deverrouiller", {{"code", " " + code + " "}}), c.juste);
+        // Opened onto the in-memory stand-in, the household is not shown empty.
+        const std::string membres = appeler("membres");
+        if (c.coffre == Vault::absent || c.coffre == Vault::illisible)
+            EXPECT_TRUE(membres.starts_with("Données du foyer indisponibles: ")) << membres;
+        else
+            EXPECT_EQ(membres, "[]");
     }
 }
 

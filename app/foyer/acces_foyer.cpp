@@ -1,0 +1,24 @@
+#include "app/foyer/acces_foyer.h"
+
+#include "app/coffre/coffre.h"
+
+namespace tarvik::app {
+
+void exiger_foyer_ouvert(const ContexteCommande& c, const foyer::EtatFoyer& etat) {
+    if (!etat.provisoire) return;
+    const auto contexte = [](const Erreur& cause) {
+        return cause.avec_contexte("Données du foyer indisponibles", "Household data unavailable");
+    };
+    if (etat.echec) throw contexte(*etat.echec);
+    if (auto coffre = c.etats.chercher<Coffre>()) {
+        std::optional<std::string> erreur;
+        {
+            std::lock_guard v(coffre->mutex);
+            erreur = coffre->erreur;
+        }
+        if (erreur) throw contexte(Erreur(*erreur));
+    }
+    foyer::exiger_base_ecrivable(etat);
+}
+
+}  // namespace tarvik::app
