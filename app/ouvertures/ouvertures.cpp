@@ -72,8 +72,8 @@ bool est_lien(const Url& u, std::string_view domaine) {
 
 }  // namespace
 
-nlohmann::json vers_json(const Ouverture& o) {
-    nlohmann::json j{{"id", o.id}, {"nom", o.nom}};
+nlohmann::ordered_json vers_json(const Ouverture& o) {
+    nlohmann::ordered_json j{{"id", o.id}, {"nom", o.nom}};
     if (o.lien) j["lien"] = *o.lien;
     j["genre"] = o.genre;
     return j;

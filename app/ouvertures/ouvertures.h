@@ -27,7 +27,8 @@ struct Ouverture {
     std::string genre;                // "lien", "sauvegarde" or "gpx"
 };
 
-nlohmann::json vers_json(const Ouverture& o);
+// The item as the interface takes it, keys in their fixed order.
+nlohmann::ordered_json vers_json(const Ouverture& o);
 
 struct EtatOuvertures {
     std::mutex mutex;

@@ -17,10 +17,11 @@ void enregistrer_commandes_stockage(RegistreCommandes& registre) {
             std::error_code ec;
             absente = !fs::is_directory(fs::status(*carte, ec));
         }
-        nlohmann::json reponse = nlohmann::json::object();
+        using nlohmann::ordered_json;
+        ordered_json reponse = ordered_json::object();
         reponse["interne"] = nullptr;
-        reponse["cartes"] = nlohmann::json::array();
-        reponse["choisie"] = carte ? nlohmann::json(*carte) : nlohmann::json(nullptr);
+        reponse["cartes"] = ordered_json::array();
+        reponse["choisie"] = carte ? ordered_json(*carte) : ordered_json(nullptr);
         reponse["choisie_absente"] = absente;
         reponse["indisponible"] = message_carte_android;
         return reponse;

@@ -114,12 +114,13 @@ std::optional<MiseAJourProposee> lire_document(const ReponseHttp& r, const Regla
 
 }  // namespace
 
-nlohmann::json valeur_etat_version(const EtatVersion& e) {
+nlohmann::ordered_json valeur_etat_version(const EtatVersion& e) {
+    using nlohmann::ordered_json;
     return {{"etat", e.etat},
-            {"version", e.version ? nlohmann::json(*e.version) : nlohmann::json(nullptr)},
+            {"version", e.version ? ordered_json(*e.version) : ordered_json(nullptr)},
             {"fait", e.fait},
             {"total", e.total},
-            {"message", e.message ? nlohmann::json(*e.message) : nlohmann::json(nullptr)},
+            {"message", e.message ? ordered_json(*e.message) : ordered_json(nullptr)},
             {"verifie_le_ms", e.verifie_le_ms}};
 }
 
@@ -128,12 +129,12 @@ Ordinateur::Ordinateur(ReglagesOrdinateur reglages, bool automatique, std::share
     etat_.etat = automatique ? "inconnu" : "manuelle";
 }
 
-nlohmann::json Ordinateur::etat() const {
+nlohmann::ordered_json Ordinateur::etat() const {
     std::lock_guard v(mutex_);
     return valeur_etat_version(etat_);
 }
 
-void Ordinateur::emettre(const nlohmann::json& etat) const {
+void Ordinateur::emettre(const nlohmann::ordered_json& etat) const {
     if (pont_) pont_->emettre("tarvik-version-ordinateur", etat);
 }
 
@@ -162,7 +163,7 @@ bool Ordinateur::verifier() {
     } catch (const std::exception&) {
         echec = true;  // only the state tells: the sentence is not kept
     }
-    nlohmann::json charge;
+    nlohmann::ordered_json charge;
     {
         std::lock_guard v(mutex_);
         if (!occupe(etat_.etat)) {
@@ -183,9 +184,9 @@ bool Ordinateur::verifier() {
     return !echec;
 }
 
-nlohmann::json Ordinateur::telecharger() {
+nlohmann::ordered_json Ordinateur::telecharger() {
     MiseAJourProposee m;
-    nlohmann::json charge;
+    nlohmann::ordered_json charge;
     {
         std::lock_guard v(mutex_);
         if (!proposee_ || (etat_.etat != "disponible" && etat_.etat != "echec"))
@@ -199,7 +200,7 @@ nlohmann::json Ordinateur::telecharger() {
     emettre(charge);
     std::uint64_t dernier_pourcent = 0;
     const auto progression = [&](std::uint64_t recu, std::uint64_t total) {
-        nlohmann::json etape;
+        nlohmann::ordered_json etape;
         {
             std::lock_guard v(mutex_);
             etat_.fait = recu;
@@ -236,9 +237,9 @@ nlohmann::json Ordinateur::telecharger() {
     return charge;
 }
 
-nlohmann::json Ordinateur::installer() {
+nlohmann::ordered_json Ordinateur::installer() {
     std::shared_ptr<const Octets> build;
-    nlohmann::json charge;
+    nlohmann::ordered_json charge;
     {
         std::lock_guard v(mutex_);
         if (etat_.etat != "prete" || !telechargee_) throw Erreur("Aucune mise à jour de Tarvik prête à installer.");
@@ -296,7 +297,7 @@ public:
         : ordinateur_(std::move(ordinateur)), execution_(execution) {}
 
     bool traiter(std::string_view commande, Appel&& appel) override {
-        std::function<nlohmann::json(Ordinateur&)> corps;
+        std::function<nlohmann::ordered_json(Ordinateur&)> corps;
         if (commande == "etat") corps = [](Ordinateur& o) { return o.etat(); };
         else if (commande == "verifier") corps = [](Ordinateur& o) { o.verifier(); return o.etat(); };
         else if (commande == "telecharger") corps = [](Ordinateur& o) { return o.telecharger(); };

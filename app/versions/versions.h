@@ -34,7 +34,8 @@ struct EtatVersion {
     std::uint64_t verifie_le_ms = 0;
 };
 
-nlohmann::json valeur_etat_version(const EtatVersion& e);
+// The interface's view of the state, keys in the record's order.
+nlohmann::ordered_json valeur_etat_version(const EtatVersion& e);
 
 // The build on offer, as the feed described it.
 struct MiseAJourProposee {
@@ -57,21 +58,21 @@ public:
     Ordinateur(ReglagesOrdinateur reglages, bool automatique, std::shared_ptr<PontInterface> pont);
 
     bool automatique() const { return automatique_; }
-    nlohmann::json etat() const;
+    nlohmann::ordered_json etat() const;
 
     // One check of the feed; false when it failed.
     bool verifier();
     // Downloads and verifies the offered build; throws Erreur on failure.
-    nlohmann::json telecharger();
+    nlohmann::ordered_json telecharger();
     // Installs the downloaded build, then asks for a restart.
-    nlohmann::json installer();
+    nlohmann::ordered_json installer();
 
     // Stops the program's services (exit clean-up), then restarts it.
     std::function<void()> arreter_services;
     std::function<void()> redemarrer;
 
 private:
-    void emettre(const nlohmann::json& etat) const;
+    void emettre(const nlohmann::ordered_json& etat) const;
     // The address with {{target}} and {{arch}} filled in.
     std::string adresse_flux() const;
 

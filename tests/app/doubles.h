@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,9 +73,24 @@ public:
     }
     bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
         std::lock_guard v(mutex_);
+        ++envois_canal;
+        switch (echec_canal) {
+            case EchecCanal::aucun:
+                break;
+            case EchecCanal::page_partie:
+                return false;
+            case EchecCanal::exception:
+                throw std::runtime_error("message du canal " + std::to_string(canal) + " impossible à écrire");
+        }
         canaux.emplace_back(canal, message);
         return true;
     }
+    // How the channel's sends fail, for tests of their callers: answering
+    // false as the shell does once the page is gone, or throwing as a send
+    // whose message cannot be written. A failed send records nothing.
+    enum class EchecCanal { aucun, page_partie, exception };
+    EchecCanal echec_canal = EchecCanal::aucun;
+    std::size_t envois_canal = 0;  // sends tried, failed ones included
     std::mutex mutex_;
     std::vector<std::pair<std::string, nlohmann::json>> evenements;
     std::vector<std::string> textes_evenements;  // as sent, key order included

@@ -7,9 +7,10 @@
 namespace tarvik::app {
 namespace {
 
-std::vector<nlohmann::json> file_json(EtatOuvertures& e) {
-    std::vector<nlohmann::json> v;
-    for (const Ouverture& o : e.file) v.push_back(vers_json(o));
+// The queued items as the interface receives them, key order included.
+std::vector<std::string> file_json(EtatOuvertures& e) {
+    std::vector<std::string> v;
+    for (const Ouverture& o : e.file) v.push_back(vers_json(o).dump());
     return v;
 }
 
@@ -25,7 +26,8 @@ TEST(Ouvertures, LinksOfTheMakersDomainAndTarvikUrlsAreQueued) {
     };
     EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
     ASSERT_EQ(e.file.size(), 4u);
-    EXPECT_EQ(file_json(e)[0], (nlohmann::json{{"id", "1"}, {"nom", ""}, {"lien", urls[0]}, {"genre", "lien"}}));
+    EXPECT_EQ(file_json(e)[0],
+              (nlohmann::ordered_json{{"id", "1"}, {"nom", ""}, {"lien", urls[0]}, {"genre", "lien"}}.dump()));
     EXPECT_EQ(e.file[1].id, "2");
     EXPECT_EQ(e.file[2].id, "5");
     EXPECT_EQ(e.file[3].lien, urls[5]);
@@ -48,7 +50,8 @@ TEST(Ouvertures, FilesAreKeptByTheirExtensionAlone) {
     };
     EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
     ASSERT_EQ(e.file.size(), 4u);
-    EXPECT_EQ(file_json(e)[0], (nlohmann::json{{"id", "1"}, {"nom", "Trace du jour.GPX"}, {"genre", "gpx"}}));
+    EXPECT_EQ(file_json(e)[0],
+              (nlohmann::ordered_json{{"id", "1"}, {"nom", "Trace du jour.GPX"}, {"genre", "gpx"}}.dump()));
     EXPECT_EQ(e.file[1].id, "4");
     EXPECT_EQ(e.file[1].genre, "sauvegarde");
     EXPECT_EQ(e.file[2].id, "6");  // the same file twice: two items

@@ -34,6 +34,7 @@ TEST(ApercuReactions, TextSentForEachCase) {
 }
 
 TEST(ApercuReactions, SendsOneJsonStringAndIgnoresAFailedSend) {
+    using Echec = test::PontEnregistreur::EchecCanal;
     auto pont = std::make_shared<test::PontEnregistreur>();
     const ApercuReactions apercu{Canal(pont, 7), false, Territoire::france};
     apercu("1. Sortir\n2. Appelez le 17");
@@ -41,9 +42,22 @@ TEST(ApercuReactions, SendsOneJsonStringAndIgnoresAFailedSend) {
     EXPECT_EQ(pont->canaux[0].first, 7u);
     EXPECT_EQ(pont->canaux[0].second, nlohmann::json("1. Sortir"));
 
+    // A failed send reaches neither the caller nor the next call, which
+    // carries the whole text again.
+    for (const Echec echec : {Echec::page_partie, Echec::exception}) {
+        pont->echec_canal = echec;
+        const std::size_t envois = pont->envois_canal;
+        EXPECT_NO_THROW(apercu("1. Sortir\n2. Fermer le gaz"));
+        EXPECT_EQ(pont->envois_canal, envois + 1) << "the send was tried";
+        pont->echec_canal = Echec::aucun;
+        apercu("1. Sortir\n2. Fermer le gaz\n3. Partir");
+        EXPECT_EQ(pont->canaux.back().second, nlohmann::json("1. Sortir\n2. Fermer le gaz\n3. Partir"));
+    }
+    EXPECT_EQ(pont->canaux.size(), 3u);
+
     const ApercuReactions sans_page{Canal(nullptr, 8), false, Territoire::france};
     EXPECT_NO_THROW(sans_page("1. Sortir"));
-    EXPECT_NO_THROW(apercu(std::string("\xff\xfe", 2)));  // not UTF-8: the JSON write fails, dropped
+    EXPECT_NO_THROW(apercu(std::string("\xff\xfe", 2)));  // not UTF-8: nothing reaches the caller either
 }
 
 }  // namespace

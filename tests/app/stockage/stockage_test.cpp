@@ -105,13 +105,20 @@ TEST_F(Packs, StorageCommands) {
     banc.etats.enregistrer(std::make_shared<Chemins>(chemins));
     banc.etats.enregistrer(std::make_shared<Stockage>());
 
+    // The answer as sent: its keys in their fixed order.
+    const auto attendu = [](const nlohmann::ordered_json& choisie, bool absente) {
+        return nlohmann::ordered_json{{"interne", nullptr},
+                                      {"cartes", nlohmann::ordered_json::array()},
+                                      {"choisie", choisie},
+                                      {"choisie_absente", absente},
+                                      {"indisponible", message_carte_android}}
+            .dump();
+    };
     auto r = banc.appeler("emplacements_stockage");
-    EXPECT_EQ(*r.resultat, (json{{"interne", nullptr}, {"cartes", json::array()}, {"choisie", nullptr},
-                                 {"choisie_absente", false}, {"indisponible", message_carte_android}}));
+    EXPECT_EQ(r.texte, attendu(nullptr, false));
     choisir(carte_json());
     r = banc.appeler("emplacements_stockage");
-    EXPECT_EQ((*r.resultat)["choisie"], carte.string());
-    EXPECT_EQ((*r.resultat)["choisie_absente"], true);
+    EXPECT_EQ(r.texte, attendu(carte.string(), true));
     dossier.ecrire("carte", "un fichier");
     EXPECT_EQ((*banc.appeler("emplacements_stockage").resultat)["choisie_absente"], true);
     fs::remove(carte);

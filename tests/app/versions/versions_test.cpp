@@ -25,6 +25,14 @@ std::string base64(const std::string& octets) {
     return sortie;
 }
 
+// The keys of a JSON object's text, in the order written.
+std::vector<std::string> cles_json(const std::string& texte) {
+    const auto objet = nlohmann::ordered_json::parse(texte);
+    std::vector<std::string> v;
+    for (const auto& [cle, valeur] : objet.items()) v.push_back(cle);
+    return v;
+}
+
 void executer(const std::string& commande) { ASSERT_EQ(std::system(commande.c_str()), 0) << commande; }
 
 // A minisign key pair made by the real tool, and signatures by it.
@@ -124,6 +132,10 @@ TEST_F(Versions, ASignedBuildIsOfferedDownloadedVerifiedAndInstalled) {
     std::lock_guard v(pont->mutex_);
     ASSERT_FALSE(pont->evenements.empty());
     EXPECT_EQ(pont->evenements.front().first, "tarvik-version-ordinateur");
+    // The state answered and every event carry the record's keys in its order.
+    const std::vector<std::string> ordre{"etat", "version", "fait", "total", "message", "verifie_le_ms"};
+    EXPECT_EQ(cles_json(ordinateur()->etat().dump()), ordre);
+    for (const std::string& t : pont->textes_evenements) EXPECT_EQ(cles_json(t), ordre) << t;
 }
 
 TEST_F(Versions, AnUnsignedOrForeignSignedDocumentIsRefused) {
