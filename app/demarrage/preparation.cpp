@@ -175,7 +175,11 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
 
     poser_poignee_systeme(std::move(systeme));
     const Etats& etats = noyau.etats();
-    if (!lancer_fil("masquage de l'écran", [&etats] { appliquer_masquage_au_demarrage(etats); }))
+    if (!lancer_fil("masquage de l'écran",
+                    [parametres = etats.obtenir<EtatParametres>("parametres", "masquage"),
+                     verrou = etats.obtenir<Verrou>("verrou", "masquage")] {
+                        appliquer_masquage_au_demarrage(parametres, verrou);
+                    }))
         throw Erreur("création du fil de masquage impossible");
     // A profile waiting in the data folder is applied once, on its own thread.
     if (dotation_en_attente(chemins.donnees) &&

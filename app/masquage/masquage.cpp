@@ -51,9 +51,10 @@ bool appliquer_masquage_fenetres(const Etats& etats) {
     return appliquer_masquage_fenetres(*parametres, *verrou, fenetres.get());
 }
 
-void appliquer_masquage_au_demarrage(const Etats& etats) {
+void appliquer_masquage_au_demarrage(const std::shared_ptr<EtatParametres>& parametres,
+                                     const std::shared_ptr<Verrou>& verrou) {
     try {
-        appliquer_masquage_fenetres(etats);
+        appliquer_masquage_fenetres(*parametres, *verrou, poignee_systeme().get());
     } catch (const Erreur& e) {
         std::cerr << "masquage de l'écran : " << e.what() << "\n";
     }

@@ -61,6 +61,8 @@ bool appliquer_masquage_fenetres(const Etats& etats);
 
 // Body of the start-up thread: applies once; a failure is one line on the
 // standard error, "masquage de l'écran : …".
-void appliquer_masquage_au_demarrage(const Etats& etats);
+// The thread holds the states it needs, not the registry: it may outlive a core.
+void appliquer_masquage_au_demarrage(const std::shared_ptr<EtatParametres>& parametres,
+                                     const std::shared_ptr<Verrou>& verrou);
 
 }  // namespace tarvik::app
