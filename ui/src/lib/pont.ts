@@ -69,6 +69,8 @@ export interface Habitation {
   expositions: string[];
   notes: string;
   pieces: Piece[];
+  // Set by the core when the stored plan cannot be read: the place can only be deleted.
+  probleme?: string;
   [cle: string]: unknown;
 }
 
