@@ -4,6 +4,7 @@
 // registering a foyer::ServicesObjetsLieu state.
 #include <mutex>
 
+#include "app/commandes/langue.h"
 #include "app/commandes/toutes.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/ouverture.h"
@@ -25,7 +26,7 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
         return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) {
             nlohmann::ordered_json liste = nlohmann::ordered_json::array();
             for (const auto& h : foyer::charger_habitations(connexion, objets.get()))
-                liste.push_back(foyer::habitation_en_json(h));
+                liste.push_back(foyer::habitation_en_json(h, langue_interface()));
             return liste;
         });
     });

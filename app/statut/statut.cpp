@@ -131,12 +131,14 @@ void enregistrer_commandes_statut(RegistreCommandes& registre) {
         const auto dictee = c.etat<parole::EtatDictee>("dictee");
         nlohmann::ordered_json reponse =
             statut_installation(*chemins, *foyer, *assistant, *itineraires, *relief, *dictee);
-        // A path that is not UTF-8 cannot go out as text: fail here with the
-        // writer's message rather than when the answer is sent.
+        // A path that is not UTF-8 cannot go out as text: fail here, in
+        // words, rather than when the answer is sent.
         try {
             (void)reponse.dump();
-        } catch (const nlohmann::json::exception& e) {
-            throw Erreur(e.what());
+        } catch (const nlohmann::json::exception&) {
+            throw message_bilingue(
+                "Un nom de fichier ou de dossier des données n'est pas un texte UTF-8 valide : l'état ne peut pas être affiché.",
+                "A file or folder name in the data is not valid UTF-8 text: the status cannot be shown.");
         }
         return Resultat(std::move(reponse));
     });

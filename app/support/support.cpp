@@ -14,6 +14,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::app {
@@ -66,15 +67,6 @@ std::string systeme_de_l_appareil() {
 }
 
 ojson optionnel(const std::optional<std::string>& v) { return v ? ojson(*v) : ojson(nullptr); }
-
-// The parser's description without its exception tag: "parse error at line 1, column 3: ...".
-std::string description_analyse(const std::exception& e) {
-    std::string texte = e.what();
-    if (texte.rfind("[json.exception.", 0) == 0) {
-        if (auto fin = texte.find("] "); fin != std::string::npos) texte.erase(0, fin + 2);
-    }
-    return texte;
-}
 
 Erreur illisible(const std::string& description) { return Erreur("Messages en attente illisibles : " + description + "."); }
 
@@ -195,9 +187,9 @@ std::vector<Message> lire_messages_support(const fs::path& chemin) {
     if (!texte) throw Erreur("Messages en attente illisibles.");
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(*texte);
-    } catch (const nlohmann::json::exception& e) {
-        throw illisible(description_analyse(e));
+        j = lire_json_strict(*texte);
+    } catch (const Erreur& e) {
+        throw illisible(e.texte(Langue::francais));
     }
     if (!j.is_array()) throw illisible("la file n'est pas une liste");
     std::vector<Message> messages;

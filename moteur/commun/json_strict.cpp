@@ -20,6 +20,9 @@ public:
     using chaine = typename Json::string_t;
     using binaire = typename Json::binary_t;
 
+    explicit Constructeur(std::string_view texte)
+        : longueur_(texte.size()), blanc_(texte.find_first_not_of(" \t\r\n") == std::string_view::npos) {}
+
     Json racine;
 
     bool null() override { return poser(Json(nullptr)); }
@@ -38,7 +41,7 @@ public:
     }
     bool key(chaine& cle) override {
         if (!cles_.back().insert(cle).second) {
-            erreur_ = "clé « " + cle + " » en double";
+            erreur_ = {"clé « " + cle + " » en double", "key \"" + cle + "\" given twice"};
             return false;
         }
         cle_ = cle;
@@ -59,12 +62,21 @@ public:
         cles_.pop_back();
         return true;
     }
+    // The parser's own text is for its developers: say what is wrong in words.
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
-        if (erreur_.empty()) erreur_ = std::string(e.what()) + " (octet " + std::to_string(position) + ")";
+        if (!erreur_.francais.empty()) return false;
+        const std::string octet = std::to_string(position);
+        if (position > longueur_)
+            erreur_ = blanc_ ? Erreur::Message{"texte vide", "empty text"}
+                             : Erreur::Message{"texte incomplet", "incomplete text"};
+        else if (e.id == 406)
+            erreur_ = {"nombre trop grand à l'octet " + octet, "number too large at byte " + octet};
+        else
+            erreur_ = {"caractère inattendu à l'octet " + octet, "unexpected character at byte " + octet};
         return false;
     }
 
-    const std::string& erreur() const { return erreur_; }
+    const Erreur::Message& erreur() const { return erreur_; }
 
 private:
     bool poser(Json valeur) {
@@ -86,14 +98,20 @@ private:
     std::vector<Json*> pile_;
     std::vector<std::set<chaine>> cles_;
     chaine cle_;
-    std::string erreur_;
+    std::size_t longueur_;  // the text's length and whether it is only white space
+    bool blanc_;
+    Erreur::Message erreur_;
 };
 
 template <class Json>
 Json lire(std::string_view texte) {
-    Constructeur<Json> c;
+    Constructeur<Json> c(texte);
     const bool ok = Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::json::input_format_t::json, true);
-    if (!ok) throw Erreur("JSON invalide : " + (c.erreur().empty() ? std::string("texte illisible") : c.erreur()));
+    if (!ok) {
+        const auto& m = c.erreur();
+        if (m.francais.empty()) throw message_bilingue("JSON invalide : texte illisible", "invalid JSON: unreadable text");
+        throw message_bilingue("JSON invalide : " + m.francais, "invalid JSON: " + m.anglais.value_or(m.francais));
+    }
     return std::move(c.racine);
 }
 

@@ -43,10 +43,6 @@ void borner(std::string_view texte, std::size_t maximum, std::string_view fr, st
                            std::string(en) + ": " + n + " characters at most.");
 }
 
-void positif(const std::optional<double>& v, const char* fr, const char* en) {
-    if (v && !(std::isfinite(*v) && *v >= 0)) throw message_bilingue(fr, en);
-}
-
 // A YYYY-MM-DD day that exists in the calendar.
 bool jour_valide(std::string_view t) {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
@@ -58,13 +54,11 @@ bool jour_valide(std::string_view t) {
     return j.ok();
 }
 
-std::optional<std::string> date_verifiee(const std::optional<std::string>& v, const char* fr, const char* en) {
+// A date field without the spaces around it; blank means none.
+std::optional<std::string> date_propre(const std::optional<std::string>& v) {
     if (!v) return std::nullopt;
-    const auto propre = rogner_blancs(*v);
+    auto propre = rogner_blancs(*v);
     if (propre.empty()) return std::nullopt;
-    if (!jour_valide(propre))
-        throw message_bilingue(std::string(fr) + " : date invalide (" + *v + ").",
-                               std::string(en) + ": invalid date (" + *v + ").");
     return propre;
 }
 
@@ -182,23 +176,15 @@ std::int64_t ecrire_article_sac(base::Connexion& connexion, const ArticleSac& a,
         if (modele->empty()) modele.reset();
     }
 
-    // 3. The battery size, then the bounds of what is stored.
+    // 3. The battery size, then the lengths of the texts. Other values are
+    // stored as given: the view flags a date it cannot read.
     if (piles && std::find(std::begin(formats_de_pile), std::end(formats_de_pile), piles->format) == std::end(formats_de_pile))
         throw message_bilingue("format de pile inconnu : " + piles->format, "unknown battery size: " + piles->format);
-    if (rogner_blancs(a.nom).empty()) throw message_bilingue("Donnez un nom à l'article.", "Give the item a name.");
     borner(a.nom, 200, "Nom de l'article", "Item name");
-    if (!(std::isfinite(a.quantite) && a.quantite >= 0))
-        throw message_bilingue("Quantité invalide.", "Invalid quantity.");
-    positif(a.poids_g, "Poids unitaire invalide.", "Invalid unit weight.");
-    positif(litres, "Litres d'eau invalides.", "Invalid water litres.");
-    const auto peremption_ok = date_verifiee(peremption, "Péremption", "Expiry");
-    const auto energie_ok = date_verifiee(energie_le, "Piles ou charge", "Batteries or charge");
+    const auto peremption_ok = date_propre(peremption);
+    const auto energie_ok = date_propre(energie_le);
     if (modele) borner(*modele, 200, "Modèle de batterie", "Battery model");
     if (piles) borner(piles->chimie, 50, "Type de pile", "Battery chemistry");
-    if (piles) {
-        positif(piles->heures_par_jeu, "Durée des piles invalide.", "Invalid battery life.");
-        positif(piles->consommation_ma, "Consommation invalide.", "Invalid power draw.");
-    }
 
     const auto aujourdhui = texte_du_jour(jour_de(horloge));
     base::Transaction transaction(connexion);
@@ -266,10 +252,7 @@ std::int64_t ecrire_article_sac(base::Connexion& connexion, const ArticleSac& a,
 }
 
 void supprimer_article_sac(base::Connexion& connexion, std::int64_t id) {
-    auto r = connexion.preparer("DELETE FROM sac_articles WHERE id = ?1");
-    r.lier(1, id);
-    r.pas();
-    if (connexion.changements() == 0) throw article_introuvable(id);
+    connexion.preparer("DELETE FROM sac_articles WHERE id = ?1").lier(1, id).pas();
 }
 
 ArticleDuSac article_du_sac_depuis_ligne(const LigneArticleSac& l, std::int64_t /*aujourdhui*/,

@@ -117,7 +117,7 @@ std::optional<AutonomiePiles> autonomie_piles(const PilesAppareil& piles);
 // update never moves an item to another member or bag.
 std::int64_t ecrire_article_sac(base::Connexion& connexion, const ArticleSac& article,
                                 const Horloge& horloge = horloge_systeme());
-// Refuses an id that names no item.
+// An id that names no item deletes nothing.
 void supprimer_article_sac(base::Connexion& connexion, std::int64_t id);
 
 // The columns of the item statement of `lire_articles_sac`, in its order.

@@ -277,7 +277,7 @@ ordered_json structure_en_json(const Structure& s) {
     return o;
 }
 
-ordered_json habitation_en_json(const Habitation& h) {
+ordered_json habitation_en_json(const Habitation& h, Langue langue) {
     ordered_json o;
     o["id"] = h.id ? ordered_json(*h.id) : ordered_json(nullptr);
     o["nom"] = h.nom;
@@ -321,6 +321,7 @@ ordered_json habitation_en_json(const Habitation& h) {
         for (const auto& p : a.toit) toit.push_back(position_en_json(p));
         o["toit"] = std::move(toit);
     }
+    if (h.probleme) o["probleme"] = h.probleme->texte(langue);
     return o;
 }
 

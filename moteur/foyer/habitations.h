@@ -96,6 +96,9 @@ struct Habitation {
     std::vector<std::string> expositions;
     std::string notes;
     AmenagementHabitation amenagement;
+    // Set by the loader only, never read from JSON: the stored plan does not
+    // read, so the place is listed with an empty plan and this sentence.
+    std::optional<Erreur> probleme;
 };
 
 // Builds the refusal of a field of a record: (field path such as
@@ -112,8 +115,9 @@ std::vector<Piece> pieces_depuis_json(const nlohmann::json& liste, const RefusCh
 std::vector<Structure> structures_depuis_json(const nlohmann::json& liste,
                                               const RefusChamp& refus = refus_champ_simple);
 
-// JSON writers, keys in the record's order, defaults omitted where the record says.
-nlohmann::ordered_json habitation_en_json(const Habitation& h);
+// JSON writers, keys in the record's order, defaults omitted where the record
+// says; a place's `probleme` comes last, only when set.
+nlohmann::ordered_json habitation_en_json(const Habitation& h, Langue langue = Langue::francais);
 nlohmann::ordered_json piece_en_json(const Piece& p);
 nlohmann::ordered_json structure_en_json(const Structure& s);
 nlohmann::ordered_json position_en_json(const PositionEquipement& p);
@@ -150,16 +154,18 @@ std::int64_t ecrire_habitation(base::Connexion& connexion, Habitation h, const S
                                const Horloge& horloge = horloge_systeme());
 
 // Every place: the main home, then second homes, then the rest, each by id.
-// A stored plan text that does not read is an error, never an empty plan.
+// A place whose stored plan text does not read is still listed, so that it
+// can be reached and deleted: with an empty plan and `probleme` set.
 std::vector<Habitation> charger_habitations(base::Connexion& connexion, const ServicesObjetsLieu* objets = nullptr);
 // The place with that id, or "Lieu d'habitation introuvable." / "Place not found.".
+// A stored plan that does not read is an error here, never an empty plan.
 Habitation exiger_habitation(base::Connexion& connexion, std::int64_t id, const ServicesObjetsLieu* objets = nullptr);
 bool habitation_existe(base::Connexion& connexion, std::int64_t id);
 Erreur refus_habitation_introuvable();
 
 // Deletes the place (its dependants go with it by the foreign keys), with
 // secure deletion: its objects' photos and access codes are personal.
-// Refused when no place has the id.
+// An id that names no place deletes nothing.
 void supprimer_habitation(base::Connexion& connexion, std::int64_t id);
 
 // The room rule of object moves: the room uid is empty, "toit" or a room of

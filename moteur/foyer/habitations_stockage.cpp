@@ -146,11 +146,6 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
             throw Erreur("pièce inconnue : " + p.usage);
         for (const auto& e : p.equipements)
             if (!equipement_connu(e, objets)) throw Erreur("équipement inconnu : " + e);
-        // Positions and unit counts name equipment too: the objects follow them.
-        for (const auto& pos : p.positions)
-            if (!equipement_connu(pos.equipement, objets)) throw Erreur("équipement inconnu : " + pos.equipement);
-        for (const auto& [cle, n] : p.quantites)
-            if (!equipement_connu(cle, objets)) throw Erreur("équipement inconnu : " + cle);
         const Structure* structure = nullptr;
         if (!p.structure.empty()) {
             for (const auto& s : a.structures)
@@ -191,8 +186,9 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
         if (!parmi(t.equipement, {"eolienne", "antenne-radio", "antenne-lora"}) || !dans_unite(t.x) || !dans_unite(t.y))
             throw Erreur("rien de tel ne se pose sur le toit : " + t.equipement);
 
-    // The record's own values and lengths, so that the user reads a sentence
-    // rather than a constraint failure.
+    // The table refuses any other role or home type: say so in a sentence
+    // rather than with the constraint's text. Texts are bounded so that a
+    // pasted document does not travel to every linked device.
     if (!parmi(h.role, {"principal", "secondaire", "repli"}))
         throw message_bilingue("Rôle de lieu inconnu : " + h.role, "Unknown place role: " + h.role);
     if (!parmi(h.logement, {"maison", "appartement"}))
@@ -202,10 +198,6 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
     verifier_longueur(h.code_postal, 20, "Code postal", "Postcode");
     verifier_longueur(h.commune, 100, "Commune", "Town");
     verifier_longueur(h.notes, 4000, "Notes", "Notes");
-    if (h.lat && !(*h.lat >= -90 && *h.lat <= 90))
-        throw message_bilingue("Latitude invalide : " + nombre_court(*h.lat), "Invalid latitude: " + nombre_court(*h.lat));
-    if (h.lon && !(*h.lon >= -180 && *h.lon <= 180))
-        throw message_bilingue("Longitude invalide : " + nombre_court(*h.lon), "Invalid longitude: " + nombre_court(*h.lon));
 }
 
 namespace {
@@ -249,7 +241,9 @@ std::vector<Structure> decoder_structures(const std::string& texte) {
     return structures_depuis_json(lire_json_strict(texte));
 }
 
-Habitation lire_ligne(base::Requete& r) {
+// `tolerer_plan`: a plan text that does not read leaves the place with an
+// empty plan and its `probleme`, instead of failing the whole reading.
+Habitation lire_ligne(base::Requete& r, bool tolerer_plan) {
     Habitation h;
     h.id = r.entier(0);
     h.nom = r.texte(1);
@@ -286,14 +280,19 @@ Habitation lire_ligne(base::Requete& r) {
         a.pieces = decoder_pieces(r.texte(30));
         a.structures = decoder_structures(r.texte(31));
     } catch (const Erreur& e) {
-        throw e.avec_contexte("Plan enregistré du lieu « " + h.nom + " » illisible",
-                              "Stored plan of place \"" + h.nom + "\" unreadable");
+        auto erreur = e.avec_contexte("Plan enregistré du lieu « " + h.nom + " » illisible",
+                                      "Stored plan of place \"" + h.nom + "\" unreadable");
+        if (!tolerer_plan) throw erreur;
+        a.pieces.clear();
+        a.structures.clear();
+        h.probleme = std::move(erreur);
     }
     return h;
 }
 
 void completer_par_les_objets(base::Connexion& connexion, Habitation& h, const ServicesObjetsLieu* objets) {
-    if (!objets || !objets->reconstruire_plan) return;
+    // Without its rooms the objects have nowhere to be shown.
+    if (!objets || !objets->reconstruire_plan || h.probleme) return;
     auto r = connexion.preparer("SELECT count(*) FROM objets WHERE habitation_id = ?1");
     r.lier(1, *h.id);
     if (r.pas() && r.entier(0) > 0) objets->reconstruire_plan(connexion, h);
@@ -386,7 +385,7 @@ std::vector<Habitation> charger_habitations(base::Connexion& connexion, const Se
     auto r = connexion.preparer(std::string(colonnes_habitation) +
                                 " ORDER BY CASE role WHEN 'principal' THEN 0 WHEN 'secondaire' THEN 1 ELSE 2 END, id");
     std::vector<Habitation> lieux;
-    while (r.pas()) lieux.push_back(lire_ligne(r));
+    while (r.pas()) lieux.push_back(lire_ligne(r, true));
     for (auto& h : lieux) completer_par_les_objets(connexion, h, objets);
     return lieux;
 }
@@ -395,7 +394,7 @@ Habitation exiger_habitation(base::Connexion& connexion, std::int64_t id, const 
     auto r = connexion.preparer(std::string(colonnes_habitation) + " WHERE id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_habitation_introuvable();
-    Habitation h = lire_ligne(r);
+    Habitation h = lire_ligne(r, false);
     completer_par_les_objets(connexion, h, objets);
     return h;
 }
@@ -492,7 +491,6 @@ std::int64_t ecrire_habitation(base::Connexion& connexion, Habitation h, const S
 }
 
 void supprimer_habitation(base::Connexion& connexion, std::int64_t id) {
-    if (!habitation_existe(connexion, id)) throw refus_habitation_introuvable();
     executer_avec_secure_delete(connexion, "DELETE FROM habitations WHERE id = ?1", id);
 }
 

@@ -159,7 +159,6 @@ std::int64_t ecrire_membre(base::Connexion& connexion, const Membre& m) {
 
 void supprimer_membre(base::Connexion& connexion, std::int64_t id) {
     base::Transaction transaction(connexion);
-    exiger_membre(connexion, id);
     // The cascade removes photo, avatar, bag, papers and roles in the same
     // statement, so their pages are overwritten too.
     executer_avec_secure_delete(connexion, "DELETE FROM membres WHERE id = ?1", id);
@@ -167,7 +166,6 @@ void supprimer_membre(base::Connexion& connexion, std::int64_t id) {
 }
 
 std::vector<std::uint8_t> photo_membre(base::Connexion& connexion, std::int64_t membre_id) {
-    exiger_membre(connexion, membre_id);
     auto r = connexion.preparer("SELECT photo FROM membres_photos WHERE membre_id = ?1");
     r.lier(1, membre_id);
     if (!r.pas()) return {};
@@ -193,7 +191,6 @@ void ecrire_photo_membre(base::Connexion& connexion, std::int64_t membre_id, std
 }
 
 void supprimer_photo_membre(base::Connexion& connexion, std::int64_t membre_id) {
-    exiger_membre(connexion, membre_id);
     executer_avec_secure_delete(connexion, "DELETE FROM membres_photos WHERE membre_id = ?1", membre_id);
 }
 

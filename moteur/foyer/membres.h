@@ -59,7 +59,7 @@ void exiger_membre(base::Connexion& connexion, std::int64_t id);
 std::int64_t ecrire_membre(base::Connexion& connexion, const Membre& membre);
 
 // Deletes the member with its photo, avatar, bag, papers and plan roles,
-// overwriting the freed pages. An unknown id is refused.
+// overwriting the freed pages. An unknown id deletes nothing.
 void supprimer_membre(base::Connexion& connexion, std::int64_t id);
 
 // Photos: the stored bytes of a known member (empty when it has none).
@@ -67,6 +67,7 @@ std::vector<std::uint8_t> photo_membre(base::Connexion& connexion, std::int64_t 
 // Checks the picture and the member, then replaces the photo in one
 // transaction: a refused or failed write keeps the old photo.
 void ecrire_photo_membre(base::Connexion& connexion, std::int64_t membre_id, std::span<const std::uint8_t> image);
+// No photo, or no such member: nothing to delete.
 void supprimer_photo_membre(base::Connexion& connexion, std::int64_t membre_id);
 
 struct Avatar {

@@ -136,7 +136,6 @@ bool est_confie(std::string_view tranche, bool confie_enregistre) {
 }
 
 void definir_porteur(base::Connexion& connexion, std::int64_t membre_id, std::optional<std::int64_t> porteur_id) {
-    exiger_membre(connexion, membre_id);
     if (porteur_id) {
         const auto membres = membres_avec_tranches(charger_membres(connexion), annee_courante(connexion));
         const bool accepte = *porteur_id != membre_id && std::any_of(membres.begin(), membres.end(), [&](const auto& m) {
@@ -174,7 +173,6 @@ void marquer_sac_verifie(base::Connexion& connexion, std::int64_t membre_id, con
     auto r = connexion.preparer("UPDATE membres SET sac_verifie_le = ?1 WHERE id = ?2");
     r.lier(1, texte_du_jour(jour_de(horloge))).lier(2, membre_id);
     r.pas();
-    if (connexion.changements() == 0) throw membre_introuvable(membre_id);
 }
 
 BesoinFoyer besoin_foyer_article(const ArticleDuSac& article, const std::vector<MembreTranche>& membres,

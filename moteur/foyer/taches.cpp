@@ -145,7 +145,6 @@ void retenir_scenario(base::Connexion& connexion, std::int64_t habitation_id, st
 }
 
 void abandonner_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario) {
-    if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
     base::Transaction transaction(connexion);
     connexion.preparer("DELETE FROM habitation_scenarios WHERE habitation_id = ?1 AND scenario = ?2")
         .lier(1, habitation_id)
@@ -208,16 +207,12 @@ void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait) {
         .lier(1, std::int64_t{fait ? 1 : 0})
         .lier(2, id)
         .pas();
-    if (connexion.changements() == 0) throw message_bilingue("Tâche introuvable.", "Task not found.");
 }
 
 std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
                            std::string_view texte) {
     const std::string propre = rogner_blancs(texte);
     if (propre.empty()) throw message_bilingue("La tâche est vide.", "The task is empty.");
-    if (nombre_caracteres(propre) > longueur_max_tache)
-        throw message_bilingue("Tâche : " + std::to_string(longueur_max_tache) + " caractères au plus.",
-                               "Task: " + std::to_string(longueur_max_tache) + " characters at most.");
     if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
     // A task under a scenario the place does not retain would never be shown.
     const auto retenus = scenarios_habitation(connexion, habitation_id);
@@ -236,7 +231,6 @@ std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_i
 
 void supprimer_tache(base::Connexion& connexion, std::int64_t id) {
     connexion.preparer("DELETE FROM taches WHERE id = ?1").lier(1, id).pas();
-    if (connexion.changements() == 0) throw message_bilingue("Tâche introuvable.", "Task not found.");
 }
 
 }  // namespace tarvik::foyer

@@ -26,8 +26,6 @@ struct Tache {
     std::optional<std::string> fait_le;
 };
 
-// The longest text a user task may have.
-constexpr std::size_t longueur_max_tache = 500;
 
 nlohmann::ordered_json tache_en_json(const Tache& t);
 nlohmann::ordered_json scenario_en_json(const ScenarioTerritoire& s);
@@ -45,7 +43,10 @@ std::vector<Tache> taches_habitation(base::Connexion& connexion, std::int64_t ha
 // territory's order.
 nlohmann::ordered_json check_list(base::Connexion& connexion, std::int64_t habitation_id);
 
+// An id that names no task changes nothing (ticking and deleting alike).
 void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait);
+// Refuses an empty text and a scenario the place does not retain (the task
+// would never be shown).
 std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
                            std::string_view texte);
 void supprimer_tache(base::Connexion& connexion, std::int64_t id);

@@ -197,6 +197,35 @@ test("places and rooms", async () => {
   await capture("habitations");
 });
 
+test("a place whose plan cannot be read shows why and can still be deleted", async () => {
+  // The core's real answer, with a second place marked as the core marks a damaged plan.
+  await aller("habitations");
+  await page.getByRole("button", { name: "Ajouter un lieu" }).click();
+  await page.getByLabel("Nom du lieu").fill("Chalet");
+  await page.getByLabel("Commune").fill("Annecy");
+  await page.getByLabel("Rôle").selectOption("repli");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Lieu enregistré.").waitFor();
+  const probleme = "Plan enregistré du lieu « Chalet » illisible: JSON invalide : texte incomplet";
+  await page.route("**/ipc/habitations", async (route) => {
+    const reponse = await route.fetch();
+    const lieux = (await reponse.json()).map((h) => (h.nom === "Chalet" ? { ...h, pieces: [], probleme } : h));
+    await route.fulfill({ response: reponse, json: lieux });
+  });
+  await aller("etat");
+  await aller("habitations");
+  const chalet = page.locator('li[data-lieu="Chalet"]');
+  await chalet.getByText(probleme + ". Ce lieu peut seulement être supprimé.").waitFor();
+  assert.equal(await chalet.getByText("Pièces : 0").count(), 0);
+  assert.ok(await chalet.getByRole("button", { name: "Modifier" }).isDisabled());
+  assert.ok(await page.locator('li[data-lieu="Maison de Lyon"]').getByRole("button", { name: "Modifier" }).isEnabled());
+  await chalet.getByRole("button", { name: "Supprimer" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer définitivement" }).click();
+  await page.getByText("Lieu supprimé.").waitFor();
+  await page.unroute("**/ipc/habitations");
+  assert.deepEqual(await page.locator("li[data-lieu]").evaluateAll((l) => l.map((e) => e.dataset.lieu)), ["Maison de Lyon"]);
+});
+
 test("go-bags show the bag or the command's own sentence", async () => {
   await aller("sacs");
   await titre().filter({ hasText: "Sacs d'évacuation" }).waitFor();

@@ -100,6 +100,40 @@ TEST(CommandesHabitations, RefusalsAreSentences) {
     ASSERT_TRUE(q.pas());
     EXPECT_EQ(q.texte(0), "Maison");
     EXPECT_EQ(q.texte(1), "[{\"niveau\": 0");
+
+    // The list still shows it, marked with its problem in words, and it can be deleted.
+    const auto liste = banc.appeler("habitations");
+    ASSERT_TRUE(liste.resultat) << *liste.erreur;
+    ASSERT_EQ(liste.resultat->size(), 1u);
+    const auto& lu = (*liste.resultat)[0];
+    EXPECT_EQ(lu["id"], id);
+    EXPECT_EQ(lu["pieces"], json::array());
+    EXPECT_EQ(lu["probleme"], "Plan enregistré du lieu « Maison » illisible: JSON invalide : texte incomplet");
+    EXPECT_EQ(liste.texte.find("json.exception"), std::string::npos);
+    EXPECT_NE(liste.texte.find(R"("structures":[],"probleme":)"), std::string::npos) << liste.texte;
+    EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", id}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("habitations").resultat, json::array());
+}
+
+TEST(CommandesHabitations, DeletingWhatIsNotThereAnswersNull) {
+    Banc banc;
+    const auto id = *banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).resultat;
+    const auto tache =
+        *banc.appeler("ajouter_tache", {{"habitationId", id}, {"scenario", "socle"}, {"texte", "Photos"}}).resultat;
+    const std::pair<const char*, json> cas[] = {
+        {"supprimer_tache", {{"id", tache}}},
+        {"supprimer_tache", {{"id", 999}}},
+        {"cocher_tache", {{"id", 999}, {"fait", true}}},
+        {"desactiver_scenario", {{"habitationId", 999}, {"scenario", "socle"}}},
+        {"supprimer_habitation", {{"id", 999}}},
+    };
+    for (const auto& [commande, arguments] : cas) {
+        const auto r = banc.appeler(commande, arguments);
+        EXPECT_EQ(r.resultat, json(nullptr)) << commande << " " << r.erreur.value_or("");
+    }
+    EXPECT_EQ(banc.appeler("habitations").resultat->size(), 1u);
+    EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", id}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", id}}).resultat, json(nullptr));
 }
 
 TEST(CommandesHabitations, ReadsAndWritesRefusedWhileTheVaultIsLocked) {

@@ -126,11 +126,12 @@ TEST_F(CommandesMembres, BadArgumentsAreRefusedWithTheirSentenceAndWriteNothing)
     }
     EXPECT_EQ(compter("SELECT count(*) FROM membres"), 0);
 
-    for (const char* nom : {"supprimer_membre", "photo_membre", "supprimer_photo_membre"}) {
+    // Deleting or reading what is not there is no error.
+    for (const char* nom : {"supprimer_membre", "supprimer_photo_membre"}) {
         const auto r = banc.appeler(nom, {{"id", 41}, {"membreId", 41}});
-        ASSERT_TRUE(r.erreur) << nom;
-        EXPECT_EQ(*r.erreur, "membre introuvable : 41") << nom;
+        EXPECT_EQ(r.resultat, nlohmann::json(nullptr)) << nom << " " << r.erreur.value_or("");
     }
+    EXPECT_EQ(envoyer("photo_membre", Corps::depuis_json(R"({"membreId":41})")).octets, Octets{});
     const auto avatar = banc.appeler("definir_avatar", {{"avatar", {{"membre_id", 41}, {"modele", "femme"}}}});
     ASSERT_TRUE(avatar.erreur);
     EXPECT_EQ(*avatar.erreur, "Commande definir_avatar : argument « avatar » invalide, champ « origine » : champ manquant.");

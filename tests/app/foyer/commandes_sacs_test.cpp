@@ -47,8 +47,19 @@ TEST(CommandesSacs, ItemsListsAndTheBagView) {
     ASSERT_TRUE(liste.resultat);
     EXPECT_EQ((*liste.resultat)[0]["dans_le_sac"], true);
     EXPECT_EQ(banc.appeler("supprimer_article_sac", {{"id", *id.resultat}}).resultat, json(nullptr));
-    EXPECT_EQ(banc.appeler("supprimer_article_sac", {{"id", *id.resultat}}).erreur,
-              "article de sac introuvable : " + id.resultat->dump());
+    EXPECT_EQ(banc.appeler("supprimer_article_sac", {{"id", *id.resultat}}).resultat, json(nullptr));  // already gone
+    EXPECT_EQ(banc.appeler("supprimer_article_sac", {{"id", 999}}).resultat, json(nullptr));
+
+    // Battery figures out of range are normalised, not refused.
+    const auto radio = banc.appeler(
+        "enregistrer_article_sac",
+        {{"article", {{"membre_id", 1}, {"nom", "Lampe frontale"}, {"quantite", 1}, {"present", false},
+                      {"piles", {{"format", "AA"}, {"chimie", "alcaline"}, {"par_jeu", 2}, {"rechange", -2},
+                                 {"heures_par_jeu", 0}, {"consommation_ma", -5}}}}}});
+    ASSERT_TRUE(radio.resultat) << *radio.erreur;
+    EXPECT_EQ(foyer::test::lignes(banc.foyer_->connexion, "SELECT piles_rechange, heures_par_jeu, consommation_ma FROM "
+                                                          "sac_articles WHERE id = " + radio.resultat->dump()),
+              "0|∅|∅\n");
 }
 
 TEST(CommandesSacs, CarriersVolumesAndChecks) {
@@ -61,7 +72,9 @@ TEST(CommandesSacs, CarriersVolumesAndChecks) {
     EXPECT_EQ(banc.appeler("definir_volume_sac", {{"membreId", 1}, {"litres", 25.5}, {"leger", true}}).erreur,
               "volume de sac inconnu : 25.5 L");
     EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 1}}).resultat, json(nullptr));
-    EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 7}}).erreur, "membre introuvable : 7");
+    // An unknown member changes nothing and is no error.
+    EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 7}}).resultat, json(nullptr));
+    EXPECT_EQ(banc.appeler("definir_porteur", {{"membreId", 7}, {"porteurId", 1}}).resultat, json(nullptr));
     const auto vue = *banc.appeler("sac", {{"membreId", 1}}).resultat;
     EXPECT_EQ(vue["volume_l"], 30.0);
     EXPECT_EQ(vue["verification_due"], false);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/commandes/langue.h"
 #include "moteur/foyer/reglages.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/kit.h"
@@ -139,6 +140,21 @@ TEST(Statut, FondsDeCarte) {
     auto fonds = inst.statut()["fonds_de_carte"].get<std::vector<std::string>>();
     std::sort(fonds.begin(), fonds.end());
     EXPECT_EQ(fonds, (std::vector<std::string>{".pmtiles", "dossier.pmtiles", "france.pmtiles"}));
+}
+
+TEST(Statut, UnNomQuiNEstPasUtf8EstDitEnMots) {
+    Installation inst;
+    // A data root whose name is not UTF-8: the answer names it, so it cannot go out as text.
+    inst.banc.etats.chercher<Chemins>()->racine = inst.racine / "\xff\xfe";
+    for (const auto& [langue, phrase] :
+         {std::pair{Langue::francais, "Un nom de fichier ou de dossier des données n'est pas un texte UTF-8 valide : "
+                                      "l'état ne peut pas être affiché."},
+          std::pair{Langue::anglais, "A file or folder name in the data is not valid UTF-8 text: the status cannot be shown."}}) {
+        regler_langue_interface(langue);
+        const auto r = inst.banc.appeler("statut");
+        regler_langue_interface(Langue::francais);
+        EXPECT_EQ(r.erreur, phrase);
+    }
 }
 
 TEST(Statut, WikipediaDansLaLangueDuFoyer) {

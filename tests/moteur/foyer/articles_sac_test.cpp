@@ -103,10 +103,6 @@ TEST_F(ArticlesSac, RefusalsNameTheProblemAndWriteNothing) {
     auto lampe = article("Lampe frontale et piles de rechange");
     lampe.piles = PilesAppareil{"aa", "alcaline", 3, 1, {}, {}};
     EXPECT_EQ(refus([&] { ecrire(lampe); }), "format de pile inconnu : aa | unknown battery size: aa");
-    auto perime = article("Masques");
-    perime.peremption = "2030-02-30";
-    EXPECT_EQ(refus([&] { ecrire(perime); }),
-              "Péremption : date invalide (2030-02-30). | Expiry: invalid date (2030-02-30).");
     auto etranger = article("Sifflet");
     etranger.membre_id = 42;
     EXPECT_EQ(refus([&] { ecrire(etranger); }), "membre introuvable : 42 | household member not found: 42");
@@ -116,10 +112,54 @@ TEST_F(ArticlesSac, RefusalsNameTheProblemAndWriteNothing) {
     auto long_nom = article(std::string(201, 'x'));
     EXPECT_EQ(refus([&] { ecrire(long_nom); }),
               "Nom de l'article : 200 caractères au plus. | Item name: 200 characters at most.");
-    auto negatif = article("Sifflet");
-    negatif.quantite = -1;
-    EXPECT_EQ(refus([&] { ecrire(negatif); }), "Quantité invalide. | Invalid quantity.");
-    EXPECT_EQ(refus([&] { supprimer_article_sac(c, 5); }), "article de sac introuvable : 5 | go-bag item not found: 5");
+    EXPECT_EQ(test::entier(c, "SELECT count(*) FROM sac_articles"), 0);
+}
+
+TEST_F(ArticlesSac, BatteryFiguresAreNormalisedNotRefused) {
+    struct Cas {
+        std::int64_t par_jeu, rechange;
+        std::optional<double> heures, consommation;
+        const char* stocke;  // piles_par_jeu|piles_rechange|heures_par_jeu|consommation_ma
+    };
+    const Cas cas[] = {
+        {3, -2, 10, 40, "3|0|10.0|40.0"},
+        {-1, 4, 0, -5, "0|4|∅|∅"},
+        {2, 0, -3, 0, "2|0|∅|∅"},
+        {0, -7, std::nullopt, 0.5, "0|0|∅|0.5"},
+    };
+    for (const auto& k : cas) {
+        auto lampe = article("Lampe frontale et piles de rechange");
+        lampe.piles = PilesAppareil{"AA", "alcaline", k.par_jeu, k.rechange, k.heures, k.consommation};
+        std::int64_t id = 0;
+        EXPECT_EQ(refus([&] { id = ecrire(lampe); }), "<aucun refus>") << k.stocke;
+        EXPECT_EQ(ligne(id, "piles_par_jeu, piles_rechange, heures_par_jeu, consommation_ma"), std::string(k.stocke) + "\n");
+    }
+}
+
+TEST_F(ArticlesSac, OtherValuesAreStoredAsGiven) {
+    auto eau = article("Eau (6 litres en bouteille)");
+    eau.quantite = -1;
+    eau.poids_g = -5;
+    eau.litres = -1.5;
+    eau.peremption = " 2030-02-30 ";
+    const auto id = ecrire(eau);
+    EXPECT_EQ(ligne(id, "quantite, poids_g, litres, peremption"), "-1.0|-5.0|-1.5|2030-02-30\n");
+
+    auto anonyme = article("   ");
+    EXPECT_EQ(ligne(ecrire(anonyme), "nom"), "   \n");
+
+    // A date nobody can read is shown with its problem rather than refused.
+    auto masques = article("Masques");
+    masques.peremption = "31/12/2031";
+    const auto vu = vue(ecrire(masques));
+    EXPECT_EQ(vu.peremption, "31/12/2031");
+    ASSERT_TRUE(vu.probleme);
+    EXPECT_EQ(vu.probleme->texte(Langue::francais), "date de péremption illisible : 31/12/2031");
+}
+
+TEST_F(ArticlesSac, DeletingAnItemThatIsNotThereIsNoError) {
+    const auto id = ecrire(article("Sifflet"));
+    for (const auto absent : {id, id, std::int64_t{999}}) EXPECT_EQ(refus([&] { supprimer_article_sac(c, absent); }), "<aucun refus>");
     EXPECT_EQ(test::entier(c, "SELECT count(*) FROM sac_articles"), 0);
 }
 

@@ -147,7 +147,13 @@ TEST(HabitationEcriture, ChecksRefuseInOrderAndWriteNothing) {
         {"roof", [](json& j) { j["toit"] = {{{"equipement", "eolienne"}, {"x", 1.2}, {"y", 0}}}; }, "rien de tel ne se pose sur le toit : eolienne"},
         {"role", [](json& j) { j["role"] = "chateau"; }, "Rôle de lieu inconnu : chateau"},
         {"name length", [](json& j) { j["nom"] = std::string(81, 'n'); }, "Nom du lieu : 80 caractères au plus."},
-        {"latitude", [](json& j) { j["lat"] = 91; }, "Latitude invalide : 91"},
+        {"home type", [](json& j) { j["logement"] = "yourte"; }, "Type de logement inconnu : yourte"},
+        // What no rule asks about is stored as given.
+        {"latitude", [](json& j) { j["lat"] = 91; j["lon"] = -200; }, "<accepté>"},
+        {"positioned key", [](json& j) {
+             j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"positions", {{{"equipement", "licorne"}, {"x", 0.5}, {"y", 0.5}}}},
+                             {"quantites", {{"licorne", 2}}}}};
+         }, "<accepté>"},
     };
     for (const auto& k : cas) {
         auto j = maison();
@@ -260,19 +266,65 @@ TEST(HabitationEcriture, ObjectsJoinThroughTheirServices) {
     EXPECT_FALSE(c.en_transaction());
 }
 
-TEST(HabitationEcriture, DamagedStoredRoomsAreRefusedAndKept) {
-    auto c = ouvrir_base_foyer();
-    auto j = maison();
-    j["pieces"] = {{{"niveau", 0}, {"usage", "sejour"}}};
-    const auto id = enregistrer(c, j);
-    for (const std::string abime : {R"([{"niveau":0,"usa)", R"([{"niveau":0}])", R"({"niveau":0})"}) {
-        c.preparer("UPDATE habitations SET pieces = ?1").lier(1, abime).pas();
+TEST(HabitationEcriture, DamagedStoredPlanIsRefusedKeptAndStillListed) {
+    struct Cas {
+        const char* colonne;
+        std::string abime;
+        const char* cause_fr;  // after "Plan enregistré du lieu « Maison » illisible: "
+        const char* cause_en;
+    };
+    const Cas cas[] = {
+        {"pieces", R"([{"niveau":0,"usa)", "JSON invalide : texte incomplet", "invalid JSON: incomplete text"},
+        {"pieces", R"([{"niveau":0} x])", "JSON invalide : caractère inattendu à l'octet 15",
+         "invalid JSON: unexpected character at byte 15"},
+        {"pieces", R"([{"niveau":0}])", "champ « pieces[0].usage » : champ manquant", "field `pieces[0].usage`: missing field"},
+        {"pieces", R"({"niveau":0})", "champ « pieces » : liste attendue", "field `pieces`: list expected"},
+        {"structures", "", "JSON invalide : texte vide", "invalid JSON: empty text"},
+    };
+    for (const Cas& k : cas) {
+        SCOPED_TRACE(k.abime);
+        auto c = ouvrir_base_foyer();
+        auto j = maison();
+        j["pieces"] = {{{"niveau", 0}, {"usage", "sejour"}}};
+        const auto id = enregistrer(c, j);
+        auto autre = maison();
+        autre["nom"] = "Refuge";
+        autre["role"] = "repli";
+        autre["pieces"] = {{{"niveau", 0}, {"usage", "cuisine"}}};
+        enregistrer(c, autre);
+        c.preparer(std::string("UPDATE habitations SET ") + k.colonne + " = ?1 WHERE id = ?2").lier(1, k.abime).lier(2, id).pas();
+        const auto avant = lignes(c, "SELECT nom, pieces, structures FROM habitations ORDER BY id");
+
+        // Saving over it is refused and changes nothing.
         j["id"] = id;
         j["nom"] = "Renommée";
         const auto r = refus([&] { enregistrer(c, j); });
-        EXPECT_EQ(r.rfind("Le plan enregistré de ce lieu est illisible : il est conservé tel quel et rien n'a été enregistré: ", 0), 0u) << r;
-        EXPECT_EQ(lignes(c, "SELECT nom, pieces FROM habitations"), "Maison|" + abime + "\n");
-        EXPECT_EQ(refus([&] { charger_habitations(c); }).rfind("Plan enregistré du lieu « Maison » illisible: ", 0), 0u);
+        EXPECT_EQ(r, std::string("Le plan enregistré de ce lieu est illisible : il est conservé tel quel et rien n'a été "
+                                 "enregistré: ") + k.cause_fr);
+        EXPECT_EQ(lignes(c, "SELECT nom, pieces, structures FROM habitations ORDER BY id"), avant);
+
+        // The list still shows both places; the damaged one says what is wrong, in words.
+        const auto lieux = charger_habitations(c);
+        ASSERT_EQ(lieux.size(), 2u);
+        EXPECT_EQ(lieux[0].id, id);
+        EXPECT_TRUE(lieux[0].amenagement.pieces.empty());
+        ASSERT_TRUE(lieux[0].probleme);
+        EXPECT_EQ(lieux[0].probleme->texte(Langue::francais),
+                  std::string("Plan enregistré du lieu « Maison » illisible: ") + k.cause_fr);
+        EXPECT_EQ(lieux[0].probleme->texte(Langue::anglais),
+                  std::string("Stored plan of place \"Maison\" unreadable: ") + k.cause_en);
+        const auto ecrit = habitation_en_json(lieux[0], Langue::anglais);
+        EXPECT_EQ(ecrit.back(), lieux[0].probleme->texte(Langue::anglais));
+        EXPECT_EQ(std::prev(ecrit.end()).key(), "probleme");
+        EXPECT_FALSE(lieux[1].probleme);
+        EXPECT_EQ(lieux[1].amenagement.pieces.at(0).usage, "cuisine");
+        EXPECT_FALSE(habitation_en_json(lieux[1]).contains("probleme"));
+
+        // Reaching the place alone still refuses to make up an empty plan.
+        EXPECT_EQ(refus([&] { exiger_habitation(c, id); }).rfind("Plan enregistré du lieu « Maison » illisible: ", 0), 0u);
+        // And it can be deleted.
+        supprimer_habitation(c, id);
+        EXPECT_EQ(lignes(c, "SELECT nom FROM habitations"), "Refuge\n");
     }
 }
 
@@ -299,7 +351,11 @@ TEST(HabitationSuppression, TakesDependantsAndNothingElse) {
     EXPECT_EQ(entier(c, "SELECT count(*) FROM objets WHERE habitation_id = " + std::to_string(b)), 1);
     EXPECT_EQ(lignes(c, "SELECT scenario, habitation_id FROM operation"), "coupure|∅\n");
     EXPECT_EQ(texte(c, "SELECT role FROM habitations"), "repli");  // no new main home is named
-    EXPECT_EQ(refus([&] { supprimer_habitation(c, a); }), "Lieu d'habitation introuvable.");
+    // Deleting it again, or an id no place ever had, deletes nothing and is no error.
+    for (const auto absent : {a, std::int64_t{999}}) {
+        EXPECT_EQ(refus([&] { supprimer_habitation(c, absent); }), "<accepté>");
+        EXPECT_EQ(lignes(c, "SELECT id FROM habitations"), std::to_string(b) + "\n");
+    }
 }
 
 }  // namespace

@@ -151,11 +151,10 @@ TEST(MembresFoyer, DeleteTakesEverythingOfTheMemberAndRefusesAnUnknownId) {
     EXPECT_EQ(lignes(c, "SELECT nom FROM sac_articles"), "Doudou\n");
     EXPECT_EQ(lignes(c, "SELECT nom, membre_id FROM plan_etablissements"), "École|∅\n");
 
-    try {
-        supprimer_membre(c, a);
-        FAIL() << "deleting a member twice answered success";
-    } catch (const Erreur& e) {
-        EXPECT_EQ(francais(e), "membre introuvable : " + sa);
+    // Deleting it again, or an id no member ever had, deletes nothing and is no error.
+    for (const auto absent : {a, std::int64_t{999}}) {
+        EXPECT_NO_THROW(supprimer_membre(c, absent));
+        EXPECT_EQ(lignes(c, "SELECT id FROM membres"), sb + "\n");
     }
 }
 
@@ -286,8 +285,9 @@ TEST(MembresFoyer, PhotoIsReplacedWholeOrKeptWhenTheWriteFails) {
     supprimer_photo_membre(c, id);
     EXPECT_TRUE(photo_membre(c, id).empty());
     EXPECT_NO_THROW(supprimer_photo_membre(c, id));  // no photo: nothing to do
-    EXPECT_THROW(supprimer_photo_membre(c, id + 1), Erreur);
-    EXPECT_THROW(photo_membre(c, id + 1), Erreur);
+    // An unknown member has no photo: nothing to delete, an empty body.
+    EXPECT_NO_THROW(supprimer_photo_membre(c, id + 1));
+    EXPECT_TRUE(photo_membre(c, id + 1).empty());
 }
 
 TEST(MembresFoyer, AvatarUpsertNeedsTheMemberAndGivesTheWomanFlag) {

@@ -213,8 +213,9 @@ TEST_F(SacMembreTest, CheckDueAfter182DaysOrWhenUnreadable) {
     marquer_sac_verifie(c, id, horloge);
     EXPECT_EQ(test::texte(c, "SELECT sac_verifie_le FROM membres"), "2030-03-27");
     EXPECT_FALSE(sac(id).verification_due);
-    EXPECT_EQ(refus([&] { marquer_sac_verifie(c, 999, horloge); }),
-              "membre introuvable : 999 | household member not found: 999");
+    // An unknown member changes nothing and is no error.
+    EXPECT_EQ(refus([&] { marquer_sac_verifie(c, 999, horloge); }), "<aucun refus>");
+    EXPECT_EQ(test::entier(c, "SELECT count(*) FROM membres"), 1);
 }
 
 TEST_F(SacMembreTest, CarrierChoice) {
@@ -230,14 +231,17 @@ TEST_F(SacMembreTest, CarrierChoice) {
     const Cas cas[] = {{bebe, douze, "<aucun refus>"}, {bebe, onze, non},  {bebe, adulte, "<aucun refus>"},
                        {bebe, chien, non},             {adulte, adulte, non}, {bebe, 777, non},
                        {bebe, std::nullopt, "<aucun refus>"},
-                       {555, adulte, "membre introuvable : 555 | household member not found: 555"}};
+                       {555, adulte, "<aucun refus>"},  // an unknown member: nothing to change
+                       {555, onze, non}};
     for (const auto& k : cas) {
         c.executer("UPDATE membres SET porte_par = " + std::to_string(onze));
         EXPECT_EQ(refus([&] { definir_porteur(c, k.membre, k.porteur); }), k.refus) << k.membre;
         const auto stocke = test::entier(c, "SELECT coalesce(porte_par, 0) FROM membres WHERE id = " + std::to_string(k.membre));
-        if (k.refus == "<aucun refus>") {
+        if (k.membre == 555) {
+            EXPECT_EQ(test::entier(c, "SELECT count(*) FROM membres WHERE id = 555"), 0);  // no row was made
+        } else if (k.refus == "<aucun refus>") {
             EXPECT_EQ(stocke, k.porteur.value_or(0)) << k.membre;
-        } else if (k.membre != 555) {
+        } else {
             EXPECT_EQ(stocke, onze) << k.membre;
         }
     }

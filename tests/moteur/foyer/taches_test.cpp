@@ -115,12 +115,15 @@ TEST(CheckList, TickAddDeleteAndDropFollowTheirRules) {
     cocher_tache(c, premiere, false);
     EXPECT_TRUE(cle_premiere()["fait_le"].is_null());
     EXPECT_EQ(check_list(c, id)[1]["faites"], 0);
-    EXPECT_EQ(refus([&] { cocher_tache(c, 999, true); }), "Tâche introuvable.");
+    EXPECT_EQ(refus([&] { cocher_tache(c, 999, true); }), "<accepté>");
 
     EXPECT_EQ(refus([&] { ajouter_tache(c, id, "inondation", " \t "); }), "La tâche est vide.");
     EXPECT_EQ(refus([&] { ajouter_tache(c, id, "seisme", "Fixer l'armoire"); }), "Scénario non retenu pour ce lieu : seisme");
-    EXPECT_EQ(refus([&] { ajouter_tache(c, id, "inondation", std::string(501, 'x')); }), "Tâche : 500 caractères au plus.");
     EXPECT_EQ(refus([&] { ajouter_tache(c, 999, "socle", "x"); }), "Lieu d'habitation introuvable.");
+    // A user task has no length limit.
+    const auto longue = ajouter_tache(c, id, "inondation", std::string(3000, 'x'));
+    EXPECT_EQ(texte(c, "SELECT length(texte) FROM taches WHERE id = " + std::to_string(longue)), "3000");
+    supprimer_tache(c, longue);
     const auto ajoutee = ajouter_tache(c, id, "inondation", "  Monter les photos  ");
     auto bloc = check_list(c, id)[1];
     EXPECT_EQ(bloc["taches"].back()["id"], ajoutee);
@@ -130,7 +133,7 @@ TEST(CheckList, TickAddDeleteAndDropFollowTheirRules) {
     // A deleted keyed task comes back undone at the next refresh.
     const auto avant = cles_bloc(bloc);
     supprimer_tache(c, premiere);
-    EXPECT_EQ(refus([&] { supprimer_tache(c, premiere); }), "Tâche introuvable.");
+    EXPECT_EQ(refus([&] { supprimer_tache(c, premiere); }), "<accepté>");  // already gone: nothing to do
     auto apres = cles_bloc(check_list(c, id)[1]);
     std::sort(apres.begin(), apres.end());
     auto attendu = avant;

@@ -77,6 +77,8 @@ export interface Habitation {
   expositions: string[];
   notes: string;
   pieces: Piece[];
+  // Set by the core when the stored plan cannot be read: the place can only be deleted.
+  probleme?: string;
   [cle: string]: unknown;
 }
 
