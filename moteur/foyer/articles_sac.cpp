@@ -36,13 +36,6 @@ constexpr Capacite capacites[] = {
     {"18650", "rechargeable", 2500},
 };
 
-void borner(std::string_view texte, std::size_t maximum, std::string_view fr, std::string_view en) {
-    if (nombre_caracteres(texte) <= maximum) return;
-    const auto n = std::to_string(maximum);
-    throw message_bilingue(std::string(fr) + " : " + n + " caractères au plus.",
-                           std::string(en) + ": " + n + " characters at most.");
-}
-
 // A YYYY-MM-DD day that exists in the calendar.
 bool jour_valide(std::string_view t) {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-') return false;
@@ -176,15 +169,12 @@ std::int64_t ecrire_article_sac(base::Connexion& connexion, const ArticleSac& a,
         if (modele->empty()) modele.reset();
     }
 
-    // 3. The battery size, then the lengths of the texts. Other values are
-    // stored as given: the view flags a date it cannot read.
+    // 3. The battery size. Other values are stored as given: the view flags
+    // a date it cannot read.
     if (piles && std::find(std::begin(formats_de_pile), std::end(formats_de_pile), piles->format) == std::end(formats_de_pile))
         throw message_bilingue("format de pile inconnu : " + piles->format, "unknown battery size: " + piles->format);
-    borner(a.nom, 200, "Nom de l'article", "Item name");
     const auto peremption_ok = date_propre(peremption);
     const auto energie_ok = date_propre(energie_le);
-    if (modele) borner(*modele, 200, "Modèle de batterie", "Battery model");
-    if (piles) borner(piles->chimie, 50, "Type de pile", "Battery chemistry");
 
     const auto aujourdhui = texte_du_jour(jour_de(horloge));
     base::Transaction transaction(connexion);

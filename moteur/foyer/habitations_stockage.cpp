@@ -87,13 +87,6 @@ std::optional<std::string> verifier_date(const std::optional<std::string>& valeu
 
 bool dans_unite(double v) { return v >= 0 && v <= 1; }
 
-void verifier_longueur(std::string_view texte, std::size_t maximum, std::string_view libelle_fr,
-                       std::string_view libelle_en) {
-    if (nombre_caracteres(rogner_blancs(texte)) > maximum)
-        throw message_bilingue(std::string(libelle_fr) + " : " + std::to_string(maximum) + " caractères au plus.",
-                               std::string(libelle_en) + ": " + std::to_string(maximum) + " characters at most.");
-}
-
 bool equipement_connu(std::string_view cle, const ServicesObjetsLieu* objets) {
     if (cle == "abri" || est_equipement_du_plan(cle)) return true;
     return objets && objets->est_genre_catalogue && objets->est_genre_catalogue(cle);
@@ -187,17 +180,11 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
             throw Erreur("rien de tel ne se pose sur le toit : " + t.equipement);
 
     // The table refuses any other role or home type: say so in a sentence
-    // rather than with the constraint's text. Texts are bounded so that a
-    // pasted document does not travel to every linked device.
+    // rather than with the constraint's text.
     if (!parmi(h.role, {"principal", "secondaire", "repli"}))
         throw message_bilingue("Rôle de lieu inconnu : " + h.role, "Unknown place role: " + h.role);
     if (!parmi(h.logement, {"maison", "appartement"}))
         throw message_bilingue("Type de logement inconnu : " + h.logement, "Unknown home type: " + h.logement);
-    verifier_longueur(h.nom, 80, "Nom du lieu", "Place name");
-    verifier_longueur(h.adresse, 200, "Adresse", "Address");
-    verifier_longueur(h.code_postal, 20, "Code postal", "Postcode");
-    verifier_longueur(h.commune, 100, "Commune", "Town");
-    verifier_longueur(h.notes, 4000, "Notes", "Notes");
 }
 
 namespace {

@@ -16,21 +16,6 @@ nlohmann::ordered_json ou_nul(const std::optional<T>& v) {
     return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
 
-// Free texts have no natural bound, but a pasted document must not land in
-// every synchronised copy and journal entry.
-struct Borne {
-    const char* francais;
-    const char* anglais;
-    std::size_t maximum;
-};
-
-void verifier_longueur(const std::string& texte, const Borne& borne) {
-    if (nombre_caracteres(rogner_blancs(texte)) <= borne.maximum) return;
-    const std::string n = std::to_string(borne.maximum);
-    throw message_bilingue(std::string(borne.francais) + " : " + n + " caractères au plus.",
-                           std::string(borne.anglais) + ": " + n + " characters at most.");
-}
-
 // Runs `travail` with secure deletion on, and off again whatever it gave.
 // Deleting a cell overwrites only that cell: the copies an insert or an
 // update leaves in a page's free space when it moves cells around are
@@ -126,10 +111,6 @@ void exiger_membre(base::Connexion& connexion, std::int64_t id) {
 }
 
 std::int64_t ecrire_membre(base::Connexion& connexion, const Membre& m) {
-    verifier_longueur(m.prenom, {"Prénom", "First name", 200});
-    verifier_longueur(m.traitements, {"Traitements", "Treatments", 2000});
-    verifier_longueur(m.allergies, {"Allergies", "Allergies", 2000});
-    verifier_longueur(m.notes, {"Notes", "Notes", 2000});
 
     base::Transaction transaction(connexion);
     const std::string categorie = categorie_selon_age(m.categorie, m.annee_naissance, annee_courante(connexion));
@@ -210,8 +191,6 @@ std::vector<Avatar> lire_avatars(base::Connexion& connexion) {
 }
 
 void definir_avatar(base::Connexion& connexion, const Avatar& a) {
-    verifier_longueur(a.modele, {"Modèle d'avatar", "Avatar model", 200});
-    verifier_longueur(a.origine, {"Couleur d'avatar", "Avatar colour", 200});
     base::Transaction transaction(connexion);
     exiger_membre(connexion, a.membre_id);
     connexion

@@ -116,7 +116,6 @@ TEST_F(CommandesMembres, BadArgumentsAreRefusedWithTheirSentenceAndWriteNothing)
         {{{"membre", avec("poids_kg", "60")}}, tete + "poids_kg » : nombre attendu."},
         {{{"membre", avec("femme", "oui")}}, tete + "femme » : booléen attendu."},
         {{{"membre", avec("categorie", "chat")}}, tete + "categorie » : valeur « chat » hors de : adulte, enfant, bebe, animal."},
-        {{{"membre", avec("prenom", std::string(201, 'a'))}}, "Prénom : 200 caractères au plus."},
         {{{"membre", avec("id", 999)}}, "membre introuvable : 999"},
     };
     for (const auto& k : cas) {

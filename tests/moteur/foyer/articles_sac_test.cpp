@@ -109,10 +109,9 @@ TEST_F(ArticlesSac, RefusalsNameTheProblemAndWriteNothing) {
     auto fantome = article("Sifflet");
     fantome.id = 77;
     EXPECT_EQ(refus([&] { ecrire(fantome); }), "article de sac introuvable : 77 | go-bag item not found: 77");
-    auto long_nom = article(std::string(201, 'x'));
-    EXPECT_EQ(refus([&] { ecrire(long_nom); }),
-              "Nom de l'article : 200 caractères au plus. | Item name: 200 characters at most.");
     EXPECT_EQ(test::entier(c, "SELECT count(*) FROM sac_articles"), 0);
+    ecrire(article(std::string(2000, 'x')));
+    EXPECT_EQ(test::entier(c, "SELECT length(nom) FROM sac_articles"), 2000) << "a long name is stored as given";
 }
 
 TEST_F(ArticlesSac, BatteryFiguresAreNormalisedNotRefused) {

@@ -146,7 +146,7 @@ TEST(HabitationEcriture, ChecksRefuseInOrderAndWriteNothing) {
         {"4 attics", [&](json& j) { j["pieces"] = pieces(4, grenier); }, "3 greniers au plus sous le toit"},
         {"roof", [](json& j) { j["toit"] = {{{"equipement", "eolienne"}, {"x", 1.2}, {"y", 0}}}; }, "rien de tel ne se pose sur le toit : eolienne"},
         {"role", [](json& j) { j["role"] = "chateau"; }, "Rôle de lieu inconnu : chateau"},
-        {"name length", [](json& j) { j["nom"] = std::string(81, 'n'); }, "Nom du lieu : 80 caractères au plus."},
+        {"long name", [](json& j) { j["nom"] = std::string(500, 'n'); j["notes"] = std::string(9000, 'x'); }, "<accepté>"},
         {"home type", [](json& j) { j["logement"] = "yourte"; }, "Type de logement inconnu : yourte"},
         // What no rule asks about is stored as given.
         {"latitude", [](json& j) { j["lat"] = 91; j["lon"] = -200; }, "<accepté>"},

@@ -101,32 +101,18 @@ TEST(MembresFoyer, SaveInsertsThenUpdatesTheSevenColumnsAndRefusesAnUnknownId) {
                   R"(,"prenom":"Léa","categorie":"adulte","annee_naissance":1980,"poids_kg":null,"traitements":"insuline","allergies":"","notes":"it's fine","sac_verifie_le":"2023-05-05","femme":false})");
 }
 
-TEST(MembresFoyer, TextLengthsAreBoundedInCharactersAfterTrimming) {
+TEST(MembresFoyer, LongTextsAreStoredAsGiven) {
     auto c = ouvrir_base_foyer();
-    struct Cas {
-        std::string Membre::*champ;
-        std::size_t limite;
-        const char* phrase;
-    };
-    const Cas cas[] = {{&Membre::prenom, 200, "Prénom : 200 caractères au plus."},
-                       {&Membre::traitements, 2000, "Traitements : 2000 caractères au plus."},
-                       {&Membre::allergies, 2000, "Allergies : 2000 caractères au plus."},
-                       {&Membre::notes, 2000, "Notes : 2000 caractères au plus."}};
-    for (const auto& k : cas) {
-        Membre m = membre("A", "adulte");
-        std::string juste;
-        for (std::size_t i = 0; i < k.limite; ++i) juste += "é";  // two bytes each: characters count
-        m.*k.champ = "  " + juste + "  ";
-        EXPECT_NO_THROW(ecrire_membre(c, m)) << k.phrase;
-        m.*k.champ = juste + "é";
-        try {
-            ecrire_membre(c, m);
-            ADD_FAILURE() << k.phrase;
-        } catch (const Erreur& e) {
-            EXPECT_EQ(francais(e), k.phrase);
-        }
-    }
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM membres"), 4);
+    Membre m = membre(std::string(500, 'a'), "adulte");
+    m.notes = std::string(20000, 'n');
+    m.traitements = std::string(5000, 't');
+    const auto id = ecrire_membre(c, m);
+    const auto relu = charger_membres(c);
+    ASSERT_EQ(relu.size(), 1u);
+    EXPECT_EQ(relu[0].id, id);
+    EXPECT_EQ(relu[0].prenom.size(), 500u);
+    EXPECT_EQ(relu[0].notes.size(), 20000u);
+    EXPECT_EQ(relu[0].traitements.size(), 5000u);
 }
 
 TEST(MembresFoyer, DeleteTakesEverythingOfTheMemberAndRefusesAnUnknownId) {
