@@ -17,7 +17,7 @@ namespace tarvik::app {
 void exiger_foyer_ouvert(const ContexteCommande& c, const foyer::EtatFoyer& etat);
 
 template <class F>
-auto sous_verrou_foyer(const ContexteCommande& c, bool /*ecriture*/, F&& travail) {
+auto sous_verrou_foyer(const ContexteCommande& c, F&& travail) {
     const auto etat = c.etat<foyer::EtatFoyer>("foyer");
     std::lock_guard verrou(etat->verrou);
     exiger_foyer_ouvert(c, *etat);

@@ -23,7 +23,7 @@ using foyer::EtatFoyer;
 void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("habitations", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();
-        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             nlohmann::ordered_json liste = nlohmann::ordered_json::array();
             for (const auto& h : foyer::charger_habitations(connexion, objets.get()))
                 liste.push_back(foyer::habitation_en_json(h, langue_interface()));
@@ -37,14 +37,14 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
             c.arguments.objet("habitation"),
             [&](const std::string& champ, std::string_view fr, std::string_view en) { return champs.erreur(champ, fr, en); });
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::ecrire_habitation(connexion, lieu, objets.get()));
         });
     });
 
     registre.enregistrer("supprimer_habitation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::supprimer_habitation(connexion, id);
             return nlohmann::json(nullptr);
         });
@@ -52,13 +52,13 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
 
     registre.enregistrer("check_list", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
-        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) { return foyer::check_list(connexion, id); });
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) { return foyer::check_list(connexion, id); });
     });
 
     registre.enregistrer("activer_scenario", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::retenir_scenario(connexion, id, scenario);
             return nlohmann::json(nullptr);
         });
@@ -67,7 +67,7 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("desactiver_scenario", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::abandonner_scenario(connexion, id, scenario);
             return nlohmann::json(nullptr);
         });
@@ -76,7 +76,7 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
     registre.enregistrer("cocher_tache", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
         const auto fait = c.arguments.requis<bool>("fait");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::cocher_tache(connexion, id, fait);
             return nlohmann::json(nullptr);
         });
@@ -86,14 +86,14 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto scenario = c.arguments.requis<std::string>("scenario");
         const auto texte = c.arguments.requis<std::string>("texte");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::ajouter_tache(connexion, id, scenario, texte));
         });
     });
 
     registre.enregistrer("supprimer_tache", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::supprimer_tache(connexion, id);
             return nlohmann::json(nullptr);
         });

@@ -76,7 +76,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto leger = c.arguments.optionnel<bool>("leger").value_or(false);
         const auto genres = c.etats.chercher<foyer::ServicesGenresSac>();
-        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             const auto sac = foyer::lire_sac_membre(connexion, id, leger, genres.get());
             return sac ? foyer::sac_membre_en_json(*sac, langue_interface()) : Json();
         });
@@ -84,14 +84,14 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
 
     registre.enregistrer("enregistrer_article_sac", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto article = lire_article(c.arguments);
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::ecrire_article_sac(connexion, article));
         });
     });
 
     registre.enregistrer("supprimer_article_sac", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::supprimer_article_sac(connexion, id);
             return nlohmann::json(nullptr);
         });
@@ -101,7 +101,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto formule = c.arguments.optionnel<std::string>("formule").value_or("complet");
         const auto leger = c.arguments.optionnel<bool>("leger").value_or(false);
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             return nlohmann::json(foyer::remplir_liste_de_depart(connexion, id, formule, leger));
         });
     });
@@ -109,7 +109,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
     registre.enregistrer("liste_conseillee_sac", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto leger = c.arguments.requis<bool>("leger");
-        return sous_verrou_foyer(c, false, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             Json liste = Json::array();
             for (const auto& a : foyer::liste_conseillee_sac(connexion, id, leger))
                 liste.push_back(foyer::article_conseille_en_json(a));
@@ -120,7 +120,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
     registre.enregistrer("definir_porteur", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto porteur = c.arguments.optionnel<std::int64_t>("porteurId");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::definir_porteur(connexion, id, porteur);
             return nlohmann::json(nullptr);
         });
@@ -130,7 +130,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
         const auto litres = c.arguments.requis<double>("litres");
         const auto leger = c.arguments.optionnel<bool>("leger").value_or(false);
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::definir_volume_sac(connexion, id, litres, leger);
             return nlohmann::json(nullptr);
         });
@@ -138,7 +138,7 @@ void enregistrer_commandes_sacs(RegistreCommandes& registre) {
 
     registre.enregistrer("marquer_sac_verifie", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("membreId");
-        return sous_verrou_foyer(c, true, [&](base::Connexion& connexion) {
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             foyer::marquer_sac_verifie(connexion, id);
             return nlohmann::json(nullptr);
         });
