@@ -188,7 +188,7 @@ ReglagesAppareil borner_reglages_appareil(ReglagesAppareil r) {
 
 ReglagesAppareil lire_reglages_appareil(const fs::path& chemin) {
     try {
-        const auto contenu = lire_fichier_si_present(chemin);
+        const auto contenu = lire_fichier_si_present(chemin, taille_max_reglages);
         if (!contenu) return {};
         return reglages_appareil_depuis_json(
             lire_json_strict(std::string_view(reinterpret_cast<const char*>(contenu->data()), contenu->size())));

@@ -82,7 +82,7 @@ nlohmann::ordered_json jour_en_json(const std::optional<std::uint64_t>& jour) {
 
 Mesure lire_mesure(const fs::path& chemin) {
     try {
-        const auto contenu = lire_fichier_si_present(chemin);
+        const auto contenu = lire_fichier_si_present(chemin, taille_max_reglages);
         if (!contenu) return {};
         const std::string_view texte(reinterpret_cast<const char*>(contenu->data()), contenu->size());
         if (!est_utf8_valide(texte)) return {};
