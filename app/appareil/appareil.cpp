@@ -206,9 +206,7 @@ void enregistrer_reglages_appareil(EtatAppareil& etat, ReglagesAppareil valeur) 
     valeur = borner_reglages_appareil(std::move(valeur));
     const std::string texte = ecrire_reglages_appareil(valeur);
     std::lock_guard garde(etat.mutex_);
-    std::error_code ec;
-    fs::create_directories(etat.chemin.parent_path(), ec);
-    if (ec) throw Erreur::systeme("création de " + etat.chemin.parent_path().string(), ec.value());
+    creer_dossiers_prives(etat.chemin.parent_path());
     try {
         ecrire_fichier_atomique(etat.chemin, octets_de(texte), ModeFichier::par_defaut);
     } catch (const Erreur& e) {

@@ -102,9 +102,7 @@ Mesure lire_mesure(const fs::path& chemin) {
 }
 
 void ecrire_mesure(EtatMesure& etat, const Mesure& mesure) {
-    std::error_code ec;
-    fs::create_directories(etat.chemin.parent_path(), ec);
-    if (ec) throw Erreur("création du dossier de " + etat.chemin.string() + " : " + ec.message());
+    creer_dossiers_prives(etat.chemin.parent_path());
     nlohmann::ordered_json objet;
     objet["active"] = mesure.active;
     objet["premier_jour"] = jour_en_json(mesure.premier_jour);

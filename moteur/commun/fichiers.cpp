@@ -52,10 +52,7 @@ void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& c
 
 void creer_parents(const fs::path& chemin) {
     const fs::path parent = chemin.parent_path();
-    if (parent.empty()) return;
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) throw Erreur::systeme("création de " + parent.string(), ec.value());
+    if (!parent.empty()) creer_dossiers_prives(parent);
 }
 
 // Overwrites `taille` bytes from offset 0 with zeros, then flushes.
@@ -76,6 +73,23 @@ void synchroniser_dossier(const fs::path& dossier) {
     Descripteur fd(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valide() || ::fsync(fd.get()) != 0)
         throw Erreur::systeme("écriture de " + dossier.string(), errno);
+}
+
+void creer_dossiers_prives(const fs::path& dossier) {
+    // Down from the nearest existing ancestor, so that each new folder gets 0700.
+    std::vector<fs::path> manquants;
+    for (fs::path p = dossier; !p.empty(); p = p.parent_path()) {
+        struct stat info {};
+        if (::stat(p.c_str(), &info) == 0) break;
+        if (errno != ENOENT) throw Erreur::systeme("création de " + dossier.string(), errno);
+        manquants.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = manquants.rbegin(); it != manquants.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw Erreur::systeme("création de " + dossier.string(), errno);
+    std::error_code ec;
+    if (!fs::is_directory(dossier, ec)) throw Erreur::systeme("création de " + dossier.string(), ENOTDIR);
 }
 
 bool est_contenu_chiffre(std::span<const std::uint8_t> contenu) {

@@ -56,6 +56,10 @@ void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uin
 // Flushes a folder, so that a rename inside it survives a power cut.
 void synchroniser_dossier(const fs::path& dossier);
 
+// Creates `dossier` and its missing parents with mode 0700 (folders that
+// already exist keep their mode). Failures throw "création de <dossier>".
+void creer_dossiers_prives(const fs::path& dossier);
+
 // The first line of every encrypted file. A content is in the encrypted
 // format when it is longer than 16 bytes and begins with these 17 bytes.
 inline constexpr std::string_view entete_fichier_chiffre = "TARVIK-CHIFFRE-1\n";
