@@ -188,7 +188,7 @@ ReglagesAppareil borner_reglages_appareil(ReglagesAppareil r) {
 
 ReglagesAppareil lire_reglages_appareil(const fs::path& chemin) {
     try {
-        const auto contenu = lire_fichier_si_present(chemin);
+        const auto contenu = lire_fichier_si_present(chemin, taille_max_reglages);
         if (!contenu) return {};
         return reglages_appareil_depuis_json(
             lire_json_strict(std::string_view(reinterpret_cast<const char*>(contenu->data()), contenu->size())));
@@ -206,9 +206,7 @@ void enregistrer_reglages_appareil(EtatAppareil& etat, ReglagesAppareil valeur) 
     valeur = borner_reglages_appareil(std::move(valeur));
     const std::string texte = ecrire_reglages_appareil(valeur);
     std::lock_guard garde(etat.mutex_);
-    std::error_code ec;
-    fs::create_directories(etat.chemin.parent_path(), ec);
-    if (ec) throw Erreur::systeme("création de " + etat.chemin.parent_path().string(), ec.value());
+    creer_dossiers_prives(etat.chemin.parent_path());
     try {
         ecrire_fichier_atomique(etat.chemin, octets_de(texte), ModeFichier::par_defaut);
     } catch (const Erreur& e) {

@@ -164,7 +164,7 @@ std::string texte_erreur(const std::exception& e) {
 std::optional<Enregistre> lire_coffre(const fs::path& dossier) {
     std::optional<Octets> octets;
     try {
-        octets = lire_fichier_si_present(dossier / fichier_coffre);
+        octets = lire_fichier_si_present(dossier / fichier_coffre, taille_max_reglages);
     } catch (const Erreur& e) {
         // Keep only the system's cause: the context names the file, not the path.
         throw Erreur(e.messages().back().francais).avec_contexte(std::string("lecture de ") + fichier_coffre);
@@ -252,7 +252,7 @@ Cle32 ouvrir_cle(const Coffre& coffre, const std::string& identifiant, const Sce
         case ModeProtection::fichier: {
             Octets brut;
             try {
-                brut = lire_fichier(coffre.dossier / fichier_cle);
+                brut = lire_fichier(coffre.dossier / fichier_cle, taille_max_reglages);
             } catch (const Erreur& e) {
                 throw Erreur(e.messages().back().francais).avec_contexte(std::string(fichier_cle) + " absent");
             }

@@ -1,6 +1,7 @@
 #include "app/commandes/arguments.h"
 
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
 
@@ -54,7 +55,9 @@ std::string Enregistrement::parmi(std::string_view champ, std::initializer_list<
         if (v == permise) return v;
     std::string liste;
     for (std::string_view permise : valeurs) liste += (liste.empty() ? "" : ", ") + std::string(permise);
-    throw erreur(champ, "valeur « " + v + " » hors de : " + liste, "value `" + v + "` not one of: " + liste);
+    // The value is the caller's: quoted short and cleaned, never whole.
+    const std::string extrait = extrait_pour_message(v, 30);
+    throw erreur(champ, "valeur « " + extrait + " » hors de : " + liste, "value `" + extrait + "` not one of: " + liste);
 }
 
 Erreur Enregistrement::erreur(std::string_view champ, std::string_view raison_fr, std::string_view raison_en) const {

@@ -82,7 +82,7 @@ nlohmann::ordered_json jour_en_json(const std::optional<std::uint64_t>& jour) {
 
 Mesure lire_mesure(const fs::path& chemin) {
     try {
-        const auto contenu = lire_fichier_si_present(chemin);
+        const auto contenu = lire_fichier_si_present(chemin, taille_max_reglages);
         if (!contenu) return {};
         const std::string_view texte(reinterpret_cast<const char*>(contenu->data()), contenu->size());
         if (!est_utf8_valide(texte)) return {};
@@ -102,9 +102,7 @@ Mesure lire_mesure(const fs::path& chemin) {
 }
 
 void ecrire_mesure(EtatMesure& etat, const Mesure& mesure) {
-    std::error_code ec;
-    fs::create_directories(etat.chemin.parent_path(), ec);
-    if (ec) throw Erreur("création du dossier de " + etat.chemin.string() + " : " + ec.message());
+    creer_dossiers_prives(etat.chemin.parent_path());
     nlohmann::ordered_json objet;
     objet["active"] = mesure.active;
     objet["premier_jour"] = jour_en_json(mesure.premier_jour);

@@ -96,7 +96,7 @@ void charger_parametres(EtatParametres& etat) {
         // is not open, for one), so it is left alone, and so is parametres.json.
         std::optional<Octets> brut;
         try {
-            brut = lire_fichier_si_present(etat.chemin_personnels);
+            brut = lire_fichier_si_present(etat.chemin_personnels, taille_max_reglages);
         } catch (const Erreur&) {
         }
         if (!brut || est_contenu_chiffre(*brut)) {

@@ -300,7 +300,7 @@ std::optional<Personnels> lire_texte_personnels(std::string_view texte) {
 std::optional<Parametres> lire_fichier_parametres(const fs::path& chemin) {
     std::optional<Octets> contenu;
     try {
-        contenu = lire_fichier_si_present(chemin);
+        contenu = lire_fichier_si_present(chemin, taille_max_reglages);
     } catch (const Erreur&) {
         return std::nullopt;
     }

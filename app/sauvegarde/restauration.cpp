@@ -171,8 +171,7 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
             const fs::path preparee = ch::chemin_suffixe(b.cible, "restauration");
             plan.push_back({b.cible, preparee, true});
             try {
-                std::error_code ec;
-                fs::create_directories(b.cible.parent_path(), ec);
+                creer_dossiers_prives(b.cible.parent_path());
                 ch::installer_base_recue(e->second.octets(), contenu.transport, preparee, cle);
                 if (b.cible == chemins->base_foyer()) {
                     renouveler_numero_appareil(preparee, cle);

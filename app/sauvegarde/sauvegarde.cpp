@@ -149,9 +149,7 @@ OctetsSecrets rassembler(const Chemins& chemins, const Cle32& cle, const std::st
 // Writes the archive under the first free name of its date.
 fs::path deposer(const fs::path& exports, const std::string& cree_le, std::span<const std::uint8_t> archive) {
     std::lock_guard v(ecriture_exports);
-    std::error_code ec;
-    fs::create_directories(exports, ec);
-    if (ec) throw Erreur::systeme("création de " + exports.string(), ec.value());
+    creer_dossiers_prives(exports);
     for (unsigned rang = 1;; ++rang) {
         const fs::path chemin = exports / nom_sauvegarde(cree_le, rang);
         struct stat info {};

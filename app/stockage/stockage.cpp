@@ -15,7 +15,7 @@ namespace tarvik::app {
 
 std::optional<std::string> lire_stockage(const fs::path& donnees) {
     try {
-        const auto contenu = lire_fichier_si_present(donnees / "stockage.json");
+        const auto contenu = lire_fichier_si_present(donnees / "stockage.json", taille_max_reglages);
         if (!contenu) return std::nullopt;
         // The strict reader refuses "carte" given twice.
         const auto valeur =

@@ -65,7 +65,7 @@ EtatVerrou lire_etat_verrou(Verrou& verrou, const Horloge& horloge) {
 LectureVerrou lire_verrou(const fs::path& chemin) {
     std::optional<Octets> octets;
     try {
-        octets = lire_fichier_si_present(chemin);
+        octets = lire_fichier_si_present(chemin, taille_max_reglages);
     } catch (const Erreur&) {
         return {{}, true};
     }

@@ -3,6 +3,7 @@
 #include "moteur/chiffrement/bases_chiffrees.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -45,13 +46,23 @@ std::string premier_texte(base::Connexion& connexion, std::string_view requete) 
     return r.pas() ? r.texte(0) : std::string();
 }
 
-base::Connexion ouvrir_avec_attente(const fs::path& chemin, const Cle32& cle, int attente_ms) {
+// Makes the database file exist with mode 0600 (its folders 0700) before
+// SQLite opens it: SQLite gives its journal the main file's mode, and its
+// own creation would follow the umask, letting other users copy the file.
+void preparer_fichier_base(const fs::path& chemin) {
     const fs::path parent = chemin.parent_path();
-    if (!parent.empty()) {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) throw Erreur::systeme("création de " + parent.string(), ec.value());
-    }
+    if (!parent.empty()) creer_dossiers_prives(parent);
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) throw Erreur::systeme("ouverture de " + chemin.string(), errno);
+    // A file left open to others by an earlier version is closed to them too.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, info.st_mode & 0700);
+    ::close(fd);
+}
+
+base::Connexion ouvrir_avec_attente(const fs::path& chemin, const Cle32& cle, int attente_ms) {
+    preparer_fichier_base(chemin);
     auto connexion = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_ecriture_creation,
                                              base::Connexion::Noms::uri);
     // Before the proof: a lock held by another connection is a wait, not a wrong key.
@@ -142,6 +153,7 @@ std::vector<std::string> collecter_textes(base::Requete& requete) {
 void copier_base_chiffree(base::Connexion& source, const fs::path& copie, const Cle32& cle_copie) {
     effacer_fichier_sur(copie);
     if (!est_utf8_valide(copie.native())) throw Erreur("chemin de la base non UTF-8");
+    preparer_fichier_base(copie);
     {
         std::string texte = cle_sqlcipher_hex(cle_copie);
         EffaceurTexte effaceur{texte};

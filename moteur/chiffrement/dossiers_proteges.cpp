@@ -75,11 +75,11 @@ void ecrire_selon_dossier(const fs::path& chemin, std::span<const std::uint8_t> 
     ecrire_fichier_protege(chemin, contenu, cle.cle ? &*cle.cle : nullptr);
 }
 
-std::optional<std::string> lire_texte_protege(const fs::path& chemin) {
+std::optional<std::string> lire_texte_protege(const fs::path& chemin, std::uint64_t taille_max) {
     const CleDossier cle = cle_du_chemin(chemin);
     std::optional<Octets> contenu;
     try {
-        contenu = lire_fichier_protege(chemin, cle.cle ? &*cle.cle : nullptr);
+        contenu = lire_fichier_protege(chemin, cle.cle ? &*cle.cle : nullptr, taille_max);
     } catch (const Erreur&) {
         return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/secret.h"
 
 namespace tarvik::chiffrement {
@@ -39,8 +40,9 @@ CleDossier cle_du_chemin(const fs::path& chemin);
 void ecrire_selon_dossier(const fs::path& chemin, std::span<const std::uint8_t> contenu);
 
 // The file's text, or nothing when it is absent, unreadable, undecryptable
-// (a locked folder's encrypted file included) or not UTF-8.
-std::optional<std::string> lire_texte_protege(const fs::path& chemin);
+// (a locked folder's encrypted file included), not a regular file, above
+// `taille_max` bytes on disk or not UTF-8.
+std::optional<std::string> lire_texte_protege(const fs::path& chemin, std::uint64_t taille_max = taille_max_reglages);
 
 // Encrypts `fichier` in place with the key of `dossier`'s protected folder;
 // nothing to do outside every protected folder; refused when it is locked.

@@ -104,8 +104,8 @@ void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t
     ecrire_fichier_atomique(chemin, chiffrer_contenu(*cle, contenu), ModeFichier::prive);
 }
 
-std::optional<Octets> lire_fichier_protege(const fs::path& chemin, const Cle32* cle) {
-    std::optional<Octets> contenu = lire_fichier_si_present(chemin);
+std::optional<Octets> lire_fichier_protege(const fs::path& chemin, const Cle32* cle, std::uint64_t taille_max) {
+    std::optional<Octets> contenu = lire_fichier_si_present(chemin, taille_max);
     if (!contenu || !est_contenu_chiffre(*contenu)) return contenu;
     if (!cle) throw Erreur(chemin.string() + " est chiffré et la clé n'est pas ouverte.");
     try {

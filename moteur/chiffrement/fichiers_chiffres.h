@@ -44,8 +44,10 @@ fs::path chemin_suffixe(const fs::path& chemin, std::string_view suffixe);
 void ecrire_fichier_protege(const fs::path& chemin, std::span<const std::uint8_t> contenu, const Cle32* cle);
 // Nothing when the file does not exist, else its plain bytes. An encrypted
 // file without a key is refused ("<chemin> est chiffré et la clé n'est pas
-// ouverte."); a plain file passes through even with a key.
-std::optional<Octets> lire_fichier_protege(const fs::path& chemin, const Cle32* cle);
+// ouverte."); a plain file passes through even with a key. Reads as
+// tarvik::lire_fichier_si_present does, within `taille_max` bytes on disk.
+std::optional<Octets> lire_fichier_protege(const fs::path& chemin, const Cle32* cle,
+                                           std::uint64_t taille_max = taille_illimitee);
 
 // Encrypts an existing plain file in place, surviving an interruption at any
 // point through the side file "<chemin>.chiffrement". True when it encrypted

@@ -21,6 +21,7 @@ class Descripteur {
 public:
     explicit Descripteur(int fd) : fd_(fd) {}
     Descripteur(const Descripteur&) = delete;
+    Descripteur(Descripteur&& autre) noexcept : fd_(autre.fd_) { autre.fd_ = -1; }
     Descripteur& operator=(const Descripteur&) = delete;
     ~Descripteur() { fermer(); }
     int get() const { return fd_; }
@@ -51,10 +52,7 @@ void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& c
 
 void creer_parents(const fs::path& chemin) {
     const fs::path parent = chemin.parent_path();
-    if (parent.empty()) return;
-    std::error_code ec;
-    fs::create_directories(parent, ec);
-    if (ec) throw Erreur::systeme("création de " + parent.string(), ec.value());
+    if (!parent.empty()) creer_dossiers_prives(parent);
 }
 
 // Overwrites `taille` bytes from offset 0 with zeros, then flushes.
@@ -75,6 +73,23 @@ void synchroniser_dossier(const fs::path& dossier) {
     Descripteur fd(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valide() || ::fsync(fd.get()) != 0)
         throw Erreur::systeme("écriture de " + dossier.string(), errno);
+}
+
+void creer_dossiers_prives(const fs::path& dossier) {
+    // Down from the nearest existing ancestor, so that each new folder gets 0700.
+    std::vector<fs::path> manquants;
+    for (fs::path p = dossier; !p.empty(); p = p.parent_path()) {
+        struct stat info {};
+        if (::stat(p.c_str(), &info) == 0) break;
+        if (errno != ENOENT) throw Erreur::systeme("création de " + dossier.string(), errno);
+        manquants.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = manquants.rbegin(); it != manquants.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST)
+            throw Erreur::systeme("création de " + dossier.string(), errno);
+    std::error_code ec;
+    if (!fs::is_directory(dossier, ec)) throw Erreur::systeme("création de " + dossier.string(), ENOTDIR);
 }
 
 bool est_contenu_chiffre(std::span<const std::uint8_t> contenu) {
@@ -127,7 +142,15 @@ void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uin
 
 namespace {
 
-Octets lire_tout(const Descripteur& fd, const std::string& contexte) {
+Erreur trop_grand(const std::string& contexte, std::uint64_t taille_max) {
+    return message_bilingue("fichier de plus de " + std::to_string(taille_max) + " octets",
+                            "file larger than " + std::to_string(taille_max) + " bytes")
+        .avec_contexte(contexte);
+}
+
+// Reads at most `taille_max` bytes; one byte more is a refusal, so that a
+// file growing while it is read cannot hold more than the cap.
+Octets lire_tout(const Descripteur& fd, const std::string& contexte, std::uint64_t taille_max) {
     Octets contenu;
     std::uint8_t bloc[65536];
     for (;;) {
@@ -137,35 +160,50 @@ Octets lire_tout(const Descripteur& fd, const std::string& contexte) {
             throw Erreur::systeme(contexte, errno);
         }
         if (n == 0) break;
+        if (contenu.size() + static_cast<std::uint64_t>(n) > taille_max)
+            throw trop_grand(contexte, taille_max);
         contenu.insert(contenu.end(), bloc, bloc + n);
     }
     return contenu;
 }
 
+// Opens for reading without waiting on a FIFO or a device, and hands out the
+// opened file's metadata; no such file gives -1.
+Descripteur ouvrir_en_lecture(const fs::path& chemin, const std::string& contexte, struct stat& info,
+                              bool absent_permis) {
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valide()) {
+        if (absent_permis && errno == ENOENT) return fd;
+        throw Erreur::systeme(contexte, errno);
+    }
+    if (::fstat(fd.get(), &info) != 0) throw Erreur::systeme(contexte, errno);
+    return fd;
+}
+
 }  // namespace
 
-std::optional<Octets> lire_fichier_si_present(const fs::path& chemin) {
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valide()) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Erreur::systeme("lecture de " + chemin.string(), errno);
-    }
-    return lire_tout(fd, "lecture de " + chemin.string());
+std::optional<Octets> lire_fichier_si_present(const fs::path& chemin, std::uint64_t taille_max) {
+    const std::string contexte = "lecture de " + chemin.string();
+    struct stat info {};
+    Descripteur fd = ouvrir_en_lecture(chemin, contexte, info, true);
+    if (!fd.valide()) return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        throw message_bilingue("ce n'est pas un fichier ordinaire", "not a regular file").avec_contexte(contexte);
+    if (static_cast<std::uint64_t>(info.st_size) > taille_max) throw trop_grand(contexte, taille_max);
+    return lire_tout(fd, contexte, taille_max);
 }
 
 Octets lire_fichier_controle(const fs::path& chemin, const std::function<void(const struct stat&)>& controler,
                              std::string contexte) {
     if (contexte.empty()) contexte = "lecture de " + chemin.string();
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (!fd.valide()) throw Erreur::systeme(contexte, errno);
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw Erreur::systeme(contexte, errno);
+    Descripteur fd = ouvrir_en_lecture(chemin, contexte, info, false);
     controler(info);
-    return lire_tout(fd, contexte);
+    return lire_tout(fd, contexte, taille_illimitee);
 }
 
-Octets lire_fichier(const fs::path& chemin) {
-    auto contenu = lire_fichier_si_present(chemin);
+Octets lire_fichier(const fs::path& chemin, std::uint64_t taille_max) {
+    auto contenu = lire_fichier_si_present(chemin, taille_max);
     if (!contenu) throw Erreur::systeme("lecture de " + chemin.string(), ENOENT);
     return std::move(*contenu);
 }

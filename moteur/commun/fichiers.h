@@ -56,15 +56,28 @@ void ecrire_fichier_synchronise(const fs::path& chemin, std::span<const std::uin
 // Flushes a folder, so that a rename inside it survives a power cut.
 void synchroniser_dossier(const fs::path& dossier);
 
+// Creates `dossier` and its missing parents with mode 0700 (folders that
+// already exist keep their mode). Failures throw "création de <dossier>".
+void creer_dossiers_prives(const fs::path& dossier);
+
 // The first line of every encrypted file. A content is in the encrypted
 // format when it is longer than 16 bytes and begins with these 17 bytes.
 inline constexpr std::string_view entete_fichier_chiffre = "TARVIK-CHIFFRE-1\n";
 bool est_contenu_chiffre(std::span<const std::uint8_t> contenu);
 
+// No cap on the size of a read.
+inline constexpr std::uint64_t taille_illimitee = ~std::uint64_t{0};
+// The cap for settings and state files (JSON records, pid files, key files):
+// they hold a few KiB, so anything larger is damage, not data.
+inline constexpr std::uint64_t taille_max_reglages = 1ull << 20;
+
 // The whole file, as it lies on disk.
-Octets lire_fichier(const fs::path& chemin);
+Octets lire_fichier(const fs::path& chemin, std::uint64_t taille_max = taille_illimitee);
 // The whole file, or nothing when it does not exist; other failures throw.
-std::optional<Octets> lire_fichier_si_present(const fs::path& chemin);
+// The open never waits (a FIFO) and only a regular file is read: anything
+// else, or a file above `taille_max` bytes, is refused with "lecture de
+// <chemin>: …" as a damaged file would be, never taken for an absent one.
+std::optional<Octets> lire_fichier_si_present(const fs::path& chemin, std::uint64_t taille_max = taille_illimitee);
 // Opens `chemin` (following links, never waiting on a special file), hands
 // the opened file's metadata to `controler`, which throws to refuse it, and
 // only then reads it whole: the check and the read see the same file. System

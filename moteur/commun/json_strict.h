@@ -1,13 +1,20 @@
 // A JSON reader stricter than the usual one: a key named twice in one
-// object, anything but white space after the value, or malformed text is an
-// Erreur that says what and where, instead of a silently kept last value.
+// object, anything but white space after the value (a NUL byte included),
+// nesting deeper than `profondeur_max_json` or malformed text is an Erreur
+// that says what and where (the key, the byte offset) in one short line,
+// never echoing more than a short cleaned-up piece of the input.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace tarvik {
+
+// Objects and arrays nest at most this deep. Copying and comparing a value
+// recurse once per level, so the bound keeps any input far from the stack's end.
+inline constexpr std::size_t profondeur_max_json = 128;
 
 nlohmann::json lire_json_strict(std::string_view texte);
 nlohmann::ordered_json lire_json_strict_ordonne(std::string_view texte);

@@ -42,7 +42,7 @@ void ecrire_fichier_pid(const fs::path& journal, std::uint32_t pid_enfant) {
 std::optional<std::pair<std::uint32_t, std::uint32_t>> lire_fichier_pid(const fs::path& chemin) {
     std::optional<Octets> octets;
     try {
-        octets = lire_fichier_si_present(chemin);
+        octets = lire_fichier_si_present(chemin, taille_max_reglages);
     } catch (const Erreur&) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tarvik {
@@ -164,6 +165,31 @@ std::string utf8_avec_remplacement(std::string_view octets) {
     std::string sortie;
     icu::UnicodeString::fromUTF8(icu::StringPiece(octets.data(), static_cast<int32_t>(octets.size())))
         .toUTF8String(sortie);
+    return sortie;
+}
+
+std::string extrait_pour_message(std::string_view octets, std::size_t max_caracteres) {
+    const auto* o = reinterpret_cast<const std::uint8_t*>(octets.data());
+    // Only as much of a huge input as the cut can need is ever looked at.
+    const auto taille = static_cast<std::int32_t>(std::min<std::size_t>(octets.size(), 4 * max_caracteres + 4));
+    std::string sortie;
+    std::size_t compte = 0;
+    for (std::int32_t i = 0; i < taille;) {
+        if (compte == max_caracteres) {
+            sortie += "…";
+            return sortie;
+        }
+        UChar32 c = 0;
+        U8_NEXT(o, i, taille, c);
+        const bool saut = c == 0x2028 || c == 0x2029 || c == 0x85;
+        if (c < 0 || u_iscntrl(c) || saut) c = 0xFFFD;
+        char tampon[4];
+        std::int32_t n = 0;
+        U8_APPEND_UNSAFE(tampon, n, c);
+        sortie.append(tampon, static_cast<std::size_t>(n));
+        ++compte;
+    }
+    if (static_cast<std::size_t>(taille) < octets.size()) sortie += "…";
     return sortie;
 }
 

@@ -43,4 +43,9 @@ std::size_t nombre_caracteres(std::string_view texte);
 // `octets` read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_avec_remplacement(std::string_view octets);
 
+// A piece of outside text fit to quote in a one-line message: valid UTF-8,
+// each invalid sequence and each control or line-breaking character
+// replaced by U+FFFD, cut after `max_caracteres` characters with "…".
+std::string extrait_pour_message(std::string_view octets, std::size_t max_caracteres = 40);
+
 }  // namespace tarvik

@@ -1,6 +1,12 @@
 #include "tests/kit/kit.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -42,6 +48,34 @@ VariableTemporaire::~VariableTemporaire() {
 std::string lire_texte(const fs::path& chemin) {
     std::ifstream flux(chemin, std::ios::binary);
     return {std::istreambuf_iterator<char>(flux), {}};
+}
+
+std::optional<int> dans_un_enfant(const std::function<int()>& corps, std::chrono::milliseconds delai) {
+    const pid_t enfant = ::fork();
+    if (enfant < 0) throw std::runtime_error("fork failed");
+    if (enfant == 0) {
+        int code = 125;
+        try {
+            code = corps();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    int statut = 0;
+    while (::waitpid(enfant, &statut, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= fin) {
+            ::kill(enfant, SIGKILL);
+            ::waitpid(enfant, &statut, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+}
+
+void creer_fifo(const fs::path& chemin) {
+    if (::mkfifo(chemin.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + chemin.string());
 }
 
 }  // namespace tarvik::test

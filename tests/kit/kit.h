@@ -2,7 +2,9 @@
 // set for one test, and a clock that tests move by hand.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,5 +59,13 @@ private:
 };
 
 std::string lire_texte(const fs::path& chemin);
+
+// Runs `corps` in a forked child and gives its exit status, or nothing when
+// it had not ended after `delai` (it is then killed): for code that, broken,
+// would wait or eat memory for ever.
+std::optional<int> dans_un_enfant(const std::function<int()>& corps, std::chrono::milliseconds delai);
+
+// A FIFO at `chemin`.
+void creer_fifo(const fs::path& chemin);
 
 }  // namespace tarvik::test

@@ -9,6 +9,7 @@
 #include "app/commandes/langue.h"
 #include "app/commandes/noms.h"
 #include "app/execution/execution.h"
+#include "moteur/commun/texte.h"
 #include "tests/app/doubles.h"
 
 namespace tarvik::app {
@@ -46,6 +47,11 @@ protected:
             for (int i = 0; i < 100; ++i) canal.envoyer(json{{"etape", "texte"}, {"apercu", std::to_string(i)}});
             c.emettre("notifications-maj", nullptr);
             return json("fini");
+        });
+        // Copies its record, as the real handlers do: the copy recurses once per level.
+        registre.enregistrer("enregistrer_article_sac", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+            const json article = c.arguments.requis<json>("article");
+            return json(article.dump().size());
         });
         registre.enregistrer("statut", Mode::asynchrone, [](const ContexteCommande&) -> Resultat {
             throw std::runtime_error("ouverture de /home/camille/.local/share/fr.tarvik.Tarvik/cle: EACCES");
@@ -115,6 +121,62 @@ TEST_F(Aiguillage, BadArgumentsAreRefusedWithASentenceBeforeTheWorkRuns) {
     EXPECT_EQ(appeler("effacer_conversation_radio", json::object())->json(), 0);
 }
 
+// Whatever the body, the refusal is one short line of valid UTF-8 that names
+// the place, with none of the library's text and no more than a cut piece of the input.
+TEST_F(Aiguillage, UnreadableArgumentsGiveOneShortCleanLine) {
+    const std::string long_texte(100000, 'a');
+    const auto imbrique = [](std::size_t niveaux) {
+        return R"({"article": )" + std::string(niveaux, '[') + std::string(niveaux, ']') + "}";
+    };
+    struct Cas {
+        std::string nom;
+        std::string corps;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"sac", R"({"membreId": 1e400})",
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 13 : nombre hors limites (« 1e400 »)"},
+        {"sac", "{\"membreId\": \"\xff\xfe\"}",
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 14 : texte non UTF-8 (« \uFFFD\uFFFD\"} »)"},
+        {"sac", std::string("{\"membreId\": 1}\0{\"x\": 2}", 24),
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 15 : octet nul"},
+        {"sac", "{\"membreId\": \"" + long_texte + "\n\"}",
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 100014 : caractère de contrôle dans un texte "
+         "(« \uFFFD\"} »)"},
+        {"sac", "{\"" + long_texte + "\": 1, \"" + long_texte + "\": 2}",
+         "Commande sac : arguments illisibles: JSON invalide : clé « aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa… » en double"},
+        {"sac", "{\"membreId\": 1, \"\\u0000\\n\": true, \"\\u0000\\n\": false}",
+         "Commande sac : arguments illisibles: JSON invalide : clé « \uFFFD\uFFFD » en double"},
+        {"sac", "{\"membreId\": tru}",
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 16 : syntaxe invalide (« } »)"},
+        {"sac", "{\"membreId\": ",
+         "Commande sac : arguments illisibles: JSON invalide à l'octet 13 : texte incomplet"},
+        {"enregistrer_article_sac", imbrique(100000),
+         "Commande enregistrer_article_sac : arguments illisibles: JSON invalide à l'octet 139 : "
+         "plus de 128 niveaux d'imbrication"},
+        {"enregistrer_article_sac", imbrique(128),
+         "Commande enregistrer_article_sac : arguments illisibles: JSON invalide à l'octet 139 : "
+         "plus de 128 niveaux d'imbrication"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.corps.substr(0, 60));
+        auto r = appeler(Appel{c.nom, Corps::depuis_json(c.corps), {}, "main", Reponse(nullptr)});
+        ASSERT_TRUE(r->erreur());
+        const std::string phrase = r->erreur().value_or("");
+        EXPECT_EQ(phrase, c.attendu);
+        EXPECT_TRUE(est_utf8_valide(phrase));
+        EXPECT_LE(nombre_caracteres(phrase), 200u);
+        EXPECT_EQ(phrase.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(appels, 0);
+    // The deepest record allowed still reaches the work and survives its copies.
+    const auto profond = appeler(Appel{"enregistrer_article_sac", Corps::depuis_json(imbrique(127)), {}, "main", Reponse(nullptr)});
+    EXPECT_EQ(profond->json(), 254);
+    regler_langue_interface(Langue::anglais);
+    EXPECT_EQ(*appeler(Appel{"sac", Corps::depuis_json(R"({"membreId": 1e400})"), {}, "main", Reponse(nullptr)})->erreur(),
+              "Command sac: unreadable arguments: invalid JSON at byte 13: number out of range (`1e400`)");
+}
+
 TEST_F(Aiguillage, SentencesFollowTheInterfaceLanguage) {
     EXPECT_EQ(appeler("sac", json::object())->erreur(), "Commande sac : argument « membreId » manquant.");
     regler_langue_interface(Langue::anglais);
@@ -180,6 +242,17 @@ TEST(Enregistrement, RecordFieldsKeepTheirNamesDefaultsAndLists) {
     const Corps hors_liste = Corps::depuis_json(R"({"rappel": {"mode": "vacances"}})");
     const Arguments args2(hors_liste, "enregistrer_rappel_notification");
     EXPECT_THROW(Enregistrement(args2, "rappel").parmi("mode", {"preparation", "operations"}), Erreur);
+    // The caller's value is quoted cut short and cleaned, never whole.
+    const Corps long_hors_liste =
+        Corps::depuis_json(R"({"rappel": {"mode": "vacances\n)" + std::string(100000, 'x') + R"("}})");
+    const Arguments args4(long_hors_liste, "enregistrer_rappel_notification");
+    try {
+        Enregistrement(args4, "rappel").parmi("mode", {"preparation", "operations"});
+        FAIL();
+    } catch (const Erreur& e) {
+        EXPECT_STREQ(e.what(), "Commande enregistrer_rappel_notification : argument « rappel » invalide, champ « mode » : "
+                               "valeur « vacances\uFFFDxxxxxxxxxxxxxxxxxxxxx… » hors de : preparation, operations.");
+    }
     const Corps pas_objet = Corps::depuis_json(R"({"rappel": [1]})");
     const Arguments args3(pas_objet, "enregistrer_rappel_notification");
     EXPECT_THROW(Enregistrement(args3, "rappel"), Erreur);

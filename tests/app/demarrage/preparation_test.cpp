@@ -1,5 +1,7 @@
 #include "app/demarrage/preparation.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,6 +49,13 @@ TEST_F(Preparation, FirstStartOpensAnEncryptedHouseholdUnderANewVault) {
     ASSERT_TRUE(foyer);
     EXPECT_FALSE(foyer->provisoire);
     EXPECT_TRUE(std::filesystem::exists(racine / "donnees/foyer/foyer.sqlite"));
+    // Encrypted, yet not even copyable by other users.
+    for (const auto& [relatif, mode] : {std::pair{"donnees", 0700u}, {"donnees/foyer", 0700u},
+                                        {"donnees/foyer/foyer.sqlite", 0600u}}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((racine / relatif).c_str(), &info), 0) << relatif;
+        EXPECT_EQ(info.st_mode & 0777, mode) << relatif;
+    }
     EXPECT_FALSE(lire_etat_verrou(*noyau->etats().chercher<Verrou>()).actif);
 }
 

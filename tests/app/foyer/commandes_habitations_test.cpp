@@ -108,7 +108,7 @@ TEST(CommandesHabitations, RefusalsAreSentences) {
     const auto& lu = (*liste.resultat)[0];
     EXPECT_EQ(lu["id"], id);
     EXPECT_EQ(lu["pieces"], json::array());
-    EXPECT_EQ(lu["probleme"], "Plan enregistré du lieu « Maison » illisible: JSON invalide : texte incomplet");
+    EXPECT_EQ(lu["probleme"], "Plan enregistré du lieu « Maison » illisible: JSON invalide à l'octet 13 : texte incomplet");
     EXPECT_EQ(liste.texte.find("json.exception"), std::string::npos);
     EXPECT_NE(liste.texte.find(R"("structures":[],"probleme":)"), std::string::npos) << liste.texte;
     EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", id}}).resultat, json(nullptr));

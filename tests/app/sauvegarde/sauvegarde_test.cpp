@@ -181,6 +181,8 @@ TEST_F(Sauvegardes, ErasedThenRestoredEveryRowAndFileComesBack) {
     ASSERT_EQ(::stat(chemin.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(static_cast<std::uint64_t>(info.st_size), premiere["octets"].get<std::uint64_t>());
+    ASSERT_EQ(::stat((racine / "exports").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder of the archives is the user's alone";
     const Octets archive = lire_fichier(chemin);
     const auto avant = lignes_foyer();
     const std::int64_t appareil_avant = appareil();

@@ -187,8 +187,8 @@ TEST_F(FileSupport, WritesEveryKeyCompactAndReadsItBack) {
 
 TEST_F(FileSupport, ADamagedQueueIsRefusedAndListsAsEmpty) {
     const std::pair<const char*, const char*> cas[] = {
-        {"[{\"id\":", "Messages en attente illisibles : JSON invalide : texte incomplet."},
-        {"[{\"id\":\"1\"} x", "Messages en attente illisibles : JSON invalide : caractère inattendu à l'octet 13."},
+        {"[{\"id\":", "Messages en attente illisibles : JSON invalide à l'octet 7 : texte incomplet."},
+        {"[{\"id\":\"1\"} x", "Messages en attente illisibles : JSON invalide à l'octet 12 : syntaxe invalide (« x »)."},
         {"{}", "Messages en attente illisibles : la file n'est pas une liste."},
         {R"([{"id":"1","ecrit_le":2,"motif":"question","objet":"o","message":"m"}])",
          "Messages en attente illisibles : message 1, motif inconnu « question »."},

@@ -124,6 +124,43 @@ TEST_F(Installation, DuressCodeRulesAndTheErasureItTriggers) {
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["foyer_chiffre"], true);
 }
 
+// A FIFO or a link to a device in place of the lock record (and of the vault
+// file): the start goes on and takes it for a damaged file, so the lock stays on.
+TEST_F(Installation, SpecialFilesAtStartReadAsDamagedAndTheLockStaysOn) {
+    struct Cas {
+        const char* genre;
+        bool coffre_aussi;
+        const char* probleme;
+    };
+    const Cas cas[] = {
+        {"fifo", false, nullptr},
+        {"zero", false, nullptr},
+        {"fifo", true, "verrou_sans_garant"},
+        {"zero", true, "verrou_sans_garant"},
+    };
+    const fs::path d = racine / "donnees";
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.genre) + (c.coffre_aussi ? " for both files" : " for the lock record"));
+        arreter();
+        std::filesystem::remove_all(d);
+        demarrer();
+        ASSERT_EQ(appeler("definir_code_verrou", {{"actuel", nullptr}, {"nouveau", "code du foyer"}}), "null");
+        arreter();
+        for (const char* nom : {"verrou.json", "coffre.json"}) {
+            if (nom == std::string("coffre.json") && !c.coffre_aussi) continue;
+            std::filesystem::remove(d / nom);
+            if (c.genre == std::string("fifo")) tarvik::test::creer_fifo(d / nom);
+            else std::filesystem::create_symlink("/dev/zero", d / nom);
+        }
+        demarrer();
+        const json etat = json::parse(appeler("etat_verrou"));
+        EXPECT_EQ(etat["actif"], true);
+        EXPECT_EQ(etat["probleme"], c.probleme ? json(c.probleme) : json(nullptr));
+        EXPECT_EQ(appeler("lire_parametres"), "Données personnelles verrouillées : déverrouillez Tarvik.");
+        EXPECT_NE(appeler("deverrouiller", {{"code", "devine"}}), R"({"issue":"ouvert"})");
+    }
+}
+
 // Each lock record (whole with a code, or damaged) against each vault: a
 // code is checked by whatever can check it, never by nothing, and the user
 // always keeps a way out.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/coffre/coffre.h"
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
 
@@ -50,6 +51,43 @@ TEST(Verrou, FileIsCompactWithFiveKeysAndGoesWhenTheRecordIsEmpty) {
     for (const char* abime : {R"({"code":"$argon2id$v=19$m=1)", R"({"erreurs":-1})", R"([1,2])", ""}) {
         d.ecrire("verrou.json", abime);
         EXPECT_TRUE(lire_verrou(chemin).endommage) << abime;
+    }
+}
+
+// A lock record or a vault file that is a FIFO, a device or a huge file is
+// read at once as damaged, never as absent and never waited on.
+TEST(Verrou, SpecialOrHugeRecordsReadAsDamaged) {
+    test::DossierTemporaire d;
+    struct Cas {
+        const char* nom;
+        std::function<void(const fs::path&)> poser;
+    };
+    const Cas cas[] = {
+        {"fifo", [](const fs::path& p) { test::creer_fifo(p); }},
+        {"zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"dossier", [](const fs::path& p) { fs::create_directory(p); }},
+        {"gros", [&](const fs::path& p) { d.ecrire(p.lexically_relative(d.chemin()).string(), std::string((1 << 20) + 1, ' ') + "{}"); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const fs::path dossier = d / c.nom;
+        fs::create_directory(dossier);
+        c.poser(dossier / "verrou.json");
+        c.poser(dossier / "coffre.json");
+        // 0: both damaged; 1: the lock record is not; 2: the vault file is not.
+        const auto statut = test::dans_un_enfant(
+            [&] {
+                if (!lire_verrou(dossier / "verrou.json").endommage) return 1;
+                try {
+                    lire_coffre(dossier);
+                    return 2;
+                } catch (const Erreur& e) {
+                    return std::string(e.what()).rfind("lecture de coffre.json: ", 0) == 0 ? 0 : 3;
+                }
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(statut) << "the read never ended";
+        EXPECT_EQ(*statut, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "moteur/chiffrement/bases_chiffrees.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -77,6 +79,40 @@ TEST(OuvrirBaseChiffree, CreatesAnEncryptedDatabaseAndProvesTheKey) {
     const Octets avant = lire_fichier(chemin);
     EXPECT_EQ(message_de([&] { ouvrir_base_chiffree(chemin, cle_numero(4)); }), cle_incorrecte);
     EXPECT_EQ(lire_fichier(chemin), avant);
+}
+
+mode_t mode_de(const fs::path& p) {
+    struct stat info {};
+    EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
+    return info.st_mode & 0777;
+}
+
+// The content is encrypted, yet no other user may even copy it: the folders
+// made for it are 0700, the database, its journal and its copies 0600,
+// whatever the umask lets through.
+TEST(OuvrirBaseChiffree, DatabaseFilesAndTheirFoldersAreTheUsersAlone) {
+    DossierTemporaire dossier;
+    const mode_t ancien = ::umask(022);
+    const Cle32 cle = cle_numero(3);
+    const fs::path chemin = dossier / "donnees/foyer/foyer.sqlite";
+    {
+        auto db = ouvrir_base_chiffree(chemin, cle);
+        db.executer("BEGIN; CREATE TABLE t (x);");
+        ASSERT_TRUE(fs::exists(chemin.string() + "-journal"));
+        EXPECT_EQ(mode_de(chemin.string() + "-journal"), 0600u);
+        db.executer("COMMIT;");
+        remplir(db);
+        copier_base_chiffree(db, dossier / "exports/copie.sqlite", cle_numero(4));
+    }
+    dossier.ecrire("ancienne.sqlite", "");
+    ::chmod((dossier / "ancienne.sqlite").c_str(), 0644);
+    ouvrir_base_chiffree(dossier / "ancienne.sqlite", cle);
+    ::umask(ancien);
+    EXPECT_EQ(mode_de(dossier / "donnees"), 0700u);
+    EXPECT_EQ(mode_de(dossier / "donnees/foyer"), 0700u);
+    EXPECT_EQ(mode_de(chemin), 0600u);
+    EXPECT_EQ(mode_de(dossier / "exports/copie.sqlite"), 0600u);
+    EXPECT_EQ(mode_de(dossier / "ancienne.sqlite"), 0600u) << "a file an older version left open is closed";
 }
 
 TEST(OuvrirBaseChiffree, APlainDatabaseIsRefusedAndLeftUntouched) {

@@ -102,6 +102,52 @@ TEST(LireFichier, MissingFileIsNothingOrAnErrorNamingThePath) {
     EXPECT_EQ(lire_fichier(dossier / "present"), (Octets{'a', 0, 'b'}));
 }
 
+// A FIFO or a device where a file is expected is damage: read at once as
+// a refusal, neither waited on for ever nor read without end.
+TEST(LireFichier, OnlyRegularFilesWithinTheCapAreRead) {
+    DossierTemporaire dossier;
+    test::creer_fifo(dossier / "fifo.json");
+    fs::create_symlink("/dev/zero", dossier / "zero.json");
+    fs::create_directory(dossier / "dossier.json");
+    dossier.ecrire("juste.json", std::string(16, 'a'));
+    dossier.ecrire("gros.json", std::string(17, 'a'));
+    struct Cas {
+        const char* nom;
+        std::uint64_t taille_max;
+        const char* refus;  // part of the error, or null when the file is read
+    };
+    const Cas cas[] = {
+        {"fifo.json", taille_illimitee, "lecture de "},
+        {"fifo.json", taille_max_reglages, "ce n'est pas un fichier ordinaire"},
+        {"zero.json", taille_illimitee, "ce n'est pas un fichier ordinaire"},
+        {"zero.json", taille_max_reglages, "ce n'est pas un fichier ordinaire"},
+        {"dossier.json", taille_max_reglages, "lecture de "},
+        {"juste.json", 16, nullptr},
+        {"gros.json", 16, "fichier de plus de 16 octets"},
+        {"gros.json", taille_illimitee, nullptr},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.nom) + " within " + std::to_string(c.taille_max));
+        // 0: refused as expected, 1: read whole, 2: another refusal.
+        const auto statut = test::dans_un_enfant(
+            [&] {
+                try {
+                    const auto lu = lire_fichier_si_present(dossier / c.nom, c.taille_max);
+                    return lu && lu->size() == fs::file_size(dossier / c.nom) ? 1 : 3;
+                } catch (const Erreur& e) {
+                    const std::string texte = e.what();
+                    return texte.rfind("lecture de " + (dossier / c.nom).string() + ": ", 0) == 0 &&
+                                   texte.find(c.refus ? c.refus : "") != std::string::npos
+                               ? 0
+                               : 2;
+                }
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(statut) << "the read never ended";
+        EXPECT_EQ(*statut, c.refus ? 0 : 1);
+    }
+}
+
 TEST(LireFichier, TheCheckSeesTheOpenedFileAndCanRefuseIt) {
     DossierTemporaire dossier;
     dossier.ecrire("vrai.json", "{\"a\": 1}");

@@ -274,9 +274,10 @@ TEST(HabitationEcriture, DamagedStoredPlanIsRefusedKeptAndStillListed) {
         const char* cause_en;
     };
     const Cas cas[] = {
-        {"pieces", R"([{"niveau":0,"usa)", "JSON invalide : texte incomplet", "invalid JSON: incomplete text"},
-        {"pieces", R"([{"niveau":0} x])", "JSON invalide : caractère inattendu à l'octet 15",
-         "invalid JSON: unexpected character at byte 15"},
+        {"pieces", R"([{"niveau":0,"usa)", "JSON invalide à l'octet 17 : texte mal formé",
+         "invalid JSON at byte 17: malformed string"},
+        {"pieces", R"([{"niveau":0} x])", "JSON invalide à l'octet 14 : syntaxe invalide (« x] »)",
+         "invalid JSON at byte 14: invalid syntax (`x]`)"},
         {"pieces", R"([{"niveau":0}])", "champ « pieces[0].usage » : champ manquant", "field `pieces[0].usage`: missing field"},
         {"pieces", R"({"niveau":0})", "champ « pieces » : liste attendue", "field `pieces`: list expected"},
         {"structures", "", "JSON invalide : texte vide", "invalid JSON: empty text"},
