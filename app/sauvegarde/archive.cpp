@@ -1,5 +1,8 @@
 #include "app/sauvegarde/archive.h"
 
+#include <cstdio>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "moteur/chiffrement/argon2.h"
@@ -73,6 +76,18 @@ ManifesteSauvegarde lire_manifeste(std::span<const std::uint8_t> octets) {
     const auto v = champs<4>(lire_json(octets), {"version", "cree_le", "application", "documents"});
     if (!v[3].is_boolean()) throw Erreur("« documents » : booléen attendu");
     return {u32(v[0], "version"), texte(v[1], "cree_le"), texte(v[2], "application"), v[3].get<bool>()};
+}
+
+// The first control character (C0, DEL, C1) of a valid UTF-8 name, if any:
+// a NUL would cut a file name short, the others have no place in a name.
+std::optional<std::uint32_t> caractere_de_controle(std::string_view nom) {
+    for (std::size_t i = 0; i < nom.size(); ++i) {
+        const auto c = static_cast<unsigned char>(nom[i]);
+        if (c < 0x20 || c == 0x7F) return c;
+        if (c == 0xC2 && i + 1 < nom.size() && static_cast<unsigned char>(nom[i + 1]) < 0xA0)
+            return static_cast<unsigned char>(nom[i + 1]);
+    }
+    return std::nullopt;
 }
 
 // Steps shared by the header preview and the full reading; returns the header length.
@@ -197,6 +212,11 @@ ContenuSauvegarde lire_sauvegarde(std::span<const std::uint8_t> a, std::string_v
         i += 8;
         if (c.size() - i < d) throw Erreur("archive de la sauvegarde tronquée.");
         if (!est_utf8_valide(nom)) throw Erreur("UTF-8 invalide").avec_contexte("nom d'entrée illisible");
+        if (const auto c = caractere_de_controle(nom)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*c));
+            throw Erreur(std::string("caractère de contrôle ") + code).avec_contexte("nom d'entrée illisible");
+        }
         contenu.entrees.insert_or_assign(nom, OctetsSecrets(c.subspan(i, static_cast<std::size_t>(d))));
         i += static_cast<std::size_t>(d);
     }

@@ -78,6 +78,14 @@ std::string nom_document(const std::string& entree) {
     return nom;
 }
 
+// The program's own schema for a received database, made afresh in memory.
+base::Connexion schema_attendu(bool du_foyer) {
+    if (du_foyer) return foyer::ouvrir_base_foyer();
+    auto c = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation);
+    bibliotheque::preparer_index_personnel(c);
+    return c;
+}
+
 // Puts the old targets back, best effort: what cannot move stays beside its target.
 void revenir(std::vector<Remplacement>& plan) {
     for (auto r = plan.rbegin(); r != plan.rend(); ++r) {
@@ -173,12 +181,14 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
             try {
                 creer_dossiers_prives(b.cible.parent_path());
                 ch::installer_base_recue(e->second.octets(), contenu.transport, preparee, cle);
-                if (b.cible == chemins->base_foyer()) {
-                    renouveler_numero_appareil(preparee, cle);
-                    // Refused here (a newer schema, a failed migration), it never replaces the live one.
-                    auto c = ch::ouvrir_base_chiffree(preparee, cle);
-                    foyer::preparer_base_foyer(c);
-                }
+                const bool du_foyer = b.cible == chemins->base_foyer();
+                if (du_foyer) renouveler_numero_appareil(preparee, cle);
+                // Refused here (a newer schema, a failed migration, an object we never create), it
+                // never replaces the live one. Old files are judged once migrated.
+                auto c = ch::ouvrir_base_chiffree(preparee, cle);
+                if (du_foyer) foyer::preparer_base_foyer(c);
+                auto attendu = schema_attendu(du_foyer);
+                ch::refuser_objets_inconnus(c, attendu);
             } catch (const Erreur& x) {
                 throw x.avec_contexte(b.entree);
             }

@@ -15,6 +15,11 @@ fs::path chemin_registre_personnel(const fs::path& donnees) { return donnees / "
 base::Connexion ouvrir_index_personnel(const fs::path& donnees, const Cle32& cle) {
     auto connexion = chiffrement::ouvrir_base_chiffree(chemin_index_personnel(donnees), cle);
     connexion.attente_occupee(10000);
+    preparer_index_personnel(connexion);
+    return connexion;
+}
+
+void preparer_index_personnel(base::Connexion& connexion) {
     connexion.executer("PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON;");
     connexion.executer(
         "CREATE TABLE IF NOT EXISTS passages (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -24,7 +29,6 @@ base::Connexion ouvrir_index_personnel(const fs::path& donnees, const Cle32& cle
     connexion.executer(
         "INSERT INTO sqlite_sequence (name, seq) SELECT 'passages', 1099511627775 "
         "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'passages');");
-    return connexion;
 }
 
 std::vector<std::vector<std::string>> lire_csv(std::string_view t) {

@@ -21,6 +21,8 @@ fs::path chemin_registre_personnel(const fs::path& donnees);
 // data folder's key. Its passages' row ids start above any common index's,
 // so both can be searched together without clashes.
 base::Connexion ouvrir_index_personnel(const fs::path& donnees, const Cle32& cle);
+// The personal base's tables on an open connection (what the opening runs).
+void preparer_index_personnel(base::Connexion& connexion);
 
 // The `fichier` column of every registry row, in file order (empty when a
 // row names no file); a missing registry has no rows. A read, decryption or

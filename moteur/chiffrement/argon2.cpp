@@ -27,6 +27,8 @@ std::string base64(std::span<const std::uint8_t> octets) {
 }
 
 OctetsSecrets depuis_base64(std::string_view texte) {
+    // libsodium must not get the null buffer of an empty output.
+    if (texte.empty()) return {};
     OctetsSecrets tampon(texte.size());
     std::size_t taille = 0;
     const char* fin = nullptr;

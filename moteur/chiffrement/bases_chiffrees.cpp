@@ -11,7 +11,9 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <tuple>
 
 #include "moteur/chiffrement/constantes.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
@@ -44,6 +46,23 @@ std::string identifiant(std::string_view nom) {
 std::string premier_texte(base::Connexion& connexion, std::string_view requete) {
     auto r = connexion.preparer(requete);
     return r.pas() ? r.texte(0) : std::string();
+}
+
+const char* const base_vide = "base de la sauvegarde vide";
+
+const char* genre_objet(const std::string& type) {
+    if (type == "table") return "table";
+    if (type == "index") return "index";
+    if (type == "trigger") return "déclencheur";
+    if (type == "view") return "vue";
+    return "objet";
+}
+
+// What SQLite makes by itself: AUTOINCREMENT's counters, ANALYZE's
+// statistics, and the indexes of UNIQUE and PRIMARY KEY constraints.
+bool objet_interne(const std::string& type, const std::string& nom) {
+    if (type == "table") return nom == "sqlite_sequence" || nom.starts_with("sqlite_stat");
+    return type == "index" && nom.starts_with("sqlite_autoindex_");
 }
 
 // Makes the database file exist with mode 0600 (its folders 0700) before
@@ -211,8 +230,26 @@ Octets exporter_base_chiffree(const fs::path& source, const Cle32& cle_source, c
     return std::move(*octets);
 }
 
+void refuser_objets_inconnus(base::Connexion& recue, base::Connexion& reference) {
+    using Objet = std::tuple<std::string, std::string, std::string>;  // type, name, table
+    constexpr std::string_view liste = "SELECT type, name, tbl_name FROM sqlite_master ORDER BY name";
+    std::set<Objet> connus;
+    auto r = reference.preparer(liste);
+    while (r.pas()) connus.emplace(r.texte(0), r.texte(1), r.texte(2));
+    auto q = recue.preparer(liste);
+    while (q.pas()) {
+        Objet objet{q.texte(0), q.texte(1), q.texte(2)};
+        const auto& [type, nom, table] = objet;
+        if (connus.count(objet)) continue;
+        if (objet_interne(type, nom) && (type == "table" || connus.count({"table", table, table}))) continue;
+        throw Erreur("base de la sauvegarde refusée : « " + nom + " » (" + genre_objet(type) +
+                     ") n'est pas un objet de Tarvik");
+    }
+}
+
 void installer_base_recue(std::span<const std::uint8_t> octets, const Cle32& cle_transport, const fs::path& cible,
                           const Cle32& cle_locale) {
+    if (octets.empty()) throw Erreur(base_vide);
     const fs::path recue = chemin_suffixe(cible, "recue");
     ecrire_fichier_protege(recue, octets, nullptr);
     std::exception_ptr erreur;
@@ -226,6 +263,8 @@ void installer_base_recue(std::span<const std::uint8_t> octets, const Cle32& cle
         }
         const std::string integrite = premier_texte(recu, "PRAGMA quick_check");
         if (integrite != "ok") throw Erreur("base de la sauvegarde endommagée : " + integrite);
+        if (compter_lignes(recu, "SELECT count(*) FROM sqlite_master WHERE type = 'table'") == 0)
+            throw Erreur(base_vide);
         copier_base_chiffree(recu, cible, cle_locale);
         verifier_base_chiffree(recu, cible, cle_locale);
     } catch (...) {

@@ -54,10 +54,18 @@ void verifier_base_chiffree(base::Connexion& source, const fs::path& copie, cons
 Octets exporter_base_chiffree(const fs::path& source, const Cle32& cle_source, const Cle32& cle_copie,
                               const fs::path& brouillon);
 // Installs a received copy keyed with `cle_transport` at `cible` under
-// `cle_locale`. A failed installation leaves neither the target nor
-// "<cible>.recue".
+// `cle_locale`. Empty bytes, or a database without a single table, are
+// refused ("base de la sauvegarde vide"): SQLite would take them for an
+// empty database under any key. A failed installation leaves neither the
+// target nor "<cible>.recue".
 void installer_base_recue(std::span<const std::uint8_t> octets, const Cle32& cle_transport, const fs::path& cible,
                           const Cle32& cle_locale);
+
+// Refuses a received database holding an object (table, index, trigger,
+// view) that `reference`, the program's own schema made afresh, lacks, or
+// holds on another table; SQLite's own tables and automatic indexes pass.
+// A foreign trigger would otherwise run on every write once installed.
+void refuser_objets_inconnus(base::Connexion& recue, base::Connexion& reference);
 
 // The integer in the first column of a one-row query.
 std::int64_t compter_lignes(base::Connexion& connexion, std::string_view requete);

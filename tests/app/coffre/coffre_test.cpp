@@ -108,6 +108,17 @@ TEST_F(CoffreTest, OpeningFailuresFollowTheOrderOfTheChecks) {
               "Argon2 : coût trop élevé pour cet appareil (2147483648 KiB, 2 passes)");
     EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, sel, 19456, 1000000, env80}, code); }),
               "Argon2 : coût trop élevé pour cet appareil (19456 KiB, 1000000 passes)");
+    EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, sel, 1u << 20, 2, env80}, code); }),
+              "Argon2 : coût trop élevé pour cet appareil (1048576 KiB, 2 passes)");
+    EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, sel, 19456, 16, env80}, code); }),
+              "Argon2 : coût trop élevé pour cet appareil (19456 KiB, 16 passes)");
+    // Empty texts decode to nothing, then meet the refusal of a salt or envelope of the wrong size.
+    EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, "", 19456, 2, env80}, code); }),
+              "Argon2 : Salt is too short");
+    EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, sel, 19456, 2, ""}, code); }),
+              "Ce code n'ouvre pas la clé du stockage.");
+    EXPECT_EQ(message_de([&] { ouvrir_cle(coffre, "x", Scelle{ModeProtection::keystore, {}, 0, 0, ""}, std::nullopt); }),
+              "Clé scellée par la clé matérielle d'un téléphone (0 octets), illisible ici.");
     EXPECT_EQ(message_de([&] {
                   ouvrir_cle(coffre, "x", Scelle{ModeProtection::code, sel, 19456, 2, b64(std::vector<std::uint8_t>(20, 1))}, code);
               }),

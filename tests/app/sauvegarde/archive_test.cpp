@@ -109,6 +109,12 @@ TEST(Archive, HeaderFormsAndCostsAreCheckedBeforeTheBody) {
         {R"({"version":1,"cree_le":"x","sel":")" + sel + R"(","memoire_kib":65536,"passes":0})", "Argon2 : Time cost is too small"},
         {R"({"version":1,"cree_le":"x","sel":")" + sel + R"(","memoire_kib":4000000000,"passes":3})",
          "Argon2 : coût trop élevé pour cet appareil (4000000000 KiB, 3 passes)"},
+        {R"({"version":1,"cree_le":"x","sel":")" + sel + R"(","memoire_kib":1048576,"passes":3})",
+         "Argon2 : coût trop élevé pour cet appareil (1048576 KiB, 3 passes)"},
+        {R"({"version":1,"cree_le":"x","sel":")" + sel + R"(","memoire_kib":65536,"passes":16})",
+         "Argon2 : coût trop élevé pour cet appareil (65536 KiB, 16 passes)"},
+        // An empty salt decodes to nothing and Argon2 refuses it.
+        {R"({"version":1,"cree_le":"x","sel":"","memoire_kib":65536,"passes":3})", "Argon2 : Salt is too short"},
         {R"({"version":1,"cree_le":"x","sel":"pas*base64","memoire_kib":65536,"passes":3})",
          "sel de la sauvegarde illisible: base64 invalide"},
         {R"({"version":1,"cree_le":"x","memoire_kib":65536,"passes":3})",
@@ -143,6 +149,23 @@ TEST(Archive, BodyMustHoldWholeEntriesAManifestAndA32ByteKey) {
     OctetsSecrets mauvais_nom = corps_exemple();
     ajouter_entree(mauvais_nom, "\xff\xfe", octets_de("x"));
     EXPECT_EQ(lire(mauvais_nom), "nom d'entrée illisible: UTF-8 invalide");
+
+    // A NUL would cut a file name short; no control character belongs in a name.
+    const std::pair<std::string, std::string> controles[] = {
+        {std::string("fichier/import-personnel/a") + '\0' + "b", "U+0000"},
+        {"fichier/import-personnel/a\nb", "U+000A"},
+        {"fichier/radio/\x1b[2J", "U+001B"},
+        {"fichier/import-personnel/\x7f", "U+007F"},
+        {"fichier/import-personnel/a\xc2\x85", "U+0085"},
+    };
+    for (const auto& [nom, code] : controles) {
+        OctetsSecrets corps = corps_exemple();
+        ajouter_entree(corps, nom, octets_de("x"));
+        EXPECT_EQ(lire(corps), "nom d'entrée illisible: caractère de contrôle " + code) << code;
+    }
+    OctetsSecrets accentue = corps_exemple();
+    ajouter_entree(accentue, "fichier/import-personnel/reçu\xc2\xa0été.pdf", octets_de("x"));
+    EXPECT_EQ(lire(accentue), "<pas d'erreur>") << "accents and a no-break space are not control characters";
 
     OctetsSecrets deux_fois = corps_exemple();
     ajouter_entree(deux_fois, "fichier/radio/messages.jsonl", octets_de("second"));

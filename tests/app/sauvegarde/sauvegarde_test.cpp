@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "app/coffre/coffre.h"
@@ -13,6 +15,7 @@
 #include "app/sauvegarde/archive.h"
 #include "app/sauvegarde/sauvegarde.h"
 #include "moteur/bibliotheque/index_personnel.h"
+#include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/foyer/ouverture.h"
@@ -153,6 +156,29 @@ protected:
         auto index = bibliotheque::ouvrir_index_personnel(donnees, *cle_coffre);
         index.executer("INSERT INTO documents (id, titre) VALUES ('perso-1', 'Bail')");
         index.executer("INSERT INTO passages (document_id, texte) VALUES ('perso-1', 'bail de la maison')");
+    }
+    using Entrees = std::map<std::string, OctetsSecrets>;
+    // The archive read back, changed, and sealed again under the same phrase and transport key.
+    Octets resceller(const ContenuSauvegarde& lu, const std::function<void(Entrees&)>& modifier) {
+        OctetsSecrets corps;
+        auto entrees = lu.entrees;
+        modifier(entrees);
+        ajouter_entree(corps, "manifeste.json", entrees.at("manifeste.json").octets());
+        ajouter_entree(corps, "transport.cle", entrees.at("transport.cle").octets());
+        for (const auto& [nom, donnees_entree] : entrees)
+            if (nom != "manifeste.json" && nom != "transport.cle") ajouter_entree(corps, nom, donnees_entree.octets());
+        return sceller_sauvegarde(std::move(corps), phrase, lu.manifeste.cree_le);
+    }
+    // A database entry after `sql` ran on it (an empty entry starts a new database).
+    OctetsSecrets base_changee(const OctetsSecrets& octets, const Cle32& transport, const std::string& sql) {
+        const fs::path chemin = racine / "base-modifiee.sqlite";
+        if (!octets.empty()) {
+            std::ofstream(chemin, std::ios::binary).write(reinterpret_cast<const char*>(octets.data()), octets.size());
+        }
+        ch::ouvrir_base_chiffree(chemin, transport).executer(sql);
+        OctetsSecrets resultat(lire_fichier(chemin));
+        fs::remove(chemin);
+        return resultat;
     }
     Octets sauvegarder(bool documents = true) {
         const json r = json::parse(appeler("creer_sauvegarde", {{"phrase", "  " + phrase + " "}, {"documents", documents}}));
@@ -330,15 +356,9 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
     const auto avant_sauvegarde = lignes_foyer();
     Octets archive = sauvegarder();
     const ContenuSauvegarde lu = lire_sauvegarde(archive, phrase);
-    const auto sceller = [&](auto&& modifier) {
-        OctetsSecrets corps;
-        auto entrees = lu.entrees;
-        modifier(entrees);
-        ajouter_entree(corps, "manifeste.json", entrees.at("manifeste.json").octets());
-        ajouter_entree(corps, "transport.cle", entrees.at("transport.cle").octets());
-        for (const auto& [nom, donnees_entree] : entrees)
-            if (nom != "manifeste.json" && nom != "transport.cle") ajouter_entree(corps, nom, donnees_entree.octets());
-        return sceller_sauvegarde(std::move(corps), phrase, lu.manifeste.cree_le);
+    const auto sceller = [&](const std::function<void(Entrees&)>& modifier) { return resceller(lu, modifier); };
+    const auto changer = [&](Entrees& e, const char* entree, const std::string& sql) {
+        e[entree] = base_changee(e.at(entree), lu.transport, sql);
     };
     ASSERT_TRUE(fs::remove_all(racine / "exports"));
     // The live data differs from the archive, so a half restore would show.
@@ -350,12 +370,12 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
     const auto avant = arbre(racine.chemin());
     const auto lignes_avant = lignes_foyer();
     ASSERT_NE(lignes_avant, avant_sauvegarde);
-    using Entrees = std::map<std::string, OctetsSecrets>;
     struct Cas {
         std::string nom;
         Octets archive;
         std::string message;
     };
+    const std::string refus = ": base de la sauvegarde refusée : ";
     std::vector<Cas> cas{
         {"base absente", sceller([](Entrees& e) { e.erase("base/foyer"); }), "sauvegarde incomplète : base/foyer absent"},
         {"base illisible", sceller([](Entrees& e) { e["base/foyer"] = OctetsSecrets(Octets(4096, 7)); }),
@@ -369,6 +389,25 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
          "entrée refusée : fichier/import-personnel/../../dehors"},
         {"faux index", sceller([](Entrees& e) { e["fichier/import-personnel/index.sqlite"] = OctetsSecrets(Octets{1}); }),
          "entrée refusée : fichier/import-personnel/index.sqlite"},
+        // SQLite takes an empty file for an empty database under any key.
+        {"base vide", sceller([](Entrees& e) { e["base/foyer"] = OctetsSecrets(); }), "base/foyer: base de la sauvegarde vide"},
+        {"base sans table", sceller([&](Entrees& e) { e["base/foyer"] = base_changee({}, lu.transport, "PRAGMA user_version = 1;"); }),
+         "base/foyer: base de la sauvegarde vide"},
+        {"déclencheur étranger",
+         sceller([&](Entrees& e) {
+             changer(e, "base/foyer", "CREATE TRIGGER espion AFTER INSERT ON journal BEGIN DELETE FROM membres; END;");
+         }),
+         "base/foyer" + refus + "« espion » (déclencheur) n'est pas un objet de Tarvik"},
+        {"vue étrangère", sceller([&](Entrees& e) { changer(e, "base/foyer", "CREATE VIEW tout AS SELECT * FROM membres;"); }),
+         "base/foyer" + refus + "« tout » (vue) n'est pas un objet de Tarvik"},
+        {"déclencheur dans l'index",
+         sceller([&](Entrees& e) {
+             changer(e, "base/index-personnel",
+                     "CREATE TRIGGER espion AFTER INSERT ON passages BEGIN DELETE FROM documents; END;");
+         }),
+         "base/index-personnel" + refus + "« espion » (déclencheur) n'est pas un objet de Tarvik"},
+        {"nom avec NUL", sceller([](Entrees& e) { e[std::string("fichier/import-personnel/a") + '\0' + ".txt"] = OctetsSecrets(Octets{1}); }),
+         "nom d'entrée illisible: caractère de contrôle U+0000"},
     };
     for (auto& c : cas) {
         const std::string reponse = restaurer(c.archive);
@@ -388,6 +427,31 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
     EXPECT_EQ(ecarts(apres, bloque), "");
     EXPECT_EQ(lignes_foyer(), lignes_avant);
     EXPECT_EQ(en_clair("radio/messages.jsonl"), "nouveau");
+}
+
+TEST_F(Sauvegardes, ABackupOfAnEarlyLayoutIsMigratedAndRestores) {
+    remplir();
+    const ContenuSauvegarde lu = lire_sauvegarde(sauvegarder(), phrase);
+    ASSERT_TRUE(fs::remove_all(racine / "exports"));
+    // An early household file: none of the later columns and tables, the family plan's old level
+    // check (rebuilt by a migration), no capture triggers, version 0.
+    const Octets archive = resceller(lu, [&](Entrees& e) {
+        e["base/foyer"] = base_changee({}, lu.transport, R"sql(
+CREATE TABLE membres (id INTEGER PRIMARY KEY, prenom TEXT NOT NULL, categorie TEXT NOT NULL CHECK (categorie IN ('adulte', 'enfant', 'bebe', 'animal')), annee_naissance INTEGER, poids_kg REAL, traitements TEXT NOT NULL DEFAULT '', allergies TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '', sac_verifie_le TEXT);
+CREATE TABLE habitations (id INTEGER PRIMARY KEY, nom TEXT NOT NULL, role TEXT NOT NULL CHECK (role IN ('principal', 'secondaire', 'repli')), commune TEXT NOT NULL DEFAULT '', lat REAL, lon REAL, logement TEXT NOT NULL DEFAULT 'maison' CHECK (logement IN ('maison', 'appartement')), etage INTEGER NOT NULL DEFAULT 0, espace_refuge INTEGER NOT NULL DEFAULT 0, chauffage_combustion INTEGER NOT NULL DEFAULT 0, groupe_electrogene INTEGER NOT NULL DEFAULT 0, expositions TEXT NOT NULL DEFAULT '', notes TEXT NOT NULL DEFAULT '');
+CREATE TABLE plan_rendez_vous (id INTEGER PRIMARY KEY, niveau TEXT NOT NULL CHECK (niveau IN ('domicile', 'quartier', 'commune')), nom TEXT NOT NULL, adresse TEXT NOT NULL DEFAULT '', element_carte_id INTEGER, habitation_id INTEGER REFERENCES habitations(id) ON DELETE SET NULL, trajet_fait_le TEXT, notes TEXT NOT NULL DEFAULT '');
+INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Ana', 'adulte');
+INSERT INTO habitations (id, nom, role) VALUES (1, 'Chalet', 'principal');
+INSERT INTO plan_rendez_vous (id, niveau, nom) VALUES (7, 'quartier', 'Place');
+)sql");
+    });
+    const std::string reponse = restaurer(archive);
+    ASSERT_EQ(reponse.rfind("{\"cree_le\":", 0), 0u) << reponse;
+    auto apres = lignes_foyer();
+    ASSERT_EQ(apres["membres"].size(), 1u);
+    EXPECT_TRUE(apres["membres"][0].starts_with("1|Ana|adulte|")) << apres["membres"][0];
+    ASSERT_EQ(apres["plan_rendez_vous"].size(), 1u);
+    EXPECT_NE(apres["plan_rendez_vous"][0].find("Place"), std::string::npos);
 }
 
 TEST_F(Sauvegardes, LockedOrUnprotectedDataRefuseBothWays) {

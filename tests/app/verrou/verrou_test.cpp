@@ -1,6 +1,10 @@
 #include "app/verrou/verrou.h"
 
+#include <argon2.h>
+
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "app/coffre/coffre.h"
 #include "moteur/commun/erreur.h"
@@ -102,6 +106,26 @@ TEST(Verrou, CodeHashesArePhcStringsCheckedOnTrimmedCodes) {
     EXPECT_FALSE(verifier_code("chat perché", std::string("pas un hachage")));
     // A crafted record asking for 4 TiB of memory is never hashed.
     EXPECT_FALSE(verifier_code("x", std::string("$argon2id$v=19$m=4294967295,t=2,p=1$c2VsZGVzZWxkZXNlbA$aGFjaGU")));
+}
+
+TEST(Verrou, ARecordAskingMoreThanTheBoundsFailsEvenWithTheRightCode) {
+    struct Cas {
+        std::uint32_t memoire_kib, passes;
+        bool accepte;
+    };
+    const Cas cas[] = {
+        {19456, 2, true},  // what hacher_code writes
+        {8, 8, true},
+        {8, 9, false},
+        {256 * 1024 + 1, 1, false},
+    };
+    const std::uint8_t sel[16] = {1, 2, 3};
+    for (const Cas& c : cas) {
+        std::array<char, 128> phc{};
+        ASSERT_EQ(argon2id_hash_encoded(c.passes, c.memoire_kib, 1, "code", 4, sel, sizeof sel, 32, phc.data(), phc.size()),
+                  ARGON2_OK);
+        EXPECT_EQ(verifier_code(" code ", std::string(phc.data())), c.accepte) << phc.data();
+    }
 }
 
 TEST(Verrou, AttemptsCountFailuresImposeWaitsAndARightCodeResets) {

@@ -265,5 +265,66 @@ TEST(ExporterEtInstaller, FailuresLeaveNoScratchFileAndNoTarget) {
     EXPECT_FALSE(fs::exists(chemin_suffixe(cible, "recue")));
 }
 
+TEST(ExporterEtInstaller, AnEmptyEntryOrADatabaseWithoutTablesIsRefused) {
+    DossierTemporaire dossier;
+    const Cle32 maitre = cle_numero(17), transport = cle_numero(18);
+    const fs::path cible = dossier / "foyer.sqlite";
+    // Only a version, no table: SQLCipher opens it under the transport key.
+    const fs::path sans_table = dossier / "sans-table.sqlite";
+    ouvrir_base_chiffree(sans_table, transport).executer("PRAGMA user_version = 1;");
+    struct Cas {
+        const char* nom;
+        Octets octets;
+    };
+    const Cas cas[] = {{"0 bytes", {}}, {"no table", lire_fichier(sans_table)}};
+    for (const Cas& c : cas) {
+        EXPECT_EQ(message_de([&] { installer_base_recue(c.octets, transport, cible, maitre); }),
+                  "base de la sauvegarde vide")
+            << c.nom;
+        EXPECT_FALSE(fs::exists(cible)) << c.nom;
+        EXPECT_FALSE(fs::exists(chemin_suffixe(cible, "recue"))) << c.nom;
+    }
+}
+
+TEST(RefuserObjetsInconnus, OnlyTheReferenceObjectsAndSqliteOwnOnesPass) {
+    const char* const schema =
+        "CREATE TABLE membres (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT UNIQUE);"
+        "CREATE TABLE journal (texte TEXT);"
+        "CREATE INDEX membres_nom ON membres(nom);"
+        "CREATE TRIGGER membres_journal AFTER INSERT ON membres BEGIN INSERT INTO journal VALUES (NEW.nom); END;";
+    auto reference = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    reference.executer(schema);
+    struct Cas {
+        const char* nom;
+        std::string sql;
+        std::string message;  // empty: accepted
+    };
+    const std::string refus = "base de la sauvegarde refusée : ";
+    const Cas cas[] = {
+        {"same schema", schema, ""},
+        {"an older, smaller schema", "CREATE TABLE membres (id INTEGER PRIMARY KEY, nom TEXT);", ""},
+        {"statistics", std::string(schema) + "INSERT INTO membres (nom) VALUES ('Anne'); ANALYZE;", ""},
+        {"foreign trigger",
+         std::string(schema) + "CREATE TRIGGER espion AFTER UPDATE ON membres BEGIN DELETE FROM journal; END;",
+         refus + "« espion » (déclencheur) n'est pas un objet de Tarvik"},
+        {"foreign view", std::string(schema) + "CREATE VIEW vue_membres AS SELECT nom FROM membres;",
+         refus + "« vue_membres » (vue) n'est pas un objet de Tarvik"},
+        {"foreign table", std::string(schema) + "CREATE TABLE autre (x);",
+         refus + "« autre » (table) n'est pas un objet de Tarvik"},
+        {"known index name on another table",
+         "CREATE TABLE membres (id INTEGER PRIMARY KEY, nom TEXT); CREATE TABLE journal (texte TEXT);"
+         "CREATE UNIQUE INDEX membres_nom ON journal(texte);",
+         refus + "« membres_nom » (index) n'est pas un objet de Tarvik"},
+        {"automatic index of a foreign table", "CREATE TABLE autre (x UNIQUE);",
+         refus + "« autre » (table) n'est pas un objet de Tarvik"},
+    };
+    for (const Cas& c : cas) {
+        auto recue = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+        recue.executer(c.sql);
+        const std::string m = message_de([&] { refuser_objets_inconnus(recue, reference); });
+        EXPECT_EQ(m, c.message.empty() ? "(no error)" : c.message) << c.nom;
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::chiffrement
