@@ -597,6 +597,24 @@ TEST_F(Sauvegardes, AGapLeftBesideTheOldHouseholdIsNeverFilledWithAnEmptyOne) {
     EXPECT_EQ(lignes_foyer(), anciens);
 }
 
+TEST_F(Sauvegardes, ABackupKilledBeforeItsArchiveExistsLeavesTheDateAsItWas) {
+    tarvik::test::DossierTemporaire copies;
+    json cree;
+    {
+        Instantanes instantanes(racine.chemin(), copies.chemin());
+        cree = json::parse(appeler("creer_sauvegarde", {{"phrase", phrase}, {"documents", false}}));
+    }
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde"))["derniere"], cree["cree_le"]);
+    ASSERT_EQ(Instantanes::pris.size(), 1u);
+    const auto [chemin, copie] = Instantanes::pris.front();
+    EXPECT_EQ(chemin, fs::path(cree["chemin"].get<std::string>()));
+    EXPECT_FALSE(fs::exists(copie / "exports" / chemin.filename()));
+    auto n = demarrer(copie);
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde", json::object(), n.get()))["derniere"], nullptr)
+        << "no date names an archive that was never written";
+    attendre_entretien_donnees(*n->etats().obtenir<Coffre>("coffre", "test"));
+}
+
 TEST_F(Sauvegardes, LockedOrUnprotectedDataRefuseBothWays) {
     remplir();
     const Octets archive = sauvegarder();
