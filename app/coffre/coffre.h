@@ -66,6 +66,9 @@ public:
     std::optional<Cle32> cle;                 // present exactly while the vault is open
     std::optional<ModeProtection> protection;  // as last read
     std::optional<std::string> erreur;        // last opening or creation failure
+    // Why an interrupted restore could not be finished or undone at start-up:
+    // the household stays on its stand-in and no restore runs over its side files.
+    std::optional<std::string> restauration_en_suspens;
     std::optional<std::string> avertissement_radio;
     // The protection pass over existing personal data.
     bool migration_en_cours = false;

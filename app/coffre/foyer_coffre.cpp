@@ -73,6 +73,11 @@ void convertir(const fs::path& d, const fs::path& chiffrement, const fs::path& c
 base::Connexion ouvrir_fichier(const fs::path& d, const Cle32& cle) {
     const fs::path chiffrement = d.string() + ".chiffrement";
     const fs::path clair = d.string() + ".clair";
+    // The old household set aside by a restore: an empty new one must not take its place.
+    const fs::path remplacee = d.string() + ".remplacee";
+    if (!existe(d) && existe(remplacee))
+        throw Erreur(d.string() + " manque et " + remplacee.string() +
+                     " reste d'une restauration interrompue : aucune base vide n'est créée à sa place.");
     if (existe(clair)) {
         // A conversion stopped between its two renames.
         switch (ch::etat_fichier_base(d)) {
@@ -121,6 +126,13 @@ base::Connexion ouvrir_fichier(const fs::path& d, const Cle32& cle) {
 }  // namespace
 
 FoyerOuvert ouvrir_foyer_coffre(Coffre& coffre) {
+    {
+        std::lock_guard v(coffre.mutex);
+        if (coffre.restauration_en_suspens) {
+            coffre.erreur = coffre.restauration_en_suspens;
+            return {foyer::ouvrir_base_foyer(), true};
+        }
+    }
     const std::optional<Cle32> cle = coffre.copie_cle();
     if (!cle) return {foyer::ouvrir_base_foyer(), true};
     try {

@@ -23,6 +23,7 @@
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
+#include "app/sauvegarde/echange.h"
 #include "app/stockage/stockage.h"
 #include "app/support/support.h"
 #include "app/verrou/garde.h"
@@ -98,11 +99,24 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     Etats& etats = noyau.etats();
     auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
 
+    // A restore a crash cut short is finished or undone before any database
+    // is opened, so that its gap never becomes a new empty household.
+    std::optional<std::string> restauration_en_suspens;
+    try {
+        reprendre_restauration(chemins->donnees);
+    } catch (const std::exception& e) {
+        restauration_en_suspens = "Restauration interrompue, fichiers gardés de côté : " + texte_erreur(e);
+    }
+
     // The lock, then the vault where no code is needed, then the household
     // database with the vault's key (the in-memory stand-in without it).
     auto verrou = charger_verrou(chemins->donnees);
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
+    if (restauration_en_suspens) {
+        std::lock_guard v(coffre->mutex);
+        coffre->restauration_en_suspens = coffre->erreur = restauration_en_suspens;
+    }
     // Only the in-memory stand-in failing too can stop the start.
     FoyerOuvert foyer = [&] {
         try {

@@ -6,7 +6,8 @@
 // "<target>.remplacee" and the prepared files take their places; when a
 // move fails or the restored database does not open, the old files go
 // back. The old files are erased securely only once the restored ones are
-// in use.
+// in use; a marker lets the next start finish or undo a swap a crash cut
+// short (echange.h).
 #include <sys/stat.h>
 
 #include <set>
@@ -19,6 +20,7 @@
 #include "app/commandes/envois.h"
 #include "app/entretien/entretien.h"
 #include "app/sauvegarde/archive.h"
+#include "app/sauvegarde/echange.h"
 #include "app/sauvegarde/sauvegarde.h"
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -35,25 +37,9 @@ namespace {
 
 const std::string prefixe_documents = "fichier/import-personnel";
 
-struct Remplacement {
-    fs::path cible;
-    std::optional<fs::path> preparee;  // none: the target goes
-    bool base = false;                 // a database: its rollback journal goes too
-    bool ecartee = false;              // the old target is at <cible>.remplacee
-    bool posee = false;                // the prepared file is at the target
-};
-
-fs::path chemin_ecarte(const fs::path& cible) { return ch::chemin_suffixe(cible, "remplacee"); }
-
 bool existe(const fs::path& p) {
     struct stat info {};
     return ::lstat(p.c_str(), &info) == 0;
-}
-
-void renommer(const fs::path& de, const fs::path& vers) {
-    std::error_code ec;
-    fs::rename(de, vers, ec);
-    if (ec) throw Erreur::systeme("renommage de " + de.string(), ec.value());
 }
 
 void effacer_sans_echec(const fs::path& p) {
@@ -63,9 +49,10 @@ void effacer_sans_echec(const fs::path& p) {
     }
 }
 
+// Before the swap: the prepared files go, nothing live has changed.
 void effacer_preparees(const std::vector<Remplacement>& plan) {
     for (const Remplacement& r : plan)
-        if (r.preparee && !r.posee) effacer_sans_echec(*r.preparee);
+        if (r.preparee) effacer_sans_echec(*r.preparee);
 }
 
 // The file name of a personal document entry, or a refusal.
@@ -84,45 +71,6 @@ base::Connexion schema_attendu(bool du_foyer) {
     auto c = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation);
     bibliotheque::preparer_index_personnel(c);
     return c;
-}
-
-// Puts the old targets back, best effort: what cannot move stays beside its target.
-void revenir(std::vector<Remplacement>& plan) {
-    for (auto r = plan.rbegin(); r != plan.rend(); ++r) {
-        try {
-            if (r->ecartee) renommer(chemin_ecarte(r->cible), r->cible);
-            else if (r->posee) effacer_fichier_sur(r->cible);
-            r->ecartee = r->posee = false;
-        } catch (const std::exception&) {
-        }
-    }
-}
-
-void mettre_en_place(std::vector<Remplacement>& plan) {
-    const fs::path* courante = nullptr;
-    try {
-        for (Remplacement& r : plan) {
-            courante = &r.cible;
-            if (r.base) effacer_fichier_sur(fs::path(r.cible.string() + "-journal"));
-            if (existe(r.cible)) {
-                renommer(r.cible, chemin_ecarte(r.cible));
-                r.ecartee = true;
-            }
-        }
-        std::set<fs::path> dossiers;
-        for (Remplacement& r : plan) {
-            courante = &r.cible;
-            if (r.preparee) {
-                renommer(*r.preparee, r.cible);
-                r.posee = true;
-            }
-            dossiers.insert(r.cible.parent_path());
-        }
-        for (const fs::path& d : dossiers) synchroniser_dossier(d);
-    } catch (const Erreur& e) {
-        revenir(plan);
-        throw e.avec_contexte("mise en place de " + courante->string());
-    }
 }
 
 }  // namespace
@@ -152,6 +100,11 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
     auto etat_foyer = etats.obtenir<foyer::EtatFoyer>("foyer", "restaurer_sauvegarde");
     const fs::path& donnees = chemins->donnees;
     const Cle32 cle = cle_donnees_ouverte(donnees);
+    {
+        // A new swap over the side files of an undecided one would lose them.
+        std::lock_guard v(coffre->mutex);
+        if (coffre->restauration_en_suspens) throw Erreur(*coffre->restauration_en_suspens);
+    }
 
     ContenuSauvegarde contenu = lire_sauvegarde(envoi.charge, phrase);
     const bool documents = contenu.manifeste.documents;
@@ -247,9 +200,13 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
         };
         try {
             etat_foyer->installer_provisoire();
-            mettre_en_place(plan);
         } catch (...) {
             effacer_preparees(plan);
+            throw;
+        }
+        try {
+            echanger(donnees, plan);
+        } catch (...) {
             try {
                 rouvrir_anciens();
             } catch (const std::exception&) {
@@ -264,8 +221,7 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
                 raison = coffre->erreur.value_or("Base du foyer : ouverture impossible");
                 coffre->erreur = erreur_avant;
             }
-            revenir(plan);
-            effacer_preparees(plan);
+            annuler(donnees, plan);
             try {
                 rouvrir_anciens();
             } catch (const std::exception&) {
@@ -274,8 +230,7 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
         }
         etat_foyer->installer(std::move(ouvert.connexion));
         etat_foyer->provisoire = false;
-        for (const Remplacement& r : plan)
-            if (r.ecartee) effacer_sans_echec(chemin_ecarte(r.cible));
+        conclure(donnees, plan);
     }
     recharger_apres_ouverture(etats, pont);
     return resultat;

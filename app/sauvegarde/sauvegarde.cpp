@@ -12,6 +12,7 @@
 
 #include "app/chemins/chemins.h"
 #include "app/sauvegarde/archive.h"
+#include "app/sauvegarde/echange.h"
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -112,9 +113,11 @@ OctetsSecrets rassembler(const Chemins& chemins, const Cle32& cle, const std::st
     ajouter_entree(corps, "manifeste.json", octets_de(texte_manifeste({1, cree_le, "0.1.63", documents})));
     ajouter_entree(corps, "transport.cle", transport.octets());
     try {
-        const Octets base = ch::exporter_base_chiffree(chemins.base_foyer(), cle, transport,
-                                                       donnees / "foyer" / "sauvegarde.provisoire");
-        ajouter_entree(corps, "base/foyer", base);
+        // The archived household carries its own date; the live one gets it only once the archive exists.
+        const Octets foyer_copie =
+            ch::exporter_base_chiffree(chemins.base_foyer(), cle, transport, donnees / "foyer" / "sauvegarde.provisoire",
+                                       [&](base::Connexion& copie) { noter_derniere_sauvegarde(copie, cree_le); });
+        ajouter_entree(corps, "base/foyer", foyer_copie);
     } catch (const Erreur& e) {
         throw e.avec_contexte("Base du foyer");
     }
@@ -154,6 +157,7 @@ fs::path deposer(const fs::path& exports, const std::string& cree_le, std::span<
         const fs::path chemin = exports / nom_sauvegarde(cree_le, rang);
         struct stat info {};
         if (::lstat(chemin.c_str(), &info) == 0) continue;
+        if (point_de_panne) point_de_panne(chemin);
         ch::ecrire_fichier_protege(chemin, archive, nullptr);
         return chemin;
     }
@@ -169,43 +173,27 @@ SauvegardeEcrite ecrire_sauvegarde(std::string_view phrase, bool documents, cons
     auto etat_foyer = etats.obtenir<foyer::EtatFoyer>("foyer", "creer_sauvegarde");
     const Cle32 cle = cle_donnees_ouverte(chemins->donnees);
 
-    std::optional<std::string> precedente;
     std::string cree_le;
     std::optional<OctetsSecrets> corps;
     {
         std::lock_guard v(etat_foyer->verrou);
         foyer::exiger_base_ecrivable(*etat_foyer);
-        base::Connexion& c = etat_foyer->connexion;
-        precedente = date_derniere_sauvegarde(c);
         {
-            auto q = c.preparer("SELECT datetime('now', 'localtime')");
+            auto q = etat_foyer->connexion.preparer("SELECT datetime('now', 'localtime')");
             q.pas();
             cree_le = q.texte(0);
         }
-        // Recorded before the copy, so the archived database carries its own date.
-        noter_derniere_sauvegarde(c, cree_le);
-        try {
-            corps = rassembler(*chemins, cle, cree_le, documents);
-        } catch (...) {
-            try {
-                noter_derniere_sauvegarde(c, precedente);
-            } catch (const std::exception&) {
-            }
-            throw;
-        }
+        corps = rassembler(*chemins, cle, cree_le, documents);
     }
-    try {
-        const Octets archive = sceller_sauvegarde(std::move(*corps), phrase, cree_le);
-        const fs::path chemin = deposer(chemins->exports(), cree_le, archive);
-        return {chemin, archive.size(), cree_le};
-    } catch (...) {
+    const Octets archive = sceller_sauvegarde(std::move(*corps), phrase, cree_le);
+    const fs::path chemin = deposer(chemins->exports(), cree_le, archive);
+    // Noted only now: a date recorded earlier would name an archive that a crash left unwritten.
+    {
         std::lock_guard v(etat_foyer->verrou);
-        try {
-            noter_derniere_sauvegarde(etat_foyer->connexion, precedente);
-        } catch (const std::exception&) {
-        }
-        throw;
+        foyer::exiger_base_ecrivable(*etat_foyer);
+        noter_derniere_sauvegarde(etat_foyer->connexion, cree_le);
     }
+    return {chemin, archive.size(), cree_le};
 }
 
 nlohmann::ordered_json etat_sauvegarde(const Etats& etats) {

@@ -214,13 +214,17 @@ void verifier_base_chiffree(base::Connexion& source, const fs::path& copie, cons
 }
 
 Octets exporter_base_chiffree(const fs::path& source, const Cle32& cle_source, const Cle32& cle_copie,
-                              const fs::path& brouillon) {
+                              const fs::path& brouillon, const std::function<void(base::Connexion&)>& retoucher) {
     std::optional<Octets> octets;
     std::exception_ptr erreur;
     try {
         auto base_source = ouvrir_avec_attente(source, cle_source, 10000);
         copier_base_chiffree(base_source, brouillon, cle_copie);
         verifier_base_chiffree(base_source, brouillon, cle_copie);
+        if (retoucher) {
+            auto copie = ouvrir_base_chiffree(brouillon, cle_copie);
+            retoucher(copie);
+        }
         octets = lire_fichier(brouillon);
     } catch (...) {
         erreur = std::current_exception();

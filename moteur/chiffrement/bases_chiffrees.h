@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,8 +52,10 @@ void copier_base_chiffree(base::Connexion& source, const fs::path& copie, const 
 void verifier_base_chiffree(base::Connexion& source, const fs::path& copie, const Cle32& cle_copie);
 // The bytes of a verified copy of the database at `source` under
 // `cle_copie`, made at `brouillon`, which is erased securely in every case.
+// `retoucher`, when given, changes the verified copy alone before it is read.
 Octets exporter_base_chiffree(const fs::path& source, const Cle32& cle_source, const Cle32& cle_copie,
-                              const fs::path& brouillon);
+                              const fs::path& brouillon,
+                              const std::function<void(base::Connexion&)>& retoucher = {});
 // Installs a received copy keyed with `cle_transport` at `cible` under
 // `cle_locale`. Empty bytes, or a database without a single table, are
 // refused ("base de la sauvegarde vide"): SQLite would take them for an

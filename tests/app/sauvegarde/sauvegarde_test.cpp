@@ -9,10 +9,12 @@
 #include <map>
 
 #include "app/coffre/coffre.h"
+#include "app/coffre/foyer_coffre.h"
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/sauvegarde/archive.h"
+#include "app/sauvegarde/echange.h"
 #include "app/sauvegarde/sauvegarde.h"
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -84,20 +86,51 @@ Octets encadrer(const std::string& entete, std::span<const std::uint8_t> archive
     return corps;
 }
 
+// A kill, as the next start sees it. point_de_panne runs before each rename
+// or erasure of a backup or a restore; there the whole data root is copied,
+// which is what a process killed at that instant leaves on disk (nothing
+// unwinds, nothing cleans up on the copy), and the run goes on. The next
+// start is then made on each copy in turn. Nothing forks (the core already
+// runs threads), and one run gives every crash point.
+struct Instantanes {
+    static inline fs::path source, destination;
+    static inline std::vector<std::pair<fs::path, fs::path>> pris;  // the step's path, the copy
+    static void prendre(const fs::path& chemin) {
+        const fs::path copie = destination / std::to_string(pris.size());
+        std::error_code ec;
+        // Other threads of the core may add or drop their own files meanwhile.
+        for (fs::recursive_directory_iterator it(source, ec), fin; !ec && it != fin; it.increment(ec)) {
+            const fs::path vers = copie / fs::relative(it->path(), source);
+            std::error_code e;
+            if (it->is_symlink(e)) fs::copy_symlink(it->path(), vers, e);
+            else if (it->is_directory(e)) fs::create_directories(vers, e);
+            else fs::copy_file(it->path(), vers, e);
+        }
+        pris.emplace_back(chemin, copie);
+    }
+    Instantanes(const fs::path& racine, const fs::path& copies) {
+        source = racine;
+        destination = copies;
+        pris.clear();
+        point_de_panne = &prendre;
+    }
+    ~Instantanes() { point_de_panne = nullptr; }
+};
+
 class Sauvegardes : public ::testing::Test {
 protected:
     void SetUp() override { noyau = assembler_noyau({racine.chemin(), donnees}, pont, cle, trousseau); }
     void TearDown() override { attendre_entretien_donnees(*coffre()); }
 
-    std::string repondre(Appel appel, const std::shared_ptr<test::RepondeurEnregistreur>& r) {
-        noyau->poster({cle, "interface://app/index.html", "main", std::move(appel)});
+    std::string repondre(Appel appel, const std::shared_ptr<test::RepondeurEnregistreur>& r, Noyau* n = nullptr) {
+        (n ? n : noyau.get())->poster({cle, "interface://app/index.html", "main", std::move(appel)});
         EXPECT_TRUE(r->attendre(std::chrono::seconds(120)));
         if (auto e = r->erreur()) return *e;
         return r->texte();
     }
-    std::string appeler(const std::string& nom, const json& args = json::object()) {
+    std::string appeler(const std::string& nom, const json& args = json::object(), Noyau* n = nullptr) {
         auto r = std::make_shared<test::RepondeurEnregistreur>();
-        return repondre(test::appel_json(nom, args, r), r);
+        return repondre(test::appel_json(nom, args, r), r, n);
     }
     std::string restaurer_corps(Octets corps) {
         auto r = std::make_shared<test::RepondeurEnregistreur>();
@@ -113,10 +146,15 @@ protected:
     }
     std::shared_ptr<Coffre> coffre() { return noyau->etats().obtenir<Coffre>("coffre", "test"); }
     std::shared_ptr<foyer::EtatFoyer> foyer() { return noyau->etats().obtenir<foyer::EtatFoyer>("foyer", "test"); }
-    std::map<std::string, std::vector<std::string>> lignes_foyer() {
-        auto f = foyer();
+    std::map<std::string, std::vector<std::string>> lignes_foyer(Noyau* n = nullptr) {
+        auto f = (n ? n : noyau.get())->etats().obtenir<foyer::EtatFoyer>("foyer", "test");
         std::lock_guard v(f->verrou);
         return lignes(f->connexion);
+    }
+    // The next start on a data root, as the program makes it.
+    std::unique_ptr<Noyau> demarrer(const fs::path& racine_copie) {
+        return assembler_noyau({racine_copie, racine_copie / "donnees"}, std::make_shared<test::PontEnregistreur>(), cle,
+                               trousseau);
     }
     std::int64_t appareil() {
         auto f = foyer();
@@ -179,6 +217,14 @@ protected:
         OctetsSecrets resultat(lire_fichier(chemin));
         fs::remove(chemin);
         return resultat;
+    }
+    // A new member and a changed radio file, so that a half restore shows.
+    void ecarter_de_la_sauvegarde() {
+        ASSERT_EQ(appeler("enregistrer_membre", {{"membre", {{"prenom", "Zoé"}, {"categorie", "adulte"}, {"traitements", ""},
+                                                              {"allergies", ""}, {"notes", ""}}}})
+                      .find("Commande"),
+                  std::string::npos);
+        ecrire_protege("radio/messages.jsonl", "nouveau");
     }
     Octets sauvegarder(bool documents = true) {
         const json r = json::parse(appeler("creer_sauvegarde", {{"phrase", "  " + phrase + " "}, {"documents", documents}}));
@@ -362,11 +408,7 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
     };
     ASSERT_TRUE(fs::remove_all(racine / "exports"));
     // The live data differs from the archive, so a half restore would show.
-    ASSERT_EQ(appeler("enregistrer_membre", {{"membre", {{"prenom", "Zoé"}, {"categorie", "adulte"}, {"traitements", ""},
-                                                          {"allergies", ""}, {"notes", ""}}}})
-                  .find("Commande"),
-              std::string::npos);
-    ecrire_protege("radio/messages.jsonl", "nouveau");
+    ecarter_de_la_sauvegarde();
     const auto avant = arbre(racine.chemin());
     const auto lignes_avant = lignes_foyer();
     ASSERT_NE(lignes_avant, avant_sauvegarde);
@@ -452,6 +494,191 @@ INSERT INTO plan_rendez_vous (id, niveau, nom) VALUES (7, 'quartier', 'Place');
     EXPECT_TRUE(apres["membres"][0].starts_with("1|Ana|adulte|")) << apres["membres"][0];
     ASSERT_EQ(apres["plan_rendez_vous"].size(), 1u);
     EXPECT_NE(apres["plan_rendez_vous"][0].find("Place"), std::string::npos);
+}
+
+TEST_F(Sauvegardes, AKillAtAnyStepOfTheSwapLeavesOneWholeHouseholdAtTheNextStart) {
+    remplir();
+    const Octets archive = sauvegarder();
+    ASSERT_TRUE(fs::remove_all(racine / "exports"));
+    // Every kind of target differs from the archive: rows, a replaced file,
+    // a file and a document the archive lacks, the index.
+    ecarter_de_la_sauvegarde();
+    ecrire_protege("radio/contacts.json", "[]");
+    ecrire_protege("import-personnel/carte.txt", "carte");
+    bibliotheque::ouvrir_index_personnel(donnees, cle_coffre())
+        .executer("INSERT INTO passages (document_id, texte) VALUES ('perso-1', 'avenant')");
+    const auto anciens = lignes_foyer();
+    tarvik::test::DossierTemporaire copies;
+    {
+        Instantanes instantanes(racine.chemin(), copies.chemin());
+        ASSERT_EQ(json::parse(restaurer(archive))["documents"], 1);
+    }
+    const auto nouveaux = lignes_foyer();
+    ASSERT_NE(anciens, nouveaux);
+    const auto pris = Instantanes::pris;
+    const auto marque = std::find_if(pris.begin(), pris.end(),
+                                     [&](const auto& p) { return p.first == chemin_marque_restauration(donnees); });
+    ASSERT_NE(marque, pris.end());
+    ASSERT_GT(pris.end() - marque, 20) << "each rename and erasure of the swap is a crash point";
+    for (auto it = pris.begin(); it != pris.end(); ++it) {
+        // Once the marker is down with every prepared file there, the swap goes forward.
+        const bool restauree = it > marque;
+        const std::string cas = "arrêt " + std::to_string(it - pris.begin()) + " avant " + it->first.string();
+        auto n = demarrer(it->second);
+        auto coffre_copie = n->etats().obtenir<Coffre>("coffre", "test");
+        attendre_entretien_donnees(*coffre_copie);
+        EXPECT_FALSE(n->etats().obtenir<foyer::EtatFoyer>("foyer", "test")->provisoire) << cas;
+        EXPECT_TRUE(lignes_foyer(n.get()) == (restauree ? nouveaux : anciens)) << cas;
+        const fs::path d = it->second / "donnees";
+        const Cle32 k = *coffre_copie->copie_cle();
+        const auto lire = [&](const std::string& relatif) {
+            const auto o = ch::lire_fichier_protege(d / relatif, &k);
+            return o ? std::string(o->begin(), o->end()) : "<absent>";
+        };
+        EXPECT_EQ(lire("radio/messages.jsonl"), restauree ? "{\"t\":\"RDV au gymnase\"}\n" : "nouveau") << cas;
+        EXPECT_EQ(lire("radio/contacts.json"), restauree ? "<absent>" : "[]") << cas;
+        EXPECT_EQ(lire("import-personnel/carte.txt"), restauree ? "<absent>" : "carte") << cas;
+        EXPECT_EQ(lire("import-personnel/bail.txt"), "bail de la maison") << cas;
+        {
+            auto index = bibliotheque::ouvrir_index_personnel(d, k);
+            EXPECT_EQ(lignes(index).at("passages").size(), restauree ? 1u : 2u) << cas;
+        }
+        for (const auto& [nom, _] : arbre(d))
+            EXPECT_TRUE(!nom.ends_with(".restauration") && !nom.ends_with(".remplacee") && nom != "restauration.json")
+                << cas << " : " << nom;
+    }
+}
+
+// A rename refused halfway through the swap, then copies at every step of the way back.
+struct Panne {
+    static inline fs::path au;
+    static inline bool passee = false;
+    static void frapper(const fs::path& chemin) {
+        if (passee || chemin != au) return passee ? Instantanes::prendre(chemin) : void();
+        Instantanes::prendre(chemin);
+        passee = true;
+        throw Erreur("panne simulée");
+    }
+};
+
+TEST_F(Sauvegardes, ASwapThatFailsHalfwayGoesBackAndSoDoesAKillOnTheWayBack) {
+    remplir();
+    const Octets archive = sauvegarder();
+    ASSERT_TRUE(fs::remove_all(racine / "exports"));
+    ecarter_de_la_sauvegarde();
+    const auto anciens = lignes_foyer();
+    const fs::path base = donnees / "foyer/foyer.sqlite";
+    tarvik::test::DossierTemporaire copies;
+    std::string reponse;
+    {
+        Instantanes instantanes(racine.chemin(), copies.chemin());
+        // Every old file is aside, the household's copy is next.
+        Panne::au = base.string() + ".restauration";
+        Panne::passee = false;
+        point_de_panne = &Panne::frapper;
+        reponse = restaurer(archive);
+    }
+    EXPECT_EQ(reponse.rfind("mise en place de " + base.string(), 0), 0u) << reponse;
+    EXPECT_NE(reponse.find("panne simulée"), std::string::npos) << reponse;
+    EXPECT_EQ(lignes_foyer(), anciens);
+    EXPECT_EQ(en_clair("radio/messages.jsonl"), "nouveau");
+    for (const auto& [nom, _] : arbre(donnees))
+        EXPECT_TRUE(!nom.ends_with(".restauration") && !nom.ends_with(".remplacee") && nom != "restauration.json") << nom;
+
+    auto pris = Instantanes::pris;
+    ASSERT_GT(pris.size(), 5u);
+    // The copy at the failure, with a prepared file gone: the marker cannot go forward, so it goes back.
+    ASSERT_TRUE(fs::remove(pris.front().second / "donnees/radio/messages.jsonl.restauration"));
+    // Killed before the way back is recorded, every prepared file still there: the swap goes forward.
+    ASSERT_EQ(pris[1].first, chemin_marque_restauration(donnees));
+    for (std::size_t i = 0; i < pris.size(); ++i) {
+        const auto& [etape, copie] = pris[i];
+        const bool restauree = i == 1;
+        const std::string cas = "arrêt " + std::to_string(i) + " avant " + etape.string();
+        auto n = demarrer(copie);
+        auto coffre_copie = n->etats().obtenir<Coffre>("coffre", "test");
+        attendre_entretien_donnees(*coffre_copie);
+        EXPECT_FALSE(n->etats().obtenir<foyer::EtatFoyer>("foyer", "test")->provisoire) << cas;
+        EXPECT_EQ(lignes_foyer(n.get()) == anciens, !restauree) << cas;
+        const Cle32 k = *coffre_copie->copie_cle();
+        const auto o = ch::lire_fichier_protege(copie / "donnees/radio/messages.jsonl", &k);
+        EXPECT_EQ(o ? std::string(o->begin(), o->end()) : "<absent>",
+                  restauree ? "{\"t\":\"RDV au gymnase\"}\n" : "nouveau")
+            << cas;
+        for (const auto& [nom, _] : arbre(copie / "donnees"))
+            EXPECT_TRUE(!nom.ends_with(".restauration") && !nom.ends_with(".remplacee") && nom != "restauration.json")
+                << cas << " : " << nom;
+    }
+}
+
+TEST_F(Sauvegardes, AGapLeftBesideTheOldHouseholdIsNeverFilledWithAnEmptyOne) {
+    remplir();
+    const Octets archive = sauvegarder(false);
+    const auto anciens = lignes_foyer();
+    const fs::path base = donnees / "foyer/foyer.sqlite";
+    const fs::path ecartee = base.string() + ".remplacee", preparee = base.string() + ".restauration";
+    const auto redemarrer = [&] {
+        attendre_entretien_donnees(*coffre());
+        noyau.reset();
+        noyau = demarrer(racine.chemin());
+    };
+    const auto erreur = [&] {
+        std::lock_guard v(coffre()->mutex);
+        return coffre()->erreur.value_or("");
+    };
+
+    // The live household moved aside under a running core: reopening it creates nothing.
+    fs::rename(base, ecartee);
+    const FoyerOuvert ouvert = ouvrir_foyer_coffre(*coffre());
+    EXPECT_TRUE(ouvert.provisoire);
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_NE(erreur().find("aucune base vide"), std::string::npos) << erreur();
+
+    // Without a marker (as a swap left it before there was one): the old household comes back.
+    racine.ecrire("donnees/foyer/foyer.sqlite.restauration", "copie de la sauvegarde");
+    redemarrer();
+    EXPECT_FALSE(foyer()->provisoire);
+    EXPECT_EQ(lignes_foyer(), anciens);
+    EXPECT_FALSE(fs::exists(ecartee));
+    EXPECT_FALSE(fs::exists(preparee));
+
+    // A marker that cannot be read decides nothing: the stand-in, a reason, every file kept.
+    attendre_entretien_donnees(*coffre());
+    noyau.reset();
+    fs::rename(base, ecartee);
+    racine.ecrire("donnees/restauration.json", "{\"etape\": \"echange\", \"cibles\": [");
+    noyau = demarrer(racine.chemin());
+    EXPECT_TRUE(foyer()->provisoire);
+    EXPECT_FALSE(fs::exists(base));
+    EXPECT_TRUE(fs::exists(ecartee));
+    EXPECT_EQ(erreur().rfind("Restauration interrompue", 0), 0u) << erreur();
+    EXPECT_EQ(restaurer(archive), erreur()) << "no restore runs over the side files";
+    EXPECT_TRUE(fs::exists(ecartee));
+    EXPECT_TRUE(fs::exists(donnees / "restauration.json"));
+
+    // Once the marker is dealt with by hand, the next start puts the household back.
+    fs::remove(donnees / "restauration.json");
+    redemarrer();
+    EXPECT_FALSE(foyer()->provisoire);
+    EXPECT_EQ(lignes_foyer(), anciens);
+}
+
+TEST_F(Sauvegardes, ABackupKilledBeforeItsArchiveExistsLeavesTheDateAsItWas) {
+    tarvik::test::DossierTemporaire copies;
+    json cree;
+    {
+        Instantanes instantanes(racine.chemin(), copies.chemin());
+        cree = json::parse(appeler("creer_sauvegarde", {{"phrase", phrase}, {"documents", false}}));
+    }
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde"))["derniere"], cree["cree_le"]);
+    ASSERT_EQ(Instantanes::pris.size(), 1u);
+    const auto [chemin, copie] = Instantanes::pris.front();
+    EXPECT_EQ(chemin, fs::path(cree["chemin"].get<std::string>()));
+    EXPECT_FALSE(fs::exists(copie / "exports" / chemin.filename()));
+    auto n = demarrer(copie);
+    EXPECT_EQ(json::parse(appeler("etat_sauvegarde", json::object(), n.get()))["derniere"], nullptr)
+        << "no date names an archive that was never written";
+    attendre_entretien_donnees(*n->etats().obtenir<Coffre>("coffre", "test"));
 }
 
 TEST_F(Sauvegardes, LockedOrUnprotectedDataRefuseBothWays) {
