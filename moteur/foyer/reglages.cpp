@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::foyer {
 
@@ -31,13 +32,11 @@ void effacer_reglage(base::Connexion& connexion, std::string_view cle) {
 }
 
 std::optional<Territoire> territoire_depuis_texte(std::string_view texte) {
-    constexpr std::string_view blancs = " \t\n\r\f\v";
-    const auto debut = texte.find_first_not_of(blancs);
-    if (debut == std::string_view::npos) return std::nullopt;
-    texte = texte.substr(debut, texte.find_last_not_of(blancs) - debut + 1);
-    if (texte.size() != 2) return std::nullopt;
+    // Unicode white space: a pasted no-break space still reads as the code around it.
+    const std::string rogne = rogner_blancs(texte);
+    if (rogne.size() != 2) return std::nullopt;
     std::string code;
-    for (char c : texte) code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (char c : rogne) code += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (code == "fr") return Territoire::france;
     if (code == "us") return Territoire::etats_unis;
     if (code == "uk") return Territoire::royaume_uni;

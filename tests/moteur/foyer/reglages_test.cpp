@@ -33,7 +33,8 @@ TEST(ReglagesFoyer, TerritoryFromText) {
     };
     const Cas cas[] = {{"fr", Territoire::france},     {" US\n", Territoire::etats_unis}, {"Uk", Territoire::royaume_uni},
                        {"gb", std::nullopt},           {"", std::nullopt},                 {"u k", std::nullopt},
-                       {"usa", std::nullopt}};
+                       {"usa", std::nullopt},          {"\u00a0fr\u2003", Territoire::france},
+                       {"u\u00a0k", std::nullopt}};
     for (const auto& k : cas) EXPECT_EQ(territoire_depuis_texte(k.texte), k.attendu) << k.texte;
     auto c = ouvrir_base_foyer();
     EXPECT_EQ(territoire_du_foyer(c), Territoire::france);
