@@ -1,0 +1,67 @@
+// Month arithmetic on YYYY-MM-DD texts through the household's day reader,
+// so that both agree on which texts are days.
+#include "moteur/objets/aides.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "moteur/foyer/articles_sac.h"
+#include "moteur/foyer/reglages.h"
+
+namespace tarvik::objets {
+
+namespace {
+
+// The number written by `chiffres`, or none when one of them is not a digit.
+std::optional<std::int64_t> nombre_de_chiffres(std::string_view chiffres) {
+    std::int64_t valeur = 0;
+    for (char c : chiffres) {
+        if (c < '0' || c > '9') return std::nullopt;
+        valeur = valeur * 10 + (c - '0');
+    }
+    return valeur;
+}
+
+std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
+    const auto annee = nombre_de_chiffres(date.substr(0, 4));
+    const auto mois_date = nombre_de_chiffres(date.substr(5, 2));
+    const auto jour = nombre_de_chiffres(date.substr(8, 2));
+    if (!annee || !mois_date || !jour || mois < 0) return std::nullopt;
+    constexpr std::int64_t derniere_annee = 9999;  // a date writes its year on four digits
+    if (mois > (derniere_annee + 1) * 12) return std::nullopt;
+    const std::int64_t k = *annee * 12 + (*mois_date - 1) + mois;
+    const std::int64_t annee_cible = k / 12, mois_cible = k % 12 + 1;
+    if (annee_cible > derniere_annee) return std::nullopt;
+    const std::chrono::year_month_day_last fin{std::chrono::year(static_cast<int>(annee_cible)),
+                                               std::chrono::month_day_last(
+                                                   std::chrono::month(static_cast<unsigned>(mois_cible)))};
+    const std::int64_t longueur = static_cast<unsigned>(fin.day());
+    char tampon[16];
+    std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02d", static_cast<int>(annee_cible), static_cast<int>(mois_cible),
+                  static_cast<int>(std::min(*jour, longueur)));
+    return tampon;
+}
+
+}  // namespace
+
+std::int64_t jours_depuis_epoque(const Horloge& horloge) { return foyer::jour_de(horloge); }
+
+std::optional<std::int64_t> lire_date_reelle(std::string_view texte) {
+    const auto jour = foyer::lire_date_iso(texte);
+    // The day reader rolls 02-30 over into March and ignores what follows the
+    // tenth character; a typed date must write back as itself.
+    if (!jour || foyer::texte_du_jour(*jour) != texte) return std::nullopt;
+    return jour;
+}
+
+std::optional<std::string> ajouter_mois(std::string_view date, std::int64_t mois) {
+    if (!lire_date_reelle(date)) return std::nullopt;
+    return decaler(date, mois);
+}
+
+std::optional<std::string> date_un_an_apres(std::string_view date) {
+    if (!foyer::lire_date_iso(date)) return std::nullopt;
+    return decaler(date, 12);
+}
+
+}  // namespace tarvik::objets
