@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "moteur/commun/texte.h"
+#include "moteur/objets/catalogue_donnees.h"
 
 namespace tarvik::objets {
 
@@ -419,6 +420,82 @@ bool est_genre_catalogue(std::string_view genre) { return classe_du_genre(genre)
 
 std::optional<std::string_view> famille_du_genre(std::string_view genre) {
     if (const auto* c = classe_du_genre(genre)) return c->famille;
+    return std::nullopt;
+}
+
+std::string_view texte_du_geste(CodeGeste code) {
+    switch (code) {
+        case CodeGeste::verifier: return "verifier";
+        case CodeGeste::piles: return "piles";
+        case CodeGeste::recharger: return "recharger";
+        case CodeGeste::revision: return "revision";
+        case CodeGeste::remplacer: return "remplacer";
+        case CodeGeste::peremption: return "peremption";
+        case CodeGeste::vidange: return "vidange";
+        case CodeGeste::controle_technique: return "controle-technique";
+    }
+    return {};
+}
+
+std::optional<CodeGeste> geste_du_texte(std::string_view texte) {
+    for (auto code = std::uint8_t{0}; code <= static_cast<std::uint8_t>(CodeGeste::controle_technique); ++code)
+        if (texte_du_geste(static_cast<CodeGeste>(code)) == texte) return static_cast<CodeGeste>(code);
+    return std::nullopt;
+}
+
+const FicheGenre* fiche_du_genre(std::string_view genre) {
+    for (const auto& f : donnees::fiches())
+        if (f.genre == genre) return &f;
+    return nullptr;
+}
+
+namespace {
+
+// The format of the kind keyed `format`, else its first; nullptr without formats.
+const FormatGenre* format_choisi(const FicheGenre& fiche, std::string_view format) {
+    for (const auto& f : fiche.formats)
+        if (f.cle == format) return &f;
+    return fiche.formats.empty() ? nullptr : &fiche.formats.front();
+}
+
+}  // namespace
+
+std::string format_du_catalogue(std::string_view genre, std::string_view format) {
+    const auto* fiche = fiche_du_genre(genre);
+    const auto* choisi = fiche ? format_choisi(*fiche, format) : nullptr;
+    return choisi ? std::string(choisi->cle) : std::string();
+}
+
+std::optional<ConservationFormat> conservation_du_format(std::string_view genre, std::string_view format) {
+    const auto* fiche = fiche_du_genre(genre);
+    if (!fiche) return std::nullopt;
+    ConservationFormat sortie{fiche->kcal, fiche->poids_g, std::nullopt};
+    if (const auto* choisi = format_choisi(*fiche, format)) {
+        sortie = {choisi->kcal, choisi->poids_g, choisi->conservation_mois};
+    }
+    if (!sortie.mois) {
+        for (const auto& g : fiche->gestes)
+            if (g.geste == CodeGeste::peremption) {
+                sortie.mois = g.mois;
+                break;
+            }
+    }
+    return sortie;
+}
+
+std::optional<std::uint16_t> intervalle_du_genre(std::string_view genre) {
+    const auto* fiche = fiche_du_genre(genre);
+    if (!fiche) return std::nullopt;
+    std::optional<std::uint16_t> plus_court;
+    for (const auto& g : fiche->gestes)
+        if (g.geste != CodeGeste::remplacer && g.geste != CodeGeste::peremption && (!plus_court || g.mois < *plus_court))
+            plus_court = g.mois;
+    return plus_court;
+}
+
+std::optional<std::size_t> indice_geste(std::string_view nom, std::span<const Geste> gestes) {
+    for (std::size_t i = 0; i < gestes.size(); ++i)
+        if (gestes[i].geste != CodeGeste::peremption && texte_du_geste(gestes[i].geste) == nom) return i;
     return std::nullopt;
 }
 

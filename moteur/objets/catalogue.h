@@ -1,10 +1,11 @@
-// The built-in catalogue of object kinds as far as classification goes: the
-// 364 kinds in catalogue order with their family, the name phrases a kind is
-// guessed from, and whether their content expires; the stock category a kind
-// counts toward, and the kind guessed from a free-text name. Constant data;
-// every lookup is pure and never fails.
+// The built-in catalogue of object kinds: the 364 kinds in catalogue order
+// with their family, the name phrases a kind is guessed from, and whether
+// their content expires; each kind's sheet of unit figures, upkeep gestures
+// and formats; the stock category a kind counts toward, and the kind guessed
+// from a free-text name. Constant data; every lookup is pure and never fails.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,56 @@ struct ClasseGenre {
     bool perissable;
 };
 
+// Upkeep gesture codes; the number is the code, the text form is the name
+// with '-' (see `texte_du_geste`).
+enum class CodeGeste : std::uint8_t {
+    verifier,
+    piles,
+    recharger,
+    revision,
+    remplacer,   // replace that many months after being put into service
+    peremption,  // the content keeps that many months
+    vidange,
+    controle_technique,
+};
+
+std::string_view texte_du_geste(CodeGeste code);
+std::optional<CodeGeste> geste_du_texte(std::string_view texte);
+
+struct Geste {
+    std::optional<std::uint8_t> fiche;  // guide sheet backing the interval
+    std::uint16_t mois;
+    CodeGeste geste;
+};
+
+struct FormatGenre {
+    std::optional<double> kcal;
+    std::optional<double> volume_l;
+    std::string_view cle;
+    double poids_g;
+    std::optional<std::uint16_t> conservation_mois;
+};
+
+// 0 not relevant, 1 useful, 2 important, 3 essential.
+struct Utilite {
+    std::uint8_t maison;
+    std::uint8_t a_pied;
+    std::uint8_t voiture;
+};
+
+// When a kind has formats, its own kcal, volume and weight are its first
+// format's. Unit weights and usefulness levels are carried only where the
+// catalogue sheets state them.
+struct FicheGenre {
+    std::optional<double> kcal;
+    std::optional<double> volume_l;
+    std::string_view genre;
+    std::span<const Geste> gestes;
+    std::span<const FormatGenre> formats;
+    std::optional<double> poids_g;
+    std::optional<Utilite> utilite;
+};
+
 // The rows in catalogue order: the listing order, and the tie-break of the guess.
 std::span<const ClasseGenre> classes_genres();
 
@@ -28,6 +79,30 @@ std::span<const ClasseGenre> classes_genres();
 const ClasseGenre* classe_du_genre(std::string_view genre);
 bool est_genre_catalogue(std::string_view genre);
 std::optional<std::string_view> famille_du_genre(std::string_view genre);
+
+// The sheet of a kind, or nullptr (unknown kinds and `libre`).
+const FicheGenre* fiche_du_genre(std::string_view genre);
+
+// The given format when the kind has it, else the kind's first format; empty
+// when the kind has no formats or is unknown.
+std::string format_du_catalogue(std::string_view genre, std::string_view format);
+
+struct ConservationFormat {
+    std::optional<double> kcal;
+    std::optional<double> poids_g;
+    std::optional<std::uint16_t> mois;
+};
+
+// The figures of the format `format_du_catalogue` picks, or of the sheet when
+// the kind has no formats; the keeping period falls back on the kind's first
+// `peremption` gesture. None for an unknown kind.
+std::optional<ConservationFormat> conservation_du_format(std::string_view genre, std::string_view format);
+
+// The shortest recurring upkeep interval (neither `remplacer` nor `peremption`).
+std::optional<std::uint16_t> intervalle_du_genre(std::string_view genre);
+
+// Index of the first gesture named `nom`; a `peremption` entry never matches.
+std::optional<std::size_t> indice_geste(std::string_view nom, std::span<const Geste> gestes);
 
 // "eau", "nourriture", "medicaments", "hygiene" or "energie", or none.
 std::optional<std::string_view> categorie_du_genre(std::string_view genre);
