@@ -499,6 +499,84 @@ std::optional<std::size_t> indice_geste(std::string_view nom, std::span<const Ge
     return std::nullopt;
 }
 
+bool est_vrac(std::string_view genre) {
+    return parmi(genre, {"libre", "cafe", "javel", "epicerie", "jerrican", "bidon-eau", "cuve-fioul", "charbon-bois",
+                         "aliments-secs", "bouteille-gaz", "cuve-eau-pluie", "citerne-souple", "cartouches-gaz",
+                         "bois-chauffage", "petrole-lampant", "cuve-gaz-aerienne", "cuve-gaz-enterree",
+                         "nourriture-animaux", "lait-longue-conservation"});
+}
+
+bool est_achete(std::string_view genre) {
+    if (parmi(genre, {"gaz", "cachette", "vanne-eau", "tableau-electrique", "compteur-electrique"})) return false;
+    return famille_du_genre(genre) != "papiers";
+}
+
+bool est_cuve(std::string_view genre) {
+    return parmi(genre, {"cuve-fioul", "cuve-gaz-aerienne", "cuve-gaz-enterree", "cuve-eau-pluie", "citerne-souple"});
+}
+
+bool est_pese(std::string_view genre) { return !est_cuve(genre); }
+
+bool jamais_sous_garantie(std::string_view genre) {
+    return parmi(genre,
+                 {"garde-manger", "sacs-zip-aluminium", "tablettes-combustibles", "alcool-bruler", "gants-nitrile",
+                  "papier-toilette", "sacs-poubelle", "protections-periodiques", "sacs-hygieniques", "lessive",
+                  "liquide-vaisselle", "sciure", "bougies", "allumettes", "briquet-bic", "allume-feu", "sacs-sable",
+                  "bouchons-oreilles", "carnet-crayon", "ruban-adhesif", "couches", "lingettes", "litiere", "poules",
+                  "biberon", "tetine", "couverture-survie", "couvertures", "vetements-chauds", "vetement-pluie",
+                  "gants-travail", "bouillotte", "moustiquaire", "bache", "seaux-alimentaires", "ouvre-boite",
+                  "couverts", "pierre-feu", "loupe-fresnel", "doudou", "jeux-livres", "jeu-de-cartes", "brosse-dents",
+                  "trousse-toilette", "bassine-pliable", "carte-papier", "porte-cartes", "miroir-signalisation",
+                  "cordelette", "sangles", "kit-couture", "kit-reparation", "pierre-aiguiser", "arrosoir",
+                  "bacs-culture", "ciseaux-pince", "tire-tique", "kit-dentaire", "pilulier", "chapeau-soleil",
+                  "manuel-secourisme", "masque-insufflation", "attelle", "sifflet", "tissu-signalement",
+                  "gilet-reflechissant", "sacs-etanches", "panneau-signalisation", "combinaison-protection",
+                  "fixation-meubles", "munitions", "cles-coupure"});
+}
+
+bool est_materiel(std::string_view genre) {
+    if (genre == "libre") return true;
+    const auto* classe = classe_du_genre(genre);
+    if (!classe || jamais_sous_garantie(genre) || classe->famille == "cave" || !est_achete(genre)) return false;
+    for (const auto& g : fiche_du_genre(genre)->gestes)
+        if (g.geste == CodeGeste::remplacer || g.geste == CodeGeste::piles) return true;
+    if (est_cuve(genre)) return true;
+    return !classe->perissable && !est_vrac(genre);
+}
+
+bool est_electrique(std::string_view genre) {
+    return parmi(
+        genre,
+        {"libre", "station", "panneau-pliant", "panneau-solaire", "batterie-domestique", "onduleur", "inverseur-source",
+         "groupe-electrogene", "batterie-externe", "chargeur-telephone", "adaptateur-usb", "adaptateur-usb-c",
+         "chargeur-solaire", "chargeur-manivelle", "chargeur-piles", "convertisseur-12v", "multiprise", "rallonge",
+         "batterie-12v", "booster-batterie", "borne-recharge", "eolienne", "kit-solaire", "lampe-frontale",
+         "lampe-torche", "lanterne", "lanterne-solaire", "lampe-dynamo", "sterilisateur-uv", "ventilateur",
+         "concentrateur-oxygene", "appareil-ppc", "camera-surveillance", "eclairage-detection", "alarme-autonome",
+         "lampe-stroboscopique", "vision-nocturne", "pompe-relevage", "ordinateur-portable", "ordinateur-fixe",
+         "telephone-secours", "telephone-satellite", "smartphone-tout-en-un", "pack-radio-operateur", "noeud-lora",
+         "gps-randonnee", "box-internet", "routeur-local", "radio", "recepteur-ondes-courtes", "radio-cb",
+         "radio-amateur", "talkie-walkie", "megaphone", "liseuse", "visseuse", "tronconneuse", "sterilisateur-bocaux",
+         "machine-sous-vide", "deshydrateur", "refrigerateur", "congelateur", "four", "plaque-induction", "lave-linge",
+         "lave-vaisselle", "seche-linge", "ballon-eau-chaude", "radiateur-electrique", "climatiseur",
+         "pompe-a-chaleur", "chaudiere"});
+}
+
+bool est_rallonge(std::string_view genre) { return genre == "rallonge"; }
+
+bool est_contenant(std::string_view genre) {
+    return parmi(genre, {"libre", "cachette", "sac-a-dos", "tube-cache", "coffre-fort", "fut-etanche", "coffre-armes",
+                         "porte-cartes", "sacs-etanches", "malle-securite", "coffre-enterre", "caisse-etanche",
+                         "boite-a-outils", "caisse-rangement", "caisse-metallique", "etageres-reserves"});
+}
+
+void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::optional<std::string>& genre,
+                            double quantite) {
+    // Written so that NaN fails the test as well.
+    if (!genre || !(quantite > 0)) return;
+    totaux[*genre] += quantite;
+}
+
 std::optional<std::string_view> categorie_du_genre(std::string_view genre) {
     if (genre == "eau") return "eau";
     if (parmi(genre, {"piles", "bougies", "carburant", "charbon-bois", "bouteille-gaz", "alcool-bruler", "cartouches-gaz",

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -103,6 +104,24 @@ std::optional<std::uint16_t> intervalle_du_genre(std::string_view genre);
 
 // Index of the first gesture named `nom`; a `peremption` entry never matches.
 std::optional<std::size_t> indice_geste(std::string_view nom, std::span<const Geste> gestes);
+
+// Predicates on a kind key; `libre`, the freely described object, is no
+// catalogue row but answers each as stated.
+bool est_vrac(std::string_view genre);       // counted in bulk; true for `libre`
+bool est_achete(std::string_view genre);     // false for the dwelling's supplies, meters, papers, a hiding place
+bool est_pese(std::string_view genre);       // false for the five tanks
+bool est_cuve(std::string_view genre);
+bool jamais_sous_garantie(std::string_view genre);
+// Durable equipment that can be under warranty; true for `libre`, false for an unknown key.
+bool est_materiel(std::string_view genre);
+bool est_electrique(std::string_view genre);  // true for `libre`
+bool est_rallonge(std::string_view genre);    // asks for a cord length and cross-section
+bool est_contenant(std::string_view genre);   // can hold other objects; true for `libre`
+
+// Adds a positive quantity to the kind's running total; NaN, zero, negative
+// quantities and an absent kind change nothing.
+void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::optional<std::string>& genre,
+                            double quantite);
 
 // "eau", "nourriture", "medicaments", "hygiene" or "energie", or none.
 std::optional<std::string_view> categorie_du_genre(std::string_view genre);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -167,6 +168,72 @@ TEST(FichesCatalogue, UpkeepIntervalAndGestureIndex) {
     EXPECT_EQ(indice_geste("Verifier", gestes), std::nullopt);
     EXPECT_EQ(indice_geste("vidange", fiche_du_genre("voiture")->gestes), 1u);
     EXPECT_EQ(indice_geste("verifier", {}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvik::objets
+
+namespace tarvik::objets {
+namespace {
+
+TEST(PredicatsCatalogue, CountsOverTheCatalogue) {
+    std::map<std::string_view, int> n;
+    for (const auto& c : classes_genres()) {
+        n["vrac"] += est_vrac(c.genre);
+        n["achete"] += est_achete(c.genre);
+        n["pese"] += est_pese(c.genre);
+        n["materiel"] += est_materiel(c.genre);
+        n["electrique"] += est_electrique(c.genre);
+        n["cuve"] += est_cuve(c.genre);
+        n["jamais"] += jamais_sous_garantie(c.genre);
+        n["contenant"] += est_contenant(c.genre);
+        n["rallonge"] += est_rallonge(c.genre);
+    }
+    const std::map<std::string_view, int> attendus = {{"vrac", 18},      {"achete", 349}, {"pese", 359},
+                                                      {"materiel", 216}, {"electrique", 71}, {"cuve", 5},
+                                                      {"jamais", 72},    {"contenant", 15}, {"rallonge", 1}};
+    EXPECT_EQ(n, attendus);
+}
+
+TEST(PredicatsCatalogue, FreeUnknownAndTellingKinds) {
+    struct Cas {
+        std::string_view genre;
+        bool vrac, achete, pese, materiel, electrique, contenant;
+    };
+    for (const auto& [genre, vrac, achete, pese, materiel, electrique, contenant] : std::vector<Cas>{
+             {"libre", true, true, true, true, true, true},
+             {"inconnu", false, true, true, false, false, false},
+             {"extincteur", false, true, true, true, false, false},  // perishable, but replaced after ten years
+             {"bougies", false, true, true, false, false, false},    // never under warranty
+             {"passeport", false, false, true, false, false, false},
+             {"casier-vin", false, true, true, false, false, false},
+             {"cuve-fioul", true, true, false, true, false, false},  // in bulk, yet a tank is equipment
+             {"eau", false, true, true, false, false, false},
+             {"gaz", false, false, true, false, false, false},
+             {"lampe-torche", false, true, true, true, true, false},
+             {"lecteur-glycemie", false, true, true, true, false, false},  // batteries to change
+             {"sac-a-dos", false, true, true, true, false, true},
+             {"jerrican", true, true, true, false, false, false},
+             {"chaudiere", false, true, true, true, true, false},
+         }) {
+        EXPECT_EQ(est_vrac(genre), vrac) << genre;
+        EXPECT_EQ(est_achete(genre), achete) << genre;
+        EXPECT_EQ(est_pese(genre), pese) << genre;
+        EXPECT_EQ(est_materiel(genre), materiel) << genre;
+        EXPECT_EQ(est_electrique(genre), electrique) << genre;
+        EXPECT_EQ(est_contenant(genre), contenant) << genre;
+    }
+    EXPECT_TRUE(est_rallonge("rallonge"));
+    EXPECT_FALSE(est_rallonge("libre"));
+}
+
+TEST(PredicatsCatalogue, QuantitiesAddUpPerKind) {
+    std::map<std::string, double> totaux;
+    cumuler_quantite_genre(totaux, "piles", 2);
+    cumuler_quantite_genre(totaux, "piles", 3);
+    for (double rien : {0.0, -1.0, std::nan("")}) cumuler_quantite_genre(totaux, "eau", rien);
+    cumuler_quantite_genre(totaux, std::nullopt, 4);
+    EXPECT_EQ(totaux, (std::map<std::string, double>{{"piles", 5.0}}));
 }
 
 }  // namespace
