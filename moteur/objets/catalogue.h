@@ -17,9 +17,13 @@ namespace tarvik::objets {
 struct ClasseGenre {
     std::string_view genre;
     std::string_view famille;
+    // Room keys where such an object usually stands, separated by '|'; empty
+    // where no usual rooms are recorded for the kind.
+    std::string_view pieces;
     // Lower-case French and English name phrases, accents kept, separated by
     // '|' (empty: the kind is never guessed). Unique across kinds.
     std::string_view mots;
+    std::optional<std::uint8_t> fiche;  // guide sheet backing the kind's advice
     bool perissable;
 };
 
