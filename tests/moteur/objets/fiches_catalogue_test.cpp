@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -64,6 +65,31 @@ TEST(FichesCatalogue, EveryKindHasOneSheetWithTheStatedGesturesAndFormats) {
     for (auto cle : {"libre", "", "Piles", "piles "}) EXPECT_EQ(fiche_du_genre(cle), nullptr) << cle;
 }
 
+TEST(FichesCatalogue, EveryKindBackingAGuideSheetIsUsefulSomewhere) {
+    // The equipment review weighs each such kind by these levels and drops a
+    // kind without them.
+    for (const auto& c : classes_genres()) {
+        if (!c.fiche) continue;
+        const auto u = fiche_du_genre(c.genre)->utilite;
+        ASSERT_TRUE(u.has_value()) << c.genre;
+        EXPECT_GT(std::max({u->maison, u->a_pied, u->voiture}), 0) << c.genre;
+    }
+    struct Cas {
+        std::string_view genre;
+        int maison, a_pied, voiture;
+    };
+    for (const auto& [genre, maison, a_pied, voiture] : std::vector<Cas>{
+             {"detecteur-fumee", 3, 0, 0}, {"station", 3, 0, 2}, {"sac-a-dos", 1, 3, 3}, {"cuve-fioul", 1, 0, 0}}) {
+        const auto u = fiche_du_genre(genre)->utilite;
+        ASSERT_TRUE(u.has_value()) << genre;
+        EXPECT_EQ(std::vector<int>({u->maison, u->a_pied, u->voiture}), std::vector<int>({maison, a_pied, voiture}))
+            << genre;
+    }
+    // Useless by car, so no need when leaving by car; the car kit is essential there.
+    EXPECT_EQ(fiche_du_genre("panneau-solaire")->utilite->voiture, 0);
+    EXPECT_EQ(fiche_du_genre("kit-voiture")->utilite->voiture, 3);
+}
+
 TEST(FichesCatalogue, GestureCodesReadBackFromTheirText) {
     for (auto code = std::uint8_t{0}; code < 8; ++code) {
         const auto geste = static_cast<CodeGeste>(code);
@@ -106,9 +132,6 @@ TEST(FichesCatalogue, FiguresOfSomeSheets) {
     EXPECT_EQ(voiture->gestes[2].mois, 24);
     EXPECT_EQ(voiture->gestes[2].fiche, 46);
     EXPECT_EQ(voiture->gestes[0].fiche, std::nullopt);
-    const auto u = fiche_du_genre("detecteur-fumee")->utilite;
-    ASSERT_TRUE(u.has_value());
-    EXPECT_EQ(std::vector<int>({u->maison, u->a_pied, u->voiture}), std::vector<int>({3, 0, 0}));
 }
 
 TEST(FichesCatalogue, CanonicalFormat) {
