@@ -572,6 +572,18 @@ bool est_contenant(std::string_view genre) {
                          "boite-a-outils", "caisse-rangement", "caisse-metallique", "etageres-reserves"});
 }
 
+std::vector<EntreeCatalogue> entrees_catalogue() {
+    std::vector<EntreeCatalogue> sortie;
+    sortie.reserve(classes.size());
+    for (const auto& c : classes) {
+        const auto* fiche = fiche_du_genre(c.genre);
+        if (!fiche) continue;
+        sortie.push_back({&c, fiche, est_vrac(c.genre), est_materiel(c.genre), est_achete(c.genre),
+                          est_electrique(c.genre), est_rallonge(c.genre), est_pese(c.genre)});
+    }
+    return sortie;
+}
+
 void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::optional<std::string>& genre,
                             double quantite) {
     // Written so that NaN fails the test as well.

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik::objets {
 
@@ -121,6 +122,22 @@ bool est_materiel(std::string_view genre);
 bool est_electrique(std::string_view genre);  // true for `libre`
 bool est_rallonge(std::string_view genre);    // asks for a cord length and cross-section
 bool est_contenant(std::string_view genre);   // can hold other objects; true for `libre`
+
+// One kind of the listing the interface receives: its row and sheet joined,
+// with the six flags computed.
+struct EntreeCatalogue {
+    const ClasseGenre* classe;
+    const FicheGenre* fiche;
+    bool vrac;
+    bool materiel;
+    bool achete;
+    bool electrique;
+    bool rallonge;
+    bool pese;
+};
+
+// One entry per catalogue row, in catalogue order.
+std::vector<EntreeCatalogue> entrees_catalogue();
 
 // Adds a positive quantity to the kind's running total; NaN, zero, negative
 // quantities and an absent kind change nothing.

@@ -250,6 +250,30 @@ TEST(PredicatsCatalogue, FreeUnknownAndTellingKinds) {
     EXPECT_FALSE(est_rallonge("libre"));
 }
 
+TEST(PredicatsCatalogue, TheListingJoinsEachRowWithItsSheet) {
+    const auto entrees = entrees_catalogue();
+    ASSERT_EQ(entrees.size(), 364u);
+    EXPECT_EQ(entrees.front().classe->genre, "station");
+    EXPECT_EQ(entrees.back().classe->genre, "carburant");
+    for (const auto& e : entrees) EXPECT_EQ(e.classe->genre, e.fiche->genre);
+    const auto entree = [&](std::string_view genre) {
+        for (const auto& e : entrees)
+            if (e.classe->genre == genre) return e;
+        ADD_FAILURE() << genre;
+        return entrees.front();
+    };
+    const auto rallonge = entree("rallonge");
+    EXPECT_TRUE(rallonge.rallonge);
+    EXPECT_TRUE(rallonge.electrique);
+    const auto cuve = entree("cuve-fioul");
+    EXPECT_FALSE(cuve.pese);
+    EXPECT_TRUE(cuve.vrac);
+    EXPECT_TRUE(cuve.materiel);
+    const auto passeport = entree("passeport");
+    EXPECT_FALSE(passeport.achete);
+    EXPECT_FALSE(passeport.rallonge);
+}
+
 TEST(PredicatsCatalogue, QuantitiesAddUpPerKind) {
     std::map<std::string, double> totaux;
     cumuler_quantite_genre(totaux, "piles", 2);
