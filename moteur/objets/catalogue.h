@@ -18,8 +18,7 @@ namespace tarvik::objets {
 struct ClasseGenre {
     std::string_view genre;
     std::string_view famille;
-    // Room keys where such an object usually stands, separated by '|'; empty
-    // where no usual rooms are recorded for the kind.
+    // One to five room keys where such an object usually stands, separated by '|'.
     std::string_view pieces;
     // Lower-case French and English name phrases, accents kept, separated by
     // '|' (empty: the kind is never guessed). Unique across kinds.

@@ -81,7 +81,6 @@ TEST(Catalogue, GuideSheetsAndRooms) {
         } else {
             ++sans_fiche;
         }
-        if (c.pieces.empty()) continue;
         std::set<std::string_view> pieces;
         std::string_view reste = c.pieces;
         while (!reste.empty()) {
@@ -91,6 +90,7 @@ TEST(Catalogue, GuideSheetsAndRooms) {
             EXPECT_TRUE(pieces.insert(piece).second) << c.genre << ": " << piece;
             reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
         }
+        EXPECT_GE(pieces.size(), 1u) << c.genre;
         EXPECT_LE(pieces.size(), 5u) << c.genre;
     }
     EXPECT_EQ(sans_fiche, 254);
