@@ -69,6 +69,40 @@ TEST(Catalogue, PhrasesAreLowerCaseUniqueAndNeverEmpty) {
         EXPECT_TRUE(classe_du_genre(genre)->mots.empty()) << genre;
 }
 
+TEST(Catalogue, GuideSheetsAndRooms) {
+    std::map<int, int> par_fiche;
+    int sans_fiche = 0;
+    const std::set<std::string_view> pieces_connues = {
+        "garage", "entree",   "cellier", "cuisine", "chambre", "bureau", "salle-de-bain",  "cave",
+        "atelier", "exterieur", "sejour", "grenier", "chambre-enfant", "buanderie", "autre", "wc"};
+    for (const auto& c : classes_genres()) {
+        if (c.fiche) {
+            ++par_fiche[*c.fiche];
+        } else {
+            ++sans_fiche;
+        }
+        std::set<std::string_view> pieces;
+        std::string_view reste = c.pieces;
+        while (!reste.empty()) {
+            const std::size_t barre = reste.find('|');
+            const auto piece = reste.substr(0, barre);
+            EXPECT_TRUE(pieces_connues.count(piece)) << c.genre << ": " << piece;
+            EXPECT_TRUE(pieces.insert(piece).second) << c.genre << ": " << piece;
+            reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
+        }
+        EXPECT_GE(pieces.size(), 1u) << c.genre;
+        EXPECT_LE(pieces.size(), 5u) << c.genre;
+    }
+    EXPECT_EQ(sans_fiche, 254);
+    const std::map<int, int> attendues = {{2, 1},  {3, 3},  {4, 10}, {5, 8},  {6, 12}, {7, 4},  {9, 3},  {14, 1},
+                                          {19, 4}, {23, 10}, {24, 8}, {25, 1}, {26, 1}, {28, 20}, {29, 7}, {30, 7},
+                                          {32, 2}, {33, 3}, {34, 2}, {46, 1}, {55, 1}, {58, 1}};
+    EXPECT_EQ(par_fiche, attendues);
+    EXPECT_EQ(classe_du_genre("station")->fiche, 23);
+    EXPECT_EQ(classe_du_genre("voiture")->fiche, std::nullopt);
+    EXPECT_EQ(classe_du_genre("piles")->pieces, "cellier|bureau|chambre|cuisine");
+}
+
 TEST(Catalogue, LookupsCompareTheExactKey) {
     EXPECT_TRUE(est_genre_catalogue("cable-usb-c-usb-c"));
     EXPECT_EQ(famille_du_genre("noeud-lora"), "information");
