@@ -188,10 +188,10 @@ SauvegardeEcrite ecrire_sauvegarde(std::string_view phrase, bool documents, cons
     const Octets archive = sceller_sauvegarde(std::move(*corps), phrase, cree_le);
     const fs::path chemin = deposer(chemins->exports(), cree_le, archive);
     // Noted only now: a date recorded earlier would name an archive that a crash left unwritten.
+    // The archive exists whatever follows: a household closed meanwhile only misses the date.
     {
         std::lock_guard v(etat_foyer->verrou);
-        foyer::exiger_base_ecrivable(*etat_foyer);
-        noter_derniere_sauvegarde(etat_foyer->connexion, cree_le);
+        if (!etat_foyer->provisoire) noter_derniere_sauvegarde(etat_foyer->connexion, cree_le);
     }
     return {chemin, archive.size(), cree_le};
 }

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "moteur/commun/erreur.h"
+
 namespace tarvik::test {
 
 DossierTemporaire::DossierTemporaire() {
@@ -76,6 +78,15 @@ std::optional<int> dans_un_enfant(const std::function<int()>& corps, std::chrono
 
 void creer_fifo(const fs::path& chemin) {
     if (::mkfifo(chemin.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + chemin.string());
+}
+
+std::string message_de(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Erreur& e) {
+        return e.what();
+    }
+    return sans_erreur;
 }
 
 }  // namespace tarvik::test

@@ -68,4 +68,8 @@ std::optional<int> dans_un_enfant(const std::function<int()>& corps, std::chrono
 // A FIFO at `chemin`.
 void creer_fifo(const fs::path& chemin);
 
+// The sentence of the Erreur that `action` throws, or "<pas d'erreur>".
+inline constexpr const char* sans_erreur = "<pas d'erreur>";
+std::string message_de(const std::function<void()>& action);
+
 }  // namespace tarvik::test

@@ -18,14 +18,7 @@ namespace {
 
 using test::DossierTemporaire;
 
-std::string message_de(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Erreur& e) {
-        return e.what();
-    }
-    return "<pas d'erreur>";
-}
+using tarvik::test::message_de;
 
 Cle32 cle_de_test(std::uint8_t graine) {
     Cle32 c;

@@ -13,14 +13,7 @@ namespace {
 
 const std::string phrase = "la marée monte à Saint-Malo";
 
-std::string message_de(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Erreur& e) {
-        return e.what();
-    }
-    return "<pas d'erreur>";
-}
+using tarvik::test::message_de;
 
 OctetsSecrets corps_exemple(std::size_t cle = 32) {
     OctetsSecrets corps;

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "moteur/commun/erreur.h"
+#include "tests/kit/kit.h"
 
 namespace tarvik::chiffrement {
 namespace {
 
-std::string message_de(auto&& action) {
-    try {
-        action();
-    } catch (const Erreur& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using tarvik::test::message_de;
 
 TEST(DepuisBase64, EmptyTextGivesNoBytesAndBadTextsStayRefused) {
     struct Cas {
@@ -66,7 +60,7 @@ TEST(Argon2idBrut, CostsAboveTheBoundsAreRefusedBeforeHashingAndOursPass) {
     for (const Cas& c : cas) {
         const std::string m = message_de([&] { argon2id_brut("code", sel, c.memoire_kib, c.passes); });
         if (c.accepte)
-            EXPECT_EQ(m, "(no error)") << c.memoire_kib << " " << c.passes;
+            EXPECT_EQ(m, tarvik::test::sans_erreur) << c.memoire_kib << " " << c.passes;
         else
             EXPECT_EQ(m, "Argon2 : coût trop élevé pour cet appareil (" + std::to_string(c.memoire_kib) + " KiB, " +
                              std::to_string(c.passes) + " passes)");

@@ -26,14 +26,7 @@ Cle32 cle_numero(std::uint8_t n) {
     return c;
 }
 
-std::string message_de(auto&& action) {
-    try {
-        action();
-    } catch (const Erreur& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using tarvik::test::message_de;
 
 std::int64_t nombre(Connexion& db, const char* sql) { return compter_lignes(db, sql); }
 
@@ -322,7 +315,7 @@ TEST(RefuserObjetsInconnus, OnlyTheReferenceObjectsAndSqliteOwnOnesPass) {
         auto recue = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
         recue.executer(c.sql);
         const std::string m = message_de([&] { refuser_objets_inconnus(recue, reference); });
-        EXPECT_EQ(m, c.message.empty() ? "(no error)" : c.message) << c.nom;
+        EXPECT_EQ(m, c.message.empty() ? tarvik::test::sans_erreur : c.message) << c.nom;
     }
 }
 

@@ -28,14 +28,7 @@ Cle32 cle_numero(std::uint8_t n) {
 
 std::string texte_de(const Octets& o) { return std::string(o.begin(), o.end()); }
 
-std::string message_de(auto&& action) {
-    try {
-        action();
-    } catch (const Erreur& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using tarvik::test::message_de;
 
 TEST(FormatChiffre, LayoutIsHeaderNonceCiphertextTag) {
     const Cle32 cle = cle_numero(1);
