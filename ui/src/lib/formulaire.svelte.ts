@@ -1,0 +1,84 @@
+// What every page of household records shares: the load, the action that
+// reloads and says it is done, the confirmation before a destruction, and
+// the reload when rows arrive from another device (event `foyer-maj`).
+// A page keeps only its own fields and layout.
+import { listen, phrase } from "./pont";
+
+export interface Demande {
+  titre: string;
+  texte: string;
+  confirmer: string;
+  action: () => Promise<unknown>;
+  reussite: string;
+}
+
+export class Formulaire {
+  erreur = $state("");
+  info = $state("");
+  occupe = $state(false);
+  demande = $state<Demande | null>(null);
+  // True once a first load has answered: until then a page says nothing is there.
+  pret = $state(false);
+
+  constructor(private readonly lire: () => Promise<void>) {}
+
+  async charger(): Promise<void> {
+    try {
+      await this.lire();
+      this.pret = true;
+    } catch (e) {
+      this.erreur = phrase(e);
+    }
+  }
+
+  // Loads now and again on each household update; answers the clean-up
+  // that onMount hands back to Svelte.
+  monter(): () => void {
+    let arreter: (() => void) | null = null;
+    let fini = false;
+    void this.charger();
+    void listen("foyer-maj", () => void this.charger()).then((a) => (fini ? a() : (arreter = a)));
+    return () => {
+      fini = true;
+      arreter?.();
+    };
+  }
+
+  effacer(): void {
+    this.erreur = "";
+    this.info = "";
+  }
+
+  // Runs one action, reloads, and shows its success or its error sentence.
+  async executer(action: () => Promise<unknown>, reussite: string): Promise<boolean> {
+    this.effacer();
+    this.occupe = true;
+    try {
+      await action();
+      await this.lire();
+      this.info = reussite;
+      return true;
+    } catch (e) {
+      this.erreur = phrase(e);
+      return false;
+    } finally {
+      this.occupe = false;
+    }
+  }
+
+  // Asks first; the action runs only once confirmed.
+  demander(d: Demande): void {
+    this.demande = d;
+  }
+
+  confirmer(): void {
+    const d = this.demande;
+    this.demande = null;
+    if (d) void this.executer(d.action, d.reussite);
+  }
+}
+
+// An emptied number field reads as null, never as 0.
+export const nombreOuNul = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
+// An emptied text or date field reads as null.
+export const texteOuNul = (v: unknown): string | null => (typeof v === "string" && v.trim() !== "" ? v : null);
