@@ -63,6 +63,13 @@ export function t(cle: string, valeurs: Record<string, string | number> = {}): s
   return texte.replace(/\{(\w+)\}/g, (tout, nom: string) => (nom in valeurs ? String(valeurs[nom]) : tout));
 }
 
+// The entry's text, or `repli` where no dictionary has it (a value the
+// core keeps as free text, such as a stock unit).
+export function tOu(cle: string, repli: string, valeurs: Record<string, string | number> = {}): string {
+  const texte = t(cle, valeurs);
+  return texte === cle ? repli : texte;
+}
+
 // A section as a list of (key, label), in the dictionary's order: the
 // choices of a select.
 export function choix(section: string): [string, string][] {

@@ -148,6 +148,227 @@ export interface TerritoireFoyer {
 export type Json = null | boolean | number | string | Json[] | { [cle: string]: Json };
 export type Reglages = { [cle: string]: Json };
 
+// One household object as `objets` lists it (46 keys; those the pages read).
+export interface Objet {
+  id: number | null;
+  habitation_id: number;
+  piece_uid: string;
+  contenant_id: number | null;
+  genre: string;
+  nom: string;
+  quantite: number;
+  x: number | null;
+  y: number | null;
+  etiquettes: string[];
+  notes: string;
+  marque: string;
+  modele: string;
+  numero_serie: string;
+  acquis_le: string | null;
+  mis_en_service_le: string | null;
+  peremption: string | null;
+  retire_le?: string | null;
+  motif_retrait?: string;
+  photo?: boolean;
+  format: string;
+  entretien_mois: number | null;
+  entretien_le: string | null;
+  etat_achat: "" | "neuf" | "occasion";
+  garantie_mois: number | null;
+  prix: number | null;
+  vendeur: string;
+  notice: string;
+  garantie_jusquau?: string | null;
+  prochain_entretien?: string | null;
+  peremption_estimee?: string | null;
+  a_remplacer_le?: string | null;
+  [cle: string]: unknown;
+}
+
+export interface FormatCatalogue {
+  cle: string;
+  poids_g: number;
+  kcal: number | null;
+  volume_l: number | null;
+  conservation_mois: number | null;
+}
+
+export interface GenreCatalogue {
+  genre: string;
+  famille: string;
+  pieces: string[];
+  perissable: boolean;
+  entretien: { geste: string; mois: number; fiche: number | null }[];
+  formats: FormatCatalogue[];
+  vrac: boolean;
+  materiel: boolean;
+  achete: boolean;
+  [cle: string]: unknown;
+}
+
+export interface ArticleStock {
+  id: number | null;
+  categorie: string;
+  nom: string;
+  quantite: number;
+  unite: string;
+  emplacement: string;
+  peremption: string | null;
+  litres_par_unite: number | null;
+  kcal_par_unite: number | null;
+  peremption_estimee?: string | null;
+}
+
+export interface PeremptionObjet {
+  objet_id: number;
+  habitation_id: number;
+  lieu: string;
+  piece_uid: string;
+  piece_nom: string;
+  piece_usage: string;
+  genre: string;
+  nom: string;
+  quantite: number;
+  peremption: string;
+  estimee: boolean;
+  jours_restants: number;
+}
+
+export interface ReglageObjet {
+  genre: string;
+  format: string;
+  poids_g: number | null;
+  kcal: number | null;
+  volume_l: number | null;
+  notes: string;
+}
+
+export interface ObjectifObjet {
+  habitation_id: number;
+  genre: string;
+  format: string;
+  quantite: number;
+}
+
+export interface ObjectifManquant {
+  habitation_id: number;
+  genre: string;
+  format: string;
+  objectif: number;
+  possede: number;
+}
+
+export interface AccesObjet {
+  objet_id: number;
+  cles: string;
+  code: string;
+  pose: string;
+  contenu: string;
+}
+
+export interface Vin {
+  id: number | null;
+  domaine: string;
+  cuvee: string;
+  appellation: string;
+  region: string;
+  couleur: string;
+  millesime: number | null;
+  contenance_cl: number;
+  notes: string;
+}
+
+export interface LotCave {
+  id: number | null;
+  vin_id: number | null;
+  habitation_id: number;
+  piece_uid: string;
+  emplacement: string;
+  entrees: number;
+  entre_le: string | null;
+  provenance: string;
+  prix: number | null;
+  boire_de: number | null;
+  boire_a: number | null;
+  apogee: number | null;
+  notes: string;
+  restantes: number;
+  statut: string;
+}
+
+export interface Cave {
+  vins: (Vin & { [cle: string]: unknown })[];
+  lots: LotCave[];
+  indicateurs: {
+    bouteilles: number;
+    references: number;
+    a_boire: number;
+    apogee: number;
+    a_finir: number;
+    trop_jeunes: number;
+    passees: number;
+    sans_periode: number;
+    valeur: number;
+  };
+  [cle: string]: unknown;
+}
+
+export interface EcheanceEntretien {
+  habitation_id: number;
+  objet_id: number | null;
+  genre: string;
+  nom: string;
+  piece_uid: string;
+  geste: string;
+  mois: number | null;
+  fiche: number | null;
+  choisi: boolean;
+  dernier_le: string | null;
+  prochain_le: string | null;
+  jours: number | null;
+  estimee: boolean;
+  priorite: number | null;
+  km_restants: number | null;
+}
+
+export interface ReleveKm {
+  id: number;
+  objet_id: number;
+  le: string;
+  km: number;
+  geste: string | null;
+}
+
+export interface SuiviVoiture {
+  objet_id: number;
+  releves: ReleveKm[];
+  km: number | null;
+  km_le: string | null;
+  km_par_an: number | null;
+  vidange_km: number;
+  vidange_km_choisi: boolean;
+  derniere_vidange_km: number | null;
+  prochaine_vidange_km: number | null;
+  echeances: EcheanceEntretien[];
+  [cle: string]: unknown;
+}
+
+// One finding of a review, with the action the page offers for it.
+export interface Recommandation {
+  cle: string;
+  theme: string;
+  niveau: string | number;
+  texte: string;
+  source: { document: string; libelle: string; page: string | number | null; article: string | null } | null;
+  action: { [cle: string]: Json } | null;
+  [cle: string]: unknown;
+}
+
+export interface Bilan {
+  recommandations?: Recommandation[];
+  [cle: string]: unknown;
+}
+
 type Aucun = Record<string, never>;
 
 export interface Commandes {
@@ -172,12 +393,48 @@ export interface Commandes {
   enregistrer_article_sac: { args: { article: ArticleSac }; reponse: number };
   supprimer_article_sac: { args: { id: number }; reponse: null };
   marquer_sac_verifie: { args: { membreId: number }; reponse: null };
+  objets: { args: { habitationId?: number; retires?: boolean }; reponse: Objet[] };
+  enregistrer_objet: { args: { objet: Objet }; reponse: number };
+  deplacer_objet: { args: { id: number; habitationId: number; pieceUid: string; x?: number | null; y?: number | null }; reponse: null };
+  ranger_objet_dans_sac: { args: { objetId: number; membreId: number; quantite: number }; reponse: number };
+  retirer_objet: { args: { id: number; motif: string }; reponse: null };
+  remettre_objet: { args: { id: number }; reponse: null };
+  catalogue_objets: { args: Aucun; reponse: GenreCatalogue[] };
+  reglages_objets: { args: Aucun; reponse: ReglageObjet[] };
+  regler_objet: { args: { reglage: ReglageObjet }; reponse: null };
+  objectifs_objets: { args: { habitationId?: number }; reponse: ObjectifObjet[] };
+  definir_objectif: { args: { objectif: ObjectifObjet }; reponse: null };
+  objectifs_manquants: { args: Aucun; reponse: ObjectifManquant[] };
+  acces_objet: { args: { objetId: number }; reponse: AccesObjet };
+  enregistrer_acces_objet: { args: { acces: AccesObjet }; reponse: null };
+  supprimer_photo_objet: { args: { objetId: number }; reponse: null };
+  peremptions_lieux: { args: { jours: number }; reponse: PeremptionObjet[] };
+  exporter_inventaire_assurance: { args: { nom: string; lignes: string[][]; separateur: string }; reponse: string };
+  stocks: { args: Aucun; reponse: ArticleStock[] };
+  enregistrer_article_stock: { args: { article: ArticleStock }; reponse: number };
+  supprimer_article_stock: { args: { id: number }; reponse: null };
+  consommer: { args: { id: number; quantite: number }; reponse: null };
+  remettre: { args: { id: number; quantite: number }; reponse: null };
+  exporter_inventaire_csv: { args: Aucun; reponse: string };
+  cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
+  entrer_en_cave: { args: { entree: { vin: Partial<Vin>; lot: Partial<LotCave> } }; reponse: number };
+  sortir_de_cave: { args: { sortie: { lot_id: number; bouteilles: number; motif: string; le?: string | null; note?: string } }; reponse: number };
+  supprimer_lot_cave: { args: { lotId: number }; reponse: null };
+  plan_entretien: { args: { habitationId?: number }; reponse: EcheanceEntretien[] };
+  noter_entretien: { args: { entretien: { habitation_id: number; objet_id: number | null; geste: string; le?: string | null; note?: string; km?: number | null } }; reponse: number };
+  suivi_voiture: { args: { objetId: number }; reponse: SuiviVoiture };
+  noter_releve_km: { args: { objetId: number; le?: string | null; km: number }; reponse: number };
+  supprimer_releve_km: { args: { releveId: number }; reponse: null };
+  regler_vidange_km: { args: { objetId: number; km: number | null }; reponse: null };
+  bilan_equipement: { args: Aucun; reponse: Bilan };
+  bilan_armes: { args: Aucun; reponse: Bilan };
   effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
 }
 
 // Commands whose argument is a raw body (an upload).
 export interface CommandesBrutes {
   restaurer_sauvegarde: SauvegardeRestauree;
+  definir_photo_objet: null;
 }
 
 export class ErreurCommande extends Error {
@@ -190,7 +447,7 @@ export class ErreurCommande extends Error {
 }
 
 interface PontNatif {
-  invoke(nom: string, args: unknown): Promise<unknown>;
+  invoke(nom: string, args: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
   listen(evenement: string, gestionnaire: (e: { payload: unknown }) => void): Promise<() => Promise<unknown>>;
 }
 
@@ -202,12 +459,12 @@ export function pontPresent(): boolean {
   return pont() !== undefined;
 }
 
-async function appeler(nom: string, args: unknown): Promise<unknown> {
+async function appeler(nom: string, args: unknown, entetes?: Record<string, string>): Promise<unknown> {
   const p = pont();
   if (!p) throw new ErreurCommande(nom, t("commun.pont_absent"));
   const fin = occupation.commencer();
   try {
-    return await p.invoke(nom, args);
+    return await p.invoke(nom, args, entetes ? { headers: entetes } : undefined);
   } catch (e) {
     throw new ErreurCommande(nom, typeof e === "string" && e !== "" ? e : e instanceof Error ? e.message : String(e));
   } finally {
@@ -236,6 +493,16 @@ export async function envoyer<N extends keyof CommandesBrutes>(
   corps.set(texte, 4);
   corps.set(contenu, 4 + texte.length);
   return (await appeler(nom, corps)) as CommandesBrutes[N];
+}
+
+// Sends a file's bytes as the whole body, with the headers that name what
+// they belong to (an object's photo: "objet-id").
+export async function televerser<N extends keyof CommandesBrutes>(
+  nom: N,
+  entetes: Record<string, string>,
+  contenu: Uint8Array,
+): Promise<CommandesBrutes[N]> {
+  return (await appeler(nom, contenu, entetes)) as CommandesBrutes[N];
 }
 
 // Follows a program event; answers the function that stops following it.

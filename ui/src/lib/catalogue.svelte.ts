@@ -1,0 +1,48 @@
+// The catalogue of object kinds as the pages show it: `catalogue_objets`
+// loaded once, and each kind's and format's label in the page language
+// from the objects dictionaries (British English overrides a few).
+import objetsFr from "../dictionnaires/objets/fr";
+import objetsEn from "../dictionnaires/objets/en";
+import objetsEnGB from "../dictionnaires/objets/en-GB";
+import { invoke, type GenreCatalogue, type Objet } from "./pont";
+import { textes, type Langue } from "./i18n.svelte";
+
+type Libelles = { genres: Record<string, string>; formats: Record<string, string> };
+
+const parLangue: Record<Langue, Libelles> = {
+  fr: objetsFr as Libelles,
+  "en-GB": {
+    genres: { ...(objetsEn as Libelles).genres, ...(objetsEnGB as Libelles).genres },
+    formats: { ...(objetsEn as Libelles).formats, ...(objetsEnGB as Libelles).formats },
+  },
+  "en-US": objetsEn as Libelles,
+};
+
+export function libelleGenre(genre: string): string {
+  return parLangue[textes.langue].genres[genre] ?? parLangue.fr.genres[genre] ?? genre;
+}
+
+export function libelleFormat(genre: string, format: string): string {
+  if (!format) return "";
+  const cle = genre + ":" + format;
+  return parLangue[textes.langue].formats[cle] ?? parLangue.fr.formats[cle] ?? format;
+}
+
+// What a person calls the object: its own name when it has one, else its kind.
+export function nomObjet(o: Pick<Objet, "genre" | "nom">): string {
+  return o.nom.trim() !== "" ? o.nom : libelleGenre(o.genre);
+}
+
+// Lower case without accents, for matching what is typed against labels.
+export function plier(texte: string): string {
+  return texte.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
+}
+
+let charge: Promise<GenreCatalogue[]> | null = null;
+export function catalogue(): Promise<GenreCatalogue[]> {
+  charge ??= invoke("catalogue_objets", {}).catch((e) => {
+    charge = null;
+    throw e;
+  });
+  return charge;
+}
