@@ -94,9 +94,13 @@ int main(int argc, char** argv) {
         }
         const bool json = r.get_header_value("Content-Type").starts_with("application/json");
         Corps corps = json ? Corps::depuis_json(r.body) : Corps::depuis_octets(Octets(r.body.begin(), r.body.end()));
+        // The call's own headers (an upload's "objet-id"), as the shell passes them.
+        std::vector<std::pair<std::string, std::string>> entetes;
+        for (const auto& [nom, valeur] : r.headers)
+            if (nom.starts_with("Tarvik-") || nom.find("-id") != std::string::npos) entetes.emplace_back(nom, valeur);
         auto attente = std::make_shared<Attente>();
         noyau->poster({cle, std::string(adresse_interface) + contexte.fenetre.contenu, contexte.fenetre.etiquette,
-                       Appel{r.matches[1].str(), std::move(corps), {}, contexte.fenetre.etiquette,
+                       Appel{r.matches[1].str(), std::move(corps), std::move(entetes), contexte.fenetre.etiquette,
                              Reponse(attente)}});
         attente->attendre();
         if (attente->erreur) {

@@ -1,7 +1,8 @@
 // Drives the real interface against the real core in Debian's Chromium:
 // the test server (tests/outils/serveur_essai.cpp) serves the embedded
 // pages and runs the commands on a fresh data root. Walks what a person
-// does on first use, saving a screenshot of each page.
+// does on first use, saving a screenshot of each page and checking each
+// with axe-core (any serious or critical violation fails).
 //
 //   node --test tests/ui/parcours_test.mjs   (with TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES set)
 import { test, before, after } from "node:test";
@@ -15,7 +16,9 @@ import { fileURLToPath } from "node:url";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
-const { chromium } = createRequire(join(racineSources, "ui", "package.json"))("playwright-core");
+const requis = createRequire(join(racineSources, "ui", "package.json"));
+const { chromium } = requis("playwright-core");
+const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const captures = process.env.TARVIK_CAPTURES;
@@ -101,7 +104,23 @@ after(async () => {
   if (dossier) rmSync(dossier, { recursive: true, force: true });
 });
 
-const capture = (nom) => page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
+// axe-core runs through the debugging protocol, which the page's script
+// policy does not cover; the page itself loads nothing.
+async function verifierAccessibilite(nom) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(sourceAxe);
+  const resultat = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  const graves = resultat.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  assert.deepEqual(graves, [], "accessibility of " + nom);
+}
+
+// Once no command is under way, so that the page shows what it loaded.
+async function capture(nom) {
+  await page.locator(".progression .roue").waitFor({ state: "detached" });
+  await page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
+  await verifierAccessibilite(nom);
+}
 const titre = () => page.locator("h1");
 const alerte = () => page.getByRole("alert");
 const aller = (nom) => page.locator(`nav button[data-page="${nom}"]`).click();
@@ -234,6 +253,253 @@ test("go-bags show the bag or the command's own sentence", async () => {
   await capture("sacs");
 });
 
+// YYYY-MM-DD, n days from today (local calendar, as the pages count).
+function jour(n) {
+  const d = new Date();
+  d.setDate(d.getDate() + n);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}
+
+// The written file's path as the page shows it, and its text.
+async function fichierMontre() {
+  const chemin = (await page.locator(".fichier code").textContent()).trim();
+  return { chemin, texte: readFileSync(chemin, "utf8") };
+}
+
+async function ajouterObjet({ cherche, genre, piece, contenant, prix, achat, serie }) {
+  await page.getByRole("button", { name: "Ajouter un objet" }).click();
+  const formulaire = page.locator("form", { has: page.getByRole("heading", { name: "Nouvel objet" }) });
+  await formulaire.getByLabel("Chercher dans le catalogue").fill(cherche);
+  await formulaire.getByLabel(/^Genres trouvés/).selectOption({ label: genre });
+  await formulaire.getByText("Genre choisi : " + genre).waitFor();
+  if (piece) await formulaire.locator('select[name="piece"]').selectOption({ label: piece });
+  if (contenant) await formulaire.locator('select[name="contenant"]').selectOption({ label: contenant });
+  if (prix) await formulaire.getByLabel("Prix unitaire").fill(String(prix));
+  if (achat) await formulaire.getByLabel("Acheté le").fill(achat);
+  if (serie) await formulaire.getByLabel("Numéro de série").fill(serie);
+  await formulaire.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Objet enregistré.").waitFor();
+}
+
+test("first hour: objects from the catalogue into rooms and a container, then the insurance file", async () => {
+  await aller("equipement");
+  await titre().filter({ hasText: "Équipement des lieux" }).waitFor();
+  await page.getByLabel("Lieu").selectOption({ label: "Maison de Lyon" });
+  // The plan: one box per room.
+  await page.locator('[data-piece-plan="Séjour"]').waitFor();
+  await page.locator('[data-piece-plan="Cuisine du bas"]').waitFor();
+
+  // A save without a kind says so and sends nothing.
+  await page.getByRole("button", { name: "Ajouter un objet" }).click();
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  assert.equal(await alerte().textContent(), "Choisissez un genre d'objet dans le catalogue.");
+  await page.getByRole("button", { name: "Annuler" }).click();
+
+  await ajouterObjet({ cherche: "caisse de rang", genre: "Caisse de rangement", piece: "Cuisine du bas" });
+  await ajouterObjet({ cherche: "lampe front", genre: "Lampe frontale", piece: "Cuisine du bas", contenant: "Caisse de rangement — Cuisine du bas" });
+  await ajouterObjet({ cherche: "extinct", genre: "Extincteur", piece: "Séjour", prix: 45.5, achat: jour(-30), serie: "EX-889" });
+  await ajouterObjet({ cherche: "voiture", genre: "Voiture" });
+
+  // The lamp sits in the box, in the box's room.
+  const lampe = page.locator('li[data-objet="Lampe frontale"]');
+  await lampe.getByText("dans Caisse de rangement").waitFor();
+  assert.deepEqual(
+    await page.getByRole("list", { name: "Cuisine du bas" }).locator("li[data-objet]").evaluateAll((l) => l.map((e) => e.dataset.objet)),
+    ["Caisse de rangement", "Lampe frontale"],
+  );
+  assert.match(await page.locator('[data-piece-plan="Cuisine du bas"] .compte').textContent(), /Objets : 2/);
+
+  // Moved to a spot of the living room: its marker is on the plan.
+  const extincteur = page.locator('li[data-objet="Extincteur"]');
+  await extincteur.getByRole("button", { name: "Déplacer" }).click();
+  await page.getByLabel("Position horizontale (%)").fill("30");
+  await page.getByLabel("Position verticale (%)").fill("60");
+  await page.getByRole("form", { name: "Déplacer Extincteur" }).getByRole("button", { name: "Déplacer" }).click();
+  await page.getByText("Objet déplacé.").waitFor();
+  await page.locator('[data-piece-plan="Séjour"] .repere').waitFor();
+  await capture("equipement");
+
+  // The object form with its catalogue search open.
+  await extincteur.getByRole("button", { name: "Modifier" }).click();
+  await page.getByRole("heading", { name: "Modifier : Extincteur" }).waitFor();
+  assert.equal(await page.getByLabel("Numéro de série").inputValue(), "EX-889");
+  await capture("equipement-objet");
+  // A photo goes up with the save, named by the object's id in a header.
+  const png = Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==", "base64");
+  await page.locator('input[name="photo"]').setInputFiles({ name: "extincteur.png", mimeType: "image/png", buffer: png });
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Objet enregistré.").waitFor();
+
+  // Into Alicia's go-bag: the lamp leaves the room.
+  await lampe.getByRole("button", { name: "Mettre dans un sac" }).click();
+  await page.getByLabel("Sac de").selectOption({ label: "Alicia" });
+  await page.getByRole("form", { name: "Mettre Lampe frontale dans un sac" }).getByRole("button", { name: "Mettre dans un sac" }).click();
+  await page.getByText("Objet rangé dans le sac.").waitFor();
+  await lampe.waitFor({ state: "detached" });
+
+  // Removed with a reason, then put back.
+  await page.locator('li[data-objet="Caisse de rangement"]').getByRole("button", { name: "Retirer" }).click();
+  await page.getByLabel("Motif").selectOption({ label: "Donné" });
+  await page.getByRole("form", { name: "Retirer Caisse de rangement" }).getByRole("button", { name: "Retirer" }).click();
+  await page.getByText("Objet retiré.").waitFor();
+  const retire = page.locator('li[data-retire="Caisse de rangement"]');
+  await retire.getByText("Donné").waitFor();
+  await retire.getByRole("button", { name: "Remettre en place" }).click();
+  await page.getByText("Objet remis en place.").waitFor();
+  await page.locator('li[data-objet="Caisse de rangement"]').waitFor();
+
+  // The insurance file: the page says where it went; read it back.
+  await page.getByRole("button", { name: "Exporter l'inventaire pour l'assurance" }).click();
+  await page.getByText("Inventaire pour l'assurance exporté.").waitFor();
+  const { chemin, texte } = await fichierMontre();
+  assert.match(chemin, /inventaire-assurance-\d{4}-\d{2}-\d{2}\.csv$/);
+  assert.ok(texte.startsWith("\ufeff"), "the file starts with the byte order mark");
+  const lignes = texte.slice(1).trimEnd().split("\n");
+  assert.equal(lignes[0], "Objet;Marque et modèle;Numéro de série;Pièce;Quantité;Date d'achat;État;Prix unitaire;Valeur;Acheté chez;Garantie jusqu'au;Photo;Notes");
+  const ligne = lignes.find((l) => l.startsWith("Extincteur;"));
+  assert.ok(ligne, "the extinguisher is listed: " + texte);
+  const cellules = ligne.split(";");
+  assert.deepEqual(cellules.slice(2, 9), ["EX-889", "Séjour", "1", jour(-30), "Neuf", "45,5", "45,5"]);
+  assert.equal(cellules[11], "oui", "the photo column");
+  await capture("equipement-export");
+});
+
+test("first hour: stock articles, take-outs and put-backs move the figures; the CSV export", async () => {
+  await aller("stocks");
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  const chiffre = (nom) => page.locator(`[data-chiffre="${nom}"]`);
+  const ajouterArticle = async (categorie, nom, quantite, unite, peremption, extra = {}) => {
+    await page.getByRole("button", { name: "Ajouter un article" }).click();
+    await page.getByLabel("Catégorie").selectOption(categorie);
+    await page.getByLabel("Produit").fill(nom);
+    await page.getByLabel("Quantité", { exact: true }).fill(String(quantite));
+    await page.locator('select[name="unite"]').selectOption(unite);
+    await page.getByLabel("Date de péremption").fill(peremption);
+    if (extra.litres) await page.getByLabel("Litres d'eau par unité").fill(String(extra.litres));
+    if (extra.kcal) await page.getByLabel("Kilocalories par unité").fill(String(extra.kcal));
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByText("Article enregistré.").waitFor();
+  };
+  await ajouterArticle("eau", "Eau de source", 12, "bouteille", jour(400), { litres: 1.5 });
+  await ajouterArticle("nourriture", "Riz", 2, "paquet", jour(10), { kcal: 1800 });
+  await ajouterArticle("nourriture", "Sardines", 4, "boîte", jour(-5), { kcal: 200 });
+  await ajouterArticle("nourriture", "Lentilles", 3, "sachet", jour(300), { kcal: 1500 });
+
+  await chiffre("eau").filter({ hasText: "18 L" }).waitFor();
+  assert.equal(await chiffre("kcal").textContent(), "8 900 kcal".replace(" ", "\u202f"));
+  assert.equal(await chiffre("perimes").textContent(), "1");
+  assert.equal(await chiffre("bientot").textContent(), "1");
+  // Due first, soonest first, the state said in words.
+  const dus = page.locator("li[data-du]");
+  assert.deepEqual(await dus.evaluateAll((l) => l.map((e) => e.dataset.du)), ["Sardines", "Riz"]);
+  await dus.first().getByText("Périmé depuis 5 j").waitFor();
+  await dus.nth(1).getByText("Périme dans 10 j").waitFor();
+  // Within a category, the soonest expiry first; the colour state is on the row.
+  const nourriture = page.getByRole("region", { name: "Nourriture" }).locator("li[data-article]");
+  assert.deepEqual(await nourriture.evaluateAll((l) => l.map((e) => e.dataset.article)), ["Sardines", "Riz", "Lentilles"]);
+  assert.deepEqual(await nourriture.evaluateAll((l) => l.map((e) => e.className)), ["etat-depasse", "etat-urgent", "etat-loin"]);
+
+  // Two bottles out, one back: the figures follow.
+  const eau = page.locator('li[data-article="Eau de source"]');
+  await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("2");
+  await eau.getByRole("button", { name: "Sortir — Eau de source" }).click();
+  await page.getByText("2 sorti(s) : Eau de source.").waitFor();
+  await chiffre("eau").filter({ hasText: "15 L" }).waitFor();
+  await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("");
+  await eau.getByRole("button", { name: "Remettre — Eau de source" }).click();
+  await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
+  assert.match(await eau.locator("[data-quantite]").textContent(), /^11 bouteille/);
+  // Taking out more than is left empties the article, never below zero.
+  const sardines = page.locator('li[data-article="Sardines"]');
+  await sardines.getByLabel("Quantité à sortir ou remettre : Sardines").fill("9");
+  await sardines.getByRole("button", { name: "Sortir — Sardines" }).click();
+  await sardines.locator("[data-quantite]").filter({ hasText: /^0 boîte/ }).waitFor();
+  assert.ok(await sardines.getByRole("button", { name: "Sortir — Sardines" }).isDisabled());
+  assert.equal(await chiffre("perimes").textContent(), "0");
+  // A refused take-out shows the core's sentence and changes nothing.
+  await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("0");
+  await eau.getByRole("button", { name: "Sortir — Eau de source" }).click();
+  await alerte().filter({ hasText: "Quantité invalide." }).waitFor();
+  await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
+
+  // A row written elsewhere appears on the household update event.
+  await page.evaluate(() =>
+    window.tarvik.invoke("enregistrer_article_stock", {
+      article: { categorie: "energie", nom: "Bougies", quantite: 10, unite: "bougie", emplacement: "Cellier", peremption: null },
+    }),
+  );
+  await page.evaluate(() => window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null }));
+  await page.locator('li[data-article="Bougies"]').waitFor();
+  await capture("stocks");
+
+  await page.getByRole("button", { name: "Exporter l'inventaire (CSV)" }).click();
+  await page.getByText("Inventaire exporté.").waitFor();
+  const { texte } = await fichierMontre();
+  for (const nom of ["Eau de source", "Riz", "Lentilles", "Bougies"]) assert.ok(texte.includes(nom), nom + " in " + texte);
+  assert.ok(texte.split("\n").some((l) => l.includes("Eau de source") && l.includes("11")), texte);
+});
+
+test("first hour: cellar, upkeep and car, reviews, object settings", async () => {
+  await aller("cave");
+  await titre().filter({ hasText: "Cave à vin" }).waitFor();
+  await page.getByText("La cave est vide.").waitFor();
+  await page.getByRole("button", { name: "Entrer des bouteilles" }).click();
+  await page.getByLabel("Domaine").fill("Domaine des Tilleuls");
+  await page.getByLabel("Millésime").fill("2019");
+  await page.getByLabel("Bouteilles entrées").fill("6");
+  await page.locator('select[name="piece"]').selectOption({ label: "Cuisine du bas" });
+  await page.getByRole("button", { name: "Entrer en cave" }).click();
+  await page.getByText("Bouteilles entrées en cave.").waitFor();
+  const lot = page.locator("li[data-lot]").first();
+  await lot.getByText("6 sur 6 bouteilles").waitFor();
+  await lot.getByRole("button", { name: "Sortir des bouteilles" }).click();
+  await page.getByLabel("Bouteilles", { exact: true }).fill("2");
+  await page.getByRole("form", { name: /^Sortir des bouteilles/ }).getByRole("button", { name: "Sortir des bouteilles" }).click();
+  await page.getByText("Sortie notée.").waitFor();
+  await lot.getByText("4 sur 6 bouteilles").waitFor();
+  await page.locator('[data-chiffre="bouteilles"]').filter({ hasText: "4" }).waitFor();
+  await capture("cave");
+
+  await aller("entretien");
+  await titre().filter({ hasText: "Entretien et voiture" }).waitFor();
+  await page.locator("li[data-echeance]").first().waitFor();
+  await page.getByLabel("Date").fill(jour(-200));
+  await page.getByLabel("Kilométrage").fill("41000");
+  await page.getByRole("button", { name: "Noter le relevé" }).click();
+  await page.getByText("Relevé noté.").waitFor();
+  await page.getByLabel("Date").fill(jour(0));
+  await page.getByLabel("Kilométrage").fill("47500");
+  await page.getByRole("button", { name: "Noter le relevé" }).click();
+  await page.locator('li[data-releve="47500"]').waitFor();
+  assert.equal(await page.locator(".courbe circle").count(), 2);
+  await page.locator('[data-chiffre="km"]').filter({ hasText: /47\s?500 km/ }).waitFor();
+  // A reading below an earlier one is refused with the core's sentence.
+  await page.getByLabel("Date").fill(jour(-1));
+  await page.getByLabel("Kilométrage").fill("100");
+  await page.getByRole("button", { name: "Noter le relevé" }).click();
+  await alerte().filter({ hasText: /^Compteur : la voiture affichait déjà/ }).waitFor();
+  await capture("entretien");
+
+  await aller("revues");
+  await titre().filter({ hasText: "Bilans" }).waitFor();
+  await page.getByRole("heading", { name: "Bilan de l'équipement" }).waitFor();
+  await page.getByRole("heading", { name: "Rangement des armes" }).waitFor();
+  await capture("revues");
+
+  await aller("reglages_objets");
+  await titre().filter({ hasText: "Réglages des objets" }).waitFor();
+  const objectif = page.getByRole("form", { name: "Nouvel objectif" });
+  await objectif.getByLabel("Lieu").selectOption({ label: "Maison de Lyon" });
+  await objectif.getByLabel("Chercher dans le catalogue").fill("extinct");
+  await objectif.getByLabel("Genre d'objet").selectOption({ label: "Extincteur" });
+  await objectif.getByLabel("Quantité voulue").fill("2");
+  await objectif.getByRole("button", { name: "Fixer l'objectif" }).click();
+  await page.getByText("Objectif enregistré.").waitFor();
+  await page.locator('li[data-manquant="Extincteur"]').getByText("1 sur 2").waitFor();
+  await capture("reglages-objets");
+  assert.deepEqual(erreursPage, []);
+});
+
 test("settings", async () => {
   await aller("parametres");
   const seuil = page.getByLabel("Prévenir avant une péremption (jours)");
@@ -260,6 +526,12 @@ test("device language set to English turns the pages to English", async () => {
     ["etat", "Status"],
     ["membres", "Household members"],
     ["habitations", "Places and rooms"],
+    ["equipement", "Equipment of places"],
+    ["stocks", "Stocks"],
+    ["cave", "Wine cellar"],
+    ["entretien", "Upkeep and car"],
+    ["revues", "Reviews"],
+    ["reglages_objets", "Object settings"],
     ["sacs", "bags"],
     ["parametres", "Settings"],
   ]) {
@@ -351,7 +623,9 @@ test("a damaged lock with no vault left offers the erasure and a restore", async
   await page.locator('input[name="phrase"]').fill("phrase de la sauvegarde");
   await page.locator('input[name="confirmation-restauration"]').fill("EFFACER");
   await page.getByRole("button", { name: /Erase and restore|Effacer et restaurer/ }).click();
-  await page.getByRole("button", { name: /Set the code|Définir le code/ }).waitFor();
+  // The restore derives the backup's key and rewrites the data: the slowest
+  // command of all under the sanitisers on a busy machine.
+  await page.getByRole("button", { name: /Set the code|Définir le code/ }).waitFor({ timeout: 90_000 });
   const membres = await appeler("membres", {});
   assert.deepEqual(membres.map((m) => m.prenom), ["Noor"], "the backup's household is back");
   assert.deepEqual(erreursPage, []);

@@ -7,11 +7,11 @@
   let prochain = 1;
   let vus = 0;
 
-  async function invoke(nom, args = {}) {
+  async function invoke(nom, args = {}, options = {}) {
     const brut = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
     const reponse = await fetch("/ipc/" + encodeURIComponent(nom), {
       method: "POST",
-      headers: { "Content-Type": brut ? "application/octet-stream" : "application/json" },
+      headers: Object.assign({}, options.headers || {}, { "Content-Type": brut ? "application/octet-stream" : "application/json" }),
       body: brut ? args : JSON.stringify(args),
     });
     if (!reponse.ok) throw await reponse.text();
