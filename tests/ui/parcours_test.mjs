@@ -312,6 +312,8 @@ test("first hour: objects from the catalogue into rooms and a container, then th
   // Moved to a spot of the living room: its marker is on the plan.
   const extincteur = page.locator('li[data-objet="Extincteur"]');
   await extincteur.getByRole("button", { name: "Déplacer" }).click();
+  // The opened form takes the focus, for the keyboard.
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("name")), "vers-piece");
   await page.getByLabel("Position horizontale (%)").fill("30");
   await page.getByLabel("Position verticale (%)").fill("60");
   await page.getByRole("form", { name: "Déplacer Extincteur" }).getByRole("button", { name: "Déplacer" }).click();
