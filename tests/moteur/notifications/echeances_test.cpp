@@ -5,7 +5,7 @@
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/objets/aides.h"
 #include "tests/kit/kit.h"
-#include "tests/moteur/foyer/aide_foyer.h"
+#include "moteur/foyer/ouverture.h"
 
 namespace tarvik::notifications {
 namespace {
@@ -46,8 +46,7 @@ protected:
         return s;
     }
 
-    test::DossierTemporaire dossier_;
-    base::Connexion c_ = foyer::test::fichier_prepare(dossier_ / "foyer.db");
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
 };
 
 TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {

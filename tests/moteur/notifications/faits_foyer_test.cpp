@@ -4,15 +4,14 @@
 
 #include "moteur/foyer/reglages.h"
 #include "tests/kit/kit.h"
-#include "tests/moteur/foyer/aide_foyer.h"
+#include "moteur/foyer/ouverture.h"
 
 namespace tarvik::notifications {
 namespace {
 
 class AutonomieDuFoyer : public ::testing::Test {
 protected:
-    test::DossierTemporaire dossier_;
-    base::Connexion c_ = foyer::test::fichier_prepare(dossier_ / "foyer.db");
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
 };
 
 TEST_F(AutonomieDuFoyer, SumsWaterAndFoodAndCountsPeopleButNotAnimals) {
