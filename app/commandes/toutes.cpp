@@ -25,6 +25,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_plan_familial(registre);
     enregistrer_commandes_fiches_guide(registre);
     enregistrer_commandes_besoins(registre);
+    enregistrer_commandes_analyse(registre);
     enregistrer_commandes_notifications(registre);
     enregistrer_commandes_juridiction(registre);
     enregistrer_commandes_partage_catalogue(registre);

@@ -31,6 +31,7 @@ void enregistrer_commandes_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
 void enregistrer_commandes_fiches_guide(RegistreCommandes& registre);
 void enregistrer_commandes_besoins(RegistreCommandes& registre);
+void enregistrer_commandes_analyse(RegistreCommandes& registre);
 void enregistrer_commandes_notifications(RegistreCommandes& registre);
 void enregistrer_commandes_juridiction(RegistreCommandes& registre);
 void enregistrer_commandes_partage_catalogue(RegistreCommandes& registre);

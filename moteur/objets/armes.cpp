@@ -341,4 +341,11 @@ BilanArmes verifier_rangement_armes(base::Connexion& connexion) {
     return bilan;
 }
 
+std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT 1 FROM stock_articles WHERE categorie IN (?1, ?2) AND quantite > 0 LIMIT 1");
+    r.lier(1, categorie_armes).lier(2, categorie_munitions);
+    if (!r.pas()) return {};
+    return verifier_rangement_armes(connexion).recommandations;
+}
+
 }  // namespace tarvik::objets

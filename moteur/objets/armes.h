@@ -44,5 +44,8 @@ void ecrire_details_arme(base::Connexion& connexion, DetailsArme details);
 
 // Totals, the recorded details and the findings in rule order.
 BilanArmes verifier_rangement_armes(base::Connexion& connexion);
+// The same findings; every rule looks at weapon or ammunition articles in
+// stock, so a household without any skips the rest of the review.
+std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion);
 
 }  // namespace tarvik::objets

@@ -1,0 +1,95 @@
+#include "moteur/notifications/echeances.h"
+
+#include <algorithm>
+#include <map>
+
+#include "moteur/foyer/articles_sac.h"
+#include "moteur/foyer/membres.h"
+#include "moteur/objets/aides.h"
+#include "moteur/objets/articles_stock.h"
+#include "moteur/objets/services_foyer.h"
+
+namespace tarvik::notifications {
+
+std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, std::int64_t horizon, const Horloge& horloge) {
+    const auto aujourdhui = objets::jours_depuis_epoque(horloge);
+    std::vector<EcheanceFoyer> liste;
+    const auto ajouter = [&](EcheanceFoyer e, const std::string& date) {
+        const auto jour = objets::lire_date_reelle(date);
+        if (!jour) return;
+        e.peremption = date;
+        e.jours_restants = *jour - aujourdhui;
+        liste.push_back(std::move(e));
+    };
+
+    for (const auto& a : objets::charger_articles_stock(connexion)) {
+        if (!(a.quantite > 0)) continue;
+        const auto& date = a.peremption ? a.peremption : a.peremption_estimee;
+        if (!date) continue;
+        EcheanceFoyer e;
+        e.origine = "Stock";
+        e.nom = a.nom;
+        e.article = a.nom;
+        e.lieu = "stock";
+        e.estimee = !a.peremption;
+        ajouter(std::move(e), *date);
+    }
+
+    std::map<std::int64_t, std::string> prenoms;
+    for (const auto& m : foyer::charger_membres(connexion))
+        if (m.id) prenoms[*m.id] = m.prenom;
+    const auto genres = objets::services_genres_sac();
+    for (const auto& a : foyer::lire_articles_sac(connexion, &genres, horloge)) {
+        const auto prenom = prenoms.find(a.membre_id);
+        if (prenom == prenoms.end()) continue;
+        EcheanceFoyer base;
+        base.membre_id = a.membre_id;
+        base.origine = std::string(a.leger ? "Sac léger" : "Sac") + " de " + prenom->second;
+        base.nom = a.nom;
+        base.article = a.nom;
+        base.porteur = prenom->second;
+        base.lieu = "sac";
+        base.sac_leger = a.leger;
+        if (a.peremption) {
+            ajouter(base, *a.peremption);
+        } else if (a.peremption_estimee) {
+            auto e = base;
+            e.estimee = true;
+            ajouter(std::move(e), *a.peremption_estimee);
+        }
+        if (a.energie_echeance) {
+            const bool piles = a.nature.energie == "piles";
+            auto libelle = a.batterie_modele ? a.nom + " (" + *a.batterie_modele + ")" : a.nom;
+            auto e = base;
+            e.energie = piles ? "piles" : "batterie";
+            e.nom = libelle + " : " + (piles ? "piles à changer" : "batterie à recharger");
+            e.article = std::move(libelle);
+            ajouter(std::move(e), *a.energie_echeance);
+        }
+    }
+
+    std::erase_if(liste, [&](const EcheanceFoyer& e) { return e.jours_restants > horizon; });
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const EcheanceFoyer& x, const EcheanceFoyer& y) { return x.jours_restants < y.jours_restants; });
+    return liste;
+}
+
+nlohmann::ordered_json echeance_foyer_en_json(const EcheanceFoyer& e) {
+    const auto texte = [](const std::optional<std::string>& t) {
+        return t ? nlohmann::ordered_json(*t) : nlohmann::ordered_json(nullptr);
+    };
+    nlohmann::ordered_json j;
+    j["origine"] = e.origine;
+    j["nom"] = e.nom;
+    j["peremption"] = e.peremption;
+    j["article"] = e.article;
+    j["porteur"] = texte(e.porteur);
+    j["lieu"] = e.lieu;
+    j["jours_restants"] = e.jours_restants;
+    j["energie"] = texte(e.energie);
+    j["sac_leger"] = e.sac_leger;
+    j["estimee"] = e.estimee;
+    return j;
+}
+
+}  // namespace tarvik::notifications

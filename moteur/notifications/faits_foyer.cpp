@@ -1,0 +1,65 @@
+#include "moteur/notifications/faits_foyer.h"
+
+#include "moteur/calculs/besoins.h"
+#include "moteur/calculs/hypotheses.h"
+#include "moteur/calculs/ressources_foyer.h"
+#include "moteur/objets/aides.h"
+
+namespace tarvik::notifications {
+
+std::string_view hypothese_eau_territoire(foyer::Territoire territoire) {
+    switch (territoire) {
+        case foyer::Territoire::etats_unis:
+            return "Tarvik Preparedness Guides (Guide 3): at least 1 gallon (about 3.8 liters) of water per person per "
+                   "day.";
+        case foyer::Territoire::royaume_uni:
+            return "Tarvik Preparedness Guides (UK), Guide 3: 3 litres of drinking water per person per day.";
+        case foyer::Territoire::france:
+            break;
+    }
+    return "Tarvik, fiches de préparation (fiche 3) : 6 litres par personne pour 72 heures.";
+}
+
+AutonomieFoyer calculer_autonomie_foyer(base::Connexion& connexion, const Horloge& horloge) {
+    const auto membres = foyer::charger_membres(connexion);
+    const auto ressources = calculs::besoins_du_foyer(connexion);
+    return calculer_autonomie_foyer(foyer::territoire_du_foyer(connexion), membres, ressources,
+                                    objets::jours_depuis_epoque(horloge));
+}
+
+AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std::vector<foyer::Membre>& membres,
+                                        const std::vector<objets::ArticleStock>& ressources, std::int64_t aujourdhui) {
+    // The covered days do not depend on the horizon; one day is enough.
+    const auto besoins = calculs::besoins_par_personne(territoire, membres, ressources, aujourdhui, 1);
+
+    AutonomieFoyer a;
+    for (const auto& r : ressources) {
+        if (r.categorie == "eau") a.litres_eau += r.quantite * r.litres_par_unite.value_or(r.unite == "L" ? 1.0 : 0.0);
+        else if (r.categorie == "nourriture") a.kcal += r.quantite * r.kcal_par_unite.value_or(0);
+    }
+    for (const auto& m : membres)
+        if (m.categorie != "animal") ++a.personnes;
+    a.hypothese_eau = hypothese_eau_territoire(territoire);
+    a.litres_eau_par_jour = besoins.eau.par_jour;
+    a.kcal_par_jour = besoins.nourriture.par_jour;
+    if (besoins.eau.par_jour > 0) a.jours_eau = besoins.eau.autonomie_jours;
+    if (besoins.nourriture.par_jour > 0) a.jours_nourriture = besoins.nourriture.autonomie_jours;
+    a.articles_sans_kcal = besoins.articles_sans_kcal;
+    return a;
+}
+
+nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& a) {
+    nlohmann::ordered_json j;
+    j["personnes"] = a.personnes;
+    j["litres_eau"] = calculs::nombre_json(a.litres_eau);
+    j["jours_eau"] = calculs::nombre_json(a.jours_eau);
+    j["hypothese_eau"] = a.hypothese_eau;
+    j["litres_eau_par_jour"] = calculs::nombre_json(a.litres_eau_par_jour);
+    j["kcal"] = calculs::nombre_json(a.kcal);
+    j["jours_nourriture"] = calculs::nombre_json(a.jours_nourriture);
+    j["kcal_par_jour"] = calculs::nombre_json(a.kcal_par_jour);
+    j["articles_sans_kcal"] = a.articles_sans_kcal;
+    return j;
+}
+
+}  // namespace tarvik::notifications

@@ -1,0 +1,46 @@
+// The household's autonomy in water and food today, as the notification
+// engine, the autonomy command, the dashboard and the preparation review
+// share it. The caller holds EtatFoyer's lock; a database error reaches it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/commun/horloge.h"
+#include "moteur/foyer/membres.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/objets/articles_stock.h"
+
+namespace tarvik::notifications {
+
+struct AutonomieFoyer {
+    std::uint64_t personnes = 0;  // members that are not animals
+    double litres_eau = 0;
+    std::optional<double> jours_eau;  // none when the daily water need is zero
+    std::string hypothese_eau;
+    double litres_eau_par_jour = 0;
+    double kcal = 0;
+    std::optional<double> jours_nourriture;  // none when the daily energy need is zero
+    double kcal_par_jour = 0;
+    std::uint64_t articles_sans_kcal = 0;
+};
+
+// The text naming the territory's water guidance.
+std::string_view hypothese_eau_territoire(foyer::Territoire territoire);
+
+AutonomieFoyer calculer_autonomie_foyer(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
+// The same figures from members and resources a caller already holds
+// (`aujourdhui`: days since 1970-01-01).
+AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std::vector<foyer::Membre>& membres,
+                                        const std::vector<objets::ArticleStock>& ressources, std::int64_t aujourdhui);
+
+// The nine keys in order.
+nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& autonomie);
+
+}  // namespace tarvik::notifications

@@ -1,0 +1,102 @@
+#include "moteur/notifications/echeances.h"
+
+#include <gtest/gtest.h>
+
+#include "moteur/foyer/articles_sac.h"
+#include "moteur/objets/aides.h"
+#include "tests/kit/kit.h"
+#include "moteur/foyer/ouverture.h"
+
+namespace tarvik::notifications {
+namespace {
+
+std::string jour(std::int64_t decalage) { return foyer::texte_du_jour(objets::jours_depuis_epoque() + decalage); }
+
+class EcheancesDuFoyer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c_.executer("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Léa', 'adulte'), (2, 'Tom', 'enfant');");
+    }
+    void stock(const std::string& nom, double quantite, const std::optional<std::string>& peremption,
+               const std::string& categorie = "nourriture") {
+        auto r = c_.preparer(
+            "INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption, ajoute_le) "
+            "VALUES (?1, ?2, ?3, 'u', ?4, ?5)");
+        r.lier(1, categorie).lier(2, nom).lier(3, quantite).lier(5, jour(0));
+        if (peremption) r.lier(4, *peremption);
+        r.pas();
+    }
+    void sac(std::int64_t membre, const std::string& nom, const std::optional<std::string>& peremption,
+             const std::optional<std::string>& energie_le = std::nullopt, bool leger = false,
+             const std::optional<std::string>& modele = std::nullopt) {
+        auto r = c_.preparer(
+            "INSERT INTO sac_articles (membre_id, nom, quantite, present, peremption, energie_le, leger, "
+            "batterie_modele) VALUES (?1, ?2, 1, 1, ?3, ?4, ?5, ?6)");
+        r.lier(1, membre).lier(2, nom).lier(5, static_cast<std::int64_t>(leger));
+        if (peremption) r.lier(3, *peremption);
+        if (energie_le) r.lier(4, *energie_le);
+        if (modele) r.lier(6, *modele);
+        r.pas();
+    }
+    std::string resume(std::int64_t horizon) {
+        std::string s;
+        for (const auto& e : echeances_foyer(c_, horizon))
+            s += e.origine + "|" + e.nom + "|" + std::to_string(e.jours_restants) + (e.estimee ? "|estimee" : "") +
+                 (e.energie ? "|" + *e.energie : "") + "\n";
+        return s;
+    }
+
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
+};
+
+TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
+    stock("Conserve", 2, jour(0));
+    stock("Vide", 0, jour(-10));  // empty: never listed, even expired
+    stock("Biscuits", 1, jour(1));
+    stock("Bidon", 5, std::nullopt, "eau");  // estimated from its date of entry
+    stock("Date fausse", 1, std::string("2025-02-30"));
+    sac(1, "Barres de céréales", jour(0));
+    sac(2, "Compote", jour(-3), std::nullopt, true);
+    sac(1, "Lampe à piles", std::nullopt, jour(-182 + 1));
+    sac(2, "Batterie externe", std::nullopt, jour(-182 - 2), false, "PB-10");
+    c_.executer("PRAGMA foreign_keys = OFF; INSERT INTO sac_articles (membre_id, nom, quantite, present, peremption) "
+                "VALUES (9, 'Orphelin', 1, 1, '2000-01-01');");
+
+    EXPECT_EQ(resume(0),
+              "Sac léger de Tom|Compote|-3\n"
+              "Sac de Tom|Batterie externe (PB-10) : batterie à recharger|-2|batterie\n"
+              "Stock|Conserve|0\n"
+              "Sac de Léa|Barres de céréales|0\n");
+    EXPECT_EQ(resume(1),
+              "Sac léger de Tom|Compote|-3\n"
+              "Sac de Tom|Batterie externe (PB-10) : batterie à recharger|-2|batterie\n"
+              "Stock|Conserve|0\n"
+              "Sac de Léa|Barres de céréales|0\n"
+              "Stock|Biscuits|1\n"
+              "Sac de Léa|Lampe à piles : piles à changer|1|piles\n");
+    const auto tout = echeances_foyer(c_, 100000);
+    ASSERT_EQ(tout.size(), 7u);
+    EXPECT_EQ(tout.back().nom, "Bidon");
+    EXPECT_TRUE(tout.back().estimee);
+
+    const auto energie = echeances_foyer(c_, 0)[1];
+    EXPECT_EQ(energie.membre_id, 2);
+    EXPECT_EQ(echeance_foyer_en_json(energie).dump(),
+              R"j({"origine":"Sac de Tom","nom":"Batterie externe (PB-10) : batterie à recharger","peremption":")j" +
+                  jour(-2) +
+                  R"j(","article":"Batterie externe (PB-10)","porteur":"Tom","lieu":"sac","jours_restants":-2,)j"
+                  R"("energie":"batterie","sac_leger":false,"estimee":false})");
+    EXPECT_EQ(echeance_foyer_en_json(echeances_foyer(c_, 0)[2]).dump(),
+              R"({"origine":"Stock","nom":"Conserve","peremption":")" + jour(0) +
+                  R"(","article":"Conserve","porteur":null,"lieu":"stock","jours_restants":0,"energie":null,)"
+                  R"("sac_leger":false,"estimee":false})");
+}
+
+TEST_F(EcheancesDuFoyer, AFailedLoadIsTheCallersError) {
+    c_.executer("DROP TABLE sac_articles;");
+    stock("Conserve", 2, jour(0));
+    EXPECT_NE(test::message_de([&] { echeances_foyer(c_, 30); }), test::sans_erreur);
+}
+
+}  // namespace
+}  // namespace tarvik::notifications

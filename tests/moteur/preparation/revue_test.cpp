@@ -1,0 +1,237 @@
+#include "moteur/preparation/revue.h"
+
+#include <gtest/gtest.h>
+
+#include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/preparation/expositions.h"
+#include "moteur/preparation/regles_lieu.h"
+#include "moteur/preparation/regles_provisions.h"
+#include "moteur/preparation/verifications_points.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::preparation {
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr std::int64_t jour_ms = 86'400'000;
+constexpr std::int64_t premier_mars_2025 = 20'148;
+
+class RevuePreparation : public ::testing::Test {
+protected:
+    BilanPreparation revue(std::int64_t id = 1, const std::optional<std::vector<SiteRisque>>& sites = std::nullopt,
+                           const std::optional<RechercheInondation>& inondation = std::nullopt,
+                           const std::optional<RechercheInondation>& aleas = std::nullopt) {
+        return verifier_preparation(c_, id, sites, inondation, aleas, nullptr, horloge_);
+    }
+    static std::string cles(const BilanPreparation& b) {
+        std::string s;
+        for (const auto& r : b.recommandations) s += (s.empty() ? "" : " ") + r.cle;
+        return s;
+    }
+    static const Recommandation* trouver(const BilanPreparation& b, std::string_view cle) {
+        for (const auto& r : b.recommandations)
+            if (r.cle == cle) return &r;
+        return nullptr;
+    }
+    static RechercheInondation zones(std::vector<ZoneInondable> liste) {
+        return [liste](double, double) -> std::optional<std::vector<ZoneInondable>> { return liste; };
+    }
+
+    test::HorlogeFixe horloge_{premier_mars_2025 * jour_ms + 3'600'000};
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
+};
+
+// Every scenario the national list proposes is retained, so that the
+// findings below are the place's own.
+constexpr const char* scenarios_nationaux_fr =
+    "INSERT INTO habitation_scenarios SELECT 1, value FROM json_each('[\"socle\",\"coupure\",\"tempete\",\"chaleur\","
+    "\"tempete-hivernale\",\"industriel\",\"pandemie\",\"conflit\",\"violences-urbaines\"]');";
+
+TEST_F(RevuePreparation, DeclaredFloodNotRetainedIsProposedAndTheSortKeepsRuleOrder) {
+    c_.executer(std::string("INSERT INTO habitations (id, nom, role, expositions, chauffage_combustion) "
+                            "VALUES (1, 'Maison', 'principal', 'inondation', 1);") +
+                scenarios_nationaux_fr);
+    const auto b = revue();
+    // Produced as position (info), scenario-inondation (conseille), refuge
+    // and entretien-chauffage (prioritaire), ramonage-foyer (conseille),
+    // then the supply rules.
+    EXPECT_EQ(cles(b),
+              "refuge entretien-chauffage nourriture scenario-inondation ramonage-foyer trousse energie position hygiene");
+    const auto* s = trouver(b, "scenario-inondation");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(objets::recommandation_en_json(*s).dump(),
+              R"({"cle":"scenario-inondation","theme":"lieu","niveau":"conseille","texte":"Scénario « Inondation » à )"
+              R"(préparer. Déclaré : zone inondable.","source":null,"action":{"genre":"scenario","scenario":"inondation"},)"
+              R"("valeurs":{"titre":"Inondation","motif":{"cle":"declare","valeurs":{"exposition":"inondation",)"
+              R"("libelle":"Zone inondable"}}}})");
+    EXPECT_EQ(trouver(b, "entretien-chauffage")->action->genre, objets::ActionRecommandation::Genre::checklist);
+    EXPECT_EQ(b.scenarios.size(), 19u);
+    EXPECT_EQ(bilan_scenario_json(b.scenarios[2]).dump(),
+              R"({"scenario":{"id":"inondation","titre":"Inondation","resume":"Crue, ruissellement ou submersion."},)"
+              R"("actif":false,"propose":true,"raisons":["Déclaré : zone inondable"],"motifs":[{"cle":"declare",)"
+              R"("valeurs":{"exposition":"inondation","libelle":"Zone inondable"}}],"faites":0,"total":0})");
+    EXPECT_EQ(bilan_scenario_json(b.scenarios[1]).dump().find(R"("motifs":[{"cle":"partout"}])") != std::string::npos,
+              true)
+        << "a motif without figures has no valeurs";
+
+    // Ticking the refuge task and retaining the scenario silence both.
+    c_.executer("INSERT INTO habitation_scenarios VALUES (1, 'inondation');");
+    revue();
+    c_.executer("UPDATE taches SET fait_le = '2025-01-01' WHERE scenario = 'inondation' AND cle = 'refuge';");
+    EXPECT_EQ(cles(revue()), "entretien-chauffage nourriture ramonage-foyer trousse energie position hygiene");
+}
+
+TEST_F(RevuePreparation, AnUnknownPlaceFailsAndWritesNothing) {
+    EXPECT_EQ(test::message_de([&] { revue(7); }), "Lieu d'habitation introuvable.");
+    auto r = c_.preparer("SELECT count(*) FROM taches");
+    r.pas();
+    EXPECT_EQ(r.entier(0), 0);
+}
+
+// A latitude without a longitude allows no distance at all: the user is
+// told to complete the position.
+TEST_F(RevuePreparation, APositionWithoutLongitudeAsksForTheLocation) {
+    c_.executer("INSERT INTO habitations (id, nom, role, lat) VALUES (1, 'Maison', 'principal', 45.0);");
+    const std::vector<SiteRisque> sites{{"Alpha", "nucleaire", 4.0, 45.0, 20.0, true}};
+    const auto b = revue(1, sites, zones({{"debordement", "Loire", "FRL_TRI_TOURS", "Tours"}}));
+    EXPECT_FALSE(b.centrale);
+    EXPECT_FALSE(b.inondation_carte);
+    EXPECT_NE(trouver(b, "position"), nullptr);
+}
+
+TEST_F(RevuePreparation, WaterChimneyAndKeysPerTerritory) {
+    struct Cas {
+        const char* territoire;
+        const char* membres;
+        double litres;
+        std::string cle;  // the finding looked at
+        std::string attendu;  // its text, or "" when it must be absent
+    };
+    const std::string deux = "('Anne', 'adulte'), ('Marc', 'adulte')";
+    const Cas cas[] = {
+        {"fr", "('Anne', 'adulte'), ('Marc', 'adulte')", 11.5, "eau",
+         "Eau : 11,5 L en stock pour 2 personne(s), il en faut au moins 12 (6 L par personne)."},
+        {"fr", "('Anne', 'adulte'), ('Marc', 'adulte')", 12, "eau", ""},
+        {"fr", "('Rex', 'animal')", 0, "eau", ""},
+        {"us", "('Ann', 'adulte')", 11.3, "eau",
+         "Water: 3 gal (11 L) in storage for 1 person(s); store at least 3 gal (11 L) (1 gallon per person per "
+         "day for 3 days, and a 2-week supply if possible)."},
+        {"us", "('Ann', 'adulte')", 12, "eau", ""},
+        {"uk", "('Ann', 'adulte')", 0, "eau",
+         "Water: none in storage for 1 person(s); keep at least 9 L (3 litres per person per day for 3 days)."},
+        {"fr", "('Anne', 'adulte')", 12, "ramonage",
+         "Prochain ramonage à faire avant le 07/03/2025 (dernier le 07/03/2024) : prenez rendez-vous avec un ramoneur."},
+        {"uk", "('Ann', 'adulte')", 12, "ramonage",
+         "Next chimney sweep due by 07/03/2025 (last swept 07/03/2024): book a chimney sweep."},
+        {"us", "('Ann', 'adulte')", 12, "ramonage",
+         "Next chimney sweep due by 03/07/2025 (last swept 03/07/2024): book a chimney sweep."},
+        {"fr", "('Anne', 'adulte')", 12, "sacs",
+         "Aucun sac d'évacuation pour Anne : préparez un sac par personne, rangé où l'on peut le saisir vite, près de "
+         "la porte d'entrée par exemple."},
+        {"us", "('Ann', 'adulte')", 12, "hygiene",
+         "Nothing in the hygiene category: soap, hand sanitizer, masks, and other personal hygiene items."},
+        {"uk", "('Ann', 'adulte')", 12, "extincteur",
+         "No fire extinguisher in any room: keep one within reach, near the kitchen."},
+        {"fr", "('Anne', 'adulte')", 12, "detecteur-fumee-niveaux", ""},
+        {"us", "('Ann', 'adulte')", 12, "detecteur-fumee-niveaux",
+         "A smoke alarm is installed, but not on every level: install one on every level of your home."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::string(k.territoire) + " " + k.cle + " " + std::to_string(k.litres));
+        c_.executer("DELETE FROM habitations; DELETE FROM membres; DELETE FROM stock_articles;");
+        foyer::ecrire_reglage(c_, "territoire", k.territoire);
+        c_.executer(std::string("INSERT INTO membres (prenom, categorie) VALUES ") + k.membres + ";");
+        c_.executer(
+            "INSERT INTO habitations (id, nom, role, chauffage_combustion, foyer_chauffage, ramonage_le, pieces) VALUES "
+            "(1, 'Maison', 'principal', 1, 'ferme', '2024-03-07', "
+            "'[{\"niveau\":-1,\"usage\":\"cave\",\"uid\":\"c\",\"equipements\":[]},"
+            "{\"niveau\":0,\"usage\":\"sejour\",\"uid\":\"s\",\"equipements\":[\"detecteur-fumee\"]}]');");
+        auto r = c_.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('eau', 'Eau', ?1, 'L')");
+        r.lier(1, k.litres).pas();
+        const auto b = revue();
+        const auto* trouve = trouver(b, k.cle);
+        if (k.attendu.empty()) {
+            EXPECT_EQ(trouve, nullptr) << cles(b);
+        } else {
+            ASSERT_NE(trouve, nullptr) << cles(b);
+            EXPECT_EQ(trouve->texte, k.attendu);
+        }
+    }
+    // The last case: the basement level is the one without an alarm.
+    EXPECT_EQ(trouver(revue(), "detecteur-fumee-niveaux")->valeurs.dump(), R"({"niveaux":[-1]})");
+    EXPECT_EQ(trouver(revue(), "eau"), nullptr);
+}
+
+TEST_F(RevuePreparation, UsStateWildfireAndIodineExposures) {
+    foyer::ecrire_reglage(c_, "territoire", "us");
+    foyer::ecrire_reglage(c_, "etat", " ca ");
+    c_.executer("INSERT INTO habitations (id, nom, role, lat, lon) VALUES (1, 'Home', 'principal', 38.0, -122.0);");
+    const std::vector<SiteRisque> sites{{"", "nucleaire", -122.0, 38.1, std::nullopt, false}};
+    const auto b = revue(1, sites, std::nullopt,
+                         zones({{"feu-foret", "modere", "", ""}, {"feu-foret", "eleve", "", ""},
+                                {"seisme", "inconnu", "", ""}}));
+    std::string raisons;
+    for (const auto& s : b.scenarios)
+        for (const auto& r : s.raisons)
+            if (r.starts_with("California") || r.starts_with("From the map") || r.starts_with("Nuclear"))
+                raisons += std::string(s.scenario->id) + ": " + r + "\n";
+    EXPECT_EQ(raisons,
+              "feu-foret: From the map: high wildfire hazard potential (USFS)\n"
+              "seisme: From the map: moderate seismic hazard (USGS, 2% probability in 50 years)\n"
+              "seisme: California: among the states most exposed to this hazard (Guide 12)\n"
+              "tsunami: California: among the states most exposed to this hazard (Guide 22)\n"
+              "volcan: California: among the states most exposed to this hazard (Guide 38)\n"
+              "nucleaire: Nuclear power plant, 6.9 mi (11 km) away: inside the 10-mile (16 km) emergency planning "
+              "zone, where states may plan for potassium iodide (NRC)\n");
+    EXPECT_NE(trouver(b, "iode"), nullptr);
+    EXPECT_NE(trouver(b, "debroussaillement"), nullptr);
+    EXPECT_EQ(trouver(b, "iode")->niveau, objets::NiveauRecommandation::conseille);
+
+    // Iodine tablets in the stocks, matched as a word: no finding.
+    c_.executer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('medicaments', 'KI tablets', 1, 'u');");
+    EXPECT_EQ(trouver(revue(1, sites), "iode"), nullptr);
+}
+
+TEST(ExpositionsRevue, NearestSitesNumbersWordsAndDates) {
+    // The nearer site is outside its radius, the farther one inside its own.
+    const std::vector<SiteRisque> sites{
+        {"Proche", "nucleaire", 4.0, 45.05, 2.0, false},
+        {"Loin", "nucleaire", 4.0, 45.1, 20.0, true},
+        {"Usine", "seveso", 4.0, 45.3, std::nullopt, false},
+        {"Autre", "industriel", 4.0, 45.3, std::nullopt, false},
+    };
+    auto p = sites_les_plus_proches(sites, 4.0, 45.0, 20.0);
+    ASSERT_TRUE(p.centrale && p.seveso);
+    EXPECT_EQ(p.centrale->nom, "Loin");
+    EXPECT_TRUE(p.centrale->dans_le_rayon);
+    EXPECT_EQ(p.seveso->nom, "Usine") << "the first listed wins a tie";
+    p = sites_les_plus_proches({sites[0]}, 4.0, 45.0, 20.0);
+    EXPECT_EQ(p.centrale->nom, "Proche");
+    EXPECT_FALSE(p.centrale->dans_le_rayon);
+    // Exactly at the radius counts as inside.
+    const double d = distance_haversine_km(4.0, 45.0, 4.0, 45.05);
+    EXPECT_TRUE(sites_les_plus_proches({{"R", "nucleaire", 4.0, 45.05, d, false}}, 4.0, 45.0, 0).centrale->dans_le_rayon);
+
+    EXPECT_EQ(nombre_fr(2.5), "2,5");
+    EXPECT_EQ(nombre_fr(3.0), "3");
+    EXPECT_EQ(nombre_fr(10.04), "10");
+    EXPECT_EQ(nombre_fr(0.25), "0,2") << "ties to even on the stored value";
+
+    EXPECT_TRUE(correspond_aux_mots("Croquettes chat", {"croquette"}));
+    EXPECT_FALSE(correspond_aux_mots("chaton", {"chat"}));
+    EXPECT_TRUE(correspond_aux_mots("Pâtée", {"pâtée"}));
+    EXPECT_FALSE(correspond_aux_mots("patee", {"pâtée"}));
+    EXPECT_TRUE(correspond_aux_mots("Comprimés KI", {"ki"}));
+    EXPECT_FALSE(correspond_aux_mots("kit", {"ki"}));
+    EXPECT_TRUE(correspond_aux_mots("Cave/Sous-sol", {"sous-sol"}));
+    EXPECT_TRUE(correspond_aux_mots("Lait EN POUDRE", {"en poudre"}));
+    EXPECT_FALSE(correspond_aux_mots("!!", {"!!"}));
+
+    EXPECT_EQ(date_affichee(foyer::Territoire::france, "2025-03-07"), "07/03/2025");
+    EXPECT_EQ(date_affichee(foyer::Territoire::etats_unis, "2025-03-07"), "03/07/2025");
+    EXPECT_EQ(date_affichee(foyer::Territoire::royaume_uni, "2025-3-7"), "2025-3-7");
+}
+
+}  // namespace
+}  // namespace tarvik::preparation
