@@ -29,6 +29,7 @@ void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
+void enregistrer_commandes_plans_crise(RegistreCommandes& registre);
 void enregistrer_commandes_fiches_guide(RegistreCommandes& registre);
 void enregistrer_commandes_besoins(RegistreCommandes& registre);
 void enregistrer_commandes_analyse(RegistreCommandes& registre);
