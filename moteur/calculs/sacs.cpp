@@ -38,6 +38,11 @@ std::vector<SacDuFoyer> sacs_des_membres(base::Connexion& connexion, const foyer
     return sacs;
 }
 
+bool sac_conserve_du_membre(base::Connexion& connexion, std::int64_t membre_id) {
+    const auto choix = choix_sacs_conserves(connexion);
+    return !choix || choix->contains(membre_id);
+}
+
 nlohmann::ordered_json sac_du_foyer_en_json(const SacDuFoyer& s, Langue langue) {
     auto j = foyer::sac_membre_en_json(s.sac, langue);
     j["compris"] = s.compris;

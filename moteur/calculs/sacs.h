@@ -3,6 +3,7 @@
 // of the household's kept bags. The caller holds the household lock.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,9 @@ struct SacDuFoyer {
 // synchronised file) names its member; without any choice, every bag is.
 std::vector<SacDuFoyer> sacs_des_membres(base::Connexion& connexion,
                                          const foyer::ServicesGenresSac* genres = nullptr);
+
+// Whether the household keeps that member's go-bag, by the same choice.
+bool sac_conserve_du_membre(base::Connexion& connexion, std::int64_t membre_id);
 
 // The go-bag view's record followed by "compris".
 nlohmann::ordered_json sac_du_foyer_en_json(const SacDuFoyer& sac, Langue langue = Langue::francais);

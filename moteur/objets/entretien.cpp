@@ -286,13 +286,25 @@ std::optional<ProchainRamonage> prochain_ramonage(const foyer::Habitation& lieu,
     return ProchainRamonage{std::move(*prochain), *jour - aujourdhui};
 }
 
-std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connexion, const Objet& objet,
-                                                         std::int64_t aujourdhui) {
+namespace {
+
+// Every object's last date per gesture, in one read: the plan of a large
+// household would otherwise run one statement per object.
+std::map<std::int64_t, std::map<std::string, std::string>> derniers_gestes_de_tous(base::Connexion& connexion) {
+    auto r = connexion.preparer(
+        "SELECT objet_id, geste, MAX(le) FROM entretiens_faits WHERE objet_id IS NOT NULL GROUP BY objet_id, geste");
+    std::map<std::int64_t, std::map<std::string, std::string>> derniers;
+    while (r.pas()) derniers[r.entier(0)].emplace(r.texte(1), r.texte(2));
+    return derniers;
+}
+
+// `derniers`: the object's last date per gesture.
+std::vector<EcheanceEntretien> echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_t aujourdhui,
+                                               const std::map<std::string, std::string>& derniers) {
     std::vector<EcheanceEntretien> items;
     const auto* fiche = fiche_du_genre(objet.genre);
     const auto& base = objet.mis_en_service_le ? objet.mis_en_service_le : objet.acquis_le;
     if (fiche && objet.id) {
-        const auto derniers = derniers_gestes(connexion, *objet.id);
         const auto principal = intervalle_du_genre(objet.genre);
         for (const auto& g : fiche->gestes) {
             if (g.geste == CodeGeste::peremption) continue;
@@ -325,8 +337,7 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
         auto e = echeance_de_l_objet(objet, "verifier");
         e.mois = *objet.entretien_mois;
         e.choisi = true;
-        e.dernier_le = plus_tard(dernier_du_geste(derniers_gestes(connexion, *objet.id), "verifier"),
-                                 objet.entretien_le);
+        e.dernier_le = plus_tard(dernier_du_geste(derniers, "verifier"), objet.entretien_le);
         e.prochain_le = echeance_depuis(e.dernier_le, base, *e.mois);
         e.jours = jours_jusqua(e.prochain_le, aujourdhui);
         items.push_back(std::move(e));
@@ -340,6 +351,15 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
         items.push_back(std::move(e));
     }
     return items;
+}
+
+}  // namespace
+
+std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connexion, const Objet& objet,
+                                                         std::int64_t aujourdhui) {
+    const auto derniers =
+        objet.id ? derniers_gestes(connexion, *objet.id) : std::map<std::string, std::string>{};
+    return echeances_objet(connexion, objet, aujourdhui, derniers);
 }
 
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
@@ -361,8 +381,13 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
             items.push_back(tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui));
         }
     }
-    for (const auto& objet : charger_objets(connexion, habitation_id, false))
-        for (auto& e : echeances_entretien_objet(connexion, objet, aujourdhui)) items.push_back(std::move(e));
+    const auto derniers = derniers_gestes_de_tous(connexion);
+    const std::map<std::string, std::string> aucun;
+    for (const auto& objet : charger_objets(connexion, habitation_id, false)) {
+        const auto it = objet.id ? derniers.find(*objet.id) : derniers.end();
+        for (auto& e : echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second))
+            items.push_back(std::move(e));
+    }
 
     for (auto& e : items)
         if (e.geste != "peremption" && !(e.jours && *e.jours > 30)) e.priorite = priorite_du_genre(e.genre);

@@ -1,0 +1,372 @@
+#include "moteur/notifications/alertes.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "moteur/foyer/ouverture.h"
+#include "moteur/notifications/faits_foyer.h"
+#include "moteur/notifications/regles_preparation.h"
+#include "tests/kit/horloge_sql.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::notifications {
+namespace {
+
+using P = PrioriteNotification;
+using M = ModeNotification;
+
+// Today is 2025-06-15, noon UTC, on both clocks; local time is far from
+// UTC so that a rule reading local dates would show.
+class Notifications : public ::testing::Test {
+protected:
+    Notifications() { ::tzset(); }
+    ~Notifications() override { ::tzset(); }
+
+    test::VariableTemporaire fuseau_{"TZ", "Pacific/Kiritimati"};
+    test::HorlogeSql horloge_{"2025-06-15 12:00:00"};
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
+
+    ReglagesMoteurNotifications reglages() {
+        ReglagesMoteurNotifications r;
+        r.horloge = &horloge_;
+        return r;
+    }
+    ResultatNotifications calculer() { return calculer_notifications(c_, reglages()); }
+    ResultatNotifications calculer(const ReglagesMoteurNotifications& r) { return calculer_notifications(c_, r); }
+
+    void sql(const std::string& texte) { c_.executer(texte); }
+    void article_stock(const std::string& nom, const std::string& peremption, const std::string& categorie = "divers") {
+        c_.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption) VALUES (?1, ?2, 1, 'u', ?3)")
+            .lier(1, categorie)
+            .lier(2, nom)
+            .lier(3, peremption)
+            .pas();
+    }
+};
+
+const Alerte* trouver(const ResultatNotifications& r, std::string_view cle) {
+    for (const auto& a : r.alertes)
+        if (a.cle == cle) return &a;
+    return nullptr;
+}
+
+std::vector<std::string> cles(const ResultatNotifications& r) {
+    std::vector<std::string> liste;
+    for (const auto& a : r.alertes) liste.push_back(a.cle);
+    return liste;
+}
+
+TEST(AlertesNotifications, OneDecimalRoundsHalfAwayFromZero) {
+    const std::pair<double, const char*> cas[] = {
+        {2.0, "2.0"}, {1.96, "2.0"}, {2.96, "3.0"}, {0.96, "1.0"}, {2.25, "2.3"}, {-0.04, "0.0"}, {-1.25, "-1.3"}};
+    for (const auto& [valeur, texte] : cas) EXPECT_EQ(un_decimal(valeur), texte) << valeur;
+    EXPECT_EQ(arrondi_un_decimal(2.96).dump(), "3.0");
+    EXPECT_TRUE(arrondi_un_decimal(std::numeric_limits<double>::infinity()).is_null());
+}
+
+TEST(AlertesNotifications, SortByPriorityThenModeTextThenKeyBytes) {
+    const auto a = [](std::string cle, P p, M m) {
+        Alerte x;
+        x.cle = std::move(cle);
+        x.priorite = p;
+        x.mode = m;
+        return x;
+    };
+    std::vector<Alerte> liste{a("prep-sacs-verification", P::attention, M::preparation),
+                              a("rappel-2", P::info, M::preparation),
+                              a("prep-prioritaires", P::attention, M::preparation),
+                              a("op-point-situation", P::attention, M::operations),
+                              a("prep-perimes", P::critique, M::preparation),
+                              a("Zed", P::info, M::preparation)};
+    trier_alertes(liste);
+    std::vector<std::string> ordre;
+    for (const auto& x : liste) ordre.push_back(x.cle);
+    EXPECT_EQ(ordre, (std::vector<std::string>{"prep-perimes", "op-point-situation", "prep-prioritaires",
+                                               "prep-sacs-verification", "Zed", "rappel-2"}));
+    EXPECT_EQ(alerte_en_json(liste[0]).dump(),
+              R"({"cle":"prep-perimes","empreinte":"","mode":"preparation","priorite":"critique","categorie":"",)"
+              R"("code":"","valeurs":{},"page":null,"onglet":null,"rappel_id":null,"echeance":null,)"
+              R"("acquittee":false,"reportee_jusquau":null})");
+}
+
+TEST(AlertesNotifications, PriorityFindingsCountDistinctPlaceKeyPairs) {
+    using objets::NiveauRecommandation;
+    const auto r = [](std::string cle, NiveauRecommandation n) {
+        objets::Recommandation x;
+        x.cle = std::move(cle);
+        x.niveau = n;
+        return x;
+    };
+    const auto prio = NiveauRecommandation::prioritaire;
+    EXPECT_EQ(compter_prioritaires({{1, {r("eau", prio)}}, {2, {r("eau", prio)}}}), 2);
+    EXPECT_EQ(compter_prioritaires({{1, {r("eau", prio), r("eau", prio)}}}), 1);
+    EXPECT_EQ(compter_prioritaires({{1, {r("objets-perimes", prio), r("ramonage", prio), r("perimes", prio),
+                                         r("radio", NiveauRecommandation::conseille)}}}),
+              0);
+    EXPECT_EQ(compter_prioritaires({}), 0);
+}
+
+TEST_F(Notifications, EmptyHouseholdAndBothModesOff) {
+    auto r = calculer();
+    EXPECT_FALSE(r.foyer_renseigne);
+    EXPECT_FALSE(r.operation_active);
+    sql("INSERT INTO membres (prenom, categorie) VALUES ('Léa', 'adulte')");
+    article_stock("Riz", "2025-06-01");
+    EXPECT_TRUE(calculer().foyer_renseigne);
+    EXPECT_NE(trouver(calculer(), "prep-perimes"), nullptr);
+    auto eteint = reglages();
+    eteint.preparation = eteint.operations = false;
+    EXPECT_TRUE(calculer(eteint).alertes.empty());
+}
+
+TEST_F(Notifications, PreparationBoundaries) {
+    struct Cas {
+        const char* nom;
+        std::string sql;
+        const char* cle;
+        std::optional<P> priorite;  // none: no item
+        const char* valeur = nullptr;
+        nlohmann::ordered_json attendu = nullptr;
+    };
+    const std::string lieu = "INSERT INTO habitations (id, nom, role, chauffage_combustion, foyer_chauffage, ramonage_le) "
+                             "VALUES (4, 'Maison', 'principal', 1, 'ferme', ";
+    const std::string membre = "INSERT INTO membres (id, prenom, categorie, sac_verifie_le) VALUES (1, 'Léa', 'adulte', ";
+    const std::string sac = "; INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Lampe', 1)";
+    const std::string objet = "INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+                              "INSERT INTO objets (habitation_id, genre, nom, peremption) VALUES (1, 'extincteur', 'Cuisine', ";
+    const auto stock = [](const char* date) {
+        return std::string("INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption) VALUES "
+                           "('divers', 'Riz', 1, 'u', '") + date + "')";
+    };
+    const Cas cas[] = {
+        {"expiring today is soon", stock("2025-06-15"), "prep-peremptions-proches", P::attention, "jours", 0},
+        {"expiring today is not expired", stock("2025-06-15"), "prep-perimes", std::nullopt},
+        {"one day past is expired", stock("2025-06-14"), "prep-perimes", P::critique, "n", 1},
+        {"seven days left: attention", stock("2025-06-22"), "prep-peremptions-proches", P::attention, "jours", 7},
+        {"eight days left: info", stock("2025-06-23"), "prep-peremptions-proches", P::info, "jours", 8},
+        {"beyond the horizon", stock("2025-07-16"), "prep-peremptions-proches", std::nullopt},
+        {"bag checked 182 days ago is due", membre + "'2024-12-15')" + sac, "prep-sacs-verification", P::attention,
+         "membres", {"Léa"}},
+        {"bag checked 181 days ago is not", membre + "'2024-12-16')" + sac, "prep-sacs-verification", std::nullopt},
+        {"bag never checked is due", membre + "NULL)" + sac, "prep-sacs-verification", P::attention, "n", 1},
+        {"empty bag is never listed", membre + "NULL)", "prep-sacs-verification", std::nullopt},
+        {"sweep due in 30 days", lieu + "'2024-07-15')", "prep-ramonage-4", P::info, "jours", 30},
+        {"sweep due in 31 days", lieu + "'2024-07-16')", "prep-ramonage-4", std::nullopt},
+        {"sweep one day late", lieu + "'2024-06-14')", "prep-ramonage-4", P::attention, "jours", -1},
+        {"object expiring in 30 days", objet + "'2025-07-15')", "prep-objets-peremptions", P::info, "jours", 30},
+        {"object expiring in 31 days", objet + "'2025-07-16')", "prep-objets-peremptions", std::nullopt},
+        {"object past its date", objet + "'2025-06-14')", "prep-objets-perimes", P::attention, "n", 1},
+    };
+    for (const Cas& k : cas) {
+        c_ = foyer::ouvrir_base_foyer();
+        sql(k.sql);
+        auto r = reglages();
+        r.seuil_peremption_jours = 30;
+        const auto resultat = calculer(r);
+        const Alerte* a = trouver(resultat, k.cle);
+        ASSERT_EQ(a != nullptr, k.priorite.has_value()) << k.nom;
+        if (!a) continue;
+        EXPECT_EQ(a->priorite, *k.priorite) << k.nom;
+        EXPECT_EQ(a->mode, M::preparation) << k.nom;
+        if (k.valeur) {
+            EXPECT_EQ(a->valeurs.at(k.valeur), k.attendu) << k.nom << " " << a->valeurs.dump();
+        }
+    }
+}
+
+TEST_F(Notifications, SweepItemCarriesPlaceKeyCodeAndTab) {
+    sql("INSERT INTO habitations (id, nom, role, chauffage_combustion, foyer_chauffage, ramonage_le) "
+        "VALUES (4, 'Maison', 'principal', 1, 'ouvert', '2024-06-14')");
+    const auto r = calculer();
+    const Alerte* a = trouver(r, "prep-ramonage-4");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->code, "prep-ramonage");
+    EXPECT_EQ(a->empreinte, "2025-06-14:retard");
+    EXPECT_EQ(a->onglet, "entretien-4");
+    EXPECT_EQ(a->valeurs.dump(), R"({"lieu":"Maison","foyer":"ouvert","prochain":"2025-06-14","jours":-1})");
+}
+
+TEST_F(Notifications, WaterUnderThreeDaysComparesTheUnroundedFigure) {
+    sql("INSERT INTO membres (prenom, categorie) VALUES ('Léa', 'adulte')");
+    const double par_jour = calculer_autonomie_foyer(c_, horloge_).litres_eau_par_jour;
+    ASSERT_GT(par_jour, 0);
+    for (const auto& [jours, empreinte, priorite] :
+         std::vector<std::tuple<double, std::string, std::optional<P>>>{
+             {2.96, "eau:3.0", P::info}, {0.5, "eau:0.5", P::attention}, {3.0, "", std::nullopt}}) {
+        sql("DELETE FROM stock_articles");
+        c_.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption) "
+                    "VALUES ('eau', 'Bouteilles', ?1, 'L', '2030-01-01')")
+            .lier(1, jours * par_jour)
+            .pas();
+        const auto r = calculer();
+        const Alerte* a = trouver(r, "prep-eau-72h");
+        ASSERT_EQ(a != nullptr, priorite.has_value()) << jours;
+        if (!a) continue;
+        EXPECT_EQ(a->empreinte, empreinte);
+        EXPECT_EQ(a->priorite, *priorite);
+        EXPECT_EQ(a->valeurs.at("jours"), arrondi_un_decimal(jours));
+    }
+}
+
+TEST_F(Notifications, AcknowledgementHoldsWhileTheFingerprintStays) {
+    article_stock("Riz", "2025-06-01");
+    article_stock("Pâtes", "2025-06-02");
+    auto r = calculer();
+    const Alerte* a = trouver(r, "prep-perimes");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "n=2:Riz|Pâtes");
+    EXPECT_EQ(a->valeurs.dump(), R"({"n":2,"exemples":["Riz","Pâtes"]})");
+    acquitter_alerte(c_, {a->cle, a->empreinte, a->mode, a->priorite, a->categorie, "2 articles", ""});
+    EXPECT_TRUE(trouver(calculer(), "prep-perimes")->acquittee);
+
+    // Something unrelated changes: still acknowledged.
+    article_stock("Sel", "2026-01-01");
+    EXPECT_TRUE(trouver(calculer(), "prep-perimes")->acquittee);
+
+    article_stock("Farine", "2025-06-03");
+    r = calculer();
+    a = trouver(r, "prep-perimes");
+    EXPECT_EQ(a->empreinte, "n=3:Riz|Pâtes|Farine");
+    EXPECT_FALSE(a->acquittee);
+    // The stale state stays stored.
+    EXPECT_EQ(r.etats.at("prep-perimes").empreinte, "n=2:Riz|Pâtes");
+}
+
+TEST_F(Notifications, SnoozeThatRanOutNoLongerShows) {
+    article_stock("Riz", "2025-06-01");
+    auto r = calculer();
+    const Alerte a = *trouver(r, "prep-perimes");
+    const auto fin = reporter_alerte(c_, {a.cle, a.empreinte, a.mode, a.priorite, a.categorie, "1 article", ""}, 60);
+    EXPECT_EQ(fin, "2025-06-15 13:00:00");
+    EXPECT_EQ(trouver(calculer(), "prep-perimes")->reportee_jusquau, fin);
+    horloge_.avancer_minutes(61);
+    r = calculer();
+    EXPECT_EQ(trouver(r, "prep-perimes")->reportee_jusquau, std::nullopt);
+    EXPECT_FALSE(trouver(r, "prep-perimes")->acquittee);
+}
+
+TEST_F(Notifications, PriorityFindingsComeThroughTheReviewSeam) {
+    sql("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal'), (2, 'Chalet', 'secondaire')");
+    auto r = reglages();
+    std::vector<std::int64_t> lieux;
+    r.revue_preparation = [&lieux](base::Connexion&, std::int64_t lieu) {
+        lieux.push_back(lieu);
+        objets::Recommandation x;
+        x.cle = "eau";
+        x.niveau = objets::NiveauRecommandation::prioritaire;
+        return std::vector<objets::Recommandation>{x, x};
+    };
+    const auto resultat = calculer(r);
+    EXPECT_EQ(lieux, (std::vector<std::int64_t>{1, 2}));
+    const Alerte* a = trouver(resultat, "prep-prioritaires");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "prio:2");
+    EXPECT_EQ(a->page, "site");
+    EXPECT_EQ(a->onglet, "adresse");
+}
+
+TEST_F(Notifications, WaterAtTheRhythmOrFromStoredDaysDuringAnOperation) {
+    // 0.96 L left, 7 L drunk over the 7-day window: 0.96 days.
+    sql("INSERT INTO stock_articles (id, categorie, nom, quantite, unite) VALUES (1, 'eau', 'Bidon', 0.96, 'L');"
+        "INSERT INTO consommations (article_id, le, quantite) VALUES (1, date('now', '-1 days'), 7)");
+    auto r = calculer();
+    const Alerte* a = trouver(r, "op-eau-critique");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->priorite, P::critique);
+    EXPECT_EQ(a->empreinte, "op-eau:crit:1.0");
+    EXPECT_EQ(a->valeurs.dump(), R"({"jours":1.0,"rythme":true})");
+    EXPECT_EQ(a->mode, M::operations);
+    EXPECT_EQ(a->page, "ressources");
+    EXPECT_EQ(a->onglet, std::nullopt);
+    // The same line lasts 0.96 days at that rhythm: listed as nearly exhausted.
+    ASSERT_NE(trouver(r, "op-articles-critiques"), nullptr);
+    EXPECT_EQ(trouver(r, "op-articles-critiques")->empreinte, "art:Bidon");
+
+    // Without consumption and without an operation: nothing, however little water.
+    sql("DELETE FROM consommations; INSERT INTO membres (prenom, categorie) VALUES ('Léa', 'adulte')");
+    EXPECT_EQ(trouver(calculer(), "op-eau-critique"), nullptr);
+    // During an operation the stored days serve, not at the rhythm.
+    sql("INSERT INTO operation (id, scenario, debut) VALUES (1, 'inondation', datetime('now'))");
+    r = calculer();
+    a = trouver(r, "op-eau-critique");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->valeurs.at("rythme"), false);
+    EXPECT_TRUE(r.operation_active);
+    // No food item from stored days alone.
+    EXPECT_EQ(trouver(r, "op-vivres-critique"), nullptr);
+}
+
+TEST_F(Notifications, ThresholdIsAtLeastHalfADay) {
+    // 0.4 days at the rhythm.
+    sql("INSERT INTO stock_articles (id, categorie, nom, quantite, unite) VALUES (1, 'eau', 'Bidon', 0.4, 'L');"
+        "INSERT INTO consommations (article_id, le, quantite) VALUES (1, date('now'), 7)");
+    auto r = reglages();
+    r.autonomie_critique_jours = 0.1;  // held at 0.5
+    EXPECT_NE(trouver(calculer(r), "op-eau-critique"), nullptr);
+    sql("UPDATE stock_articles SET quantite = 0.6");
+    EXPECT_EQ(trouver(calculer(r), "op-eau-critique"), nullptr);
+    r.autonomie_critique_jours = 0.7;
+    EXPECT_NE(trouver(calculer(r), "op-eau-critique"), nullptr);
+}
+
+TEST_F(Notifications, StatusUpdateQuotientHoldsAnAcknowledgementOneCadence) {
+    sql("INSERT INTO operation (id, scenario, debut) VALUES (1, 'inondation', datetime('now'))");
+    horloge_.avancer_minutes(119);
+    EXPECT_EQ(trouver(calculer(), "op-point-situation"), nullptr);
+    horloge_.avancer_minutes(11);  // 130 minutes
+    auto r = calculer();
+    const Alerte* a = trouver(r, "op-point-situation");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "2025-06-15 12:00:00:1");
+    EXPECT_EQ(a->valeurs.at("minutes"), 130);
+    EXPECT_EQ(a->valeurs.at("cadence"), 120);
+    acquitter_alerte(c_, {a->cle, a->empreinte, a->mode, a->priorite, a->categorie, "Point", ""});
+    horloge_.avancer_minutes(109);  // 239
+    EXPECT_TRUE(trouver(calculer(), "op-point-situation")->acquittee);
+    horloge_.avancer_minutes(1);  // 240
+    r = calculer();
+    EXPECT_EQ(trouver(r, "op-point-situation")->empreinte, "2025-06-15 12:00:00:2");
+    EXPECT_FALSE(trouver(r, "op-point-situation")->acquittee);
+
+    // A logbook entry of the event restarts the count; a cadence of 0 is off.
+    sql("INSERT INTO carnet_de_bord (le, categorie, texte, evenement_debut) "
+        "VALUES (datetime('now', '-10 minutes'), 'evenement', 'RAS', '2025-06-15 12:00:00')");
+    EXPECT_EQ(trouver(calculer(), "op-point-situation"), nullptr);
+    auto zero = reglages();
+    zero.point_situation_min = 0;
+    horloge_.avancer_minutes(500);
+    EXPECT_EQ(trouver(calculer(zero), "op-point-situation"), nullptr);
+}
+
+TEST_F(Notifications, RemindersShowOnceDueAndWhileTheirModeIsOn) {
+    RappelNotification rappel;
+    rappel.mode = M::operations;
+    rappel.priorite = P::critique;
+    rappel.titre = "Relever le niveau";
+    rappel.echeance = "2025-06-15 12:00:30";
+    rappel.page = "ressources";
+    const auto id = enregistrer_rappel(c_, rappel);
+    EXPECT_EQ(cles(calculer()), std::vector<std::string>{});
+    horloge_.avancer_ms(30'000);
+    auto r = calculer();
+    // An operation reminder shows while no operation runs.
+    ASSERT_EQ(r.alertes.size(), 1u);
+    const Alerte& a = r.alertes[0];
+    EXPECT_EQ(a.cle, "rappel-" + std::to_string(id));
+    EXPECT_EQ(a.code, "rappel-personnalise");
+    EXPECT_EQ(a.empreinte, "ech:2025-06-15 12:00:30");
+    EXPECT_EQ(a.rappel_id, id);
+    EXPECT_EQ(a.echeance, "2025-06-15 12:00:30");
+    EXPECT_EQ(a.valeurs.dump(), R"({"titre":"Relever le niveau","detail":"","recurrence":"aucune"})");
+    EXPECT_EQ(r.rappels.size(), 1u);
+
+    auto sans_operations = reglages();
+    sans_operations.operations = false;
+    EXPECT_TRUE(calculer(sans_operations).alertes.empty());
+    basculer_rappel(c_, id, false);
+    EXPECT_TRUE(calculer().alertes.empty());
+}
+
+}  // namespace
+}  // namespace tarvik::notifications
