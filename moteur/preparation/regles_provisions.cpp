@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <unicode/utf8.h>
-
 #include "moteur/commun/texte.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/armes.h"
@@ -26,10 +24,6 @@ constexpr ActionRecommandation action_sacs{G::foyer, "sacs"};
 constexpr ActionRecommandation action_stocks{G::stocks, {}};
 constexpr ActionRecommandation action_peremptions{G::peremptions, {}};
 
-bool lettre_de_mot(UChar32 c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-           (c > 0x7f && est_alphanumerique(static_cast<char32_t>(c)));
-}
 
 std::string joindre(const std::vector<std::string>& textes) {
     std::string s;
@@ -54,38 +48,6 @@ std::vector<EtatSacMembre> etat_sacs_plan_crise(base::Connexion& connexion) {
     return sacs;
 }
 
-bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
-    const auto bas = minuscules(texte);
-    std::vector<std::string_view> mots;
-    const auto* octets = reinterpret_cast<const std::uint8_t*>(bas.data());
-    const auto taille = static_cast<std::int32_t>(bas.size());
-    std::int32_t i = 0, debut = -1;
-    while (i < taille) {
-        const std::int32_t ici = i;
-        UChar32 c = 0;
-        U8_NEXT(octets, i, taille, c);
-        if (c >= 0 && lettre_de_mot(c)) {
-            if (debut < 0) debut = ici;
-        } else if (debut >= 0) {
-            mots.emplace_back(bas.data() + debut, static_cast<std::size_t>(ici - debut));
-            debut = -1;
-        }
-    }
-    if (debut >= 0) mots.emplace_back(bas.data() + debut, static_cast<std::size_t>(taille - debut));
-    if (mots.empty()) return false;
-    for (const auto motif : motifs) {
-        if (motif.find(' ') != std::string_view::npos) {
-            if (bas.find(motif) != std::string::npos) return true;
-            continue;
-        }
-        for (const auto mot : mots) {
-            if (mot == motif) return true;
-            if (mot.size() == motif.size() + 1 && mot.starts_with(motif) && (mot.back() == 's' || mot.back() == 'x'))
-                return true;
-        }
-    }
-    return false;
-}
 
 double litres_par_personne(Territoire t) {
     switch (t) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/preparation/correspondance_mots.h"
 #include "moteur/preparation/revue.h"
 
 namespace tarvik::preparation {
@@ -23,11 +24,6 @@ struct EtatSacMembre {
 };
 // One row per member, in id order.
 std::vector<EtatSacMembre> etat_sacs_plan_crise(base::Connexion& connexion);
-
-// The text, lower-cased (full Unicode, accents kept), holds a word equal to
-// a pattern, or to it followed by one "s" or "x"; a pattern with a space
-// matches anywhere in the lower-cased text.
-bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs);
 
 // Litres of water each person should keep: 6, 9, or 3 US gallons.
 double litres_par_personne(foyer::Territoire territoire);

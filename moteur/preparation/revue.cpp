@@ -8,6 +8,7 @@
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/aides.h"
 #include "moteur/preparation/expositions.h"
+#include "moteur/preparation/regles_foyer.h"
 #include "moteur/preparation/regles_lieu.h"
 #include "moteur/preparation/regles_provisions.h"
 #include "moteur/preparation/resume_scenarios.h"
@@ -103,9 +104,15 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     bilan.scenarios = resumer_scenarios(c.profil->scenarios, c.taches, c.scenarios_retenus, c.expositions);
     regles_scenarios(c, bilan.scenarios, bilan.recommandations);
     regles_lieu(c, bilan);
-    // Household and plan rules: their findings are appended here, between
-    // the place rules and the supply rules, from the same context:
-    //   objets::ajouter_recommandations(bilan.recommandations, regles_foyer_et_plans(c));
+    {
+        std::vector<std::string> genres;
+        genres.reserve(c.expositions.size());
+        for (const auto& e : c.expositions) genres.push_back(e.genre);
+        ContexteRisques risques{sites_risques, zones_inondables, std::nullopt};
+        const EntreesReglesFoyer entrees{c.territoire, lieu, c.scenarios_retenus, genres,
+                                         c.membres, c.ressources, c.taches, risques};
+        objets::ajouter_recommandations(bilan.recommandations, regles_foyer_et_plans(connexion, entrees));
+    }
     regles_provisions(c, bilan.recommandations);
 
     objets::trier_par_niveau(bilan.recommandations);
