@@ -53,7 +53,8 @@ double distance_site(const SiteRisque& s, Position p) { return distance_haversin
 
 ordered_json constat_json(const Constat& c) {
     static const char* const etats[] = {"sur", "menace", "info", "inconnu"};
-    ordered_json j{{"etat", etats[static_cast<int>(c.etat)]}, {"texte", c.texte}, {"source", nullptr}};
+    ordered_json j{{"etat", etats[static_cast<int>(c.etat)]}, {"texte", c.texte},
+                   {"source", c.source ? source_reference_json(*c.source) : ordered_json(nullptr)}};
     if (!c.cle.empty()) j["cle"] = c.cle;
     if (!c.valeurs.is_null()) j["valeurs"] = c.valeurs;
     return j;

@@ -15,6 +15,7 @@
 #include "moteur/foyer/elements_carte.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/preparation/inondation.h"
+#include "moteur/preparation/profils.h"
 #include "moteur/preparation/sites_risques.h"
 
 namespace tarvik::preparation {
@@ -29,8 +30,9 @@ struct Constat {
     std::string texte;
     std::string cle;                   // threats only
     nlohmann::ordered_json valeurs;    // threats only; null otherwise
+    std::optional<SourceReference> source;  // the point and route checks set none
 };
-// `etat`, `texte`, `source` (always null here), then `cle` and `valeurs` when set.
+// `etat`, `texte`, `source` (null when none), then `cle` and `valeurs` when set.
 nlohmann::ordered_json constat_json(const Constat& constat);
 
 using RechercheRelief = std::function<std::optional<double>(double lon, double lat)>;
