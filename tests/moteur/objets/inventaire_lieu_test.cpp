@@ -142,7 +142,8 @@ TEST_F(InventaireLieu, BatterySetsRoundHalfAwayWithSpares) {
         const auto id = membre("Alice");
         c_.executer("INSERT INTO sac_articles (membre_id, nom, present, quantite, pile_format, piles_par_jeu,"
                     " piles_rechange) VALUES (" + std::to_string(id) + ", 'Talkie-walkie', 1, " + k.valeurs + ")");
-        const auto* piles = ligne(inventaire_par_genre(c_, maison_), "piles");
+        const auto inv = inventaire_par_genre(c_, maison_);
+        const auto* piles = ligne(inv, "piles");
         EXPECT_EQ(piles ? piles->dans_sacs : 0, k.piles) << k.valeurs;
     }
 }

@@ -86,6 +86,7 @@ TEST(Depart, TextsRoundTripAndOthersAreRefused) {
 TEST(ConsignesScenario, DuringAndAfterRowsSplitByCondition) {
     auto c = foyer::ouvrir_base_foyer();
     c.executer("INSERT INTO habitations (id, nom, role, logement) VALUES (1, 'Maison', 'principal', 'maison')");
+    c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Alice', 'adulte')");
     const auto cles = [](const std::vector<const TacheCatalogue*>& taches) {
         std::vector<std::string> v;
         for (const auto* t : taches) v.push_back(t->scenario + "/" + t->cle);
@@ -99,7 +100,7 @@ TEST(ConsignesScenario, DuringAndAfterRowsSplitByCondition) {
     const auto gardees = cles(maison.applicables), ecartees = cles(maison.ecartees);
     EXPECT_TRUE(contient(gardees, "socle/ecouter"));
     EXPECT_TRUE(contient(ecartees, "socle/ascenseur"));  // a house, not a flat
-    EXPECT_TRUE(contient(ecartees, "chaleur/animaux"));  // no pets
+    EXPECT_TRUE(contient(ecartees, "chaleur/animaux"));  // an adult alone, no pets
     for (const auto* t : maison.applicables) {
         EXPECT_NE(t->phase, Phase::avant) << t->cle;
         EXPECT_TRUE(t->scenario == "chaleur" || t->scenario == "socle") << t->scenario;
