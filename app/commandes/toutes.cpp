@@ -14,6 +14,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_membres(registre);
     enregistrer_commandes_habitations(registre);
     enregistrer_commandes_crise(registre);
+    enregistrer_commandes_reactions(registre);
     enregistrer_commandes_sacs(registre);
     enregistrer_commandes_objets(registre);
     enregistrer_commandes_inventaire(registre);

@@ -20,6 +20,7 @@ void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);
 void enregistrer_commandes_crise(RegistreCommandes& registre);
+void enregistrer_commandes_reactions(RegistreCommandes& registre);
 void enregistrer_commandes_sacs(RegistreCommandes& registre);
 void enregistrer_commandes_objets(RegistreCommandes& registre);
 void enregistrer_commandes_inventaire(RegistreCommandes& registre);

@@ -7,7 +7,7 @@
 #include "app/foyer/acces_foyer.h"
 #include "moteur/foyer/operation.h"
 #include "moteur/foyer/ouverture.h"
-#include "moteur/foyer/reflexes.h"
+#include "moteur/preparation/reflexes.h"
 
 namespace tarvik::app {
 
@@ -45,13 +45,13 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
         const auto scenario = c.arguments.requis<std::string>("scenario");
         const auto habitation_id = c.arguments.optionnel<std::int64_t>("habitationId");
         const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
-        foyer::FicheReflexes fiche;
+        preparation::ConsignesScenario consignes;
         {
             std::lock_guard verrou(foyer->verrou);
             exiger_foyer_ouvert(c, *foyer);
-            fiche = foyer::consignes_scenario(foyer->connexion, scenario, habitation_id);
+            consignes = preparation::consignes_scenario(foyer->connexion, scenario, habitation_id);
         }
-        return foyer::fiche_reflexes_json(fiche);
+        return preparation::consignes_en_json(consignes);
     });
 }
 

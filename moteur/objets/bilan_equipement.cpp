@@ -10,6 +10,7 @@
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/sac_membre.h"
 #include "moteur/preparation/profils.h"
+#include "moteur/preparation/reflexes.h"
 #include "moteur/foyer/taches.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/catalogue.h"
@@ -128,32 +129,6 @@ constexpr LigneTable risques_du_genre[] = {
     {"serrure", {"violences-urbaines", "conflit"}},
     {"sciure", {"coupure", "seisme", "inondation"}},
     {"alcool-bruler", {"coupure", "conflit"}},
-};
-
-constexpr LigneTable genres_du_risque[] = {
-    {"socle", {"radio", "lampe-frontale", "lampe-torche", "trousse-secours", "eau", "sacs", "copies-papiers", "batterie-externe"}},
-    {"coupure", {"lampe-frontale", "lampe-torche", "lanterne", "piles", "radio", "station", "batterie-externe", "rechaud", "cartouches-gaz", "couvertures", "sac-couchage", "eau", "detecteur-co", "argent-liquide"}},
-    {"inondation", {"radio", "lampe-frontale", "sifflet", "tissu-signalement", "sacs-etanches", "gilet-sauvetage", "batardeau", "sacs-sable", "cles-coupure", "tableau-electrique", "gaz", "vanne-eau", "copies-papiers", "eau"}},
-    {"submersion", {"radio", "lampe-frontale", "sifflet", "tissu-signalement", "sacs-etanches", "gilet-sauvetage", "cles-coupure", "copies-papiers", "eau"}},
-    {"tsunami", {"sacs", "chaussures-solides", "radio", "sifflet", "lampe-frontale", "gilet-sauvetage"}},
-    {"feu-foret", {"ruban-adhesif", "couvertures", "eau", "extincteur", "couverture-anti-feu", "masques", "lunettes-protection", "radio", "lampe-torche"}},
-    {"seisme", {"chaussures-solides", "casque-protection", "gants-travail", "sifflet", "lampe-frontale", "pied-de-biche", "trousse-secours", "cles-coupure", "gaz", "radio", "couverture-survie"}},
-    {"tempete", {"radio", "lampe-torche", "lampe-frontale", "piles", "batterie-externe", "ruban-adhesif", "bache", "sangles"}},
-    {"tornade", {"casque-protection", "chaussures-solides", "sifflet", "radio", "lampe-frontale", "couvertures", "trousse-secours"}},
-    {"chaleur", {"eau", "ventilateur", "glaciere", "gourde", "bouteille-isotherme", "creme-solaire", "chapeau-soleil", "sels-rehydratation", "thermometre"}},
-    {"secheresse", {"eau", "bidon-eau", "citerne-souple", "filtre-eau", "pastilles-eau", "seaux-alimentaires"}},
-    {"mouvement-terrain", {"chaussures-solides", "casque-protection", "sifflet", "lampe-frontale", "radio", "trousse-secours"}},
-    {"ouragan", {"visseuse", "bache", "sangles", "radio", "lampe-frontale", "piles", "jerrican", "bidon-eau", "eau", "sacs-etanches"}},
-    {"tempete-hivernale", {"couvertures", "sac-couchage", "vetements-chauds", "chaufferettes", "bouillotte", "detecteur-co", "radio", "pelle", "chaines-neige", "kit-voiture"}},
-    {"avalanche", {"pelle", "sifflet", "radio", "lampe-frontale", "couvertures"}},
-    {"volcan", {"masques", "lunettes-protection", "ruban-adhesif", "radio", "vetement-pluie", "eau"}},
-    {"nucleaire", {"comprimes-iode", "ruban-adhesif", "radio", "masques", "dosimetre", "eau", "sacs-poubelle"}},
-    {"industriel", {"ruban-adhesif", "radio", "masques", "masque-gaz", "couvertures", "eau"}},
-    {"barrage", {"sacs", "sifflet", "lampe-frontale", "chaussures-solides", "radio", "gilet-sauvetage"}},
-    {"pandemie", {"masques", "gants-nitrile", "thermometre", "medicaments", "lessive", "javel", "oxymetre"}},
-    {"conflit", {"radio", "carte-papier", "argent-liquide", "copies-papiers", "talkie-walkie", "telephone-satellite", "ruban-adhesif", "trousse-trauma", "garrot", "eau"}},
-    {"violences-urbaines", {"extincteur", "couverture-anti-feu", "radio", "ruban-adhesif", "lampe-torche", "serrure"}},
-    {"meteo-espace", {"radio", "piles", "lampe-torche", "batterie-externe", "argent-liquide", "carte-papier"}},
 };
 
 std::vector<std::string> groupe_du_genre(std::string_view genre) {
@@ -303,12 +278,11 @@ std::vector<std::string> risques_du_groupe(const std::vector<std::string>& group
         if (ligne.cle == groupe.front())
             for (const auto r : ligne.valeurs)
                 if (!r.empty()) risques.emplace_back(r);
-    for (const auto& ligne : genres_du_risque) {
-        if (contient(risques, ligne.cle)) continue;
-        const bool touche = std::any_of(ligne.valeurs.begin(), ligne.valeurs.end(), [&](std::string_view g) {
-            return !g.empty() && contient(groupe, g);
-        });
-        if (touche) risques.emplace_back(ligne.cle);
+    for (const auto& ligne : preparation::table_objets_scenarios()) {
+        if (contient(risques, ligne.scenario)) continue;
+        const bool touche =
+            std::any_of(ligne.genres.begin(), ligne.genres.end(), [&](std::string_view g) { return contient(groupe, g); });
+        if (touche) risques.emplace_back(ligne.scenario);
     }
     if (const auto socle = std::find(risques.begin(), risques.end(), "socle"); socle != risques.end())
         std::rotate(risques.begin(), socle, socle + 1);

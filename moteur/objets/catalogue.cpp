@@ -418,6 +418,11 @@ const ClasseGenre* classe_du_genre(std::string_view genre) {
     return nullptr;
 }
 
+std::size_t rang_catalogue(std::string_view genre) {
+    const auto* c = classe_du_genre(genre);
+    return c ? static_cast<std::size_t>(c - classes.data()) : classes.size();
+}
+
 bool est_genre_catalogue(std::string_view genre) { return classe_du_genre(genre) != nullptr; }
 
 std::optional<std::string_view> famille_du_genre(std::string_view genre) {

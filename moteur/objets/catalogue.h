@@ -82,6 +82,8 @@ std::span<const ClasseGenre> classes_genres();
 
 // The row of a kind key (exact bytes), or nullptr.
 const ClasseGenre* classe_du_genre(std::string_view genre);
+// The kind's index in `classes_genres()`; its size for a kind outside the catalogue.
+std::size_t rang_catalogue(std::string_view genre);
 bool est_genre_catalogue(std::string_view genre);
 std::optional<std::string_view> famille_du_genre(std::string_view genre);
 

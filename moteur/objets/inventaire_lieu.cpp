@@ -24,25 +24,26 @@ LigneInventaire& ligne_de(std::vector<LigneInventaire>& lignes, const std::strin
     return lignes.back();
 }
 
-void plus_tot(std::optional<std::string>& date, const std::optional<std::string>& candidate) {
-    if (candidate && !candidate->empty() && (!date || *candidate < *date)) date = candidate;
-}
-
-QuantiteSac& sac_de(LigneInventaire& ligne, std::int64_t membre_id, const std::string& prenom) {
-    for (auto& s : ligne.sacs)
-        if (s.membre_id == membre_id) return s;
-    ligne.sacs.push_back({membre_id, prenom, 0, std::nullopt});
-    return ligne.sacs.back();
-}
-
-std::size_t rang_du_genre(std::string_view genre) {
-    const auto classes = classes_genres();
-    for (std::size_t i = 0; i < classes.size(); ++i)
-        if (classes[i].genre == genre) return i;
-    return classes.size();
-}
-
 }  // namespace
+
+void date_la_plus_proche(std::optional<std::string>& date, const std::optional<std::string>& nouvelle) {
+    if (nouvelle && !nouvelle->empty() && (!date || *nouvelle < *date)) date = nouvelle;
+}
+
+void ajouter_article_sac(std::vector<LigneInventaire>& lignes, const std::string& genre, std::int64_t membre_id,
+                         const std::string& prenom, bool litres_connus, const std::optional<std::string>& date,
+                         double quantite, double litres) {
+    auto& l = ligne_de(lignes, genre, "");
+    l.dans_sacs += quantite;
+    auto sac = std::find_if(l.sacs.begin(), l.sacs.end(), [&](const QuantiteSac& s) { return s.membre_id == membre_id; });
+    if (sac == l.sacs.end()) {
+        l.sacs.push_back({membre_id, prenom, quantite, litres_connus ? std::optional(litres) : std::nullopt});
+    } else {
+        sac->quantite += quantite;
+        if (litres_connus) sac->litres = sac->litres.value_or(0) + litres;
+    }
+    date_la_plus_proche(l.peremption, date);
+}
 
 InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t habitation_id) {
     InventaireLieu inventaire;
@@ -53,7 +54,7 @@ InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t hab
         auto piece = std::find_if(l.pieces.begin(), l.pieces.end(), [&](const auto& p) { return p.piece_uid == o.piece_uid; });
         if (piece == l.pieces.end()) piece = l.pieces.insert(l.pieces.end(), {o.piece_uid, 0});
         piece->quantite += o.quantite;
-        plus_tot(l.peremption, o.peremption);
+        date_la_plus_proche(l.peremption, o.peremption);
     }
 
     auto r = connexion.preparer(
@@ -65,28 +66,20 @@ InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t hab
         const auto prenom = r.texte(1);
         const double quantite = r.reel(3);
         const auto litres = reel_ou_rien(r, 4);
-        if (const auto genre = genre_depuis_nom(r.texte(2), litres.has_value())) {
-            auto& l = ligne_de(lignes, *genre, "");
-            l.dans_sacs += quantite;
-            auto& sac = sac_de(l, membre, prenom);
-            sac.quantite += quantite;
-            if (litres) sac.litres = sac.litres.value_or(0) + *litres * quantite;
-            plus_tot(l.peremption, texte_ou_rien(r, 5));
-        }
+        if (const auto genre = genre_depuis_nom(r.texte(2), litres.has_value()))
+            ajouter_article_sac(lignes, *genre, membre, prenom, litres.has_value(), texte_ou_rien(r, 5), quantite,
+                                litres.value_or(0) * quantite);
         const auto format = texte_ou_rien(r, 6);
         const auto par_jeu = entier_ou_rien(r, 7).value_or(0);
         if (format && *format != "dynamo" && par_jeu > 0) {
-            const double appareils = std::max(1.0, std::round(quantite));
-            const double piles =
-                appareils * static_cast<double>(par_jeu) + static_cast<double>(entier_ou_rien(r, 8).value_or(0));
-            auto& l = ligne_de(lignes, "piles", "");
-            l.dans_sacs += piles;
-            sac_de(l, membre, prenom).quantite += piles;
+            const double jeux = std::max(1.0, std::round(quantite));
+            const double piles = jeux * static_cast<double>(par_jeu) + static_cast<double>(entier_ou_rien(r, 8).value_or(0));
+            ajouter_article_sac(lignes, "piles", membre, prenom, false, std::nullopt, piles, 0);
         }
     }
 
     std::stable_sort(lignes.begin(), lignes.end(), [](const LigneInventaire& a, const LigneInventaire& b) {
-        const auto ra = rang_du_genre(a.genre), rb = rang_du_genre(b.genre);
+        const auto ra = rang_catalogue(a.genre), rb = rang_catalogue(b.genre);
         return ra != rb ? ra < rb : a.nom < b.nom;
     });
     for (const auto& c : classes_genres()) {

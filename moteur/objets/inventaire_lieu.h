@@ -48,6 +48,13 @@ struct InventaireLieu {
 // Raw quantities (no fill level); lines in catalogue order, other kinds
 // after, then by name. An unknown place gives only the go-bag lines.
 InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t habitation_id);
+// Keeps the earlier date (text order); a missing or empty new date changes nothing.
+void date_la_plus_proche(std::optional<std::string>& date, const std::optional<std::string>& nouvelle);
+// Adds one member's go-bag quantity to the line (kind, no name); `litres`
+// counts only when `litres_connus`.
+void ajouter_article_sac(std::vector<LigneInventaire>& lignes, const std::string& genre, std::int64_t membre_id,
+                         const std::string& prenom, bool litres_connus, const std::optional<std::string>& date,
+                         double quantite, double litres);
 nlohmann::ordered_json inventaire_en_json(const InventaireLieu& inventaire);
 
 // Overdue: `jours` below 0; due soon: 0 to 30 days; unknown `jours` neither.

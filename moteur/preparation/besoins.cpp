@@ -8,6 +8,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/taches.h"
+#include "moteur/objets/bilan_equipement.h"
 
 namespace tarvik::preparation {
 
@@ -53,6 +54,10 @@ void definir_conduites(base::Connexion& connexion, const std::vector<std::string
     const std::string texte = dans_l_ordre(conduites_connues, conduites);
     if (texte.empty()) throw message_bilingue("Retenez au moins un scénario.", "Choose at least one scenario.");
     foyer::ecrire_reglage(connexion, "conduites", texte);
+}
+
+std::vector<std::string> lire_conduites(base::Connexion& connexion) {
+    return objets::conduites_du_reglage(foyer::lire_reglage(connexion, "conduites"));
 }
 
 }  // namespace tarvik::preparation

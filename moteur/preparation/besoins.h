@@ -21,4 +21,8 @@ void definir_besoins_particuliers(base::Connexion& connexion, const std::vector<
 // "vehicule", "a-pied" in that order, once each.
 void definir_conduites(base::Connexion& connexion, const std::vector<std::string>& conduites);
 
+// The chosen conducts in their fixed order; "rester", "a-pied" when none
+// were chosen.
+std::vector<std::string> lire_conduites(base::Connexion& connexion);
+
 }  // namespace tarvik::preparation

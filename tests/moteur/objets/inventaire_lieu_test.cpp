@@ -125,6 +125,46 @@ TEST_F(InventaireLieu, OnlyRecordedExpiriesCount) {
     EXPECT_EQ(ligne(inventaire_par_genre(c_, maison_), "eau")->peremption, std::nullopt);
 }
 
+TEST_F(InventaireLieu, BatterySetsRoundHalfAwayWithSpares) {
+    struct Cas {
+        const char* valeurs;  // quantite, format, per set, spares
+        double piles;         // 0: no battery line
+    };
+    const Cas cas[] = {
+        {"0.4, 'AA', 4, 2", 6},   // 0.4 counts as one set
+        {"2.5, 'AA', 4, 0", 12},  // halves away from zero: 3 sets
+        {"1, 'dynamo', 4, 2", 0},
+        {"1, 'AA', 0, 2", 0},
+        {"1, NULL, 4, 2", 0},
+    };
+    for (const auto& k : cas) {
+        c_.executer("DELETE FROM sac_articles");
+        const auto id = membre("Alice");
+        c_.executer("INSERT INTO sac_articles (membre_id, nom, present, quantite, pile_format, piles_par_jeu,"
+                    " piles_rechange) VALUES (" + std::to_string(id) + ", 'Talkie-walkie', 1, " + k.valeurs + ")");
+        const auto inv = inventaire_par_genre(c_, maison_);
+        const auto* piles = ligne(inv, "piles");
+        EXPECT_EQ(piles ? piles->dans_sacs : 0, k.piles) << k.valeurs;
+    }
+}
+
+TEST(DateLaPlusProche, KeepsTheEarlierTextAndIgnoresEmpty) {
+    using D = std::optional<std::string>;
+    struct Cas {
+        D gardee, nouvelle, attendue;
+    };
+    const Cas cas[] = {
+        {std::nullopt, "2026-05-01", "2026-05-01"}, {"2026-05-01", std::nullopt, "2026-05-01"},
+        {"2026-05-01", "", "2026-05-01"},           {"2026-05-01", "2026-04-30", "2026-04-30"},
+        {"2026-12-01", "2026-3-05", "2026-12-01"},  // compared as texts
+    };
+    for (const auto& k : cas) {
+        D date = k.gardee;
+        date_la_plus_proche(date, k.nouvelle);
+        EXPECT_EQ(date, k.attendue) << k.nouvelle.value_or("∅");
+    }
+}
+
 TEST(AlertesSites, OverdueAndDueSoonBoundaries) {
     struct Cas {
         std::optional<std::int64_t> jours;
