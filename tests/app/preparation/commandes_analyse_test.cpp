@@ -77,7 +77,8 @@ INSERT INTO habitation_scenarios VALUES (1, 'socle'), (1, 'coupure');)");
     void verifier(const std::string& fichier) {
         const auto r = banc.appeler("analyser_habitation", {{"habitationId", 1}});
         ASSERT_FALSE(r.erreur) << *r.erreur;
-        const auto texte = json::parse(r.texte).dump(2);
+        // Parsed in order: the key order of the answer is part of what is checked.
+        const auto texte = nlohmann::ordered_json::parse(r.texte).dump(2);
         if (std::getenv("TARVIK_REECRIRE_ATTENDUS")) reecrire(fichier, texte);
         EXPECT_EQ(texte, attendu(fichier));
     }

@@ -55,9 +55,10 @@ TEST_F(RevuePreparation, DeclaredFloodNotRetainedIsProposedAndTheSortKeepsRuleOr
     const auto b = revue();
     // Produced as position (info), scenario-inondation (conseille), refuge
     // and entretien-chauffage (prioritaire), ramonage-foyer (conseille),
-    // then the supply rules.
+    // then the household and plan rules, then the supply rules.
     EXPECT_EQ(cles(b),
-              "refuge entretien-chauffage nourriture scenario-inondation ramonage-foyer trousse energie position hygiene");
+              "refuge entretien-chauffage nourriture scenario-inondation ramonage-foyer membres plan-contact-hors-zone "
+              "plan-rendez-vous plan-base-arriere plans-crise trousse energie position hygiene");
     const auto* s = trouver(b, "scenario-inondation");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(objets::recommandation_en_json(*s).dump(),
@@ -79,7 +80,8 @@ TEST_F(RevuePreparation, DeclaredFloodNotRetainedIsProposedAndTheSortKeepsRuleOr
     c_.executer("INSERT INTO habitation_scenarios VALUES (1, 'inondation');");
     revue();
     c_.executer("UPDATE taches SET fait_le = '2025-01-01' WHERE scenario = 'inondation' AND cle = 'refuge';");
-    EXPECT_EQ(cles(revue()), "entretien-chauffage nourriture ramonage-foyer trousse energie position hygiene");
+    EXPECT_EQ(cles(revue()), "entretien-chauffage nourriture ramonage-foyer membres plan-contact-hors-zone "
+                             "plan-rendez-vous plan-base-arriere plans-crise trousse energie position hygiene");
 }
 
 TEST_F(RevuePreparation, AnUnknownPlaceFailsAndWritesNothing) {
