@@ -96,8 +96,8 @@ void sacs(ContexteRegles& c) {
     while (r.pas()) {
         if (r.entier(1) < 1 || !calculs::sac_conserve_du_membre(c.connexion, r.entier(4))) continue;
         const std::string prenom = r.texte(0);
-        // An unreadable check date makes the flag NULL: not counted as due.
-        if (!r.est_nul(3) && r.entier(3) != 0) a_verifier.push_back(prenom);
+        // A date SQLite cannot read proves no verification: due, as in the review.
+        if (r.est_nul(3) || r.entier(3) != 0) a_verifier.push_back(prenom);
         if (const auto absents = r.entier(2); absents > 0) {
             incomplets.push_back(prenom);
             manquants += absents;

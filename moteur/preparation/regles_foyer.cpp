@@ -9,6 +9,7 @@
 #include "moteur/preparation/guides_plans_crise.h"
 #include "moteur/preparation/plan_familial.h"
 #include "moteur/preparation/plans_crise.h"
+#include "moteur/preparation/revue.h"
 
 namespace tarvik::preparation {
 
@@ -42,11 +43,6 @@ std::string remplir(std::string modele, const std::string& valeur) {
     const auto i = modele.find("{}");
     if (i != std::string::npos) modele.replace(i, 2, valeur);
     return modele;
-}
-
-SourceRecommandation page_du_guide(Territoire t, int page) {
-    const auto s = guide_preparation(t, page);
-    return {s.document, s.libelle, page, std::nullopt};
 }
 
 Recommandation constat(std::string cle, ThemeRecommandation theme, NiveauRecommandation niveau, std::string texte,
@@ -108,7 +104,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                         "nappies, and wipes.",
                         "Infant in the household: no infant formula in your supplies. Store ready-to-feed formula, bottles, "
                         "diapers, and wipes."}),
-            page_du_guide(t, 4), ActionRecommandation{Genre::stocks, {}}));
+            source_guide(t, 4), ActionRecommandation{Genre::stocks, {}}));
 
     std::vector<std::string> lignes;
     auto traitements = ordered_json::array();
@@ -128,7 +124,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                                 "Ongoing treatments ({}): ask your doctor or pharmacist how to keep an emergency supply in the "
                                 "kit, with a written list of medicines, dosage, and allergies."}),
                     joindre(lignes, fr ? " ; " : "; ")),
-            page_du_guide(t, 5), ActionRecommandation{Genre::foyer, "sacs"}, {{"traitements", std::move(traitements)}}));
+            source_guide(t, 5), ActionRecommandation{Genre::foyer, "sacs"}, {{"traitements", std::move(traitements)}}));
 
     std::vector<std::string> allergiques;
     for (const auto& m : membres)
@@ -141,7 +137,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                        : "Allergies ({}): note them on the written list in the kit, with the medicines to grab at the last "
                          "minute if you evacuate.",
                     joindre(allergiques, ", ")),
-            page_du_guide(t, 5), ActionRecommandation{Genre::foyer, "sacs"}, {{"prenoms", liste_json(allergiques)}}));
+            source_guide(t, 5), ActionRecommandation{Genre::foyer, "sacs"}, {{"prenoms", liste_json(allergiques)}}));
 
     std::vector<std::string> animaux;
     for (const auto& m : membres)
@@ -156,7 +152,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                                 "Pets ({}): many public shelters and hotels do not allow pets. Find a safe place to take them "
                                 "ahead of time, and keep copies of their records."}),
                     joindre(animaux, ", ")),
-            page_du_guide(t, 4), std::nullopt, {{"prenoms", liste_json(animaux)}}));
+            source_guide(t, 4), std::nullopt, {{"prenoms", liste_json(animaux)}}));
         if (!ressource_presente(e.ressources,
                                 {"animal", "animaux", "croquette", "pâtée", "chien", "chat", "pet", "dog", "cat", "kibble"}))
             liste.push_back(constat(
@@ -165,7 +161,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                             "No pet food in your supplies: keep pet food and bottled water for your pets.",
                             "No pet food in your supplies: keep several days of it in an airtight, waterproof container, "
                             "with several days of water."}),
-                page_du_guide(t, 4), ActionRecommandation{Genre::stocks, {}}));
+                source_guide(t, 4), ActionRecommandation{Genre::stocks, {}}));
     }
 
     const bool nucleaire = std::find(e.expositions.begin(), e.expositions.end(), "nucleaire") != e.expositions.end() ||
@@ -176,7 +172,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                                      "radioactif menace le plus."
                                    : "Children in the household: with pregnant and nursing women, infants and children are the "
                                      "groups the FDA lists at highest risk from radioactive iodine.",
-                                page_du_guide(t, 14), std::nullopt));
+                                source_guide(t, 14), std::nullopt));
 }
 
 void regles_plan_familial(base::Connexion& connexion, const EntreesReglesFoyer& e, std::vector<Recommandation>& liste) {
@@ -191,7 +187,7 @@ void regles_plan_familial(base::Connexion& connexion, const EntreesReglesFoyer& 
                                       "habite une autre commune, que chacun joindra si le foyer est séparé."
                                     : "No out-of-area contact in the family plan: choose an out-of-state contact through whom "
                                       "everyone shares updates if the household is separated.",
-                                page_du_guide(t, 18), plan));
+                                source_guide(t, 18), plan));
     if (bilan.rendez_vous > 0 && bilan.trajets_faits == 0 && !lieu_evacuation)
         liste.push_back(constat(
             "plan-trajet", ThemeRecommandation::foyer, NiveauRecommandation::info,
@@ -201,7 +197,7 @@ void regles_plan_familial(base::Connexion& connexion, const EntreesReglesFoyer& 
                         "a different bus route or road.",
                         "Practice the trip to a meeting place at least once with your household, and learn an alternate "
                         "route."}),
-            page_du_guide(t, t == Territoire::royaume_uni ? 26 : 18), plan));
+            source_guide(t, t == Territoire::royaume_uni ? 26 : 18), plan));
     if (bilan.rendez_vous == 0 && !lieu_evacuation)
         liste.push_back(constat(
             "plan-rendez-vous", ThemeRecommandation::foyer, NiveauRecommandation::conseille,
@@ -211,7 +207,7 @@ void regles_plan_familial(base::Connexion& connexion, const EntreesReglesFoyer& 
                         "that everyone can reach if you cannot return home or contact each other.",
                         "No meeting place in the family plan: pick one in your neighborhood and another farther away, and "
                         "agree on where the household will reunite."}),
-            page_du_guide(t, t == Territoire::france ? 18 : 26), plan));
+            source_guide(t, t == Territoire::france ? 18 : 26), plan));
     if (bilan.bases_arriere == 0)
         liste.push_back(constat(
             "plan-base-arriere", ThemeRecommandation::foyer, NiveauRecommandation::conseille,
@@ -221,7 +217,7 @@ void regles_plan_familial(base::Connexion& connexion, const EntreesReglesFoyer& 
                         "home, such as a family member's home if it is safe.",
                         "No place to go in the family plan: choose, away from the hazards where you live, a place where the "
                         "household could stay several days, such as a friend's or relative's home."}),
-            page_du_guide(t, 26), plan));
+            source_guide(t, 26), plan));
 }
 
 void regles_plans_crise(base::Connexion& connexion, const EntreesReglesFoyer& e, std::vector<Recommandation>& liste) {
@@ -237,7 +233,7 @@ void regles_plans_crise(base::Connexion& connexion, const EntreesReglesFoyer& e,
                          "chaque risque."
                        : "Where to go, which way, with what? No meeting place chosen for: {}. Make the plan for each hazard.",
                     joindre(titres, ", ")),
-            page_du_guide(t, 27), ActionRecommandation{Genre::plancrise, controle.sans_destination.front()->id},
+            source_guide(t, 27), ActionRecommandation{Genre::plancrise, controle.sans_destination.front()->id},
             {{"titres", liste_json(titres)}}));
     }
     for (const auto& m : controle.menaces) {
@@ -247,7 +243,7 @@ void regles_plans_crise(base::Connexion& connexion, const EntreesReglesFoyer& e,
                      ". Choisissez un point plus sûr que le lieu."
                : "“" + m.point + "”, chosen for “" + titre + "”, is at risk: " + m.raison + ". Choose a place that is safer than home.";
         liste.push_back(constat("plan-crise-menace-" + std::string(m.scenario->id), ThemeRecommandation::lieu,
-                                NiveauRecommandation::prioritaire, texte, page_du_guide(t, 26),
+                                NiveauRecommandation::prioritaire, texte, source_guide(t, 26),
                                 ActionRecommandation{Genre::plancrise, m.scenario->id},
                                 {{"point", m.point}, {"titre", titre}, {"raison", m.raison}, {"constat", m.constat}}));
     }

@@ -62,6 +62,13 @@ TEST(Recommandation, SortingByLevelIsStable) {
     for (const auto& r : liste) ordre += r.cle;
     EXPECT_EQ(ordre, "25134");
 
+    std::vector<Recommandation> revue{finding("a", N::info), finding("b", N::prioritaire), finding("c", N::conseille),
+                                      finding("d", N::prioritaire)};
+    trier_par_niveau(revue);
+    ordre.clear();
+    for (const auto& r : revue) ordre += r.cle;
+    EXPECT_EQ(ordre, "bdca");
+
     std::vector<Recommandation> autres{finding("6", N::info), finding("7", N::prioritaire)};
     ajouter_recommandations(liste, std::move(autres));
     ASSERT_EQ(liste.size(), 7u);

@@ -214,6 +214,16 @@ INSERT INTO plan_rendez_vous (id, niveau, nom, element_carte_id, trajet_fait_le)
               R"("valeurs":{"point":"Gymnase","titre":"Inondation","raison":"dans une zone inondable de la carte : )"
               R"(débordement de cours d'eau","constat":{"cle":"point-inondable","valeurs":{"causes":[{"genre":"debordement",)"
               R"("nom":""}]}}}})");
+
+    // The English template around the UK scenario title and reason.
+    liste = regles(Territoire::royaume_uni);
+    const auto* menace = trouver(liste, "plan-crise-menace-inondation");
+    ASSERT_NE(menace, nullptr);
+    const auto texte = menace->texte;
+    EXPECT_TRUE(texte.starts_with("“Stade”, chosen for “") && texte.ends_with(". Choose a place that is safer than home."))
+        << texte;
+    EXPECT_NE(texte.find("”, is at risk: "), std::string::npos) << texte;
+    EXPECT_EQ(texte.find("menacé"), std::string::npos) << texte;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "moteur/preparation/regles_lieu.h"
 #include "moteur/preparation/regles_provisions.h"
 #include "moteur/preparation/verifications_points.h"
+#include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::preparation {
@@ -193,6 +194,187 @@ TEST_F(RevuePreparation, UsStateWildfireAndIodineExposures) {
     // Iodine tablets in the stocks, matched as a word: no finding.
     c_.executer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('medicaments', 'KI tablets', 1, 'u');");
     EXPECT_EQ(trouver(revue(1, sites), "iode"), nullptr);
+}
+
+// Flood zones found on the map expose the place on their own; causes are
+// kept once, and France adds the coastal-flooding twin.
+TEST_F(RevuePreparation, MapFloodZonesExposeThePlaceOnTheirOwn) {
+    c_.executer("INSERT INTO habitations (id, nom, role, lat, lon) VALUES (1, 'Maison', 'principal', 47.4, 0.7);"
+                "INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement) VALUES "
+                "('eau', 'Bidons', 12, 'L', 'Sous-sol'), ('nourriture', 'Conserves', 0, 'u', 'cave');");
+    const auto carte = zones({{"debordement", "Loire", "FRL_TRI_TOURS", "Tours"},
+                              {"debordement", "Loire", "FRL_TRI_TOURS", "Tours"},
+                              {"submersion", "", "FRL_TRI_LITTORAL", "Littoral"}});
+    const auto raisons_carte = [](const BilanPreparation& b) {
+        std::string s;
+        for (const auto& sc : b.scenarios)
+            for (const auto& r : sc.raisons)
+                if (r.starts_with("D'après la carte") || r.starts_with("From the map"))
+                    s += std::string(sc.scenario->id) + ": " + r + "\n";
+        return s;
+    };
+    auto b = revue(1, std::vector<SiteRisque>{}, carte);
+    EXPECT_TRUE(b.inondation_carte);
+    EXPECT_EQ(raisons_carte(b),
+              "inondation: D'après la carte : zone inondable par débordement de cours d'eau (Loire), submersion "
+              "marine, territoire à risque important « Tours » (Géorisques, scénario moyen)\n"
+              "inondation: D'après la carte : zone de submersion marine, territoire à risque important « Littoral » "
+              "(Géorisques, scénario moyen)\n");
+    ASSERT_NE(trouver(b, "refuge"), nullptr);
+    // Only the row with a quantity counts as stored in the basement.
+    ASSERT_NE(trouver(b, "reserves-sous-sol"), nullptr);
+    EXPECT_EQ(trouver(b, "reserves-sous-sol")->valeurs.dump(), R"({"n":1})");
+    // An empty list of hazard sites is data all the same: no site near, nothing to ask.
+    EXPECT_TRUE(b.donnees_risques);
+    EXPECT_FALSE(b.centrale);
+    EXPECT_FALSE(b.seveso);
+    EXPECT_EQ(trouver(b, "sites-risques"), nullptr);
+
+    // Declared as well: the summary shows both reasons.
+    c_.executer("UPDATE habitations SET expositions = 'inondation';");
+    b = revue(1, std::vector<SiteRisque>{}, carte);
+    std::string raisons;
+    for (const auto& sc : b.scenarios)
+        if (std::string(sc.scenario->id) == "inondation") raisons = std::to_string(sc.raisons.size());
+    EXPECT_EQ(raisons, "3");
+
+    foyer::ecrire_reglage(c_, "territoire", "uk");
+    c_.executer("UPDATE habitations SET expositions = '';");
+    b = revue(1, std::vector<SiteRisque>{}, carte);
+    EXPECT_EQ(raisons_carte(b), "inondation: From the map: flood zone (river flooding (Loire), coastal flooding)\n");
+    ASSERT_NE(trouver(b, "refuge"), nullptr);
+    EXPECT_EQ(trouver(b, "refuge")->texte,
+              "Flood zone with no refuge upstairs: plan where you could move people, pets and valuables, ideally a "
+              "room upstairs with a window that could be an escape route.");
+}
+
+// The place rules at their boundaries. Today is 2025-03-01, for the
+// engine and for SQL alike.
+class ReglesLieuRevue : public ::testing::Test {
+protected:
+    BilanPreparation revue(const std::optional<std::vector<SiteRisque>>& sites = std::nullopt) {
+        return verifier_preparation(c_, 1, sites, std::nullopt, std::nullopt, nullptr, horloge_);
+    }
+    test::HorlogeSql horloge_{"2025-03-01 01:00:00"};
+    base::Connexion c_ = foyer::ouvrir_base_foyer();
+};
+
+TEST_F(ReglesLieuRevue, FindingsAtTheirBoundaries) {
+    struct Cas {
+        const char* territoire;
+        const char* lieu;  // the columns after (id, nom, role), as SQL values
+        const char* cle;
+        const char* niveau;  // "" when the finding must be absent
+        const char* texte;   // checked when not empty
+    };
+    constexpr const char* colonnes = "chauffage_combustion, foyer_chauffage, ramonage_le, chaudiere, "
+                                     "entretien_chaudiere_le, logement, etage";
+    const Cas cas[] = {
+        {"fr", "1, 'ferme', '2024-03-31', '', NULL, 'maison', 0", "ramonage", "conseille",
+         "Prochain ramonage à faire avant le 31/03/2025 (dernier le 31/03/2024) : prenez rendez-vous avec un ramoneur."},
+        {"fr", "1, 'ferme', '2024-04-01', '', NULL, 'maison', 0", "ramonage", "", ""},
+        {"fr", "1, 'ouvert', '2024-02-28', '', NULL, 'maison', 0", "ramonage", "prioritaire",
+         "Ramonage en retard depuis le 28/02/2025 (dernier le 28/02/2024) : faites ramoner le conduit, puis notez la "
+         "nouvelle date."},
+        {"us", "1, 'ouvert', '2024-02-28', '', NULL, 'maison', 0", "ramonage", "prioritaire",
+         "Chimney sweep overdue since 02/28/2025 (last swept 02/28/2024): have the chimney swept, then enter the new "
+         "date."},
+        {"fr", "1, 'Ouvert', NULL, '', NULL, 'maison', 0", "ramonage-date", "", ""},
+        {"fr", "1, 'Ouvert', NULL, '', NULL, 'maison', 0", "ramonage-foyer", "", ""},
+        {"uk", "1, 'ouvert', NULL, '', NULL, 'maison', 0", "ramonage-date", "conseille",
+         "Open fire: no date for the last chimney sweep. Have the chimney swept every year, before winter, and enter "
+         "the date so that Tarvik reminds you of the next one."},
+        {"fr", "0, '', NULL, 'gaz', NULL, 'maison', 0", "chaudiere-date", "conseille",
+         "Chaudière : date du dernier entretien non renseignée. Faites-la entretenir par un professionnel chaque "
+         "année, avant l'hiver, et notez la date pour que Tarvik vous rappelle le suivant."},
+        {"fr", "0, '', NULL, 'gaz', NULL, 'maison', 0", "chaudiere", "", ""},
+        {"uk", "0, '', NULL, 'gaz', '2024-03-15', 'maison', 0", "chaudiere", "conseille",
+         "Next boiler service due by 15/03/2025 (last serviced 15/03/2024): book a heating engineer."},
+        {"fr", "0, '', NULL, '', NULL, 'appartement', 0", "ascenseur", "", ""},
+        {"fr", "0, '', NULL, '', NULL, 'maison', 3", "ascenseur", "", ""},
+        {"fr", "0, '', NULL, '', NULL, 'appartement', 2", "ascenseur", "info",
+         "Appartement au 2e étage : en cas d'alerte, prenez l'escalier, jamais l'ascenseur."},
+        {"us", "0, '', NULL, '', NULL, 'appartement', 2", "ascenseur", "info",
+         "Apartment on floor 2: in an emergency, take the stairs, never the elevator."},
+    };
+    for (const auto& k : cas) {
+        SCOPED_TRACE(std::string(k.territoire) + " " + k.lieu + " " + k.cle);
+        c_.executer("DELETE FROM habitations;");
+        foyer::ecrire_reglage(c_, "territoire", k.territoire);
+        c_.executer(std::string("INSERT INTO habitations (id, nom, role, ") + colonnes + ") VALUES (1, 'Maison', "
+                    "'principal', " + k.lieu + ");");
+        const auto b = revue();
+        const Recommandation* r = nullptr;
+        for (const auto& x : b.recommandations)
+            if (x.cle == k.cle) r = &x;
+        if (!*k.niveau) {
+            EXPECT_EQ(r, nullptr);
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(objets::recommandation_en_json(*r)["niveau"], k.niveau);
+        if (*k.texte) EXPECT_EQ(r->texte, k.texte);
+    }
+}
+
+TEST_F(ReglesLieuRevue, ExpiringObjectsAtticAlarmsAndIndustrialSites) {
+    c_.executer(
+        "INSERT INTO habitations (id, nom, role, lat, lon, pieces) VALUES (1, 'Maison', 'principal', 45.0, 4.0, "
+        "'[{\"niveau\":0,\"usage\":\"sejour\",\"uid\":\"s\",\"nom\":\"Séjour\",\"equipements\":[\"detecteur-fumee\"]},"
+        "{\"niveau\":1,\"usage\":\"chambre\",\"uid\":\"g\",\"nom\":\"Grenier\",\"combles\":true,\"equipements\":[]}]');"
+        "INSERT INTO objets (habitation_id, piece_uid, genre, nom, peremption) VALUES "
+        "(1, 's', 'lampe-torche', 'Aujourd''hui', '2025-03-01'), (1, 's', 'lampe-torche', 'Trente', '2025-03-31'),"
+        "(1, 's', 'lampe-torche', 'Trente et un', '2025-04-01'), (1, 's', 'lampe-torche', 'Hier', '2025-02-28');");
+    const auto trouver = [](const BilanPreparation& b, std::string_view cle) -> const Recommandation* {
+        for (const auto& r : b.recommandations)
+            if (r.cle == cle) return &r;
+        return nullptr;
+    };
+    // 0.0899 degree of latitude is 9.997 km, 0.0909 is 10.108 km.
+    const std::vector<SiteRisque> proche{{"Chimie", "seveso", 4.0, 45.0899, std::nullopt, false}};
+    const std::vector<SiteRisque> loin{{"Chimie", "seveso", 4.0, 45.0909, std::nullopt, false}};
+    auto b = revue(proche);
+    EXPECT_EQ(trouver(b, "detecteur-fumee-niveaux"), nullptr) << "an attic is never asked for an alarm";
+    ASSERT_NE(trouver(b, "objets-peremptions"), nullptr);
+    EXPECT_EQ(trouver(b, "objets-peremptions")->valeurs["n"], 2);
+    EXPECT_EQ(trouver(b, "objets-peremptions")->valeurs["objets"][1]["nom"], "Trente");
+    ASSERT_NE(trouver(b, "objets-perimes"), nullptr);
+    EXPECT_EQ(trouver(b, "objets-perimes")->texte,
+              "1 objet(s) du logement ont dépassé la date de péremption notée : remplacez-les ou faites-les réviser, "
+              "puis notez la nouvelle date.");
+    EXPECT_EQ(trouver(b, "objets-perimes")->niveau, objets::NiveauRecommandation::conseille);
+    ASSERT_NE(trouver(b, "alerte-seveso"), nullptr);
+    EXPECT_EQ(trouver(b, "alerte-seveso")->texte,
+              "Site Seveso « Chimie » à 10 km : demandez en mairie comment la population est alertée (sirènes, "
+              "automate d'appel) et faites-y inscrire votre numéro.");
+
+    b = revue(loin);
+    EXPECT_EQ(trouver(b, "alerte-seveso"), nullptr);
+    ASSERT_TRUE(b.seveso) << "the site is still reported";
+
+    // An expired safety item makes the finding a priority.
+    c_.executer("INSERT INTO objets (habitation_id, piece_uid, genre, nom, peremption) VALUES "
+                "(1, 's', 'extincteur', 'Cuisine', '2024-12-31');");
+    EXPECT_EQ(trouver(revue(loin), "objets-perimes")->niveau, objets::NiveauRecommandation::prioritaire);
+}
+
+// A bag verified on day D is due from day D + 182; a check date SQLite
+// cannot read proves nothing and is due too, in the review as on the board.
+TEST_F(ReglesLieuRevue, BagChecksFallDueAfterHalfAYear) {
+    c_.executer("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+                "INSERT INTO membres (id, prenom, categorie, sac_verifie_le) VALUES "
+                "(1, 'Anne', 'adulte', '2024-08-31'), (2, 'Marc', 'adulte', '2024-09-01'), "
+                "(3, 'Lou', 'enfant', 'hier'), (4, 'Rex', 'animal', NULL);"
+                "INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Eau', 1), (2, 'Eau', 1), "
+                "(3, 'Eau', 1), (4, 'Croquettes', 0);");
+    const auto b = revue();
+    const Recommandation* r = nullptr;
+    for (const auto& x : b.recommandations)
+        if (x.cle == "sacs-verification") r = &x;
+    ASSERT_NE(r, nullptr);
+    // 2024-08-31 + 182 days is 2025-03-01: due an hour into the day.
+    EXPECT_EQ(r->texte, "Sacs à vérifier (deux fois par an) : Anne, Lou, Rex. Contrôlez les dates de péremption et "
+                        "changez les piles.");
 }
 
 TEST(ExpositionsRevue, NearestSitesNumbersWordsAndDates) {
