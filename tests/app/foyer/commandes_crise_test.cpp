@@ -154,7 +154,8 @@ VALUES (1, 'eau', 'Bidon', 10, 'L', '', date('now', '+30 days'), NULL, NULL),
   (6, 'nourriture', 'Riz', 2, 'kg', '', date('now', '+100 days'), NULL, 3500);)");
     const auto lignes = [&] {
         std::string s;
-        for (const auto& l : banc.appeler("ressources").resultat->at("articles"))
+        const auto bilan = *banc.appeler("ressources").resultat;
+        for (const auto& l : bilan.at("articles"))
             s += l["article"]["nom"].get<std::string>() + (l["en_premier"].get<bool>() ? " premier" : "") +
                  (l["perime"].get<bool>() ? " perime" : "") +
                  (l["jours_pour_le_foyer"].is_null() ? "" : " foyer") +
@@ -185,7 +186,8 @@ VALUES (1, 'eau', 'Bidon', 10, 'L', '', date('now', '+30 days'), NULL, NULL),
     EXPECT_TRUE(bidon["inventaire"].is_null());
     EXPECT_EQ(r.texte.substr(0, 14), R"({"autonomie":{)");
     std::string cles;
-    for (const auto& [cle, valeur] : nlohmann::ordered_json::parse(r.texte).items()) cles += cle + " ";
+    const auto ordonne = nlohmann::ordered_json::parse(r.texte);
+    for (const auto& [cle, valeur] : ordonne.items()) cles += cle + " ";
     EXPECT_EQ(cles, "autonomie fenetre_jours litres_consommes kcal_consommees jours_eau_au_rythme "
                     "jours_nourriture_au_rythme articles ");
 }

@@ -92,7 +92,8 @@ INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement, peremp
   ('nourriture', 'Lointain', 1, 'paquet', '', date('now', '+40 days'));)");
     const auto noms = [&](std::int64_t jours) {
         std::string s;
-        for (const auto& l : *banc.appeler("peremptions", {{"jours", jours}}).resultat)
+        const auto liste = *banc.appeler("peremptions", {{"jours", jours}}).resultat;
+        for (const auto& l : liste)
             s += l["origine"].get<std::string>() + ":" + l["nom"].get<std::string>() + ":" +
                  std::to_string(l["jours_restants"].get<int>()) + " ";
         return s;

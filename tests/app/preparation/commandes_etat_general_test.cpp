@@ -109,7 +109,9 @@ INSERT INTO operation (id, scenario, habitation_id, debut) VALUES (1, 'inondatio
     ASSERT_EQ(cles(e), cles_etat);
     EXPECT_EQ(e["habitations"], 3);
     EXPECT_EQ(e["adresse_principale"], false) << "the principal place decides, blank address and all";
-    EXPECT_EQ(e["risques_proposes"], 1) << "the Chalet retains the flood it is exposed to";
+    // Eight hazards are suggested everywhere in France; the Maison adds its
+    // flood and retains "coupure", the Chalet retains its flood.
+    EXPECT_EQ(e["risques_proposes"], 8 + 8 + 8);
     EXPECT_EQ(e["taches_faites"], 1);
     EXPECT_EQ(e["taches_total"], compte("SELECT count(*) FROM taches")) << "counted after each place's refresh";
     EXPECT_GT(e["taches_total"].get<int>(), 1);
