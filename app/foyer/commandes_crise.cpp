@@ -1,5 +1,6 @@
 // The crisis commands of the household: the running operation (read, start
-// or switch, end) and the reflex sheet of a scenario. Each holds the
+// or switch, end), the reflex sheet of a scenario and the supplies at the
+// operation's consumption rhythm. Each holds the
 // household lock for its database work and answers after releasing it.
 #include <mutex>
 
@@ -7,6 +8,7 @@
 #include "app/foyer/acces_foyer.h"
 #include "moteur/foyer/operation.h"
 #include "moteur/foyer/ouverture.h"
+#include "moteur/notifications/bilan_ressources.h"
 #include "moteur/preparation/reflexes.h"
 
 namespace tarvik::app {
@@ -52,6 +54,12 @@ void enregistrer_commandes_crise(RegistreCommandes& registre) {
             consignes = preparation::consignes_scenario(foyer->connexion, scenario, habitation_id);
         }
         return preparation::consignes_en_json(consignes);
+    });
+
+    registre.enregistrer("ressources", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto bilan = sous_verrou_foyer(
+            c, [](base::Connexion& connexion) { return notifications::verifier_operation(connexion); });
+        return notifications::bilan_ressources_en_json(bilan);
     });
 }
 

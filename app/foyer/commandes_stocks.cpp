@@ -1,7 +1,10 @@
-// Commands of the household's stock articles: argument reading and the
-// household lock; the records and their SQL live in moteur/objets.
+// Commands of the household's stock articles, its autonomy and its
+// expiry list: argument reading and the household lock; the records and
+// their SQL live in moteur/objets, the figures in moteur/notifications.
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
+#include "moteur/notifications/echeances.h"
+#include "moteur/notifications/faits_foyer.h"
 #include "moteur/objets/articles_stock.h"
 
 namespace tarvik::app {
@@ -65,6 +68,21 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre) {
             objets::remettre_article(connexion, id, quantite);
             return nlohmann::json(nullptr);
         });
+    });
+
+    registre.enregistrer("autonomie", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto autonomie = sous_verrou_foyer(
+            c, [](base::Connexion& connexion) { return notifications::calculer_autonomie_foyer(connexion); });
+        return notifications::autonomie_foyer_en_json(autonomie);
+    });
+
+    registre.enregistrer("peremptions", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto jours = c.arguments.requis<std::int64_t>("jours");
+        const auto lignes = sous_verrou_foyer(
+            c, [&](base::Connexion& connexion) { return notifications::echeances_foyer(connexion, jours); });
+        nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+        for (const auto& l : lignes) liste.push_back(notifications::echeance_foyer_en_json(l));
+        return liste;
     });
 }
 

@@ -24,6 +24,22 @@ std::vector<Ressource> articles_stock_evalues(base::Connexion& connexion) {
     return articles;
 }
 
+std::vector<Ressource> besoins_du_foyer(const std::vector<objets::ArticleStock>& articles,
+                                        const std::vector<foyer::Habitation>& habitations,
+                                        const std::vector<objets::Objet>& objets_en_service, Territoire territoire) {
+    std::vector<Ressource> ressources = articles;
+    for (auto& a : ressources)
+        if (!a.peremption) a.peremption = a.peremption_estimee;
+    for (const auto& lieu : habitations) {
+        if (!lieu.id || lieu.role != "principal") continue;
+        std::vector<objets::Objet> du_lieu;
+        for (const auto& o : objets_en_service)
+            if (o.habitation_id == *lieu.id) du_lieu.push_back(o);
+        for (auto& r : ressources_des_objets(du_lieu, lieu, territoire)) ressources.push_back(std::move(r));
+    }
+    return ressources;
+}
+
 std::vector<Ressource> besoins_du_foyer(base::Connexion& connexion) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
     auto ressources = articles_stock_evalues(connexion);

@@ -14,6 +14,7 @@
 #include "moteur/base/sqlite.h"
 #include "moteur/calculs/besoins.h"
 #include "moteur/foyer/habitations.h"
+#include "moteur/objets/articles_stock.h"
 #include "moteur/objets/objet.h"
 
 namespace tarvik::calculs {
@@ -22,6 +23,11 @@ namespace tarvik::calculs {
 std::vector<Ressource> articles_stock_evalues(base::Connexion& connexion);
 // The stock articles, then the principal dwelling's objects in service.
 std::vector<Ressource> besoins_du_foyer(base::Connexion& connexion);
+// The same from what the caller already loaded: the stock articles as the
+// stock loader gives them, the places, and every object in service.
+std::vector<Ressource> besoins_du_foyer(const std::vector<objets::ArticleStock>& articles,
+                                        const std::vector<foyer::Habitation>& habitations,
+                                        const std::vector<objets::Objet>& objets_en_service, Territoire territoire);
 // "Lieu introuvable." / "Place not found." for an id that names no place.
 foyer::Habitation trouver_habitation(base::Connexion& connexion, std::int64_t habitation_id);
 std::vector<Ressource> ressources_lieu(base::Connexion& connexion, std::int64_t habitation_id);

@@ -12,6 +12,11 @@
 namespace tarvik::notifications {
 
 std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, std::int64_t horizon, const Horloge& horloge) {
+    return echeances_foyer(connexion, objets::charger_articles_stock(connexion), horizon, horloge);
+}
+
+std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std::vector<objets::ArticleStock>& articles,
+                                           std::int64_t horizon, const Horloge& horloge) {
     const auto aujourdhui = objets::jours_depuis_epoque(horloge);
     std::vector<EcheanceFoyer> liste;
     const auto ajouter = [&](EcheanceFoyer e, const std::string& date) {
@@ -22,7 +27,7 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, std::int6
         liste.push_back(std::move(e));
     };
 
-    for (const auto& a : objets::charger_articles_stock(connexion)) {
+    for (const auto& a : articles) {
         if (!(a.quantite > 0)) continue;
         const auto& date = a.peremption ? a.peremption : a.peremption_estimee;
         if (!date) continue;
@@ -82,10 +87,10 @@ nlohmann::ordered_json echeance_foyer_en_json(const EcheanceFoyer& e) {
     j["origine"] = e.origine;
     j["nom"] = e.nom;
     j["peremption"] = e.peremption;
-    j["article"] = e.article;
-    j["porteur"] = texte(e.porteur);
-    j["lieu"] = e.lieu;
     j["jours_restants"] = e.jours_restants;
+    j["lieu"] = e.lieu;
+    j["porteur"] = texte(e.porteur);
+    j["article"] = e.article;
     j["energie"] = texte(e.energie);
     j["sac_leger"] = e.sac_leger;
     j["estimee"] = e.estimee;

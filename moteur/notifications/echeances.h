@@ -13,6 +13,7 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/objets/articles_stock.h"
 
 namespace tarvik::notifications {
 
@@ -35,6 +36,10 @@ struct EcheanceFoyer {
 // failed load throws; a date that does not read drops its entry only.
 std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, std::int64_t horizon,
                                            const Horloge& horloge = horloge_systeme());
+// The same from stock articles the caller already loaded (in the stock
+// loader's order); the go-bags are still read.
+std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std::vector<objets::ArticleStock>& articles,
+                                           std::int64_t horizon, const Horloge& horloge = horloge_systeme());
 
 // The ten exchanged keys in order (the member id is not one of them).
 nlohmann::ordered_json echeance_foyer_en_json(const EcheanceFoyer& echeance);

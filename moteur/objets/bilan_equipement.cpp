@@ -175,9 +175,11 @@ Personnes personnes_du_foyer(const std::vector<foyer::Membre>& membres) {
 }
 
 // What the household holds, by kind, from every source.
-std::map<std::string, double> disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>& membres) {
+std::map<std::string, double> disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>& membres,
+                                         const std::vector<Objet>& objets_en_service,
+                                         const std::vector<ArticleStock>& articles) {
     std::map<std::string, double> totaux;
-    for (const auto& o : charger_objets(connexion, std::nullopt, false)) {
+    for (const auto& o : objets_en_service) {
         const auto genre = o.genre == "libre" ? genre_depuis_nom(o.nom) : std::optional<std::string>(o.genre);
         cumuler_quantite_genre(totaux, genre, o.quantite);
     }
@@ -193,7 +195,7 @@ std::map<std::string, double> disponibles(base::Connexion& connexion, const std:
         cumuler_quantite_genre(totaux, std::string("sacs"), 1);
         for (const auto* a : presents) cumuler_quantite_genre(totaux, genre_depuis_nom(a->nom, a->litres.has_value()), a->quantite);
     }
-    for (const auto& a : charger_articles_stock(connexion)) {
+    for (const auto& a : articles) {
         std::optional<std::string> genre;
         if (a.categorie == "eau")
             genre = "eau";
@@ -303,14 +305,20 @@ int niveau_de_couverture(std::uint64_t couverts, std::uint64_t indispensables) {
 }
 
 BilanEquipement evaluer_equipement(base::Connexion& connexion) {
+    return evaluer_equipement(connexion, foyer::charger_membres(connexion), charger_objets(connexion, std::nullopt, false),
+                              charger_articles_stock(connexion));
+}
+
+BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector<foyer::Membre>& membres,
+                                   const std::vector<Objet>& objets_en_service,
+                                   const std::vector<ArticleStock>& articles) {
     BilanEquipement bilan;
     const auto reglage = foyer::lire_reglage(connexion, "conduites");
     bilan.conduites = conduites_du_reglage(reglage);
     bilan.conduites_choisies = reglage.has_value();
 
-    const auto membres = foyer::charger_membres(connexion);
     const auto personnes = personnes_du_foyer(membres);
-    const auto totaux = disponibles(connexion, membres);
+    const auto totaux = disponibles(connexion, membres, objets_en_service, articles);
     const auto territoire = foyer::territoire_du_foyer(connexion);
     const auto retenus = scenarios_retenus(connexion);
 

@@ -16,7 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/objets/articles_stock.h"
+#include "moteur/objets/objet.h"
 
 namespace tarvik::objets {
 
@@ -64,5 +67,10 @@ std::vector<std::string> risques_du_groupe(const std::vector<std::string>& group
 int niveau_de_couverture(std::uint64_t couverts, std::uint64_t indispensables);
 
 BilanEquipement evaluer_equipement(base::Connexion& connexion);
+// The same from the members, the objects in service and the stock articles
+// the caller already loaded.
+BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector<foyer::Membre>& membres,
+                                   const std::vector<Objet>& objets_en_service,
+                                   const std::vector<ArticleStock>& articles);
 
 }  // namespace tarvik::objets

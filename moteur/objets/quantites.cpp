@@ -164,10 +164,16 @@ nlohmann::ordered_json peremption_en_json(const PeremptionObjet& l) {
 
 std::vector<PeremptionObjet> peremptions_objets(base::Connexion& connexion, std::int64_t jours,
                                                 const Horloge& horloge) {
+    return peremptions_objets(foyer::charger_habitations(connexion), charger_objets(connexion, std::nullopt, false), jours,
+                              horloge);
+}
+
+std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitation>& lieux,
+                                                const std::vector<Objet>& objets_en_service, std::int64_t jours,
+                                                const Horloge& horloge) {
     const auto aujourdhui = std::max<std::int64_t>(jours_depuis_epoque(horloge), 0);
-    const auto lieux = foyer::charger_habitations(connexion);
     std::vector<PeremptionObjet> lignes;
-    for (const auto& o : charger_objets(connexion, std::nullopt, false)) {
+    for (const auto& o : objets_en_service) {
         if (!o.id) continue;
         const bool estimee = !o.peremption;
         const auto& date = o.peremption ? o.peremption : o.peremption_estimee;

@@ -16,6 +16,7 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/foyer/habitations.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/objet.h"
 #include "moteur/objets/validation.h"
@@ -70,6 +71,10 @@ nlohmann::ordered_json peremption_en_json(const PeremptionObjet& ligne);
 
 // Objects in service expiring within `jours` days (past dates always), soonest first.
 std::vector<PeremptionObjet> peremptions_objets(base::Connexion& connexion, std::int64_t jours,
+                                                const Horloge& horloge = horloge_systeme());
+// The same from the places and the objects in service the caller loaded.
+std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitation>& lieux,
+                                                const std::vector<Objet>& objets_en_service, std::int64_t jours,
                                                 const Horloge& horloge = horloge_systeme());
 
 // One kind and format of the main place: its stock as an article, and what

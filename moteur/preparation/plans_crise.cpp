@@ -133,6 +133,39 @@ std::vector<BilanPlanCrise> plans_crise_habitation(base::Connexion& connexion, s
     return bilans;
 }
 
+ResumePlansCrise resume_plans_crise(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations) {
+    const auto territoire = foyer::territoire_du_foyer(connexion);
+    ResumePlansCrise resume;
+    for (const auto& lieu : habitations) {
+        if (!lieu.id) continue;
+        const auto retenus = foyer::scenarios_habitation(connexion, *lieu.id);
+        if (retenus.empty()) continue;
+        for (const auto& s : scenarios_du_territoire(territoire)) {
+            if (std::find(retenus.begin(), retenus.end(), s.id) == retenus.end()) continue;
+            const auto* guide = trouver_guide(territoire, s.id);
+            if (!guide) continue;
+            const auto [faits, demandes] = avancement_plan_crise(*guide, lire_plan_crise(connexion, *lieu.id, s.id),
+                                                                 questions_plan_crise(connexion, *lieu.id, s.id));
+            ++resume.total;
+            if (faits != 0) ++resume.commences;
+            if (faits == demandes) ++resume.prets;
+            if (faits < demandes && !resume.suivant)
+                resume.suivant = PlanSuivant{*lieu.id, lieu.nom, std::string(s.id), std::string(s.titre)};
+        }
+    }
+    return resume;
+}
+
+ordered_json resume_plans_crise_json(const ResumePlansCrise& r) {
+    ordered_json suivant = nullptr;
+    if (r.suivant)
+        suivant = {{"habitation_id", r.suivant->habitation_id},
+                   {"habitation", r.suivant->habitation},
+                   {"scenario", r.suivant->scenario},
+                   {"titre", r.suivant->titre}};
+    return {{"total", r.total}, {"prets", r.prets}, {"commences", r.commences}, {"suivant", std::move(suivant)}};
+}
+
 void ecrire_plan_crise(base::Connexion& connexion, const PlanCrise& plan) {
     exiger_scenario(foyer::territoire_du_foyer(connexion), plan.scenario);
     if (!foyer::habitation_existe(connexion, plan.habitation_id)) throw foyer::refus_habitation_introuvable();

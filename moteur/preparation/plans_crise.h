@@ -17,6 +17,7 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/elements_carte.h"
+#include "moteur/foyer/habitations.h"
 #include "moteur/preparation/guides_plans_crise.h"
 #include "moteur/preparation/profils.h"
 #include "moteur/preparation/verifications_points.h"
@@ -92,6 +93,20 @@ BilanPlanCrise plan_crise_habitation(base::Connexion& connexion, std::int64_t ha
 // retained keys outside the list are skipped.
 std::vector<BilanPlanCrise> plans_crise_habitation(base::Connexion& connexion, std::int64_t habitation_id,
                                                    const ContexteRisques& risques);
+
+// How far the household's crisis plans are: one per place and retained
+// scenario that has a guide, places in `habitations` order (as
+// `charger_habitations` gives them), scenarios in the territory's order.
+struct PlanSuivant {
+    std::int64_t habitation_id = 0;
+    std::string habitation, scenario, titre;
+};
+struct ResumePlansCrise {
+    std::uint64_t total = 0, prets = 0, commences = 0;
+    std::optional<PlanSuivant> suivant;  // the first plan not yet complete
+};
+ResumePlansCrise resume_plans_crise(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations);
+nlohmann::ordered_json resume_plans_crise_json(const ResumePlansCrise& resume);
 
 // Checks the plan in a fixed order (scenario, place, travel mode, meeting
 // points, routes), stopping at the first refusal, then upserts it with

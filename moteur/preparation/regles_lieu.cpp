@@ -163,8 +163,10 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
             if (p.uid == uid) return p.nom;
         return uid;
     };
-    for (const auto& o : objets::charger_objets(*c.connexion, *lieu.id, false)) {
-        if (!o.peremption) continue;
+    std::vector<objets::Objet> charges;
+    if (!c.commun->objets) charges = objets::charger_objets(*c.connexion, *lieu.id, false);
+    for (const auto& o : c.commun->objets ? *c.commun->objets : charges) {
+        if (o.habitation_id != *lieu.id || !o.peremption) continue;
         const auto jour = objets::lire_date_reelle(*o.peremption);
         if (!jour || *jour > c.aujourdhui + 30) continue;
         json ligne = {{"genre", o.genre}, {"nom", o.nom}, {"piece", nom_piece(o.piece_uid)}};
@@ -240,7 +242,7 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
 
     if (inondable && lieu.role == "principal") {
         std::int64_t n = 0;
-        for (const auto& r : c.ressources)
+        for (const auto& r : c.commun->ressources)
             if (r.quantite > 0 && correspond_aux_mots(r.emplacement, {"cave", "sous-sol", "basement", "cellar"})) ++n;
         if (n > 0) {
             const auto nombre_texte = std::to_string(n);
@@ -417,7 +419,7 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
         const bool concerne = t == Territoire::france       ? (!s.rayon_km || s.iode)
                               : t == Territoire::royaume_uni ? s.rayon_km.has_value()
                                                              : true;
-        const bool en_stock = std::any_of(c.ressources.begin(), c.ressources.end(), [](const calculs::Ressource& r) {
+        const bool en_stock = std::any_of(c.commun->ressources.begin(), c.commun->ressources.end(), [](const calculs::Ressource& r) {
             return r.quantite > 0 && correspond_aux_mots(r.nom, {"iode", "iodide", "iodate", "iodine", "ki"});
         });
         if (concerne && !c.tache_faite("nucleaire", "iode") && !en_stock)

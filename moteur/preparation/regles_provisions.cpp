@@ -68,7 +68,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
         return recs.back();
     };
     const auto texte = [&](std::string fr, std::string uk, std::string us) { return selon(t, fr, uk, us); };
-    const std::int64_t personnes = std::count_if(c.membres.begin(), c.membres.end(),
+    const std::int64_t personnes = std::count_if(c.commun->membres.begin(), c.commun->membres.end(),
                                                  [](const foyer::Membre& m) { return m.categorie != "animal"; });
 
     const auto sacs = etat_sacs_plan_crise(*c.connexion);
@@ -123,7 +123,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
 
     if (francais) objets::ajouter_recommandations(recs, objets::recommandations_rangement_armes(*c.connexion));
 
-    const double stockes = c.autonomie.litres_eau;
+    const double stockes = c.commun->autonomie.litres_eau;
     const double besoin = static_cast<double>(personnes) * litres_par_personne(t);
     if (personnes > 0 && stockes < besoin) {
         const auto p = std::to_string(personnes);
@@ -150,7 +150,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
             {"personnes", personnes}};
     }
 
-    if (objets::stock_vide(c.ressources, "nourriture"))
+    if (objets::stock_vide(c.commun->ressources, "nourriture"))
         ajouter(NiveauRecommandation::prioritaire, "nourriture",
                 texte("Aucune nourriture en stock : prévoyez des aliments de longue conservation qui se mangent sans "
                       "cuisson (conserves, fruits secs…).",
@@ -159,7 +159,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
                       "No food in your supplies: keep at least a several-day supply of non-perishable food that needs "
                       "no refrigeration or cooking, and a manual can opener."),
                 4, action_stocks);
-    if (objets::stock_vide(c.ressources, "medicaments"))
+    if (objets::stock_vide(c.commun->ressources, "medicaments"))
         ajouter(NiveauRecommandation::conseille, "trousse",
                 texte("Aucun médicament en stock : prévoyez une trousse de premiers soins (pansements, désinfectant, "
                       "antidouleur) et vos médicaments habituels.",
@@ -168,7 +168,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
                       "No medicines in your supplies: keep a first aid kit and an emergency supply of the medicines "
                       "your household takes."),
                 5, action_stocks);
-    if (objets::stock_vide(c.ressources, "energie"))
+    if (objets::stock_vide(c.commun->ressources, "energie"))
         ajouter(NiveauRecommandation::conseille, "energie",
                 texte("Rien dans la catégorie énergie : lampe de poche et piles de rechange, radio à piles, batterie "
                       "externe chargée.",
@@ -177,7 +177,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
                       "Nothing in the power category: flashlight and extra batteries, battery-powered or hand-crank "
                       "radio, charged backup battery for your phone."),
                 6, action_stocks);
-    if (objets::stock_vide(c.ressources, "hygiene"))
+    if (objets::stock_vide(c.commun->ressources, "hygiene"))
         ajouter(NiveauRecommandation::info, "hygiene",
                 texte("Rien dans la catégorie hygiène : savon, gel hydroalcoolique, masques, mouchoirs jetables.",
                       "Nothing in the hygiene category: hand sanitiser, wet wipes, and bathroom products.",
@@ -186,7 +186,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
                 5, action_stocks);
 
     std::int64_t perimes = 0, proches = 0;
-    for (const auto& e : notifications::echeances_foyer(*c.connexion, 30, *c.horloge))
+    for (const auto& e : c.commun->echeances)
         ++(e.jours_restants < 0 ? perimes : proches);
     if (perimes > 0) {
         const auto n = std::to_string(perimes);

@@ -62,7 +62,29 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
     return r;
 }
 
+FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge) {
+    FoyerRevue f;
+    f.membres = foyer::charger_membres(connexion);
+    f.ressources = calculs::besoins_du_foyer(connexion);
+    // From the rows just read: one state of the household, read once.
+    f.autonomie = notifications::calculer_autonomie_foyer(foyer::territoire_du_foyer(connexion), f.membres, f.ressources,
+                                                          objets::jours_depuis_epoque(horloge));
+    f.echeances = notifications::echeances_foyer(connexion, 30, horloge);
+    return f;
+}
+
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
+                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const std::optional<RechercheInondation>& zones_inondables,
+                                      const std::optional<RechercheInondation>& zones_aleas_us,
+                                      const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+    // The place first: an unknown one is refused before the household is read.
+    if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
+    return verifier_preparation(connexion, habitation_id, lire_foyer_revue(connexion, horloge), sites_risques,
+                                zones_inondables, zones_aleas_us, objets, horloge);
+}
+
+BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
                                       const std::optional<std::vector<SiteRisque>>& sites_risques,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
@@ -82,10 +104,7 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     bilan.habitation = foyer::exiger_habitation(connexion, habitation_id, objets);
     c.scenarios_retenus = foyer::scenarios_habitation(connexion, habitation_id);
     c.taches = foyer::taches_habitation(connexion, habitation_id);
-    c.membres = foyer::charger_membres(connexion);
-    c.ressources = calculs::besoins_du_foyer(connexion);
-    // From the rows just read: one state of the household, read once.
-    c.autonomie = notifications::calculer_autonomie_foyer(c.territoire, c.membres, c.ressources, c.aujourdhui);
+    c.commun = &commun;
 
     const auto& lieu = bilan.habitation;
     c.sites_donnes = sites_risques.has_value();
@@ -110,7 +129,7 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
         for (const auto& e : c.expositions) genres.push_back(e.genre);
         ContexteRisques risques{sites_risques, zones_inondables, std::nullopt};
         const EntreesReglesFoyer entrees{c.territoire, lieu, c.scenarios_retenus, genres,
-                                         c.membres, c.ressources, c.taches, risques};
+                                         commun.membres, commun.ressources, c.taches, risques};
         objets::ajouter_recommandations(bilan.recommandations, regles_foyer_et_plans(connexion, entrees));
     }
     regles_provisions(c, bilan.recommandations);

@@ -18,7 +18,9 @@
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/taches.h"
+#include "moteur/notifications/echeances.h"
 #include "moteur/notifications/faits_foyer.h"
+#include "moteur/objets/objet.h"
 #include "moteur/objets/recommandation.h"
 #include "moteur/preparation/inondation.h"
 #include "moteur/preparation/profils.h"
@@ -71,6 +73,20 @@ struct BilanPreparation {
     std::optional<ProchaineEcheance> entretien_chaudiere;
 };
 
+// What every place's review reads of the household as a whole: read once
+// when one run reviews several places.
+struct FoyerRevue {
+    std::vector<foyer::Membre> membres;
+    std::vector<calculs::Ressource> ressources;  // `besoins_du_foyer`
+    notifications::AutonomieFoyer autonomie;
+    std::vector<notifications::EcheanceFoyer> echeances;  // due within 30 days, past ones included
+    // Every object in service, when the caller loaded them all; else each
+    // place's review reads its own.
+    std::optional<std::vector<objets::Objet>> objets;
+};
+// What the review of one place needs, read for it alone.
+FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
+
 // What the rules read: the inputs loaded once at the start of the run and
 // what the first steps derived from them.
 struct ContexteRevue {
@@ -81,9 +97,7 @@ struct ContexteRevue {
     std::int64_t aujourdhui = 0;  // days since 1970-01-01
     std::vector<std::string> scenarios_retenus;
     std::vector<foyer::Tache> taches;
-    std::vector<foyer::Membre> membres;
-    std::vector<calculs::Ressource> ressources;
-    notifications::AutonomieFoyer autonomie;
+    const FoyerRevue* commun = nullptr;
     bool sites_donnes = false;
     std::optional<std::vector<ZoneInondable>> zones_aleas_us;
     std::vector<Exposition> expositions;
@@ -120,6 +134,13 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
 // The review. `sites_risques`: none when the hazard-site layer could not be
 // read; a lookup that is none, or answers none, counts as no map zone.
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
+                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const std::optional<RechercheInondation>& zones_inondables,
+                                      const std::optional<RechercheInondation>& zones_aleas_us,
+                                      const foyer::ServicesObjetsLieu* objets = nullptr,
+                                      const Horloge& horloge = horloge_systeme());
+// With the household's facts a caller reviewing several places read once.
+BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
                                       const std::optional<std::vector<SiteRisque>>& sites_risques,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,

@@ -9,6 +9,7 @@
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/preparation/revue.h"
+#include "tests/bancs/sites_banc.h"
 
 namespace {
 
@@ -75,16 +76,9 @@ Connexion& foyer_de_10_lieux() {
     return c;
 }
 
-std::vector<preparation::SiteRisque> sites() {
-    std::vector<preparation::SiteRisque> s;
-    for (int i = 0; i < 60; ++i) s.push_back({"Centrale " + std::to_string(i), "nucleaire", 2.0 + i * 0.1, 45.1, 20.0, true});
-    for (int i = 0; i < 2000; ++i) s.push_back({"Usine " + std::to_string(i), "seveso", 1.0 + i * 0.001, 45.05, std::nullopt, false});
-    return s;
-}
-
 void revue_d_un_lieu(benchmark::State& etat) {
     auto& c = foyer_de_10_lieux();
-    const auto liste = std::optional(sites());
+    const auto liste = std::optional(tarvik::bancs::sites_banc());
     for (auto _ : etat)
         benchmark::DoNotOptimize(preparation::verifier_preparation(c, 1, liste, std::nullopt, std::nullopt));
 }
@@ -92,7 +86,7 @@ BENCHMARK(revue_d_un_lieu)->Unit(benchmark::kMillisecond);
 
 void revue_des_10_lieux(benchmark::State& etat) {
     auto& c = foyer_de_10_lieux();
-    const auto liste = std::optional(sites());
+    const auto liste = std::optional(tarvik::bancs::sites_banc());
     for (auto _ : etat)
         for (std::int64_t id = 1; id <= 10; ++id)
             benchmark::DoNotOptimize(preparation::verifier_preparation(c, id, liste, std::nullopt, std::nullopt));

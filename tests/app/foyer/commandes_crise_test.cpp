@@ -131,5 +131,66 @@ TEST_F(CommandesCrise, ReflexSheetSplitsInstructionsByTheHouseholdsConditions) {
     for (const auto& c : fiche["consignes"]) EXPECT_EQ(c["scenario"], "socle");
 }
 
+TEST_F(CommandesCrise, ResourcesDuringAnOperationFollowItsWindow) {
+    const auto fenetre = [&] { return banc.appeler("ressources").resultat->at("fenetre_jours").get<int>(); };
+    EXPECT_EQ(fenetre(), 7) << "no operation";
+    banc.appeler("demarrer_operation", {{"scenario", "inondation"}, {"habitationId", 1}});
+    EXPECT_EQ(fenetre(), 1) << "first day";
+    foyer->connexion.executer("UPDATE operation SET debut = datetime('now', '-6 days', '-1 hours')");
+    EXPECT_EQ(fenetre(), 7);
+    foyer->connexion.executer("UPDATE operation SET debut = datetime('now', '-30 days')");
+    EXPECT_EQ(fenetre(), 7);
+    foyer->connexion.executer("UPDATE operation SET debut = datetime('now', '-2 days')");
+    EXPECT_EQ(fenetre(), 3);
+
+    foyer->connexion.executer(R"(
+INSERT INTO membres (prenom, categorie, annee_naissance) VALUES ('Léa', 'adulte', 1985);
+INSERT INTO stock_articles (id, categorie, nom, quantite, unite, emplacement, peremption, litres_par_unite, kcal_par_unite)
+VALUES (1, 'eau', 'Bidon', 10, 'L', '', date('now', '+30 days'), NULL, NULL),
+  (2, 'eau', 'Bouteilles', 6, 'bouteille', '', date('now', '+10 days'), 1.5, NULL),
+  (3, 'eau', 'Vieux bidon', 3, 'L', '', date('now', '-1 days'), NULL, NULL),
+  (4, 'eau', 'Sans date', 2, 'L', '', NULL, NULL, NULL),
+  (5, 'eau', 'Gourdes', 2, 'gourde', '', date('now', '+5 days'), NULL, NULL),
+  (6, 'nourriture', 'Riz', 2, 'kg', '', date('now', '+100 days'), NULL, 3500);)");
+    const auto lignes = [&] {
+        std::string s;
+        const auto bilan = *banc.appeler("ressources").resultat;
+        for (const auto& l : bilan.at("articles"))
+            s += l["article"]["nom"].get<std::string>() + (l["en_premier"].get<bool>() ? " premier" : "") +
+                 (l["perime"].get<bool>() ? " perime" : "") +
+                 (l["jours_pour_le_foyer"].is_null() ? "" : " foyer") +
+                 (l["jours_au_rythme"].is_null() ? "" : " rythme") + "|";
+        return s;
+    };
+    // The expired one is not first; the next in order is. An article without
+    // a date is neither; one of unknown content covers no day.
+    EXPECT_EQ(lignes(),
+              "Vieux bidon perime foyer|Gourdes premier|Bouteilles foyer|Bidon foyer|Sans date foyer|Riz premier foyer|");
+    auto b = *banc.appeler("ressources").resultat;
+    EXPECT_TRUE(b["jours_eau_au_rythme"].is_null());
+    EXPECT_TRUE(b["jours_nourriture_au_rythme"].is_null());
+    EXPECT_DOUBLE_EQ(b["autonomie"]["litres_eau"].get<double>(), 24.0);
+
+    foyer->connexion.executer(
+        "INSERT INTO consommations (article_id, le, quantite) VALUES (1, date('now', '-1 days'), 2), "
+        "(1, date('now', '-5 days'), 50)");  // before the window: not counted
+    const auto r = banc.appeler("ressources");
+    b = *r.resultat;
+    EXPECT_DOUBLE_EQ(b["litres_consommes"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ(b["kcal_consommees"].get<double>(), 0.0);
+    EXPECT_DOUBLE_EQ(b["jours_eau_au_rythme"].get<double>(), 36.0);  // 24 L at 2 L in 3 days
+    const auto bidon = b["articles"][3];
+    EXPECT_EQ(bidon["article"]["nom"], "Bidon");
+    EXPECT_DOUBLE_EQ(bidon["consomme"].get<double>(), 2.0);
+    EXPECT_DOUBLE_EQ(bidon["jours_au_rythme"].get<double>(), 15.0);
+    EXPECT_TRUE(bidon["inventaire"].is_null());
+    EXPECT_EQ(r.texte.substr(0, 14), R"({"autonomie":{)");
+    std::string cles;
+    const auto ordonne = nlohmann::ordered_json::parse(r.texte);
+    for (const auto& [cle, valeur] : ordonne.items()) cles += cle + " ";
+    EXPECT_EQ(cles, "autonomie fenetre_jours litres_consommes kcal_consommees jours_eau_au_rythme "
+                    "jours_nourriture_au_rythme articles ");
+}
+
 }  // namespace
 }  // namespace tarvik::app

@@ -84,11 +84,11 @@ TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
     EXPECT_EQ(echeance_foyer_en_json(energie).dump(),
               R"j({"origine":"Sac de Tom","nom":"Batterie externe (PB-10) : batterie à recharger","peremption":")j" +
                   jour(-2) +
-                  R"j(","article":"Batterie externe (PB-10)","porteur":"Tom","lieu":"sac","jours_restants":-2,)j"
+                  R"j(","jours_restants":-2,"lieu":"sac","porteur":"Tom","article":"Batterie externe (PB-10)",)j"
                   R"("energie":"batterie","sac_leger":false,"estimee":false})");
     EXPECT_EQ(echeance_foyer_en_json(echeances_foyer(c_, 0)[2]).dump(),
               R"({"origine":"Stock","nom":"Conserve","peremption":")" + jour(0) +
-                  R"(","article":"Conserve","porteur":null,"lieu":"stock","jours_restants":0,"energie":null,)"
+                  R"(","jours_restants":0,"lieu":"stock","porteur":null,"article":"Conserve","energie":null,)"
                   R"("sac_leger":false,"estimee":false})");
 }
 
