@@ -221,18 +221,19 @@ TEST_F(Tableau, RadioItemsNeedAStationAndTheirSwitches) {
 }
 
 TEST_F(Tableau, BackupItemsFollowTheAgeTheSwitchesAndTheFolderLock) {
-    auto sauvegarde = [&] {
+    // The backup item as the board writes it, or null.
+    auto sauvegarde = [&]() -> json {
         for (const auto& e : elements_app())
-            if (json::parse(e)["cle"] == "prep-sauvegarde") return json::parse(e);
-        return json(nullptr);
+            if (json::parse(e)["cle"] == "prep-sauvegarde") return nlohmann::ordered_json::parse(e);
+        return nullptr;
     };
     EXPECT_EQ(sauvegarde()["code"], "prep-sauvegarde-aucune");
 
     // 2025-05-16 is 30 days before the fixed today.
     noter_derniere_sauvegarde(foyer->connexion, "2025-05-16 09:00:00");
-    EXPECT_EQ(sauvegarde().dump(), element("prep-sauvegarde", "j:2025-05-16 09:00:00:4", "attention", "sauvegarde",
+    EXPECT_EQ(sauvegarde(), json::parse(element("prep-sauvegarde", "j:2025-05-16 09:00:00:4", "attention", "sauvegarde",
                                            R"({"jours":30,"seuil":30})", "parametres", R"("securite")",
-                                           "prep-sauvegarde-ancienne"));
+                                           "prep-sauvegarde-ancienne")));
     noter_derniere_sauvegarde(foyer->connexion, "2025-05-17");
     EXPECT_TRUE(sauvegarde().is_null()) << "29 days";
     noter_derniere_sauvegarde(foyer->connexion, "2025-5-1");
