@@ -1,4 +1,4 @@
-// Commands of the notification side: acknowledgements, snoozes and the log,
+// Commands of the notification side: the board, acknowledgements, snoozes and the log,
 // the user's reminders, and the system notifications the interface posts.
 // Reading the arguments and the household lock live here; the store is
 // moteur/notifications. Every change is followed by `notifications-maj`,
@@ -8,6 +8,7 @@
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/notifications/systeme.h"
+#include "app/notifications/tableau.h"
 #include "app/parametres/etat_parametres.h"
 #include "moteur/notifications/magasin.h"
 
@@ -129,6 +130,10 @@ bool permission_accordee(const ContexteCommande& c) {
 }
 
 void enregistrer_etats_et_journal(RegistreCommandes& registre) {
+    registre.enregistrer("etat_notifications", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        return tableau_en_json(evaluer_alertes_app(c.etats));
+    });
+
     registre.enregistrer("acquitter_notification", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto item = lire_acquittement(c.arguments, "item", c.arguments.requis<json>("item"));
         sous_verrou_foyer(c, [&](base::Connexion& connexion) { acquitter_alerte(connexion, item); });

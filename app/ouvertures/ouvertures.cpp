@@ -1,5 +1,7 @@
 #include "app/ouvertures/ouvertures.h"
 
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::app {
@@ -73,9 +75,11 @@ bool est_lien(const Url& u, std::string_view domaine) {
 }  // namespace
 
 nlohmann::ordered_json vers_json(const Ouverture& o) {
-    nlohmann::ordered_json j{{"id", o.id}, {"nom", o.nom}};
-    if (o.lien) j["lien"] = *o.lien;
+    nlohmann::ordered_json j;
+    j["id"] = o.id;
     j["genre"] = o.genre;
+    j["nom"] = o.nom;
+    if (o.lien) j["lien"] = *o.lien;
     return j;
 }
 
@@ -121,5 +125,48 @@ void recevoir_ouvertures(const Etats& etats, PontInterface* pont, const std::vec
 }
 
 std::string_view domaine_liens() { return TARVIK_DOMAINE_LIENS; }
+
+nlohmann::ordered_json prendre_ouvertures(EtatOuvertures& etat) {
+    std::deque<Ouverture> prises;
+    {
+        std::lock_guard verrou(etat.mutex);
+        prises.swap(etat.file);
+    }
+    auto liste = nlohmann::ordered_json::array();
+    for (const Ouverture& o : prises) liste.push_back(vers_json(o));
+    return liste;
+}
+
+std::vector<std::uint8_t> lire_ouverture(EtatOuvertures& etat, std::string_view id) {
+    std::filesystem::path chemin;
+    {
+        std::lock_guard verrou(etat.mutex);
+        const auto it = etat.fichiers.find(id);
+        if (it == etat.fichiers.end()) throw Erreur("Fichier ouvert introuvable.");
+        chemin = it->second.first;
+    }
+    try {
+        return lire_fichier(chemin, taille_max_ouverture);
+    } catch (const Erreur& e) {
+        // The cause alone: "lecture de <path>" would repeat what the sentence says.
+        const auto& messages = e.messages();
+        throw Erreur("Lecture du fichier ouvert : " + (messages.empty() ? std::string(e.what()) : messages.back().francais));
+    }
+}
+
+void oublier_ouverture(EtatOuvertures& etat, std::string_view id) {
+    std::optional<std::filesystem::path> a_effacer;
+    {
+        std::lock_guard verrou(etat.mutex);
+        const auto it = etat.fichiers.find(id);
+        if (it == etat.fichiers.end()) return;
+        if (it->second.second) a_effacer = it->second.first;
+        etat.fichiers.erase(it);
+    }
+    if (a_effacer) {
+        std::error_code ignore;
+        std::filesystem::remove(*a_effacer, ignore);
+    }
+}
 
 }  // namespace tarvik::app

@@ -51,4 +51,16 @@ void recevoir_ouvertures(const Etats& etats, PontInterface* pont, const std::vec
 // The maker's web domain this build recognises links on.
 std::string_view domaine_liens();
 
+// The largest opened file `lire_ouverture` hands over: the answer is held
+// in memory whole, so a larger file is refused rather than read.
+inline constexpr std::uint64_t taille_max_ouverture = 1ull << 30;
+
+// The command bodies. `prendre` empties the queue and leaves the files
+// readable; `lire` reads without the lock held ("Fichier ouvert
+// introuvable." for an id without file); `oublier` drops the id's file,
+// deleting it when it is a temporary copy, and never fails.
+nlohmann::ordered_json prendre_ouvertures(EtatOuvertures& etat);
+std::vector<std::uint8_t> lire_ouverture(EtatOuvertures& etat, std::string_view id);
+void oublier_ouverture(EtatOuvertures& etat, std::string_view id);
+
 }  // namespace tarvik::app

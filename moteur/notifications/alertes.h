@@ -75,6 +75,11 @@ struct ResultatNotifications {
 // The whole computation; a failed query ends it with that error and no list.
 ResultatNotifications calculer_notifications(base::Connexion& connexion, const ReglagesMoteurNotifications& reglages);
 
+// An item whose code is its key, without reminder or due date.
+Alerte nouvelle_alerte(std::string cle, std::string empreinte, ModeNotification mode, PrioriteNotification priorite,
+                       std::string categorie, nlohmann::ordered_json valeurs, std::string page,
+                       std::optional<std::string> onglet);
+
 // Appends `alerte` with the state stored for its key, which applies only
 // while its fingerprint is the item's own.
 void ajouter_alerte(const std::map<std::string, EtatNotification>& etats, std::vector<Alerte>& alertes,

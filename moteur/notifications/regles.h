@@ -36,11 +36,6 @@ struct ContexteRegles {
     std::optional<AutonomieFoyer> autonomie_ = std::nullopt;
 };
 
-// An item whose code is its key, without reminder or due date.
-Alerte nouvelle_alerte(std::string cle, std::string empreinte, ModeNotification mode, PrioriteNotification priorite,
-                       std::string categorie, nlohmann::ordered_json valeurs, std::string page,
-                       std::optional<std::string> onglet);
-
 // The eleven preparation rules, in their order.
 void evaluer_regles_preparation(ContexteRegles& contexte);
 // The four operation rules, in their order.

@@ -62,6 +62,12 @@ public:
         std::lock_guard v(mutex_);
         return erreur_;
     }
+    // A raw-bytes answer; nothing for JSON or no answer.
+    std::optional<Octets> octets() {
+        std::lock_guard v(mutex_);
+        if (const auto* o = resultat_ ? std::get_if<Octets>(&*resultat_) : nullptr) return *o;
+        return std::nullopt;
+    }
     nlohmann::json json() {
         std::lock_guard v(mutex_);
         if (!resultat_) return nlohmann::json("<pas de résultat>");

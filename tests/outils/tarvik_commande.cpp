@@ -6,7 +6,9 @@
 //
 // Options before a NAME apply to that command: --corps FILE (raw upload
 // body), --entete NAME=VALUE (repeatable), --sortie FILE (write a raw-bytes
-// answer there). Each answer is printed on its own line; the first error
+// answer there), --ouvrir URL (repeatable: the URLs are handed to the core
+// as one batch of opened files and links, as the shell does, just before
+// the command runs). Each answer is printed on its own line; the first error
 // is printed and ends the run with status 1. Events and channel messages go
 // to the standard error stream.
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
+#include "app/ouvertures/ouvertures.h"
 #include "moteur/commun/erreur.h"
 
 using namespace tarvik;
@@ -55,11 +58,12 @@ struct Commande {
     std::optional<std::string> corps;
     std::vector<std::pair<std::string, std::string>> entetes;
     std::optional<std::string> sortie;
+    std::vector<std::string> ouvertures;
 };
 
 [[noreturn]] void usage(const std::string& raison) {
     std::cerr << "tarvik-commande : " << raison << "\n"
-              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] NOM '{json}' ...\n";
+              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] NOM '{json}' ...\n";
     std::exit(2);
 }
 
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
         if (a == "--racine") racine = valeur();
         else if (a == "--corps") courante.corps = valeur();
         else if (a == "--sortie") courante.sortie = valeur();
+        else if (a == "--ouvrir") courante.ouvertures.push_back(valeur());
         else if (a == "--entete") {
             const std::string e = valeur();
             const auto egal = e.find('=');
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     auto noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle);
 
     for (Commande& c : commandes) {
+        if (!c.ouvertures.empty()) recevoir_ouvertures(noyau->etats(), noyau->pont().get(), c.ouvertures, domaine_liens());
         auto attente = std::make_shared<Attente>();
         Corps corps = c.corps ? Corps::depuis_octets(lire(*c.corps)) : Corps::depuis_json(c.arguments);
         noyau->poster({cle, std::string(adresse_interface) + "index.html", "main",

@@ -40,6 +40,9 @@ TEST(InstallationNotifications, RemindersAndSystemNotificationsInTheAssembledCor
 
     // The core without its window has no desktop to post to.
     EXPECT_EQ(appeler("permission_notifications"), "\"indisponible\"");
+    const json tableau = json::parse(appeler("etat_notifications"));
+    EXPECT_EQ(tableau["permission"], "indisponible");
+    EXPECT_EQ(tableau["rappels"].size(), 1u);
     EXPECT_EQ(appeler("publier_notification_systeme",
                       {{"demande", {{"id", "x"}, {"mode", "operations"}, {"priorite", "critique"}, {"titre", "t"},
                                     {"corps", "c"}}}}),

@@ -49,4 +49,19 @@ TEST(TarvikCommande, RunsCommandsInOneProcessAndStopsAtTheFirstError) {
     EXPECT_EQ(executer("definir_langue '{}'").statut, 2) << "--racine is required";
 }
 
+TEST(TarvikCommande, OpenedUrlsReachTheQueueBeforeTheCommand) {
+    tarvik::test::DossierTemporaire racine;
+    const std::string r = "--racine '" + racine.chemin().string() + "' ";
+    const std::string trace = racine.ecrire("trace.gpx", "<gpx/>").string();
+    const std::string sortie = (racine / "lu.gpx").string();
+
+    const Sortie s = executer(r + "--ouvrir 'file://" + trace + "' --ouvrir 'file:///x.txt' prendre_ouvertures '{}' " +
+                              "--sortie '" + sortie + "' lire_ouverture '{\"id\":\"1\"}' " +
+                              "oublier_ouverture '{\"id\":\"1\"}' --ouvrir 'tarvik://sos' prendre_ouvertures '{}'");
+    EXPECT_EQ(s.statut, 0);
+    EXPECT_EQ(s.texte, R"([{"id":"1","genre":"gpx","nom":"trace.gpx"}])"
+                       "\n6 octets écrits dans " + sortie + "\nnull\n" +
+                       R"([{"id":"3","genre":"lien","nom":"","lien":"tarvik://sos"}])" "\n");
+}
+
 }  // namespace

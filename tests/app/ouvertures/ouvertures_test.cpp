@@ -26,8 +26,7 @@ TEST(Ouvertures, LinksOfTheMakersDomainAndTarvikUrlsAreQueued) {
     };
     EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
     ASSERT_EQ(e.file.size(), 4u);
-    EXPECT_EQ(file_json(e)[0],
-              (nlohmann::ordered_json{{"id", "1"}, {"nom", ""}, {"lien", urls[0]}, {"genre", "lien"}}.dump()));
+    EXPECT_EQ(file_json(e)[0], R"({"id":"1","genre":"lien","nom":"","lien":"https://exemple.org/lier/#jeton"})");
     EXPECT_EQ(e.file[1].id, "2");
     EXPECT_EQ(e.file[2].id, "5");
     EXPECT_EQ(e.file[3].lien, urls[5]);
@@ -50,8 +49,7 @@ TEST(Ouvertures, FilesAreKeptByTheirExtensionAlone) {
     };
     EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
     ASSERT_EQ(e.file.size(), 4u);
-    EXPECT_EQ(file_json(e)[0],
-              (nlohmann::ordered_json{{"id", "1"}, {"nom", "Trace du jour.GPX"}, {"genre", "gpx"}}.dump()));
+    EXPECT_EQ(file_json(e)[0], R"({"id":"1","genre":"gpx","nom":"Trace du jour.GPX"})");
     EXPECT_EQ(e.file[1].id, "4");
     EXPECT_EQ(e.file[1].genre, "sauvegarde");
     EXPECT_EQ(e.file[2].id, "6");  // the same file twice: two items

@@ -1,0 +1,170 @@
+// EtatRadio: what the radio station knows while it runs (link, module
+// battery, contacts, messages, shared map objects), behind the station's
+// one lock. The station loop fills it; the notification side only reads
+// it, through the snapshot and the copies below, each taken under the lock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvik::app {
+
+// The module's own battery report.
+struct BatterieModule {
+    std::optional<std::uint8_t> charge;        // percent
+    bool secteur = false;                      // on external power
+    std::optional<std::uint32_t> autonomie_min;  // estimated minutes left
+};
+
+// One station heard on the radio or the household Wi-Fi (distinct from
+// the family plan's contact).
+struct Contact {
+    std::uint32_t noeud = 0;
+    std::string indicatif;
+    std::uint64_t vu_le_ms = 0;
+    std::optional<std::array<double, 2>> position;  // latitude, longitude
+    std::optional<std::string> statut;
+    bool pelmun = false;  // the station runs this program
+    std::optional<std::uint64_t> position_le_ms;
+    std::optional<float> snr;
+    std::optional<std::uint8_t> batterie;
+    bool secteur = false;
+    std::optional<std::uint64_t> batterie_le_ms;
+};
+
+struct ReponseRadio {
+    std::uint32_t empreinte_index = 0;
+    std::vector<std::uint32_t> passages;
+    bool refus = false;
+};
+
+// One radio message, sent or received.
+struct MessageRadio {
+    std::uint64_t id = 0;
+    std::uint64_t le_ms = 0;
+    std::uint32_t de = 0;
+    std::uint32_t vers = 0xFFFFFFFF;  // the whole group
+    std::string genre;                // "texte", "statut", "sos", "question", "reponse"
+    std::string texte;
+    std::optional<std::array<double, 2>> position;
+    std::string etat;  // "en-attente" … "recu"
+    std::optional<std::string> erreur;
+    std::optional<std::uint16_t> question;
+    std::optional<ReponseRadio> reponse;
+    std::optional<float> snr;
+    std::optional<std::uint16_t> numero;
+    bool lu = false;
+    std::vector<std::uint32_t> recu_par;
+};
+
+// Shared map objects as the station decodes them. Positions in units of
+// 1e-7 degree, latitude first.
+struct PositionRadio {
+    std::int32_t latitude = 0, longitude = 0;
+};
+
+struct InfosPoint {
+    std::uint8_t acces = 0, etat = 0, gravite = 0, fiabilite = 0;
+    std::string quantite, horaires, contact;
+    std::vector<std::string> attributs;
+};
+
+// `emetteur` of points, zones and routes: the sender node stored with the
+// item (the creator's node sits in the id's upper 32 bits).
+struct PointRadio {
+    std::uint32_t emetteur = 0;
+    std::string nom, note;
+    PositionRadio position;
+    std::uint8_t categorie = 0;
+    std::uint64_t signale_min = 0;  // minutes since the epoch, 0 when not given
+    InfosPoint infos;
+};
+
+struct ZoneRadio {
+    std::uint32_t emetteur = 0;
+    std::string nom;
+    std::uint8_t categorie = 0;
+    std::vector<PositionRadio> sommets;
+};
+
+struct TrajetRadio {
+    std::uint32_t emetteur = 0;
+    std::string nom;
+    std::vector<std::uint8_t> profils;
+    std::vector<PositionRadio> points;
+};
+
+struct ContributionRadio {
+    std::uint64_t cible = 0;
+    std::uint8_t genre = 0;
+    std::optional<std::uint8_t> etat, gravite;
+    std::string texte;
+    std::uint64_t le_min = 0;  // minutes since the epoch, 0 when not given
+};
+
+// A kind of shared item that the map list does not show.
+struct AutreObjetRadio {};
+
+using ObjetRadio = std::variant<PointRadio, ZoneRadio, TrajetRadio, ContributionRadio, AutreObjetRadio>;
+
+// When and from whom the station holds an item (`de` 0: its own).
+struct ReceptionObjet {
+    std::uint64_t le_ms = 0;
+    std::uint32_t de = 0;
+    bool en_attente = false;
+};
+
+struct EtatRadio {
+    std::mutex verrou;
+    bool connecte = false;
+    std::optional<std::string> erreur;
+    bool mode_licencie = false;  // the module sends in clear
+    std::optional<BatterieModule> batterie_module;
+    std::optional<std::uint32_t> noeud;      // the station's own node, once known
+    std::map<std::uint32_t, Contact> contacts;  // one per node, ascending
+    std::vector<MessageRadio> messages;      // oldest first
+    std::map<std::uint64_t, ObjetRadio> objets;
+    std::map<std::uint64_t, ReceptionObjet> receptions;
+};
+
+// What the notification side reads of the station snapshot.
+struct ApercuPoste {
+    bool connecte = false;
+    std::optional<std::string> erreur;
+    bool mode_licencie = false;
+    std::optional<BatterieModule> batterie_module;
+    std::optional<std::uint32_t> noeud;
+    std::vector<Contact> contacts;  // in the order of comparer_contacts
+};
+
+// Copies of the contact table in ascending node, without the station's own
+// node. The caller holds the station lock.
+std::vector<Contact> lister_contacts_poste(const EtatRadio& etat);
+// Stations of this program first, then the most recently heard first.
+bool comparer_contacts(const Contact& a, const Contact& b);
+
+ApercuPoste apercu_poste_radio(EtatRadio& etat);
+// Copies of the newest `n` messages, oldest first.
+std::vector<MessageRadio> derniers_messages_radio(EtatRadio& etat, std::size_t n);
+
+// The records in the key order of the station's files; absent values and
+// non-finite numbers as null.
+nlohmann::ordered_json contact_en_json(const Contact& contact);
+nlohmann::ordered_json serialiser_message_radio(const MessageRadio& message);
+
+// How a node is named when its call sign is unknown: "!" and the node in
+// lower-case hexadecimal (0x1a2b3c gives "!1a2b3c").
+std::string noeud_hexadecimal(std::uint32_t noeud);
+// The first contact of `contacts` with that node and a call sign, else the
+// hexadecimal name.
+std::string nom_expediteur(const std::vector<Contact>& contacts, std::uint32_t noeud);
+
+}  // namespace tarvik::app

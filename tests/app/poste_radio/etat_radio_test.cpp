@@ -1,0 +1,99 @@
+// The station snapshot's contact list and the radio records' JSON forms.
+#include "app/poste_radio/etat_radio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarvik::app {
+namespace {
+
+Contact contact(std::uint32_t noeud, bool pelmun, std::uint64_t vu_le_ms, std::string indicatif = "") {
+    Contact c;
+    c.noeud = noeud;
+    c.pelmun = pelmun;
+    c.vu_le_ms = vu_le_ms;
+    c.indicatif = std::move(indicatif);
+    return c;
+}
+
+std::vector<std::uint32_t> noeuds(const std::vector<Contact>& contacts) {
+    std::vector<std::uint32_t> v;
+    for (const Contact& c : contacts) v.push_back(c.noeud);
+    return v;
+}
+
+TEST(ContactsPoste, StationsOfThisProgramFirstThenTheMostRecentlyHeard) {
+    EtatRadio etat;
+    EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
+    for (const Contact& c : {contact(0xA, false, 5000), contact(0xB, true, 1000), contact(0xC, true, 3000),
+                             contact(7, false, 200), contact(3, false, 200)})
+        etat.contacts[c.noeud] = c;
+    // Equal on both keys: ascending node, the table's order.
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{0xC, 0xB, 0xA, 3, 7}));
+}
+
+TEST(ContactsPoste, TheStationsOwnNodeIsLeftOutOnlyOnceKnown) {
+    EtatRadio etat;
+    etat.contacts[42] = contact(42, true, 10);
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{42}));
+    etat.noeud = 42;
+    EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
+}
+
+TEST(ContactsPoste, ASnapshotKeepsItsCopiesWhenTheTableChanges) {
+    EtatRadio etat;
+    etat.contacts[1] = contact(1, false, 100, "Alpha");
+    etat.contacts[2] = contact(2, false, 200, "Bravo");
+    const ApercuPoste avant = apercu_poste_radio(etat);
+    etat.contacts[1].vu_le_ms = 900;
+    etat.contacts[1].indicatif = "Changé";
+    EXPECT_EQ(noeuds(avant.contacts), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_EQ(avant.contacts[1].indicatif, "Alpha");
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{1, 2}));
+}
+
+TEST(ContactsPoste, SendersAreNamedByCallSignElseByHexadecimalNode) {
+    const std::vector<Contact> contacts{contact(0x1a2b3c, true, 0, ""), contact(5, true, 0, "Base")};
+    EXPECT_EQ(nom_expediteur(contacts, 0x1a2b3c), "!1a2b3c");
+    EXPECT_EQ(nom_expediteur(contacts, 5), "Base");
+    EXPECT_EQ(nom_expediteur(contacts, 0xffffffff), "!ffffffff") << "not a contact";
+    EXPECT_EQ(noeud_hexadecimal(0), "!0");
+}
+
+TEST(EnregistrementsRadio, KeysInFileOrderWithNullsForAbsentOrNonFiniteValues) {
+    Contact c = contact(9, true, 1234, "Écho");
+    c.position = std::array<double, 2>{48.5, -2.25};
+    c.snr = std::nanf("");
+    c.batterie = 80;
+    EXPECT_EQ(contact_en_json(c).dump(),
+              R"({"noeud":9,"indicatif":"Écho","vu_le_ms":1234,"position":[48.5,-2.25],"statut":null,)"
+              R"("pelmun":true,"position_le_ms":null,"snr":null,"batterie":80,"secteur":false,"batterie_le_ms":null})");
+
+    MessageRadio m;
+    m.id = 17;
+    m.le_ms = 5;
+    m.de = 3;
+    m.genre = "sos";
+    m.texte = "Aide";
+    m.etat = "recu";
+    m.snr = -7.5f;
+    m.recu_par = {1, 2};
+    EXPECT_EQ(serialiser_message_radio(m).dump(),
+              R"({"id":17,"le_ms":5,"de":3,"vers":4294967295,"genre":"sos","texte":"Aide","position":null,)"
+              R"("etat":"recu","erreur":null,"question":null,"reponse":null,"snr":-7.5,"numero":null,"lu":false,)"
+              R"("recu_par":[1,2]})");
+}
+
+TEST(EnregistrementsRadio, TheNewestMessagesComeOldestFirst) {
+    EtatRadio etat;
+    for (std::uint64_t i = 1; i <= 5; ++i) etat.messages.push_back(MessageRadio{.id = i});
+    const auto trois = derniers_messages_radio(etat, 3);
+    ASSERT_EQ(trois.size(), 3u);
+    EXPECT_EQ(trois.front().id, 3u);
+    EXPECT_EQ(trois.back().id, 5u);
+    EXPECT_EQ(derniers_messages_radio(etat, 200).size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvik::app
