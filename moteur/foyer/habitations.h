@@ -144,7 +144,8 @@ struct ServicesObjetsLieu {
     std::function<void(base::Connexion&, const Habitation&, const std::optional<std::string>& chaudiere_avant)>
         suivre_plan;
     // Run when a loaded place has objects, or had them follow its plan at a
-    // save: rebuilds its rooms' equipment and its roof items from them.
+    // save: rebuilds its rooms' equipment and its roof items from them, and
+    // sets `version_plan` from the same rows.
     std::function<void(base::Connexion&, Habitation&)> reconstruire_plan;
     // The fingerprint of the place's equipment objects (`version_plan`).
     std::function<std::string(base::Connexion&, std::int64_t)> version_plan;

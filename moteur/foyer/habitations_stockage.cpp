@@ -292,14 +292,16 @@ std::string cle_plan_suivi(std::int64_t id) { return "plan-objets:" + std::to_st
 void completer_par_les_objets(base::Connexion& connexion, Habitation& h, const ServicesObjetsLieu* objets) {
     // Without its rooms the objects have nowhere to be shown.
     if (!objets || h.probleme) return;
+    if (objets->reconstruire_plan) {
+        // A place never saved with its objects keeps the equipment its rooms text lists.
+        auto r = connexion.preparer(
+            "SELECT EXISTS (SELECT 1 FROM objets WHERE habitation_id = ?1)"
+            " OR EXISTS (SELECT 1 FROM migrations_locales WHERE cle = ?2)");
+        r.lier(1, *h.id).lier(2, cle_plan_suivi(*h.id));
+        // The rebuild sets the fingerprint from the rows it read.
+        if (r.pas() && r.entier(0) != 0) return objets->reconstruire_plan(connexion, h);
+    }
     if (objets->version_plan) h.version_plan = objets->version_plan(connexion, *h.id);
-    if (!objets->reconstruire_plan) return;
-    // A place never saved with its objects keeps the equipment its rooms text lists.
-    auto r = connexion.preparer(
-        "SELECT EXISTS (SELECT 1 FROM objets WHERE habitation_id = ?1)"
-        " OR EXISTS (SELECT 1 FROM migrations_locales WHERE cle = ?2)");
-    r.lier(1, *h.id).lier(2, cle_plan_suivi(*h.id));
-    if (r.pas() && r.entier(0) != 0) objets->reconstruire_plan(connexion, h);
 }
 
 std::string nouvel_identifiant(base::Connexion& connexion) {

@@ -67,6 +67,31 @@ void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*
     piece.equipements = std::move(liste);
 }
 
+std::string version_des_equipements(const std::vector<ObjetEquipement>& objets) {
+    // FNV-1a over every field of the rows: stable from one run to the next.
+    std::uint64_t h = 14695981039346656037ull;
+    const auto melanger = [&](std::string_view octets) {
+        for (const unsigned char c : octets) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0x1f) * 1099511628211ull;
+    };
+    const auto nombre = [&](const std::optional<double>& v) {
+        char tampon[32];
+        const int n = v ? std::snprintf(tampon, sizeof tampon, "%.17g", *v) : 0;
+        melanger(std::string_view(tampon, n > 0 ? static_cast<std::size_t>(n) : 0));
+    };
+    for (const auto& o : objets) {
+        melanger(std::to_string(o.id));
+        melanger(o.piece_uid);
+        melanger(o.genre);
+        nombre(o.x);
+        nombre(o.y);
+        nombre(o.quantite);
+    }
+    char texte[17];
+    std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(h));
+    return texte;
+}
+
 }  // namespace
 
 bool est_equipement_connu(std::string_view cle) {
@@ -94,6 +119,7 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
 void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu) {
     if (!lieu.id) return;
     const auto objets = lire_equipements_lieu(connexion, *lieu.id);
+    lieu.version_plan = version_des_equipements(objets);
     auto& toit = lieu.amenagement.toit;
     toit.clear();
     for (const auto& o : objets) {
@@ -111,28 +137,7 @@ void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& 
 }
 
 std::string version_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {
-    // FNV-1a over every field of the rows: stable from one run to the next.
-    std::uint64_t h = 14695981039346656037ull;
-    const auto melanger = [&](std::string_view octets) {
-        for (const unsigned char c : octets) h = (h ^ c) * 1099511628211ull;
-        h = (h ^ 0x1f) * 1099511628211ull;
-    };
-    const auto nombre = [&](const std::optional<double>& v) {
-        char tampon[32];
-        const int n = v ? std::snprintf(tampon, sizeof tampon, "%.17g", *v) : 0;
-        melanger(std::string_view(tampon, n > 0 ? static_cast<std::size_t>(n) : 0));
-    };
-    for (const auto& o : lire_equipements_lieu(connexion, habitation_id)) {
-        melanger(std::to_string(o.id));
-        melanger(o.piece_uid);
-        melanger(o.genre);
-        nombre(o.x);
-        nombre(o.y);
-        nombre(o.quantite);
-    }
-    char texte[17];
-    std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(h));
-    return texte;
+    return version_des_equipements(lire_equipements_lieu(connexion, habitation_id));
 }
 
 std::vector<EmplacementEquipement> emplacements_equipements(const std::vector<foyer::Piece>& pieces,

@@ -26,7 +26,8 @@ bool est_equipement_connu(std::string_view cle);
 std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id);
 
 // Rebuilds the rooms' `equipements`, `positions`, `quantites` and the roof
-// items from the place's equipment objects; rooms without uid are left as read.
+// items from the place's equipment objects, and sets `version_plan` from them;
+// rooms without uid are left as read.
 void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu);
 
 // A fingerprint of the equipment objects, so that a save from a form opened

@@ -50,9 +50,10 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
     const auto territoire = foyer::territoire_du_foyer(connexion);
-    const auto habitations = foyer::charger_habitations(connexion, objets);
-    const auto articles = objets::charger_articles_stock(connexion);
     FoyerRevue commun;
+    commun.habitations = foyer::charger_habitations(connexion, objets);
+    const auto& habitations = *commun.habitations;
+    const auto articles = objets::charger_articles_stock(connexion);
     commun.objets = objets::charger_objets(connexion, std::nullopt, false);
     commun.membres = foyer::charger_membres(connexion);
     commun.ressources = calculs::besoins_du_foyer(articles, habitations, *commun.objets, territoire);

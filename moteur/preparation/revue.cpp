@@ -101,7 +101,11 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     c.aujourdhui = objets::jours_depuis_epoque(horloge);
 
     BilanPreparation bilan;
-    bilan.habitation = foyer::exiger_habitation(connexion, habitation_id, objets);
+    const foyer::Habitation* lu = nullptr;
+    if (commun.habitations)
+        for (const auto& h : *commun.habitations)
+            if (h.id == habitation_id && !h.probleme) lu = &h;
+    bilan.habitation = lu ? *lu : foyer::exiger_habitation(connexion, habitation_id, objets);
     c.scenarios_retenus = foyer::scenarios_habitation(connexion, habitation_id);
     c.taches = foyer::taches_habitation(connexion, habitation_id);
     c.commun = &commun;

@@ -83,6 +83,9 @@ struct FoyerRevue {
     // Every object in service, when the caller loaded them all; else each
     // place's review reads its own.
     std::optional<std::vector<objets::Objet>> objets;
+    // Every place as `charger_habitations` read it, when the caller did; else
+    // each review reads its own.
+    std::optional<std::vector<foyer::Habitation>> habitations;
 };
 // What the review of one place needs, read for it alone.
 FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
