@@ -180,6 +180,15 @@ std::size_t nombre_caracteres(std::string_view texte) {
     return n;
 }
 
+std::string joindre(const std::vector<std::string>& items, std::string_view separateur) {
+    std::string texte;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) texte += separateur;
+        texte += items[i];
+    }
+    return texte;
+}
+
 std::string utf8_avec_remplacement(std::string_view octets) {
     std::string sortie;
     icu::UnicodeString::fromUTF8(icu::StringPiece(octets.data(), static_cast<int32_t>(octets.size())))

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -44,6 +45,9 @@ std::string reduire_blancs(std::string_view texte);
 
 // The number of characters (code points) of a UTF-8 text.
 std::size_t nombre_caracteres(std::string_view texte);
+
+// The items with `separateur` between consecutive ones and nowhere else.
+std::string joindre(const std::vector<std::string>& items, std::string_view separateur);
 
 // `octets` read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_avec_remplacement(std::string_view octets);

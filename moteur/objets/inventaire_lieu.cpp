@@ -78,9 +78,11 @@ InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t hab
         }
     }
 
-    std::stable_sort(lignes.begin(), lignes.end(), [](const LigneInventaire& a, const LigneInventaire& b) {
+    // Kinds outside the catalogue share one rank: their keys break the tie.
+    std::sort(lignes.begin(), lignes.end(), [](const LigneInventaire& a, const LigneInventaire& b) {
         const auto ra = rang_catalogue(a.genre), rb = rang_catalogue(b.genre);
-        return ra != rb ? ra < rb : a.nom < b.nom;
+        if (ra != rb) return ra < rb;
+        return a.nom != b.nom ? a.nom < b.nom : a.genre < b.genre;
     });
     for (const auto& c : classes_genres()) {
         if (!c.fiche || est_installation_fixe(c.genre, c.famille)) continue;

@@ -102,15 +102,6 @@ std::string debut_caracteres(sv texte, std::size_t n) {
     return std::string(texte.substr(0, i));
 }
 
-std::string joindre(const std::vector<std::string>& items, sv separateur) {
-    std::string texte;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) texte += separateur;
-        texte += items[i];
-    }
-    return texte;
-}
-
 // One group of the useful objects: a kind, or a free name.
 struct Groupe {
     std::string genre;

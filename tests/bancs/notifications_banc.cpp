@@ -1,7 +1,8 @@
 // The notification engine recomputes every item on each request: the whole
 // evaluation on a household of 20,000 objects, 5,000 stock articles and
-// 500 reminders, with a running operation, go-bags and consumption logged.
-// Budget: 50 ms.
+// 500 reminders, with a running operation, go-bags and consumption logged,
+// and the preparation review of every place (without map layers) for the
+// priority findings. Budget: 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/notifications/alertes.h"
+#include "moteur/preparation/revue.h"
 
 namespace {
 
@@ -83,7 +85,11 @@ Connexion& grand_foyer() {
 
 void evaluation_complete(benchmark::State& etat) {
     auto& c = grand_foyer();
-    const notifications::ReglagesMoteurNotifications reglages;
+    notifications::ReglagesMoteurNotifications reglages;
+    reglages.revue_preparation = [](Connexion& connexion, std::int64_t lieu) {
+        return tarvik::preparation::verifier_preparation(connexion, lieu, std::nullopt, std::nullopt, std::nullopt)
+            .recommandations;
+    };
     std::size_t alertes = 0;
     for (auto _ : etat) {
         auto resultat = notifications::calculer_notifications(c, reglages);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include "moteur/foyer/ouverture.h"
 #include "moteur/notifications/faits_foyer.h"
@@ -18,12 +19,19 @@ using M = ModeNotification;
 
 // Today is 2025-06-15, noon UTC, on both clocks; local time is far from
 // UTC so that a rule reading local dates would show.
-class Notifications : public ::testing::Test {
-protected:
-    Notifications() { ::tzset(); }
-    ~Notifications() override { ::tzset(); }
+// The zone is set before the fixture's members and put back after them, so
+// the process reads its own zone again once the test is over.
+struct FuseauKiritimati {
+    FuseauKiritimati() : fuseau_(std::in_place, "TZ", "Pacific/Kiritimati") { ::tzset(); }
+    ~FuseauKiritimati() {
+        fuseau_.reset();
+        ::tzset();
+    }
+    std::optional<test::VariableTemporaire> fuseau_;
+};
 
-    test::VariableTemporaire fuseau_{"TZ", "Pacific/Kiritimati"};
+class Notifications : public ::testing::Test, private FuseauKiritimati {
+protected:
     test::HorlogeSql horloge_{"2025-06-15 12:00:00"};
     base::Connexion c_ = foyer::ouvrir_base_foyer();
 
@@ -135,6 +143,31 @@ TEST_F(Notifications, PreparationBoundaries) {
     const std::string sac = "; INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Lampe', 1)";
     const std::string objet = "INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
                               "INSERT INTO objets (habitation_id, genre, nom, peremption) VALUES (1, 'extincteur', 'Cuisine', ";
+    const auto energie = [](const char* le) {
+        return std::string("; INSERT INTO sac_articles (membre_id, nom, present, energie_le) VALUES (1, 'Lampe à piles', 1, '") +
+               le + "')";
+    };
+    const std::string autre_sac_conserve =
+        "; CREATE TABLE sacs_conserves (membre_id INTEGER PRIMARY KEY); INSERT INTO sacs_conserves VALUES (2)";
+    const std::string absents = "; INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Sifflet', 0), (1, 'Carte', 0)";
+    const std::string chaudiere = "INSERT INTO habitations (id, nom, role, chaudiere, entretien_chaudiere_le) "
+                                  "VALUES (5, 'Maison', 'principal', 'gaz', ";
+    const auto entretien = [](const char* le) {
+        return std::string("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+                           "INSERT INTO objets (habitation_id, genre, nom, entretien_mois, entretien_le) "
+                           "VALUES (1, 'libre', 'Pompe', 6, '") + le + "')";
+    };
+    const auto garantie = [](const char* acquis_le) {
+        return std::string("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+                           "INSERT INTO objets (habitation_id, genre, nom, acquis_le, garantie_mois) "
+                           "VALUES (1, 'libre', 'Perceuse', '") + acquis_le + "', 24)";
+    };
+    const auto cave = [](const char* boire_a) {
+        return std::string("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+                           "INSERT INTO cave_vins (id, domaine) VALUES (1, 'Clos');"
+                           "INSERT INTO cave_lots (vin_id, habitation_id, entrees, entre_le, boire_de, boire_a) "
+                           "VALUES (1, 1, 3, '2020-01-01', 2020, ") + boire_a + ")";
+    };
     const auto stock = [](const char* date) {
         return std::string("INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption) VALUES "
                            "('divers', 'Riz', 1, 'u', '") + date + "')";
@@ -157,6 +190,33 @@ TEST_F(Notifications, PreparationBoundaries) {
         {"object expiring in 30 days", objet + "'2025-07-15')", "prep-objets-peremptions", P::info, "jours", 30},
         {"object expiring in 31 days", objet + "'2025-07-16')", "prep-objets-peremptions", std::nullopt},
         {"object past its date", objet + "'2025-06-14')", "prep-objets-perimes", P::attention, "n", 1},
+        {"power due today", membre + "'2025-06-01')" + energie("2024-12-15"), "prep-energie-sacs", P::attention, "dus", 1},
+        {"power due tomorrow", membre + "'2025-06-01')" + energie("2024-12-16"), "prep-energie-sacs", P::info, "dus", 0},
+        {"power of a bag not kept", membre + "'2025-06-01')" + energie("2024-12-15") + autre_sac_conserve,
+         "prep-energie-sacs", std::nullopt},
+        {"bag not kept is never listed", membre + "NULL)" + sac + autre_sac_conserve, "prep-sacs-verification",
+         std::nullopt},
+        {"missing articles make a bag incomplete", membre + "'2025-06-01')" + sac + absents, "prep-sacs-incomplets",
+         P::info, "manquants", 2},
+        {"every article present", membre + "'2025-06-01')" + sac, "prep-sacs-incomplets", std::nullopt},
+        {"boiler due in 30 days", chaudiere + "'2024-07-15')", "prep-chaudiere-5", P::info, "jours", 30},
+        {"boiler due in 31 days", chaudiere + "'2024-07-16')", "prep-chaudiere-5", std::nullopt},
+        {"boiler one day late", chaudiere + "'2024-06-14')", "prep-chaudiere-5", P::attention, "jours", -1},
+        {"boiler never serviced", chaudiere + "NULL)", "prep-chaudiere-5", std::nullopt},
+        {"upkeep one day late", entretien("2024-12-14"), "prep-entretiens-retard", P::attention, "n", 1},
+        {"upkeep due in 30 days", entretien("2025-01-15"), "prep-entretiens-proches", P::info, "jours", 30},
+        {"upkeep due in 31 days", entretien("2025-01-16"), "prep-entretiens-proches", std::nullopt},
+        {"an expiry is not an upkeep task",
+         "INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+         "INSERT INTO objets (habitation_id, genre, nom, peremption) VALUES (1, 'libre', 'Pastilles', '2025-06-20')",
+         "prep-entretiens-proches", std::nullopt},
+        {"warranty ending today", garantie("2023-06-15"), "prep-garanties", P::info, "n", 1},
+        {"warranty ending in 30 days", garantie("2023-07-15"), "prep-garanties", P::info, "jours", 30},
+        {"warranty ending in 31 days", garantie("2023-07-16"), "prep-garanties", std::nullopt},
+        {"warranty ended yesterday", garantie("2023-06-14"), "prep-garanties", std::nullopt},
+        {"cellar with nothing to finish or past", cave("2030"), "prep-cave", std::nullopt},
+        {"bottles to finish this year", cave("2025"), "prep-cave", P::info, "a_finir", 3},
+        {"bottles past their window", cave("2024"), "prep-cave", P::info, "passees", 3},
     };
     for (const Cas& k : cas) {
         c_ = foyer::ouvrir_base_foyer();
@@ -173,6 +233,89 @@ TEST_F(Notifications, PreparationBoundaries) {
             EXPECT_EQ(a->valeurs.at(k.valeur), k.attendu) << k.nom << " " << a->valeurs.dump();
         }
     }
+}
+
+TEST_F(Notifications, WithoutBagsAndPowerOnlyExpiredBagArticlesRemain) {
+    sql("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Léa', 'adulte');"
+        "INSERT INTO sac_articles (membre_id, nom, present, peremption) VALUES (1, 'Barres de céréales', 1, '2025-06-01');"
+        "INSERT INTO sac_articles (membre_id, nom, present, energie_le) VALUES (1, 'Lampe à piles', 1, '2024-12-01');"
+        "INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Sifflet', 0)");
+    // No water stored either: the water item stays in both runs.
+    const auto avec = calculer();
+    EXPECT_EQ(cles(avec), (std::vector<std::string>{"prep-perimes", "prep-eau-72h", "prep-energie-sacs",
+                                                     "prep-sacs-verification", "prep-sacs-incomplets"}));
+    const Alerte* energie = trouver(avec, "prep-energie-sacs");
+    ASSERT_NE(energie, nullptr);
+    EXPECT_EQ(energie->empreinte, "n=1:dus=1:Lampe à piles : piles à changer");
+    EXPECT_EQ(energie->valeurs.dump(), R"({"n":1,"dus":1,"exemples":["Lampe à piles : piles à changer"]})");
+    EXPECT_EQ(energie->onglet, "sacs");
+
+    auto sans = reglages();
+    sans.sacs_et_energie = false;
+    const auto r = calculer(sans);
+    EXPECT_EQ(cles(r), (std::vector<std::string>{"prep-perimes", "prep-eau-72h"}));
+    EXPECT_EQ(r.alertes[0].empreinte, "n=1:Barres de céréales");
+}
+
+TEST_F(Notifications, UpkeepWarrantyBoilerAndCellarItemsStateTheirFacts) {
+    // Two places; the smoke alarm ranks first in the upkeep plan although
+    // the pump falls due sooner.
+    sql("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+        "INSERT INTO habitations (id, nom, role, chaudiere, entretien_chaudiere_le) "
+        "  VALUES (2, 'Chalet', 'secondaire', 'gaz', '2024-06-14');"
+        "INSERT INTO objets (id, habitation_id, genre, nom, entretien_mois, entretien_le) VALUES"
+        "  (10, 2, 'detecteur-fumee', 'Couloir', 6, '2025-01-05'),"
+        "  (11, 1, 'libre', 'Pompe', 6, '2024-12-25'),"
+        "  (12, 1, 'libre', 'Filtre', 6, '2024-12-01');"
+        "INSERT INTO objets (id, habitation_id, genre, nom, acquis_le, garantie_mois) VALUES"
+        "  (20, 1, 'libre', 'Perceuse', '2023-07-01', 24),"
+        "  (21, 2, 'libre', 'Scie', '2023-06-20', 24),"
+        "  (22, 2, 'libre', 'Ponceuse', '2023-08-20', 24);"
+        "INSERT INTO cave_vins (id, domaine) VALUES (1, 'Clos');"
+        "INSERT INTO cave_lots (vin_id, habitation_id, entrees, entre_le, boire_de, boire_a) VALUES"
+        "  (1, 1, 3, '2020-01-01', 2020, 2025), (1, 2, 2, '2020-01-01', 2018, 2024);");
+    const auto r = calculer();
+
+    const Alerte* a = trouver(r, "prep-entretiens-proches");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "10:verifier:2025-07-05|11:verifier:2025-06-25");
+    EXPECT_EQ(a->valeurs.dump(),
+              R"({"n":2,"jours":30,"objets":[{"genre":"detecteur-fumee","nom":"Couloir","geste":"verifier"},)"
+              R"({"genre":"libre","nom":"Pompe","geste":"verifier"}]})");
+    EXPECT_EQ(a->echeance, "2025-06-25");  // the earliest date, not the first entry's
+    EXPECT_EQ(a->onglet, "entretien-2");   // the first entry's place
+    EXPECT_EQ(a->categorie, "entretien");
+    a = trouver(r, "prep-entretiens-retard");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "12:verifier:2025-06-01");
+    EXPECT_EQ(a->echeance, "2025-06-01");
+    EXPECT_EQ(a->onglet, "entretien-1");
+
+    a = trouver(r, "prep-garanties");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->priorite, P::info);
+    EXPECT_EQ(a->empreinte, "21:2025-06-20|20:2025-07-01");
+    EXPECT_EQ(a->valeurs.dump(), R"({"n":2,"jours":30,"objets":[{"genre":"libre","nom":"Scie"},)"
+                                 R"({"genre":"libre","nom":"Perceuse"}]})");
+    EXPECT_EQ(a->echeance, "2025-06-20");
+    EXPECT_EQ(a->onglet, "entretien-2");
+
+    a = trouver(r, "prep-chaudiere-2");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->code, "prep-chaudiere");
+    EXPECT_EQ(a->empreinte, "2025-06-14:retard");
+    EXPECT_EQ(a->valeurs.dump(), R"({"lieu":"Chalet","chaudiere":"gaz","prochain":"2025-06-14","jours":-1})");
+    EXPECT_EQ(a->page, "inventaire");
+    EXPECT_EQ(a->onglet, "entretien-2");
+
+    a = trouver(r, "prep-cave");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->empreinte, "cave:2025:3:2");
+    EXPECT_EQ(a->valeurs.dump(), R"({"a_finir":3,"passees":2,"annee":2025})");
+    EXPECT_EQ(a->onglet, "cave");
+    auto sans_cave = reglages();
+    sans_cave.cave = false;
+    EXPECT_EQ(trouver(calculer(sans_cave), "prep-cave"), nullptr);
 }
 
 TEST_F(Notifications, SweepItemCarriesPlaceKeyCodeAndTab) {

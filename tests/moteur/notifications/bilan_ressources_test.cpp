@@ -79,8 +79,7 @@ TEST_F(BilanRessourcesTest, CriticalArticlesNameThreeAtMostAndLabelBlankObjects)
     const auto liste = articles_critiques(lignes, foyer::Territoire::france);
     ASSERT_EQ(liste.size(), 3u);
     EXPECT_EQ(liste[0], "Riz");
-    EXPECT_NE(liste[1], "  ");
-    EXPECT_FALSE(liste[1].empty());
+    EXPECT_EQ(liste[1], "Lampe torche");  // the blank name gives way to its kind's label
     EXPECT_EQ(liste[2], "Eau");
     lignes[0].article.quantite = 0;
     EXPECT_EQ(articles_critiques(lignes, foyer::Territoire::france)[0], liste[1]);

@@ -4,16 +4,20 @@
 
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/objets/aides.h"
+#include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
 #include "moteur/foyer/ouverture.h"
 
 namespace tarvik::notifications {
 namespace {
 
-std::string jour(std::int64_t decalage) { return foyer::texte_du_jour(objets::jours_depuis_epoque() + decalage); }
-
+// Set on both sides: the days left count from the engine's today, the
+// go-bag dates from SQL's.
 class EcheancesDuFoyer : public ::testing::Test {
 protected:
+    std::string jour(std::int64_t decalage) const {
+        return foyer::texte_du_jour(objets::jours_depuis_epoque(horloge_) + decalage);
+    }
     void SetUp() override {
         c_.executer("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Léa', 'adulte'), (2, 'Tom', 'enfant');");
     }
@@ -40,12 +44,13 @@ protected:
     }
     std::string resume(std::int64_t horizon) {
         std::string s;
-        for (const auto& e : echeances_foyer(c_, horizon))
+        for (const auto& e : echeances_foyer(c_, horizon, horloge_))
             s += e.origine + "|" + e.nom + "|" + std::to_string(e.jours_restants) + (e.estimee ? "|estimee" : "") +
                  (e.energie ? "|" + *e.energie : "") + "\n";
         return s;
     }
 
+    test::HorlogeSql horloge_{"2025-06-15 12:00:00"};
     base::Connexion c_ = foyer::ouvrir_base_foyer();
 };
 
@@ -74,19 +79,19 @@ TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
               "Sac de Léa|Barres de céréales|0\n"
               "Stock|Biscuits|1\n"
               "Sac de Léa|Lampe à piles : piles à changer|1|piles\n");
-    const auto tout = echeances_foyer(c_, 100000);
+    const auto tout = echeances_foyer(c_, 100000, horloge_);
     ASSERT_EQ(tout.size(), 7u);
     EXPECT_EQ(tout.back().nom, "Bidon");
     EXPECT_TRUE(tout.back().estimee);
 
-    const auto energie = echeances_foyer(c_, 0)[1];
+    const auto energie = echeances_foyer(c_, 0, horloge_)[1];
     EXPECT_EQ(energie.membre_id, 2);
     EXPECT_EQ(echeance_foyer_en_json(energie).dump(),
               R"j({"origine":"Sac de Tom","nom":"Batterie externe (PB-10) : batterie à recharger","peremption":")j" +
                   jour(-2) +
                   R"j(","jours_restants":-2,"lieu":"sac","porteur":"Tom","article":"Batterie externe (PB-10)",)j"
                   R"("energie":"batterie","sac_leger":false,"estimee":false})");
-    EXPECT_EQ(echeance_foyer_en_json(echeances_foyer(c_, 0)[2]).dump(),
+    EXPECT_EQ(echeance_foyer_en_json(echeances_foyer(c_, 0, horloge_)[2]).dump(),
               R"({"origine":"Stock","nom":"Conserve","peremption":")" + jour(0) +
                   R"(","jours_restants":0,"lieu":"stock","porteur":null,"article":"Conserve","energie":null,)"
                   R"("sac_leger":false,"estimee":false})");
@@ -95,7 +100,7 @@ TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
 TEST_F(EcheancesDuFoyer, AFailedLoadIsTheCallersError) {
     c_.executer("DROP TABLE sac_articles;");
     stock("Conserve", 2, jour(0));
-    EXPECT_NE(test::message_de([&] { echeances_foyer(c_, 30); }), test::sans_erreur);
+    EXPECT_NE(test::message_de([&] { echeances_foyer(c_, 30, horloge_); }), test::sans_erreur);
 }
 
 }  // namespace

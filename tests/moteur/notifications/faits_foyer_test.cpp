@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "moteur/foyer/reglages.h"
+#include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
 #include "moteur/foyer/ouverture.h"
 
 namespace tarvik::notifications {
 namespace {
 
+// Ages, and so the needs, follow the year of a fixed today.
 class AutonomieDuFoyer : public ::testing::Test {
 protected:
+    test::HorlogeSql horloge_{"2025-06-15 12:00:00"};
     base::Connexion c_ = foyer::ouvrir_base_foyer();
 };
 
@@ -25,7 +28,7 @@ INSERT INTO stock_articles (categorie, nom, quantite, unite, litres_par_unite, k
   ('nourriture', 'Conserves', 4, 'boîte', NULL, 500),
   ('nourriture', 'Riz', 2, 'kg', NULL, NULL),
   ('nourriture', 'Pâtes vides', 0, 'kg', NULL, NULL);)");
-    const auto a = calculer_autonomie_foyer(c_);
+    const auto a = calculer_autonomie_foyer(c_, horloge_);
     EXPECT_EQ(a.personnes, 2u);
     EXPECT_DOUBLE_EQ(a.litres_eau, 12.0);  // 6 × 1.5 + 3 L, the tablets hold none
     EXPECT_DOUBLE_EQ(a.kcal, 2000.0);
@@ -41,7 +44,7 @@ INSERT INTO stock_articles (categorie, nom, quantite, unite, litres_par_unite, k
 
 TEST_F(AutonomieDuFoyer, NoNeedGivesNoDaysAndTheTerritoryNamesItsGuidance) {
     c_.executer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('eau', 'Bidon', 10, 'L');");
-    const auto a = calculer_autonomie_foyer(c_);
+    const auto a = calculer_autonomie_foyer(c_, horloge_);
     EXPECT_EQ(a.personnes, 0u);
     EXPECT_EQ(a.jours_eau, std::nullopt);
     EXPECT_EQ(a.jours_nourriture, std::nullopt);
@@ -60,7 +63,7 @@ TEST_F(AutonomieDuFoyer, NoNeedGivesNoDaysAndTheTerritoryNamesItsGuidance) {
     };
     for (const auto& k : cas) {
         foyer::ecrire_reglage(c_, "territoire", k.code);
-        EXPECT_EQ(calculer_autonomie_foyer(c_).hypothese_eau, k.texte) << k.code;
+        EXPECT_EQ(calculer_autonomie_foyer(c_, horloge_).hypothese_eau, k.texte) << k.code;
     }
 }
 
@@ -69,7 +72,7 @@ TEST_F(AutonomieDuFoyer, UsWaterNeedIsOneGallonPerPerson) {
     c_.executer(R"(
 INSERT INTO membres (prenom, categorie, annee_naissance) VALUES ('Ann', 'adulte', 1980), ('Bob', 'adulte', 1979);
 INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('eau', 'Jugs', 15.14, 'L');)");
-    const auto a = calculer_autonomie_foyer(c_);
+    const auto a = calculer_autonomie_foyer(c_, horloge_);
     EXPECT_NEAR(a.litres_eau_par_jour, 2 * 3.785, 0.01);
     EXPECT_NEAR(*a.jours_eau, 2.0, 0.01);
 }

@@ -106,6 +106,18 @@ TEST_F(InventaireLieu, RoomsBagsBatteriesAndOrder) {
               std::string::npos);
 }
 
+TEST_F(InventaireLieu, KindsOutsideTheCatalogueComeLastInKeyOrder) {
+    // Kinds a newer catalogue may have dropped, written before the known ones.
+    for (const char* genre : {"zz-ancien", "libre", "aa-ancien", "radio"})
+        c_.executer("INSERT INTO objets (habitation_id, piece_uid, genre, nom) VALUES (" + std::to_string(maison_) +
+                    ", '" + cuisine_ + "', '" + genre + "', '" + (std::string(genre) == "libre" ? "Gourde" : "") + "')");
+    std::vector<std::string> ordre;
+    for (const auto& l : inventaire_par_genre(c_, maison_).lignes) ordre.push_back(l.genre + ":" + l.nom);
+    ASSERT_FALSE(est_genre_catalogue("zz-ancien"));
+    ASSERT_FALSE(est_genre_catalogue("libre"));
+    EXPECT_EQ(ordre, (std::vector<std::string>{"radio:", "aa-ancien:", "zz-ancien:", "libre:Gourde"}));
+}
+
 TEST_F(InventaireLieu, EmptyPlacePlansEveryRecommendedKindButHomeFixtures) {
     const auto inv = inventaire_par_genre(c_, 999);
     EXPECT_TRUE(inv.lignes.empty());

@@ -11,6 +11,7 @@
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/stockage.h"
+#include "moteur/preparation/reflexes.h"
 #include "tests/moteur/objets/aide_objets.h"
 
 namespace tarvik::preparation {
@@ -209,11 +210,11 @@ TEST_F(FicheReactionTest, HeadlampInFivePlacesShowsThreeAndElsewhere) {
     const auto* lampe = trouver(f, "lampe-frontale");
     ASSERT_TRUE(lampe);
     EXPECT_EQ(lampe->quantite, 5);
-    ASSERT_EQ(lampe->emplacements.size(), 4u);
-    EXPECT_TRUE(lampe->emplacements[0].ends_with(" (×1)"));
-    EXPECT_EQ(lampe->emplacements[1].substr(0, 5), "dans ");
-    EXPECT_NE(lampe->emplacements[1].find("« Caisse de rangement »"), std::string::npos) << lampe->emplacements[1];
-    EXPECT_EQ(lampe->emplacements[3], "ailleurs");
+    // Equal quantities: the first three met, the two bags folded into "ailleurs".
+    EXPECT_EQ(lampe->emplacements,
+              (std::vector<std::string>{"Cuisine (rez-de-chaussée) (×1)",
+                                        "dans « Caisse de rangement », Cave (sous-sol) (×1)", "Cave (sous-sol) (×1)",
+                                        "ailleurs"}));
     // Larger quantities come first.
     objet("lampe-frontale", "", 3, std::nullopt, cave_);
     EXPECT_TRUE(trouver(fiche("tempete", Depart::rester), "lampe-frontale")->emplacements[0].ends_with(" (×4)"));
@@ -230,7 +231,35 @@ TEST_F(FicheReactionTest, AtMostThirtyUsefulObjects) {
     ASSERT_EQ(genres.size(), 31u);
     for (const auto& g : genres) objet(g);
     const auto f = fiche("pandemie", Depart::rester);
-    EXPECT_EQ(f.objets.size(), 30u);
+    ASSERT_EQ(f.objets.size(), 30u);
+    // Expected order: score (4 when listed for the scenario, plus twice the
+    // staying level), then catalogue rank; the last one is dropped.
+    const auto listes = objets_scenario("pandemie");
+    const auto score = [&](const std::string& g) {
+        const bool liste = std::find(listes.begin(), listes.end(), g) != listes.end();
+        return 4 * liste + 2 * objets::fiche_du_genre(g)->utilite->maison;
+    };
+    std::stable_sort(genres.begin(), genres.end(), [&](const std::string& a, const std::string& b) {
+        return score(a) != score(b) ? score(a) > score(b) : objets::rang_catalogue(a) < objets::rang_catalogue(b);
+    });
+    ASSERT_NE(score(genres.front()), score(genres.back()));
+    std::vector<std::string> obtenus;
+    for (const auto& o : f.objets) obtenus.push_back(o.genre);
+    EXPECT_EQ(obtenus, std::vector<std::string>(genres.begin(), genres.begin() + 30));
+    EXPECT_EQ(trouver(f, genres.back()), nullptr) << genres.back();
+}
+
+TEST_F(FicheReactionTest, ReadyBagsFollowTheMemberNotTheFirstName) {
+    const auto premier = membre("Alex", "adulte");
+    membre(" Alex ", "adulte");
+    article(premier, "Lampe frontale", 1);
+    for (auto depart : {Depart::partir_vite, Depart::partir_trois_jours}) {
+        const auto f = fiche("inondation", depart);
+        const auto tenir = std::find_if(f.priorites.begin(), f.priorites.end(), [](const auto& p) { return p.cle == "tenir"; });
+        ASSERT_NE(tenir, f.priorites.end()) << f.source;
+        EXPECT_EQ(tenir->titre, "Emporter");
+        EXPECT_EQ(tenir->detail, "sacs prêts : Alex ; sans sac : Alex");
+    }
 }
 
 TEST_F(FicheReactionTest, MissingItemsAndExpiredGoBagItems) {
