@@ -62,15 +62,6 @@ bool tache_faite(const std::vector<foyer::Tache>& taches, std::string_view scena
     });
 }
 
-std::string joindre(const std::vector<std::string>& textes, std::string_view separateur) {
-    std::string s;
-    for (const auto& t : textes) {
-        if (!s.empty()) s += separateur;
-        s += t;
-    }
-    return s;
-}
-
 ordered_json liste_json(const std::vector<std::string>& textes) {
     auto j = ordered_json::array();
     for (const auto& t : textes) j.push_back(t);

@@ -24,13 +24,6 @@ constexpr ActionRecommandation action_sacs{G::foyer, "sacs"};
 constexpr ActionRecommandation action_stocks{G::stocks, {}};
 constexpr ActionRecommandation action_peremptions{G::peremptions, {}};
 
-
-std::string joindre(const std::vector<std::string>& textes) {
-    std::string s;
-    for (std::size_t i = 0; i < textes.size(); ++i) s += (i ? ", " : "") + textes[i];
-    return s;
-}
-
 }  // namespace
 
 std::vector<EtatSacMembre> etat_sacs_plan_crise(base::Connexion& connexion) {
@@ -84,7 +77,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
     }
     const int page_sacs = francais ? 2 : 28;
     if (!vides.empty() && personnes > 0) {
-        const auto noms = joindre(vides);
+        const auto noms = joindre(vides, ", ");
         ajouter(NiveauRecommandation::conseille, "sacs",
                 texte("Aucun sac d'évacuation pour " + noms +
                           " : préparez un sac par personne, rangé où l'on peut le saisir vite, près de la porte "
@@ -99,7 +92,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
             .valeurs = {{"prenoms", vides}};
     }
     if (!incomplets.empty()) {
-        const auto liste = joindre(incomplets);
+        const auto liste = joindre(incomplets, ", ");
         ajouter(NiveauRecommandation::conseille, "sacs-incomplets",
                 texte("Sacs incomplets, articles manquants : " + liste + ".",
                       "Incomplete grab bags, missing items: " + liste + ".",
@@ -108,7 +101,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
             .valeurs = {{"sacs", std::move(liste_incomplets)}};
     }
     if (!a_verifier.empty()) {
-        const auto noms = joindre(a_verifier);
+        const auto noms = joindre(a_verifier, ", ");
         ajouter(NiveauRecommandation::conseille, "sacs-verification",
                 texte("Sacs à vérifier (deux fois par an) : " + noms +
                           ". Contrôlez les dates de péremption et changez les piles.",
