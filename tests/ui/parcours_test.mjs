@@ -502,6 +502,238 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
   assert.deepEqual(erreursPage, []);
 });
 
+test("preparation review: findings by level and theme, one followed to its page, the checklist and its phases", async () => {
+  await aller("preparation");
+  await titre().filter({ hasText: "Préparation" }).waitFor();
+  await page.getByLabel("Lieu").selectOption({ label: "Maison de Lyon" });
+  await page.getByRole("heading", { name: /^Constats \(\d+\)$/ }).waitFor();
+  // Levels come most important first, each split by theme.
+  const niveaux = await page.locator("[data-groupe-niveau]").evaluateAll((l) => l.map((e) => e.dataset.groupeNiveau));
+  assert.ok(niveaux.length > 0, "the review has findings");
+  assert.deepEqual(niveaux, ["prioritaire", "conseille", "info"].filter((n) => niveaux.includes(n)));
+  for (const groupe of await page.locator(".carte ul[aria-label]").filter({ has: page.locator("[data-remarque]") }).all()) {
+    const liste = await groupe.locator("[data-niveau]").evaluateAll((l) => l.map((e) => e.dataset.niveau));
+    assert.equal(new Set(liste).size, 1, "one level per group");
+  }
+  // The place has no position: the dwelling analysis says so.
+  await page.locator('[data-analyse="inondation"]').filter({ hasText: "Non connu" }).waitFor();
+
+  // The checklist of the common core: tick a task, add one of our own, delete it.
+  const socle = page.locator('[data-bloc="socle"]');
+  await socle.getByRole("heading", { name: "Socle commun" }).waitFor();
+  const total = await socle.locator("li[data-tache]").count();
+  assert.ok(total > 0, "the common core brings tasks");
+  await socle.locator("li[data-tache] input[type=checkbox]").first().check();
+  await page.getByText("Tâche cochée.").waitFor();
+  await socle.getByText(`1 sur ${total} faites`).waitFor();
+  await socle.getByLabel("Nouvelle tâche").fill("Photocopier les ordonnances");
+  await socle.getByRole("button", { name: "Ajouter la tâche" }).click();
+  await page.getByText("Tâche ajoutée.").waitFor();
+  await socle.getByRole("button", { name: "Supprimer la tâche Photocopier les ordonnances" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer" }).click();
+  await page.getByText("Tâche supprimée.").waitFor();
+  await socle.getByText("Photocopier les ordonnances").waitFor({ state: "detached" });
+  // An empty task is refused with the core's sentence.
+  await socle.getByRole("button", { name: "Ajouter la tâche" }).click();
+  await alerte().filter({ hasText: "La tâche est vide." }).waitFor();
+  // The instructions during and after the crisis.
+  await socle.getByText("Consignes pendant et après la crise").click();
+  await socle.getByRole("heading", { name: "Pendant la crise" }).waitFor();
+  assert.ok((await socle.locator("ol.consignes li:not(.vide)").count()) > 0);
+  // A scenario kept from the analysis gets its checklist block.
+  await page.getByRole("button", { name: "Retenir le scénario Inondation" }).click();
+  await page.getByText("Scénario retenu : Inondation.").waitFor();
+  await page.locator('[data-bloc="inondation"]').waitFor();
+  await capture("preparation");
+
+  // A finding that leads to another page opens it.
+  const versPage = page.locator("[data-remarque] button").filter({ hasText: /^Voir (le plan du lieu|les stocks|le foyer|le plan familial|le plan de crise)$/ }).first();
+  const libelle = await versPage.textContent();
+  await versPage.click();
+  const attendu = {
+    "Voir le plan du lieu": "Équipement des lieux",
+    "Voir les stocks": "Stocks",
+    "Voir le foyer": /Membres du foyer|Sacs d'évacuation/,
+    "Voir le plan familial": "Plan familial",
+    "Voir le plan de crise": "Plans de crise",
+  }[libelle];
+  await titre().filter({ hasText: attendu }).waitFor();
+});
+
+test("reaction sheet: a hazard, the household's decision and what is happening", async () => {
+  await aller("reactions");
+  await titre().filter({ hasText: "Fiche réflexe" }).waitFor();
+  await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+  await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+  await page.getByLabel("Ce qui se passe (facultatif)").fill("L'eau monte dans la rue.");
+  await page.getByRole("button", { name: "Préparer la fiche" }).click();
+  await page.getByText("Fiche préparée pour cette décision.").waitFor();
+  const fiche = page.locator("[data-fiche-reaction]");
+  await fiche.getByRole("heading", { name: "Inondation — Maison de Lyon" }).waitFor();
+  await fiche.locator('[data-depart="partir-vite"]').filter({ hasText: "Partir tout de suite, avec les sacs prêts" }).waitFor();
+  assert.ok((await fiche.locator("[data-priorite]").count()) > 0, "the sheet has priorities");
+  // The lamp is in Alicia's bag: the sheet says where.
+  await fiche.locator("tr", { hasText: "Lampe frontale" }).getByText(/sac de Alicia/).waitFor();
+  await capture("reactions");
+  // Another decision redoes the sheet at once.
+  await page.getByLabel("Rester sur place, à l'abri").check();
+  await fiche.locator('[data-depart="rester"]').filter({ hasText: "Rester sur place, à l'abri" }).waitFor();
+});
+
+test("family plan: two contacts, a meeting point on a map element, a refused save", async () => {
+  await page.evaluate(() =>
+    window.tarvik.invoke("enregistrer_element_carte", {
+      element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
+    }),
+  );
+  await aller("plan_familial");
+  await titre().filter({ hasText: "Plan familial" }).waitFor();
+  await page.getByText("Aucun contact pour l'instant.").waitFor();
+  const ajouterContact = async (nom, telephone, extra = {}) => {
+    await page.getByRole("button", { name: "Ajouter un contact" }).click();
+    await page.getByLabel("Nom", { exact: true }).fill(nom);
+    await page.getByLabel("Téléphone", { exact: true }).fill(telephone);
+    if (extra.ordre) await page.getByLabel("Ordre d'appel").fill(String(extra.ordre));
+    if (extra.horsZone) await page.getByLabel("Vit ailleurs, hors de la zone exposée").check();
+    await page.getByRole("button", { name: "Enregistrer", exact: true }).click();
+  };
+  // A name of spaces passes the field but not the core.
+  await ajouterContact("   ", "0600000000");
+  await alerte().filter({ hasText: "Le nom du contact est obligatoire." }).waitFor();
+  await page.getByRole("button", { name: "Annuler" }).click();
+  await ajouterContact("Mamie Jeanne", "0611223344", { ordre: 1, horsZone: true });
+  await page.getByText("Contact enregistré.").waitFor();
+  await ajouterContact("Dr Martin", "0472000000", { ordre: 2 });
+  await page.getByText("Contact enregistré.").waitFor();
+  assert.deepEqual(await page.locator("li[data-contact]").evaluateAll((l) => l.map((e) => e.dataset.contact)), ["Mamie Jeanne", "Dr Martin"]);
+  await page.locator('li[data-contact="Mamie Jeanne"]').getByText("Hors zone").waitFor();
+
+  await page.getByRole("button", { name: "Ajouter un point de rendez-vous" }).click();
+  await page.getByLabel("Distance").selectOption("quartier");
+  await page.getByLabel("Nom du lieu").fill("Devant l'église");
+  await page.getByLabel("Sur la carte").selectOption({ label: "Place du marché (point)" });
+  await page.getByLabel("Contact qui accueille").selectOption({ label: "Mamie Jeanne" });
+  await page.getByRole("button", { name: "Enregistrer", exact: true }).click();
+  await page.getByText("Point de rendez-vous enregistré.").waitFor();
+  const rdv = page.locator(`li[data-rendez-vous="Devant l'église"]`);
+  await rdv.getByText("sur la carte : Place du marché").waitFor();
+  await rdv.getByText("Hors du quartier").waitFor();
+
+  await page.getByRole("button", { name: "Attribuer un rôle" }).click();
+  await page.getByLabel("Qui s'en charge").selectOption({ label: "Alicia" });
+  await page.getByRole("button", { name: "Enregistrer", exact: true }).click();
+  await page.getByText("Rôle enregistré.").waitFor();
+  await page.locator("li[data-role]").getByText("Alicia").waitFor();
+
+  await page.getByLabel("Fréquences locales").fill("France Bleu 101.1");
+  await page.getByRole("button", { name: "Enregistrer la communication" }).click();
+  await page.getByText("Communication enregistrée.").waitFor();
+  await capture("plan-familial");
+});
+
+test("crisis plans: progress and alerts, the meeting point as destination", async () => {
+  await aller("plans_crise");
+  await titre().filter({ hasText: "Plans de crise" }).waitFor();
+  const socle = page.locator('li[data-plan="socle"]');
+  const avant = await socle.locator("span", { hasText: /étape\(s\) sur/ }).first().textContent();
+  await socle.getByRole("button", { name: "Ouvrir le plan Socle commun" }).click();
+  const plan = page.locator('[data-plan-ouvert="socle"]');
+  await plan.getByRole("heading", { name: "Conduite officielle" }).waitFor();
+  await plan.locator('select[name="destination"]').selectOption({ label: "Devant l'église (Hors du quartier)" });
+  await plan.getByLabel("Se déplacer").selectOption("pied");
+  await plan.getByLabel("Pièce de mise à l'abri").fill("Cuisine du bas");
+  await plan.locator("fieldset textarea").first().fill("Tout le monde à pied, la poussette pour les sacs.");
+  await plan.getByRole("button", { name: "Enregistrer le plan" }).click();
+  await page.getByText("Plan enregistré.").waitFor();
+  const apres = await socle.locator("span", { hasText: /étape\(s\) sur/ }).first().textContent();
+  const faits = (texte) => Number(/^(\d+)/.exec(texte)[1]);
+  assert.equal(faits(apres), faits(avant) + 4, `${avant} -> ${apres}`);
+  await plan.locator('li[data-point="Devant l\'église"]').waitFor();
+  await capture("plans-crise");
+  // The sheet leads to the reaction sheet of the same hazard.
+  await plan.getByRole("button", { name: "Fiche réflexe de ce risque" }).click();
+  await titre().filter({ hasText: "Fiche réflexe" }).waitFor();
+  assert.equal(await page.locator('select[name="scenario"]').inputValue(), "socle");
+});
+
+test("first-aid sheets: steps, links to the next sheet, tools and notes", async () => {
+  await aller("premiers_secours");
+  await titre().filter({ hasText: "Premiers secours" }).waitFor();
+  await page.getByRole("button", { name: "Ne répond pas" }).click();
+  const fiche = page.locator("[data-fiche-secours]");
+  await fiche.getByRole("heading", { name: /Ne répond pas/ }).waitFor();
+  await fiche.getByRole("button", { name: /: ouvrir la fiche Arrêt cardiaque$/ }).click();
+  await page.locator('[data-fiche-secours="arret-cardiaque"]').getByText("100 à 120 par minute").waitFor();
+  await page.locator('[data-fiche-secours="arret-cardiaque"]').getByText("30 compressions, 2 insufflations").waitFor();
+  await capture("premiers-secours");
+  // A note on a step is kept.
+  await fiche.locator('[data-etape="1"] summary').click();
+  await fiche.locator('textarea[name="note-1"]').fill("Défibrillateur : hall de la mairie.");
+  await fiche.getByRole("button", { name: "Enregistrer la note" }).click();
+  await page.getByText("Note enregistrée.").waitFor();
+  await page.getByRole("button", { name: "Saignement de nez" }).click();
+  await page.locator('[data-fiche-secours="saignement-nez"] [data-minuteur]').filter({ hasText: "10 min 00 s" }).waitFor();
+  await page.getByRole("button", { name: "Arrêt cardiaque" }).click();
+  await fiche.locator('[data-etape="1"] summary').filter({ hasText: "Note de l'étape 1" }).click();
+  assert.equal(await fiche.locator('textarea[name="note-1"]').inputValue(), "Défibrillateur : hall de la mairie.");
+});
+
+test("sheets print on their own", async () => {
+  await aller("premiers_secours");
+  await page.getByRole("button", { name: "Arrêt cardiaque" }).click();
+  await page.locator("[data-fiche-secours]").waitFor();
+  await page.emulateMedia({ media: "print" });
+  try {
+    assert.ok(await page.locator("[data-fiche-secours]").isVisible());
+    for (const cache of ["nav", ".sommaire", "main > h1", "[data-fiche-secours] button"])
+      assert.ok(!(await page.locator(cache).first().isVisible()), cache + " is hidden on paper");
+    await page.screenshot({ path: join(captures, "premiers-secours-impression.png"), fullPage: true });
+  } finally {
+    await page.emulateMedia({ media: "screen" });
+  }
+});
+
+test("calculators: needs and autonomy, shopping list, medicine rotation, each with its assumptions", async () => {
+  await aller("calculs");
+  await titre().filter({ hasText: "Calculs" }).waitFor();
+  await page.getByLabel("Horizon (jours)").fill("3");
+  await page.getByRole("button", { name: "Calculer" }).click();
+  const besoins = page.locator('[data-resultat="besoins"]');
+  await besoins.locator('[data-chiffre="eau"]').getByText(/jour\(s\) d'autonomie/).waitFor();
+  assert.ok((await besoins.locator("[data-hypothese]").count()) > 0, "the needs show their assumptions");
+  await besoins.locator("tr", { hasText: "Alicia" }).waitFor();
+  await capture("calculs-besoins");
+
+  await page.getByLabel("Liste de courses").check();
+  await page.getByRole("button", { name: "Calculer" }).click();
+  const courses = page.locator('[data-resultat="courses"]');
+  await courses.getByRole("heading", { name: "À acheter" }).waitFor();
+  assert.ok((await courses.locator("[data-hypothese]").count()) > 0, "the shopping list shows its assumptions");
+  await capture("calculs-courses");
+
+  await page.getByLabel("Rotation des médicaments").check();
+  await page.getByRole("button", { name: "Calculer" }).click();
+  const rotation = page.locator('[data-resultat="rotation"]');
+  await rotation.getByText("Aucun médicament dans les stocks.").waitFor();
+  assert.ok((await rotation.locator("[data-hypothese]").count()) > 0, "the rotation shows its assumptions");
+  await capture("calculs-rotation");
+});
+
+test("territory in France: the département", async () => {
+  await aller("territoire");
+  await titre().filter({ hasText: "Territoire" }).waitFor();
+  await page.getByRole("heading", { name: "Territoire actuel : France" }).waitFor();
+  await page.locator('li[data-numero="samu"] strong.numero').filter({ hasText: "15" }).waitFor();
+  await page.getByLabel("Département").selectOption("69");
+  await page.getByRole("button", { name: "Enregistrer le territoire" }).click();
+  await page.getByText("Territoire enregistré.").waitFor();
+  await aller("etat");
+  await aller("territoire");
+  assert.equal(await page.getByLabel("Département").inputValue(), "69");
+  await capture("territoire");
+  assert.deepEqual(erreursPage, []);
+});
+
 test("settings", async () => {
   await aller("parametres");
   const seuil = page.getByLabel("Prévenir avant une péremption (jours)");
@@ -535,6 +767,13 @@ test("device language set to English turns the pages to English", async () => {
     ["revues", "Reviews"],
     ["reglages_objets", "Object settings"],
     ["sacs", "bags"],
+    ["preparation", "Preparedness"],
+    ["reactions", "Reaction sheet"],
+    ["plans_crise", "Crisis plans"],
+    ["plan_familial", "Family plan"],
+    ["premiers_secours", "First aid"],
+    ["calculs", "Calculators"],
+    ["territoire", "Territory"],
     ["parametres", "Settings"],
   ]) {
     await aller(nom);
@@ -548,8 +787,42 @@ test("device language set to English turns the pages to English", async () => {
   // says otherwise: the event `territoire` turns it American at once.
   const menuSacs = page.locator('nav button[data-page="sacs"]');
   assert.equal(await menuSacs.textContent(), "Grab bags");
-  await page.evaluate(() => window.tarvik.invoke("choisir_territoire", { id: "us", etat: "OR" }));
+  // The United Kingdom chosen on the territory page: a council needs its nation, in the core's words.
+  await aller("territoire");
+  await page.getByLabel("United Kingdom").check();
+  await page.getByLabel("Council").fill("City of Edinburgh");
+  await page.getByRole("button", { name: "Save the territory" }).click();
+  await alerte().filter({ hasText: "choose the nation before the council" }).waitFor();
+  await page.locator('select[name="nation"]').selectOption({ label: "Scotland" });
+  await page.getByRole("button", { name: "Save the territory" }).click();
+  await page.getByText("Territory saved.").waitFor();
+  await page.getByRole("heading", { name: "Current territory: United Kingdom" }).waitFor();
+  await page.locator('li[data-numero="nhs111"] strong.numero').filter({ hasText: "111" }).waitFor();
+  // Entries made under France are reported until the report is closed.
+  const rapport = page.locator("[data-rapport]");
+  await rapport.getByRole("heading", { name: "Entries still following France" }).waitFor();
+  await capture("territoire-uk");
+  await rapport.getByRole("button", { name: "Close this report" }).click();
+  await page.getByText("Report closed.").waitFor();
+  await rapport.waitFor({ state: "detached" });
+  assert.equal(await menuSacs.textContent(), "Grab bags");
+
+  // The United States: American wording at once, through the event `territoire`.
+  await page.getByLabel("United States").check();
+  await page.locator('select[name="etat"]').selectOption("OR");
+  await page.getByLabel("County").fill("Lane");
+  await page.getByRole("button", { name: "Save the territory" }).click();
+  await page.getByText("Territory saved.").waitFor();
   await menuSacs.filter({ hasText: "Go-bags" }).waitFor();
+  await page.getByText("Your household's country chooses the guidance").waitFor();
+  assert.equal(await page.locator("[data-subdivision]").textContent(), "OR");
+  await capture("territoire-us");
+  await aller("premiers_secours");
+  await page.locator("[data-sans-guide]").filter({ hasText: "not available for your territory" }).waitFor();
+  await aller("preparation");
+  await page.getByRole("heading", { name: /^Findings \(\d+\)$/ }).waitFor();
+  await page.locator('[data-bloc="socle"]').getByRole("heading", { name: "Common core" }).waitFor();
+  await capture("preparation-us");
 });
 
 test("a new start asks for the code and reopens the data", async () => {

@@ -145,6 +145,27 @@ export interface TerritoireFoyer {
   region_radio: "US" | "EU_868";
 }
 
+// The built-in subdivisions of the territory choice.
+export interface Departement { code: string; nom: string }
+export interface EtatAmericain { code: string; nom: string; nom_francais: string; fips: string }
+export interface NationBritannique { code: string; nom: string; nom_francais: string }
+
+// An entry made under the former territory, in the territory change report.
+export interface ElementAncienTerritoire {
+  genre: "consigne" | "plan-crise" | "operation";
+  habitation_id: number | null;
+  habitation: string | null;
+  scenario: string;
+  titre: string;
+  tache_id: number | null;
+  texte: string | null;
+  retire: boolean;
+}
+export interface ChangementTerritoire { ancien: string; nouveau: string; elements: ElementAncienTerritoire[] }
+
+export interface ConseilUk { code: string; nom: string; nom_cy: string; nation: string }
+export interface CodePostalUk { code: string; lon: number; lat: number; conseil: ConseilUk | null }
+
 export type Json = null | boolean | number | string | Json[] | { [cle: string]: Json };
 export type Reglages = { [cle: string]: Json };
 
@@ -359,7 +380,7 @@ export interface Recommandation {
   theme: string;
   niveau: string | number;
   texte: string;
-  source: { document: string; libelle: string; page: string | number | null; article: string | null } | null;
+  source: SourceGuide | null;
   action: { [cle: string]: Json } | null;
   [cle: string]: unknown;
 }
@@ -367,6 +388,236 @@ export interface Recommandation {
 export interface Bilan {
   recommandations?: Recommandation[];
   [cle: string]: unknown;
+}
+
+// The dwelling analysis: the preparation review of one place.
+export interface SiteProche { nom: string; distance_km: number | null; rayon_km: number | null; dans_le_rayon: boolean; iode: boolean }
+export interface Scenario { id: string; titre: string; resume: string }
+export interface BilanScenario {
+  scenario: Scenario;
+  actif: boolean;
+  propose: boolean;
+  raisons: string[];
+  motifs: { cle: string; valeurs?: Json }[];
+  faites: number;
+  total: number;
+}
+export interface ProchaineEcheance { prochain: string; jours_restants: number }
+export interface BilanPreparation {
+  habitation: Habitation;
+  centrale: SiteProche | null;
+  seveso: SiteProche | null;
+  donnees_risques: boolean;
+  inondation_carte: { genre: string; nom: string; tri: number; territoire: string }[] | null;
+  scenarios: BilanScenario[];
+  recommandations: Recommandation[];
+  ramonage: ProchaineEcheance | null;
+  entretien_chaudiere: ProchaineEcheance | null;
+}
+
+export type SourceGuide = { document: string; libelle: string; page: string | number | null; article: string | null };
+
+// One checklist task, and the checklist of one retained scenario.
+export interface Tache {
+  id: number;
+  habitation_id: number;
+  scenario: string;
+  cle: string | null;
+  texte: string;
+  source: SourceGuide | null;
+  fait_le: string | null;
+}
+export interface BlocCheckList { scenario: Scenario; taches: Tache[]; faites: number }
+
+// One instruction of the territory's catalogue (phases during and after).
+export interface Consigne { scenario: string; cle: string; texte: string; phase: "avant" | "pendant" | "apres"; condition: string; source: SourceGuide | null }
+export interface Consignes { consignes: Consigne[]; ecartees: Consigne[] }
+
+export type Depart = "rester" | "partir-vite" | "partir-trois-jours";
+// The reaction sheet of a place and scenario for the household's decision.
+export interface FicheReaction {
+  scenario: string;
+  depart: Depart;
+  priorites: { cle: string; titre: string; detail: string }[];
+  objets_au_lieu: number;
+  objets: { genre: string; nom: string; quantite: number; emplacements: string[]; perime: boolean }[];
+  manquants: string[];
+  contre_conduite: boolean;
+  source: string;
+}
+export interface CataloguePreparation { scenarios: Scenario[]; expositions: { id: string; libelle: string }[] }
+
+// Crisis plans: one place and one scenario, with its checks.
+export interface TexteSource { texte: string; source: SourceGuide | null }
+export interface ConstatPlan { etat: "sur" | "menace" | "info" | "inconnu"; texte: string; source: SourceGuide | null; cle?: string; valeurs?: Json }
+export interface PlanCrise {
+  habitation_id: number;
+  scenario: string;
+  abri: string;
+  destination_id: number | null;
+  destination_secours_id: number | null;
+  itineraire_id: number | null;
+  itineraire_secours_id: number | null;
+  deplacement: string;
+  notes: string;
+}
+export interface PointPlan {
+  id: number;
+  nom: string;
+  niveau: string;
+  libelle_niveau: string;
+  position: [number, number] | null;
+  distance_km: number | null;
+  denivele_m: number | null;
+  accueil: string | null;
+  trajet_fait_le: string | null;
+  constats: ConstatPlan[];
+  menace: boolean;
+}
+export interface ItinerairePlan { id: number; nom: string; resume: string; longueur_km: number; arrivee: [number, number] | null; constats: ConstatPlan[]; menace: boolean }
+export interface QuestionPlan { scenario: string; cle: string; theme: string; texte: string; source: SourceGuide | null; reponse: string | null }
+export interface BilanPlanCrise {
+  scenario: Scenario;
+  guide: { scenario: string; conduite: TexteSource; abri: TexteSource | null; lieux: TexteSource | null; parcours: TexteSource | null; sans_voiture: TexteSource | null };
+  plan: PlanCrise;
+  questions: QuestionPlan[];
+  points: PointPlan[];
+  itineraires: ItinerairePlan[];
+  alertes: ConstatPlan[];
+  faits: number;
+  total: number;
+}
+
+// The family plan.
+export interface ContactPlan {
+  id: number | null;
+  nom: string;
+  lien: string;
+  telephone: string;
+  autre_telephone: string;
+  indicatif_radio: string;
+  adresse: string;
+  role: string;
+  hors_zone: boolean;
+  ordre_appel: number | null;
+  notes: string;
+}
+export interface RolePlan { id: number | null; tache: string; precision: string; membre_id: number | null; contact_id: number | null }
+export interface RendezVousPlan {
+  id: number | null;
+  niveau: string;
+  nom: string;
+  adresse: string;
+  element_carte_id: number | null;
+  habitation_id: number | null;
+  trajet_fait_le: string | null;
+  notes: string;
+  contact_id: number | null;
+}
+export interface EtablissementPlan { id: number | null; nom: string; membre_id: number | null; adresse: string; telephone: string; notes: string }
+export interface CommunicationPlan { consignes: string; creneaux_radio: string; frequences: string }
+export interface PlanFamilial {
+  contacts: ContactPlan[];
+  roles: (RolePlan & { libelle: string; detail: string; source: SourceGuide | null; responsable: string })[];
+  rendez_vous: (RendezVousPlan & {
+    libelle_niveau: string;
+    element: { nom: string; genre: string; position: [number, number] | null } | null;
+    habitation: string | null;
+    accueil: string | null;
+  })[];
+  etablissements: (EtablissementPlan & { enfant: string | null })[];
+  communication: CommunicationPlan;
+}
+export interface CataloguePlanFamilial {
+  taches: { id: string; libelle: string; detail: string; source: SourceGuide | null }[];
+  niveaux: { id: string; libelle: string }[];
+  rappels: { texte: string; source: SourceGuide | null }[];
+}
+export interface ElementCarte { id: number; genre: string; nom: string; [cle: string]: unknown }
+
+// The first-aid guide (France only).
+export interface OutilSecours {
+  genre: "rcp" | "minuterie" | "heure";
+  libelle?: string;
+  minimum_s?: number;
+  conseille_s?: number;
+  frequence_min?: number;
+  frequence_max?: number;
+  compressions_adulte?: number;
+  compressions_enfant?: number;
+  insufflations?: number;
+  duree_insufflations_s?: number;
+  relais_s?: number;
+  source: SourceGuide | null;
+}
+export interface FicheSecours {
+  id: string;
+  titre: string;
+  signes: string;
+  gravite: "vitale" | "grave" | "courante";
+  etapes: { texte: string; precisions: string[]; source: SourceGuide | null; suites: { si: string; fiche: string }[] }[];
+  outil: OutilSecours | null;
+}
+export interface GuideSecours { territoire: string; fiches: FicheSecours[]; conseils: { texte: string; source: SourceGuide | null }[] }
+
+// Calculators: each answer carries the assumptions it used, with their sources.
+export interface Hypothese {
+  cle: string;
+  libelle: string;
+  valeur: number | null;
+  unite: string;
+  nature: string;
+  reference: string;
+  source: SourceGuide | null;
+  citation: string | null;
+  remarque: string | null;
+}
+export interface AutonomieRessource {
+  par_jour: number | null;
+  besoin: number | null;
+  en_stock: number | null;
+  utile: number | null;
+  perdu: number | null;
+  deja_perime: number | null;
+  manque: number | null;
+  jours_couverts: number | null;
+  autonomie_jours: number | null;
+}
+export interface AutonomieFoyer {
+  jours: number | null;
+  aujourd_hui: string;
+  echeance: string;
+  membres: { prenom: string; categorie: string; age: number | null; litres_par_jour: number | null; kcal_par_jour: number | null; hypothese_eau: string | null; hypothese_kcal: string | null; remarque: string | null }[];
+  eau: AutonomieRessource;
+  nourriture: AutonomieRessource;
+  articles_sans_kcal: number;
+  hypotheses: Hypothese[];
+}
+export interface ListeCourses {
+  besoins: AutonomieFoyer;
+  a_renouveler: { categorie: string; nom: string; quantite: number | null; unite: string; emplacement: string; peremption: string | null; deja_perime: boolean }[];
+  manquants: { categorie: string; nom: string; source: SourceGuide | null; a_renouveler: boolean; pour: string | null }[];
+  traitements_sans_reserve: { prenom: string; traitement: string }[];
+  source_traitements: SourceGuide | null;
+}
+export interface RotationMedicaments {
+  aujourd_hui: string;
+  traitements: { prenom: string; traitement: string; articles: number[] }[];
+  medicaments: {
+    article: ArticleStock;
+    jours_restants: number | null;
+    perime: boolean;
+    bientot_perime: boolean;
+    consomme: number | null;
+    par_jour: number | null;
+    epuisement: string | null;
+    reste_a_peremption: number | null;
+    rang: number;
+    en_premier: boolean;
+    pour: string[];
+  }[];
+  source_reserve: SourceGuide | null;
+  hypotheses: Hypothese[];
 }
 
 type Aucun = Record<string, never>;
@@ -380,6 +631,16 @@ export interface Commandes {
   definir_langue: { args: { langue: string }; reponse: null };
   lire_appareil: { args: Aucun; reponse: Reglages };
   lire_territoire: { args: Aucun; reponse: TerritoireFoyer };
+  choisir_territoire: { args: { id: string; etat: string | null; comte: string | null; langue: string | null }; reponse: TerritoireFoyer };
+  departements: { args: Aucun; reponse: Departement[] };
+  departement: { args: Aucun; reponse: string | null };
+  definir_departement: { args: { code: string | null }; reponse: null };
+  etats_americains: { args: Aucun; reponse: EtatAmericain[] };
+  nations_britanniques: { args: Aucun; reponse: NationBritannique[] };
+  apercu_changement_territoire: { args: { id: string }; reponse: ChangementTerritoire };
+  changement_territoire: { args: Aucun; reponse: ChangementTerritoire | null };
+  oublier_changement_territoire: { args: Aucun; reponse: null };
+  chercher_code_postal_uk: { args: { code: string }; reponse: CodePostalUk | null };
   enregistrer_appareil: { args: { valeur: Reglages }; reponse: null };
   lire_parametres: { args: Aucun; reponse: Reglages };
   enregistrer_parametres: { args: { valeur: Reglages }; reponse: null };
@@ -426,6 +687,38 @@ export interface Commandes {
   noter_releve_km: { args: { objetId: number; le?: string | null; km: number }; reponse: number };
   supprimer_releve_km: { args: { releveId: number }; reponse: null };
   regler_vidange_km: { args: { objetId: number; km: number | null }; reponse: null };
+  analyser_habitation: { args: { habitationId: number }; reponse: BilanPreparation };
+  check_list: { args: { habitationId: number }; reponse: BlocCheckList[] };
+  activer_scenario: { args: { habitationId: number; scenario: string }; reponse: null };
+  desactiver_scenario: { args: { habitationId: number; scenario: string }; reponse: null };
+  cocher_tache: { args: { id: number; fait: boolean }; reponse: null };
+  ajouter_tache: { args: { habitationId: number; scenario: string; texte: string }; reponse: number };
+  supprimer_tache: { args: { id: number }; reponse: null };
+  reflexes: { args: { scenario: string; habitationId?: number }; reponse: Consignes };
+  catalogue_preparation: { args: Aucun; reponse: CataloguePreparation };
+  preparer_reactions: { args: { habitationId: number; scenario: string; depart: Depart; situation: string }; reponse: FicheReaction };
+  plans_crise: { args: { habitationId: number }; reponse: BilanPlanCrise[] };
+  plan_crise: { args: { habitationId: number; scenario: string }; reponse: BilanPlanCrise };
+  enregistrer_plan_crise: { args: { plan: PlanCrise }; reponse: null };
+  repondre_plan_crise: { args: { habitationId: number; scenario: string; cle: string; reponse: string }; reponse: null };
+  plan_familial: { args: Aucun; reponse: PlanFamilial };
+  catalogue_plan_familial: { args: Aucun; reponse: CataloguePlanFamilial };
+  enregistrer_contact_plan: { args: { contact: ContactPlan }; reponse: number };
+  supprimer_contact_plan: { args: { id: number }; reponse: null };
+  enregistrer_role_plan: { args: { role: RolePlan }; reponse: number };
+  supprimer_role_plan: { args: { id: number }; reponse: null };
+  enregistrer_rendez_vous: { args: { rendezVous: RendezVousPlan }; reponse: number };
+  supprimer_rendez_vous: { args: { id: number }; reponse: null };
+  enregistrer_etablissement: { args: { etablissement: EtablissementPlan }; reponse: number };
+  supprimer_etablissement: { args: { id: number }; reponse: null };
+  enregistrer_communication_plan: { args: { communication: CommunicationPlan }; reponse: null };
+  elements_carte: { args: Aucun; reponse: ElementCarte[] };
+  premiers_secours: { args: Aucun; reponse: GuideSecours | null };
+  notes_fiches: { args: { document: string }; reponse: { numero: number; texte: string }[] };
+  noter_fiche: { args: { document: string; numero: number; texte: string }; reponse: null };
+  besoins_foyer: { args: { jours: number }; reponse: AutonomieFoyer };
+  liste_de_courses: { args: { jours: number }; reponse: ListeCourses };
+  rotation_medicaments: { args: Aucun; reponse: RotationMedicaments };
   bilan_equipement: { args: Aucun; reponse: Bilan };
   bilan_armes: { args: Aucun; reponse: Bilan };
   effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
