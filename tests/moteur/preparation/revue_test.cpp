@@ -313,7 +313,9 @@ TEST_F(ReglesLieuRevue, FindingsAtTheirBoundaries) {
         }
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(objets::recommandation_en_json(*r)["niveau"], k.niveau);
-        if (*k.texte) EXPECT_EQ(r->texte, k.texte);
+        if (*k.texte) {
+            EXPECT_EQ(r->texte, k.texte);
+        }
     }
 }
 
