@@ -181,21 +181,20 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
     if (!perimes.empty()) {
         const std::string en = n(perimes) + " item(s) in your home are past the expiry date you entered: replace or "
                                             "service them, then enter the new date.";
+        // Texts first: the assignment below moves the list before its left side runs.
+        const std::string fr = n(perimes) + " objet(s) du logement ont dépassé la date de péremption notée : "
+                                            "remplacez-les ou faites-les réviser, puis notez la nouvelle date.";
         ajouter(securite ? NiveauRecommandation::prioritaire : NiveauRecommandation::conseille, "objets-perimes",
-                ajouter.texte(n(perimes) + " objet(s) du logement ont dépassé la date de péremption notée : "
-                                           "remplacez-les ou faites-les réviser, puis notez la nouvelle date.",
-                              en, en),
-                std::nullopt, action_lieu)
+                ajouter.texte(fr, en, en), std::nullopt, action_lieu)
             .valeurs = {{"n", perimes.size()}, {"objets", std::move(perimes)}};
     }
     if (!proches.empty()) {
         const std::string en = n(proches) + " item(s) in your home reach the expiry date you entered within 30 days: "
                                             "plan to replace or service them.";
-        ajouter(NiveauRecommandation::conseille, "objets-peremptions",
-                ajouter.texte(n(proches) + " objet(s) du logement arrivent dans les 30 jours à la date de péremption "
-                                           "notée : prévoyez leur remplacement ou leur révision.",
-                              en, en),
-                std::nullopt, action_lieu)
+        const std::string fr = n(proches) + " objet(s) du logement arrivent dans les 30 jours à la date de péremption "
+                                            "notée : prévoyez leur remplacement ou leur révision.";
+        ajouter(NiveauRecommandation::conseille, "objets-peremptions", ajouter.texte(fr, en, en), std::nullopt,
+                action_lieu)
             .valeurs = {{"n", proches.size()}, {"objets", std::move(proches)}};
     }
 }

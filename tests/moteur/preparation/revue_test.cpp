@@ -218,7 +218,7 @@ TEST_F(RevuePreparation, MapFloodZonesExposeThePlaceOnTheirOwn) {
     EXPECT_EQ(raisons_carte(b),
               "inondation: D'après la carte : zone inondable par débordement de cours d'eau (Loire), submersion "
               "marine, territoire à risque important « Tours » (Géorisques, scénario moyen)\n"
-              "inondation: D'après la carte : zone de submersion marine, territoire à risque important « Littoral » "
+              "submersion: D'après la carte : zone de submersion marine, territoire à risque important « Littoral » "
               "(Géorisques, scénario moyen)\n");
     ASSERT_NE(trouver(b, "refuge"), nullptr);
     // Only the row with a quantity counts as stored in the basement.
@@ -236,7 +236,7 @@ TEST_F(RevuePreparation, MapFloodZonesExposeThePlaceOnTheirOwn) {
     std::string raisons;
     for (const auto& sc : b.scenarios)
         if (std::string(sc.scenario->id) == "inondation") raisons = std::to_string(sc.raisons.size());
-    EXPECT_EQ(raisons, "3");
+    EXPECT_EQ(raisons, "2");
 
     foyer::ecrire_reglage(c_, "territoire", "uk");
     c_.executer("UPDATE habitations SET expositions = '';");
@@ -339,6 +339,7 @@ TEST_F(ReglesLieuRevue, ExpiringObjectsAtticAlarmsAndIndustrialSites) {
     EXPECT_EQ(trouver(b, "detecteur-fumee-niveaux"), nullptr) << "an attic is never asked for an alarm";
     ASSERT_NE(trouver(b, "objets-peremptions"), nullptr);
     EXPECT_EQ(trouver(b, "objets-peremptions")->valeurs["n"], 2);
+    EXPECT_TRUE(trouver(b, "objets-peremptions")->texte.starts_with("2 objet(s) du logement arrivent"));
     EXPECT_EQ(trouver(b, "objets-peremptions")->valeurs["objets"][1]["nom"], "Trente");
     ASSERT_NE(trouver(b, "objets-perimes"), nullptr);
     EXPECT_EQ(trouver(b, "objets-perimes")->texte,
