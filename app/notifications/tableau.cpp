@@ -213,10 +213,7 @@ TableauNotifications evaluer_alertes_app(const Etats& etats, const Horloge& horl
     const auto aleas_us = preparation::ouvrir_aleas_us(chemins->donnees);
     const auto objets = etats.chercher<foyer::ServicesObjetsLieu>();
     auto moteur = parametres_moteur(reglages, horloge);
-    moteur.revue_preparation = [&](base::Connexion& connexion, std::int64_t lieu) {
-        return preparation::verifier_preparation(connexion, lieu, sites, inondation, aleas_us, objets.get(), horloge)
-            .recommandations;
-    };
+    moteur.revue_preparation = preparation::revues_des_lieux(sites, inondation, aleas_us, objets.get(), horloge);
 
     notifications::ResultatNotifications resultat;
     std::optional<std::string> date_sauvegarde;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
@@ -82,6 +83,20 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
     return verifier_preparation(connexion, habitation_id, lire_foyer_revue(connexion, horloge), sites_risques,
                                 zones_inondables, zones_aleas_us, objets, horloge);
+}
+
+notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
+                                                 std::optional<RechercheInondation> zones_inondables,
+                                                 std::optional<RechercheInondation> zones_aleas_us,
+                                                 const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+    auto commun = std::make_shared<std::optional<FoyerRevue>>();
+    return [=, &horloge](base::Connexion& connexion, std::int64_t lieu) {
+        if (!foyer::habitation_existe(connexion, lieu)) throw foyer::refus_habitation_introuvable();
+        if (!*commun) *commun = lire_foyer_revue(connexion, horloge);
+        return verifier_preparation(connexion, lieu, **commun, sites_risques, zones_inondables, zones_aleas_us, objets,
+                                    horloge)
+            .recommandations;
+    };
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,

@@ -19,6 +19,7 @@
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/taches.h"
 #include "moteur/notifications/echeances.h"
+#include "moteur/notifications/alertes.h"
 #include "moteur/notifications/faits_foyer.h"
 #include "moteur/objets/objet.h"
 #include "moteur/objets/recommandation.h"
@@ -149,6 +150,14 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets = nullptr,
                                       const Horloge& horloge = horloge_systeme());
+
+// The notification engine's review of one place after another, the
+// household's facts read once at the first place asked. Build one per run:
+// it keeps what it read.
+notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
+                                                 std::optional<RechercheInondation> zones_inondables,
+                                                 std::optional<RechercheInondation> zones_aleas_us,
+                                                 const foyer::ServicesObjetsLieu* objets, const Horloge& horloge);
 
 nlohmann::ordered_json site_proche_json(const SiteProche& site);
 nlohmann::ordered_json bilan_scenario_json(const BilanScenario& bilan);

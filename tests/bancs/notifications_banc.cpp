@@ -86,12 +86,11 @@ Connexion& grand_foyer() {
 void evaluation_complete(benchmark::State& etat) {
     auto& c = grand_foyer();
     notifications::ReglagesMoteurNotifications reglages;
-    reglages.revue_preparation = [](Connexion& connexion, std::int64_t lieu) {
-        return tarvik::preparation::verifier_preparation(connexion, lieu, std::nullopt, std::nullopt, std::nullopt)
-            .recommandations;
-    };
     std::size_t alertes = 0;
     for (auto _ : etat) {
+        // As the board does: one review seam per evaluation.
+        reglages.revue_preparation = tarvik::preparation::revues_des_lieux(std::nullopt, std::nullopt, std::nullopt,
+                                                                           nullptr, tarvik::horloge_systeme());
         auto resultat = notifications::calculer_notifications(c, reglages);
         alertes = resultat.alertes.size();
         benchmark::DoNotOptimize(resultat);
