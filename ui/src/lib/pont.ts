@@ -234,6 +234,56 @@ export interface PeremptionObjet {
   jours_restants: number;
 }
 
+// The household's water and food autonomy; a day count is null when no
+// one needs any (no person recorded).
+export interface ResumeAutonomie {
+  personnes: number;
+  litres_eau: number;
+  jours_eau: number | null;
+  hypothese_eau: string;
+  litres_eau_par_jour: number;
+  kcal: number;
+  jours_nourriture: number | null;
+  kcal_par_jour: number;
+  articles_sans_kcal: number;
+}
+
+// A stock or go-bag line due within the asked days (a go-bag's battery
+// due date too, with `energie`).
+export interface EcheanceFoyer {
+  origine: string;
+  nom: string;
+  peremption: string;
+  jours_restants: number;
+  lieu: "stock" | "sac";
+  porteur: string | null;
+  article: string;
+  energie: "piles" | "batterie" | null;
+  sac_leger: boolean;
+  estimee: boolean;
+}
+
+// The home page's summary; the page reads the figures it shows.
+export interface EtatGeneral {
+  habitations: number;
+  adresse_principale: boolean;
+  risques_proposes: number;
+  taches_faites: number;
+  taches_total: number;
+  perimes: number;
+  peremptions_30_jours: number;
+  membres: number;
+  autonomie: ResumeAutonomie;
+  operation: { scenario: string; titre: string; habitation_id: number | null; habitation: string | null; debut: string } | null;
+  prioritaires: number;
+  scenarios_choisis: number;
+  sacs_commences: number;
+  sacs_complets: number;
+  sacs_a_verifier: number;
+  categories_stock: string[];
+  [cle: string]: unknown;
+}
+
 export interface ReglageObjet {
   genre: string;
   format: string;
@@ -409,6 +459,9 @@ export interface Commandes {
   enregistrer_acces_objet: { args: { acces: AccesObjet }; reponse: null };
   supprimer_photo_objet: { args: { objetId: number }; reponse: null };
   peremptions_lieux: { args: { jours: number }; reponse: PeremptionObjet[] };
+  peremptions: { args: { jours: number }; reponse: EcheanceFoyer[] };
+  autonomie: { args: Aucun; reponse: ResumeAutonomie };
+  etat_general: { args: Aucun; reponse: EtatGeneral };
   exporter_inventaire_assurance: { args: { nom: string; lignes: string[][]; separateur: string }; reponse: string };
   stocks: { args: Aucun; reponse: ArticleStock[] };
   enregistrer_article_stock: { args: { article: ArticleStock }; reponse: number };
