@@ -124,6 +124,12 @@ async function capture(nom) {
 const titre = () => page.locator("h1");
 const alerte = () => page.getByRole("alert");
 const aller = (nom) => page.locator(`nav button[data-page="${nom}"]`).click();
+// The first number of a figure, read in French ("16,5 jours", "besoin : 2 200 kcal par jour").
+const valeurDe = async (locator) => {
+  const m = /\d[\d\s\u202f]*(,\d+)?/.exec(await locator.textContent());
+  assert.ok(m, "a number in: " + (await locator.textContent()));
+  return Number(m[0].replace(/[\s\u202f]/g, "").replace(",", "."));
+};
 
 async function ajouterMembre(prenom, categorie, annee) {
   await page.getByRole("button", { name: "Ajouter un membre" }).click();
@@ -162,6 +168,8 @@ test("first start, lock code and duress code", async () => {
 
   await titre().filter({ hasText: "État" }).waitFor();
   await page.locator('[data-valeur="membres"]').filter({ hasText: "0" }).waitFor();
+  // No one to feed yet: the autonomy says so rather than a number of days.
+  await page.locator('[data-valeur="jours_eau"]').filter({ hasText: "Aucun membre enregistré" }).waitFor();
   // An onlooker must not learn that a duress code exists.
   assert.equal(await page.getByText(/contrainte/i).count(), 0);
   await capture("etat");
@@ -387,8 +395,19 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await ajouterArticle("nourriture", "Sardines", 4, "boîte", jour(-5), { kcal: 200 });
   await ajouterArticle("nourriture", "Lentilles", 3, "sachet", jour(300), { kcal: 1500 });
 
+  // The core's autonomy: what is held, against Alicia's daily needs; the
+  // days leave out the expired sardines.
   await chiffre("eau").filter({ hasText: "18 L" }).waitFor();
   assert.equal(await chiffre("kcal").textContent(), "8 900 kcal".replace(" ", "\u202f"));
+  assert.equal(await chiffre("personnes").textContent(), "1");
+  assert.match(await chiffre("hypothese").textContent(), /6 litres par personne pour 72 heures/);
+  const joursAttendus = async (cle, tenu, besoin) => {
+    const lu = await valeurDe(chiffre(cle));
+    const attendu = tenu / (await valeurDe(chiffre(besoin)));
+    assert.ok(Math.abs(lu - attendu) < 0.06, `${cle}: ${lu} shown, ${attendu} expected`);
+  };
+  await joursAttendus("jours_eau", 18, "eau_par_jour");
+  await joursAttendus("jours_nourriture", 2 * 1800 + 3 * 1500, "kcal_par_jour");
   assert.equal(await chiffre("perimes").textContent(), "1");
   assert.equal(await chiffre("bientot").textContent(), "1");
   // Due first, soonest first, the state said in words.
@@ -407,6 +426,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await eau.getByRole("button", { name: "Sortir — Eau de source" }).click();
   await page.getByText("2 sorti(s) : Eau de source.").waitFor();
   await chiffre("eau").filter({ hasText: "15 L" }).waitFor();
+  await joursAttendus("jours_eau", 15, "eau_par_jour");
   await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("");
   await eau.getByRole("button", { name: "Remettre — Eau de source" }).click();
   await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
@@ -424,14 +444,24 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await alerte().filter({ hasText: "Quantité invalide." }).waitFor();
   await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
 
-  // A row written elsewhere appears on the household update event.
-  await page.evaluate(() =>
-    window.tarvik.invoke("enregistrer_article_stock", {
+  // Rows written elsewhere appear on the household update event: a stock
+  // article, and an expired article of Alicia's go-bag, due with its carrier.
+  await page.evaluate(async (peremption) => {
+    await window.tarvik.invoke("enregistrer_article_stock", {
       article: { categorie: "energie", nom: "Bougies", quantite: 10, unite: "bougie", emplacement: "Cellier", peremption: null },
-    }),
-  );
+    });
+    const [alicia] = await window.tarvik.invoke("membres", {});
+    await window.tarvik.invoke("enregistrer_article_sac", {
+      article: { membre_id: alicia.id, nom: "Pastilles de purification", quantite: 1, present: true, peremption },
+    });
+  }, jour(-2));
   await page.evaluate(() => window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null }));
   await page.locator('li[data-article="Bougies"]').waitFor();
+  const pastilles = page.locator('li[data-du="Pastilles de purification"]');
+  await pastilles.getByText("Périmé depuis 2 j").waitFor();
+  assert.equal(await pastilles.locator("[data-ou]").textContent(), "Sac — Alicia");
+  assert.deepEqual(await dus.evaluateAll((l) => l.map((e) => e.dataset.du)), ["Pastilles de purification", "Riz"]);
+  assert.equal(await chiffre("perimes").textContent(), "1");
   await capture("stocks");
 
   await page.getByRole("button", { name: "Exporter l'inventaire (CSV)" }).click();
@@ -439,6 +469,27 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   const { texte } = await fichierMontre();
   for (const nom of ["Eau de source", "Riz", "Lentilles", "Bougies"]) assert.ok(texte.includes(nom), nom + " in " + texte);
   assert.ok(texte.split("\n").some((l) => l.includes("Eau de source") && l.includes("11")), texte);
+
+  // The home page follows the stocks: a jerrycan due in 12 days, then
+  // taken out whole, lowers both the water days and the count due soon.
+  await ajouterArticle("eau", "Bidon", 1, "bidon", jour(12), { litres: 5 });
+  await aller("etat");
+  await titre().filter({ hasText: "État" }).waitFor();
+  const accueil = (cle) => page.locator(`[data-valeur="${cle}"]`);
+  await accueil("jours_eau").waitFor();
+  const joursEau = await valeurDe(accueil("jours_eau"));
+  const bientotAvant = Number(await accueil("peremptions_30_jours").textContent());
+  assert.ok(joursEau > 0 && bientotAvant >= 2, `${joursEau} days of water, ${bientotAvant} due soon`);
+  assert.equal(await accueil("perimes").textContent(), "1", "the go-bag's tablets; the sardines were emptied");
+  await capture("etat-foyer");
+  await page.getByRole("button", { name: "Compléter les stocks" }).click();
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  const bidon = page.locator('li[data-article="Bidon"]');
+  await bidon.getByRole("button", { name: "Sortir — Bidon" }).click();
+  await bidon.locator("[data-quantite]").filter({ hasText: /^0 bidon/ }).waitFor();
+  await aller("etat");
+  await accueil("peremptions_30_jours").filter({ hasText: String(bientotAvant - 1) }).waitFor();
+  assert.ok((await valeurDe(accueil("jours_eau"))) < joursEau, "fewer days of water");
 });
 
 test("first hour: cellar, upkeep and car, reviews, object settings", async () => {
