@@ -414,6 +414,16 @@ export interface Recommandation {
   [cle: string]: unknown;
 }
 
+// What the weapons-storage review reads of a weapon or ammunition article.
+export interface DetailsArme {
+  article_id: number;
+  classement: string;
+  type_arme: string;
+  conservation: string;
+  dechargee: boolean | null;
+  neutralisee: boolean;
+}
+
 export interface Bilan {
   recommandations?: Recommandation[];
   [cle: string]: unknown;
@@ -481,6 +491,7 @@ export interface Commandes {
   regler_vidange_km: { args: { objetId: number; km: number | null }; reponse: null };
   bilan_equipement: { args: Aucun; reponse: Bilan };
   bilan_armes: { args: Aucun; reponse: Bilan };
+  enregistrer_details_arme: { args: { details: DetailsArme }; reponse: null };
   effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
 }
 
