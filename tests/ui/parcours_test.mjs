@@ -467,8 +467,21 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await page.getByRole("button", { name: "Exporter l'inventaire (CSV)" }).click();
   await page.getByText("Inventaire exporté.").waitFor();
   const { texte } = await fichierMontre();
-  for (const nom of ["Eau de source", "Riz", "Lentilles", "Bougies"]) assert.ok(texte.includes(nom), nom + " in " + texte);
-  assert.ok(texte.split("\n").some((l) => l.includes("Eau de source") && l.includes("11")), texte);
+  assert.ok(texte.startsWith("\ufeff"), "the file starts with the byte order mark");
+  const [entete, ...rangees] = texte.slice(1).trimEnd().split("\n").map((l) => l.split(";"));
+  assert.deepEqual(entete, ["Catégorie", "Article", "Quantité", "Unité", "Emplacement", "Péremption", "Litres par unité", "kcal par unité"]);
+  const rangee = (nom) => {
+    const r = rangees.find((c) => c[1] === nom);
+    assert.ok(r, nom + " in " + texte);
+    return Object.fromEntries(entete.map((cle, i) => [cle, r[i]]));
+  };
+  assert.deepEqual(
+    { ...rangee("Eau de source"), "Litres par unité": rangee("Eau de source")["Litres par unité"].replace(",", ".") },
+    { "Catégorie": "eau", Article: "Eau de source", "Quantité": "11", "Unité": "bouteille", Emplacement: "", "Péremption": jour(400), "Litres par unité": "1.5", "kcal par unité": "" },
+  );
+  assert.equal(rangee("Riz")["Péremption"], jour(10));
+  assert.equal(rangee("Bougies")["Emplacement"], "Cellier");
+  assert.equal(rangees.length, 5, "one row per article: " + texte);
 
   // The home page follows the stocks: a jerrycan due in 12 days, then
   // taken out whole, lowers both the water days and the count due soon.
