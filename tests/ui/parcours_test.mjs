@@ -339,6 +339,13 @@ test("first hour: objects from the catalogue into rooms and a container, then th
   await page.locator('input[name="photo"]').setInputFiles({ name: "extincteur.png", mimeType: "image/png", buffer: png });
   await page.getByRole("button", { name: "Enregistrer" }).click();
   await page.getByText("Objet enregistré.").waitFor();
+  // Opened again, the object shows its photo as the core keeps it.
+  await extincteur.getByRole("button", { name: "Modifier" }).click();
+  const photo = page.getByRole("img", { name: "Photo de Extincteur" });
+  await photo.waitFor();
+  await page.waitForFunction((img) => img.complete && img.naturalWidth === 1, await photo.elementHandle());
+  await page.getByRole("button", { name: "Annuler" }).click();
+  await photo.waitFor({ state: "detached" });
 
   // Into Alicia's go-bag: the lamp leaves the room.
   await lampe.getByRole("button", { name: "Mettre dans un sac" }).click();

@@ -468,6 +468,7 @@ export interface Commandes {
   acces_objet: { args: { objetId: number }; reponse: AccesObjet };
   enregistrer_acces_objet: { args: { acces: AccesObjet }; reponse: null };
   supprimer_photo_objet: { args: { objetId: number }; reponse: null };
+  photo_objet: { args: { objetId: number }; reponse: Uint8Array };
   peremptions_lieux: { args: { jours: number }; reponse: PeremptionObjet[] };
   peremptions: { args: { jours: number }; reponse: EcheanceFoyer[] };
   autonomie: { args: Aucun; reponse: ResumeAutonomie };
