@@ -267,6 +267,11 @@ function jour(n) {
   d.setDate(d.getDate() + n);
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
 }
+// The same day as the pages write it: day first, or month first in American English.
+function jourLu(n, americain = false) {
+  const [a, m, j] = jour(n).split("-");
+  return americain ? `${m}/${j}/${a}` : `${j}/${m}/${a}`;
+}
 
 // The written file's path as the page shows it, and its text.
 async function fichierMontre() {
@@ -344,6 +349,7 @@ test("first hour: objects from the catalogue into rooms and a container, then th
   const photo = page.getByRole("img", { name: "Photo de Extincteur" });
   await photo.waitFor();
   await page.waitForFunction((img) => img.complete && img.naturalWidth === 1, await photo.elementHandle());
+  await capture("equipement-photo");
   await page.getByRole("button", { name: "Annuler" }).click();
   await photo.waitFor({ state: "detached" });
 
@@ -422,6 +428,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   assert.deepEqual(await dus.evaluateAll((l) => l.map((e) => e.dataset.du)), ["Sardines", "Riz"]);
   await dus.first().getByText("Périmé depuis 5 j").waitFor();
   await dus.nth(1).getByText("Périme dans 10 j").waitFor();
+  await dus.nth(1).getByText(`(${jourLu(10)})`).waitFor();
   // Within a category, the soonest expiry first; the colour state is on the row.
   const nourriture = page.getByRole("region", { name: "Nourriture" }).locator("li[data-article]");
   assert.deepEqual(await nourriture.evaluateAll((l) => l.map((e) => e.dataset.article)), ["Sardines", "Riz", "Lentilles"]);
@@ -621,6 +628,8 @@ test("device language set to English turns the pages to English", async () => {
   assert.equal(await menuSacs.textContent(), "Grab bags");
   await page.evaluate(() => window.tarvik.invoke("choisir_territoire", { id: "us", etat: "OR" }));
   await menuSacs.filter({ hasText: "Go-bags" }).waitFor();
+  await aller("stocks");
+  await page.locator('li[data-du="Riz"]').getByText(`(${jourLu(10, true)})`).waitFor();
 });
 
 test("a new start asks for the code and reopens the data", async () => {
