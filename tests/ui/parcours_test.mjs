@@ -566,6 +566,29 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
   await page.getByRole("heading", { name: "Rangement des armes" }).waitFor();
   await capture("revues");
 
+  // A rifle with nothing said about it: its class and storage are asked
+  // for; once said (class B, stored nowhere), the law's safe is.
+  await page.evaluate(async () => {
+    await window.tarvik.invoke("enregistrer_article_stock", {
+      article: { categorie: "armes", nom: "Carabine", quantite: 1, unite: "unité", emplacement: "", peremption: null },
+    });
+    await window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null });
+  });
+  const remarque = (cle) => page.locator(`li[data-remarque="${cle}"]`);
+  await remarque("armes-classement").getByText(/Carabine/).waitFor();
+  await remarque("armes-rangement").waitFor();
+  await page.locator('li[data-arme="Carabine"]').getByRole("button").click();
+  const details = page.locator("li.panneau form");
+  await details.locator('select[name="classement"]').selectOption("B");
+  await details.locator('select[name="conservation"]').selectOption("aucune");
+  await details.getByRole("button", { name: "Enregistrer" }).click();
+  await remarque("armes-coffre-obligatoire").getByText("Prioritaire").waitFor();
+  await remarque("armes-classement").waitFor({ state: "detached" });
+  await capture("revues-armes");
+  await remarque("armes-coffre-obligatoire").getByRole("button").click();
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  await page.locator('li[data-article="Carabine"]').waitFor();
+
   await aller("reglages_objets");
   await titre().filter({ hasText: "Réglages des objets" }).waitFor();
   const objectif = page.getByRole("form", { name: "Nouvel objectif" });
