@@ -253,11 +253,10 @@ test("a place whose plan cannot be read shows why and can still be deleted", asy
   assert.deepEqual(await page.locator("li[data-lieu]").evaluateAll((l) => l.map((e) => e.dataset.lieu)), ["Maison de Lyon"]);
 });
 
-test("go-bags show the bag or the command's own sentence", async () => {
+test("go-bags show the bag's summary", async () => {
   await aller("sacs");
   await titre().filter({ hasText: "Sacs d'évacuation" }).waitFor();
-  // Built in parallel: either the bag's summary, or the core's refusal.
-  await page.getByRole("heading", { name: "Résumé" }).or(page.getByText("Command sac not found")).waitFor();
+  await page.getByRole("heading", { name: "Résumé" }).waitFor();
   await capture("sacs");
 });
 
