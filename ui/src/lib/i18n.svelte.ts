@@ -81,6 +81,13 @@ export function nombre(n: number, chiffres = 0): string {
   return new Intl.NumberFormat(textes.langue, { maximumFractionDigits: chiffres }).format(n);
 }
 
+// A number of days, in the singular or plural the language asks for
+// ("1,5 jour" in French, "1.5 days" in English).
+export function jours(n: number, chiffres = 1): string {
+  const forme = new Intl.PluralRules(textes.langue).select(Number(n.toFixed(chiffres)));
+  return t(forme === "one" ? "commun.jours_un" : "commun.jours", { n: nombre(n, chiffres) });
+}
+
 // A day the core writes YYYY-MM-DD (a time after it is dropped), in the
 // page language: 17/12/2026, or 12/17/2026 in American English. The day is
 // read and written in UTC so that no time zone moves it; any other text
