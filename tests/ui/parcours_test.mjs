@@ -124,6 +124,12 @@ async function capture(nom) {
 const titre = () => page.locator("h1");
 const alerte = () => page.getByRole("alert");
 const aller = (nom) => page.locator(`nav button[data-page="${nom}"]`).click();
+// The first number of a figure, read in French ("16,5 jours", "besoin : 2 200 kcal par jour").
+const valeurDe = async (locator) => {
+  const m = /\d[\d\s\u202f]*(,\d+)?/.exec(await locator.textContent());
+  assert.ok(m, "a number in: " + (await locator.textContent()));
+  return Number(m[0].replace(/[\s\u202f]/g, "").replace(",", "."));
+};
 
 async function ajouterMembre(prenom, categorie, annee) {
   await page.getByRole("button", { name: "Ajouter un membre" }).click();
@@ -162,6 +168,8 @@ test("first start, lock code and duress code", async () => {
 
   await titre().filter({ hasText: "État" }).waitFor();
   await page.locator('[data-valeur="membres"]').filter({ hasText: "0" }).waitFor();
+  // No one to feed yet: the autonomy says so rather than a number of days.
+  await page.locator('[data-valeur="jours_eau"]').filter({ hasText: "Aucun membre enregistré" }).waitFor();
   // An onlooker must not learn that a duress code exists.
   assert.equal(await page.getByText(/contrainte/i).count(), 0);
   await capture("etat");
@@ -245,11 +253,10 @@ test("a place whose plan cannot be read shows why and can still be deleted", asy
   assert.deepEqual(await page.locator("li[data-lieu]").evaluateAll((l) => l.map((e) => e.dataset.lieu)), ["Maison de Lyon"]);
 });
 
-test("go-bags show the bag or the command's own sentence", async () => {
+test("go-bags show the bag's summary", async () => {
   await aller("sacs");
   await titre().filter({ hasText: "Sacs d'évacuation" }).waitFor();
-  // Built in parallel: either the bag's summary, or the core's refusal.
-  await page.getByRole("heading", { name: "Résumé" }).or(page.getByText("Command sac not found")).waitFor();
+  await page.getByRole("heading", { name: "Résumé" }).waitFor();
   await capture("sacs");
 });
 
@@ -258,6 +265,11 @@ function jour(n) {
   const d = new Date();
   d.setDate(d.getDate() + n);
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+}
+// The same day as the pages write it: day first, or month first in American English.
+function jourLu(n, americain = false) {
+  const [a, m, j] = jour(n).split("-");
+  return americain ? `${m}/${j}/${a}` : `${j}/${m}/${a}`;
 }
 
 // The written file's path as the page shows it, and its text.
@@ -331,6 +343,14 @@ test("first hour: objects from the catalogue into rooms and a container, then th
   await page.locator('input[name="photo"]').setInputFiles({ name: "extincteur.png", mimeType: "image/png", buffer: png });
   await page.getByRole("button", { name: "Enregistrer" }).click();
   await page.getByText("Objet enregistré.").waitFor();
+  // Opened again, the object shows its photo as the core keeps it.
+  await extincteur.getByRole("button", { name: "Modifier" }).click();
+  const photo = page.getByRole("img", { name: "Photo de Extincteur" });
+  await photo.waitFor();
+  await page.waitForFunction((img) => img.complete && img.naturalWidth === 1, await photo.elementHandle());
+  await capture("equipement-photo");
+  await page.getByRole("button", { name: "Annuler" }).click();
+  await photo.waitFor({ state: "detached" });
 
   // Into Alicia's go-bag: the lamp leaves the room.
   await lampe.getByRole("button", { name: "Mettre dans un sac" }).click();
@@ -387,8 +407,19 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await ajouterArticle("nourriture", "Sardines", 4, "boîte", jour(-5), { kcal: 200 });
   await ajouterArticle("nourriture", "Lentilles", 3, "sachet", jour(300), { kcal: 1500 });
 
+  // The core's autonomy: what is held, against Alicia's daily needs; the
+  // days leave out the expired sardines.
   await chiffre("eau").filter({ hasText: "18 L" }).waitFor();
   assert.equal(await chiffre("kcal").textContent(), "8 900 kcal".replace(" ", "\u202f"));
+  assert.equal(await chiffre("personnes").textContent(), "1");
+  assert.match(await chiffre("hypothese").textContent(), /6 litres par personne pour 72 heures/);
+  const joursAttendus = async (cle, tenu, besoin) => {
+    const lu = await valeurDe(chiffre(cle));
+    const attendu = tenu / (await valeurDe(chiffre(besoin)));
+    assert.ok(Math.abs(lu - attendu) < 0.06, `${cle}: ${lu} shown, ${attendu} expected`);
+  };
+  await joursAttendus("jours_eau", 18, "eau_par_jour");
+  await joursAttendus("jours_nourriture", 2 * 1800 + 3 * 1500, "kcal_par_jour");
   assert.equal(await chiffre("perimes").textContent(), "1");
   assert.equal(await chiffre("bientot").textContent(), "1");
   // Due first, soonest first, the state said in words.
@@ -396,6 +427,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   assert.deepEqual(await dus.evaluateAll((l) => l.map((e) => e.dataset.du)), ["Sardines", "Riz"]);
   await dus.first().getByText("Périmé depuis 5 j").waitFor();
   await dus.nth(1).getByText("Périme dans 10 j").waitFor();
+  await dus.nth(1).getByText(`(${jourLu(10)})`).waitFor();
   // Within a category, the soonest expiry first; the colour state is on the row.
   const nourriture = page.getByRole("region", { name: "Nourriture" }).locator("li[data-article]");
   assert.deepEqual(await nourriture.evaluateAll((l) => l.map((e) => e.dataset.article)), ["Sardines", "Riz", "Lentilles"]);
@@ -407,6 +439,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await eau.getByRole("button", { name: "Sortir — Eau de source" }).click();
   await page.getByText("2 sorti(s) : Eau de source.").waitFor();
   await chiffre("eau").filter({ hasText: "15 L" }).waitFor();
+  await joursAttendus("jours_eau", 15, "eau_par_jour");
   await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("");
   await eau.getByRole("button", { name: "Remettre — Eau de source" }).click();
   await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
@@ -424,21 +457,65 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await alerte().filter({ hasText: "Quantité invalide." }).waitFor();
   await chiffre("eau").filter({ hasText: "16,5 L" }).waitFor();
 
-  // A row written elsewhere appears on the household update event.
-  await page.evaluate(() =>
-    window.tarvik.invoke("enregistrer_article_stock", {
+  // Rows written elsewhere appear on the household update event: a stock
+  // article, and an expired article of Alicia's go-bag, due with its carrier.
+  await page.evaluate(async (peremption) => {
+    await window.tarvik.invoke("enregistrer_article_stock", {
       article: { categorie: "energie", nom: "Bougies", quantite: 10, unite: "bougie", emplacement: "Cellier", peremption: null },
-    }),
-  );
+    });
+    const [alicia] = await window.tarvik.invoke("membres", {});
+    await window.tarvik.invoke("enregistrer_article_sac", {
+      article: { membre_id: alicia.id, nom: "Pastilles de purification", quantite: 1, present: true, peremption },
+    });
+  }, jour(-2));
   await page.evaluate(() => window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null }));
   await page.locator('li[data-article="Bougies"]').waitFor();
+  const pastilles = page.locator('li[data-du="Pastilles de purification"]');
+  await pastilles.getByText("Périmé depuis 2 j").waitFor();
+  assert.equal(await pastilles.locator("[data-ou]").textContent(), "Sac — Alicia");
+  assert.deepEqual(await dus.evaluateAll((l) => l.map((e) => e.dataset.du)), ["Pastilles de purification", "Riz"]);
+  assert.equal(await chiffre("perimes").textContent(), "1");
   await capture("stocks");
 
   await page.getByRole("button", { name: "Exporter l'inventaire (CSV)" }).click();
   await page.getByText("Inventaire exporté.").waitFor();
   const { texte } = await fichierMontre();
-  for (const nom of ["Eau de source", "Riz", "Lentilles", "Bougies"]) assert.ok(texte.includes(nom), nom + " in " + texte);
-  assert.ok(texte.split("\n").some((l) => l.includes("Eau de source") && l.includes("11")), texte);
+  assert.ok(texte.startsWith("\ufeff"), "the file starts with the byte order mark");
+  const [entete, ...rangees] = texte.slice(1).trimEnd().split("\n").map((l) => l.split(";"));
+  assert.deepEqual(entete, ["Catégorie", "Article", "Quantité", "Unité", "Emplacement", "Péremption", "Litres par unité", "kcal par unité"]);
+  const rangee = (nom) => {
+    const r = rangees.find((c) => c[1] === nom);
+    assert.ok(r, nom + " in " + texte);
+    return Object.fromEntries(entete.map((cle, i) => [cle, r[i]]));
+  };
+  assert.deepEqual(
+    { ...rangee("Eau de source"), "Litres par unité": rangee("Eau de source")["Litres par unité"].replace(",", ".") },
+    { "Catégorie": "eau", Article: "Eau de source", "Quantité": "11", "Unité": "bouteille", Emplacement: "", "Péremption": jour(400), "Litres par unité": "1.5", "kcal par unité": "" },
+  );
+  assert.equal(rangee("Riz")["Péremption"], jour(10));
+  assert.equal(rangee("Bougies")["Emplacement"], "Cellier");
+  assert.equal(rangees.length, 5, "one row per article: " + texte);
+
+  // The home page follows the stocks: a jerrycan due in 12 days, then
+  // taken out whole, lowers both the water days and the count due soon.
+  await ajouterArticle("eau", "Bidon", 1, "bidon", jour(12), { litres: 5 });
+  await aller("etat");
+  await titre().filter({ hasText: "État" }).waitFor();
+  const accueil = (cle) => page.locator(`[data-valeur="${cle}"]`);
+  await accueil("jours_eau").waitFor();
+  const joursEau = await valeurDe(accueil("jours_eau"));
+  const bientotAvant = Number(await accueil("peremptions_30_jours").textContent());
+  assert.ok(joursEau > 0 && bientotAvant >= 2, `${joursEau} days of water, ${bientotAvant} due soon`);
+  assert.equal(await accueil("perimes").textContent(), "1", "the go-bag's tablets; the sardines were emptied");
+  await capture("etat-foyer");
+  await page.getByRole("button", { name: "Compléter les stocks" }).click();
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  const bidon = page.locator('li[data-article="Bidon"]');
+  await bidon.getByRole("button", { name: "Sortir — Bidon" }).click();
+  await bidon.locator("[data-quantite]").filter({ hasText: /^0 bidon/ }).waitFor();
+  await aller("etat");
+  await accueil("peremptions_30_jours").filter({ hasText: String(bientotAvant - 1) }).waitFor();
+  assert.ok((await valeurDe(accueil("jours_eau"))) < joursEau, "fewer days of water");
 });
 
 test("first hour: cellar, upkeep and car, reviews, object settings", async () => {
@@ -487,6 +564,29 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
   await page.getByRole("heading", { name: "Bilan de l'équipement" }).waitFor();
   await page.getByRole("heading", { name: "Rangement des armes" }).waitFor();
   await capture("revues");
+
+  // A rifle with nothing said about it: its class and storage are asked
+  // for; once said (class B, stored nowhere), the law's safe is.
+  await page.evaluate(async () => {
+    await window.tarvik.invoke("enregistrer_article_stock", {
+      article: { categorie: "armes", nom: "Carabine", quantite: 1, unite: "unité", emplacement: "", peremption: null },
+    });
+    await window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null });
+  });
+  const remarque = (cle) => page.locator(`li[data-remarque="${cle}"]`);
+  await remarque("armes-classement").getByText(/Carabine/).waitFor();
+  await remarque("armes-rangement").waitFor();
+  await page.locator('li[data-arme="Carabine"]').getByRole("button").click();
+  const details = page.locator("li.panneau form");
+  await details.locator('select[name="classement"]').selectOption("B");
+  await details.locator('select[name="conservation"]').selectOption("aucune");
+  await details.getByRole("button", { name: "Enregistrer" }).click();
+  await remarque("armes-coffre-obligatoire").getByText("Prioritaire").waitFor();
+  await remarque("armes-classement").waitFor({ state: "detached" });
+  await capture("revues-armes");
+  await remarque("armes-coffre-obligatoire").getByRole("button").click();
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  await page.locator('li[data-article="Carabine"]').waitFor();
 
   await aller("reglages_objets");
   await titre().filter({ hasText: "Réglages des objets" }).waitFor();
@@ -823,6 +923,8 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByRole("heading", { name: /^Findings \(\d+\)$/ }).waitFor();
   await page.locator('[data-bloc="socle"]').getByRole("heading", { name: "Common core" }).waitFor();
   await capture("preparation-us");
+  await aller("stocks");
+  await page.locator('li[data-du="Riz"]').getByText(`(${jourLu(10, true)})`).waitFor();
 });
 
 test("a new start asks for the code and reopens the data", async () => {

@@ -22,12 +22,18 @@ export class Formulaire {
 
   constructor(private readonly lire: () => Promise<void>) {}
 
+  // The sentence of the last failed load, cleared by the next load that
+  // answers (an action's own error stays until the next action).
+  private erreurDeChargement = "";
+
   async charger(): Promise<void> {
     try {
       await this.lire();
       this.pret = true;
+      if (this.erreurDeChargement && this.erreur === this.erreurDeChargement) this.erreur = "";
+      this.erreurDeChargement = "";
     } catch (e) {
-      this.erreur = phrase(e);
+      this.erreur = this.erreurDeChargement = phrase(e);
     }
   }
 

@@ -80,3 +80,21 @@ export function choix(section: string): [string, string][] {
 export function nombre(n: number, chiffres = 0): string {
   return new Intl.NumberFormat(textes.langue, { maximumFractionDigits: chiffres }).format(n);
 }
+
+// A number of days, in the singular or plural the language asks for
+// ("1,5 jour" in French, "1.5 days" in English).
+export function jours(n: number, chiffres = 1): string {
+  const forme = new Intl.PluralRules(textes.langue).select(Number(n.toFixed(chiffres)));
+  return t(forme === "one" ? "commun.jours_un" : "commun.jours", { n: nombre(n, chiffres) });
+}
+
+// A day the core writes YYYY-MM-DD (a time after it is dropped), in the
+// page language: 17/12/2026, or 12/17/2026 in American English. The day is
+// read and written in UTC so that no time zone moves it; any other text
+// is shown as it is.
+export function date(texte: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texte);
+  if (!m) return texte;
+  const jour = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
+  return new Intl.DateTimeFormat(textes.langue, { timeZone: "UTC", day: "2-digit", month: "2-digit", year: "numeric" }).format(jour);
+}

@@ -255,6 +255,56 @@ export interface PeremptionObjet {
   jours_restants: number;
 }
 
+// The household's water and food autonomy; a day count is null when no
+// one needs any (no person recorded).
+export interface ResumeAutonomie {
+  personnes: number;
+  litres_eau: number;
+  jours_eau: number | null;
+  hypothese_eau: string;
+  litres_eau_par_jour: number;
+  kcal: number;
+  jours_nourriture: number | null;
+  kcal_par_jour: number;
+  articles_sans_kcal: number;
+}
+
+// A stock or go-bag line due within the asked days (a go-bag's battery
+// due date too, with `energie`).
+export interface EcheanceFoyer {
+  origine: string;
+  nom: string;
+  peremption: string;
+  jours_restants: number;
+  lieu: "stock" | "sac";
+  porteur: string | null;
+  article: string;
+  energie: "piles" | "batterie" | null;
+  sac_leger: boolean;
+  estimee: boolean;
+}
+
+// The home page's summary; the page reads the figures it shows.
+export interface EtatGeneral {
+  habitations: number;
+  adresse_principale: boolean;
+  risques_proposes: number;
+  taches_faites: number;
+  taches_total: number;
+  perimes: number;
+  peremptions_30_jours: number;
+  membres: number;
+  autonomie: ResumeAutonomie;
+  operation: { scenario: string; titre: string; habitation_id: number | null; habitation: string | null; debut: string } | null;
+  prioritaires: number;
+  scenarios_choisis: number;
+  sacs_commences: number;
+  sacs_complets: number;
+  sacs_a_verifier: number;
+  categories_stock: string[];
+  [cle: string]: unknown;
+}
+
 export interface ReglageObjet {
   genre: string;
   format: string;
@@ -383,6 +433,16 @@ export interface Recommandation {
   source: SourceGuide | null;
   action: { [cle: string]: Json } | null;
   [cle: string]: unknown;
+}
+
+// What the weapons-storage review reads of a weapon or ammunition article.
+export interface DetailsArme {
+  article_id: number;
+  classement: string;
+  type_arme: string;
+  conservation: string;
+  dechargee: boolean | null;
+  neutralisee: boolean;
 }
 
 export interface Bilan {
@@ -669,7 +729,11 @@ export interface Commandes {
   acces_objet: { args: { objetId: number }; reponse: AccesObjet };
   enregistrer_acces_objet: { args: { acces: AccesObjet }; reponse: null };
   supprimer_photo_objet: { args: { objetId: number }; reponse: null };
+  photo_objet: { args: { objetId: number }; reponse: Uint8Array };
   peremptions_lieux: { args: { jours: number }; reponse: PeremptionObjet[] };
+  peremptions: { args: { jours: number }; reponse: EcheanceFoyer[] };
+  autonomie: { args: Aucun; reponse: ResumeAutonomie };
+  etat_general: { args: Aucun; reponse: EtatGeneral };
   exporter_inventaire_assurance: { args: { nom: string; lignes: string[][]; separateur: string }; reponse: string };
   stocks: { args: Aucun; reponse: ArticleStock[] };
   enregistrer_article_stock: { args: { article: ArticleStock }; reponse: number };
@@ -721,6 +785,7 @@ export interface Commandes {
   rotation_medicaments: { args: Aucun; reponse: RotationMedicaments };
   bilan_equipement: { args: Aucun; reponse: Bilan };
   bilan_armes: { args: Aucun; reponse: Bilan };
+  enregistrer_details_arme: { args: { details: DetailsArme }; reponse: null };
   effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
 }
 
