@@ -819,6 +819,127 @@ test("calculators: needs and autonomy, shopping list, medicine rotation, each wi
   await capture("calculs-rotation");
 });
 
+test("notifications: the board, acknowledge and snooze kept over a restart, reminders, settings", async () => {
+  await aller("notifications");
+  await titre().filter({ hasText: "Notifications" }).waitFor();
+  const actives = page.locator('section[aria-labelledby="notifications-actives"]');
+  const traitees = page.locator('section[aria-labelledby="notifications-traitees"]');
+  const item = (zone, cle) => zone.locator(`li[data-alerte="${cle}"]`);
+  // The household raises items: the go-bag's expired tablets, no backup yet.
+  const perimes = item(actives, "prep-perimes");
+  await perimes.getByText("1 article périmé à remplacer").waitFor();
+  await perimes.getByText("Notamment : Pastilles de purification.").waitFor();
+  assert.equal(await perimes.getAttribute("data-priorite"), "critique");
+  await item(actives, "prep-sauvegarde").getByText("Aucune sauvegarde chiffrée effectuée").waitFor();
+  const nombreActives = async () => Number(/\((\d+)\)/.exec(await actives.locator("h2").textContent())[1]);
+  const avant = await nombreActives();
+  await capture("notifications");
+
+  // An item opens the page where it is fixed.
+  await perimes.getByRole("button", { name: "Ouvrir Stocks pour : 1 article périmé à remplacer" }).click();
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  await aller("notifications");
+
+  // Acknowledge one, snooze another for a week: both leave the list to deal with.
+  await item(actives, "prep-perimes").getByRole("button", { name: "Acquitter : 1 article périmé à remplacer" }).click();
+  await page.getByText("Acquittée : 1 article périmé à remplacer").waitFor();
+  const sauvegarde = item(actives, "prep-sauvegarde");
+  await sauvegarde.getByLabel("Durée du report : Aucune sauvegarde chiffrée effectuée").selectOption({ label: "1 semaine" });
+  await sauvegarde.getByRole("button", { name: "Reporter : Aucune sauvegarde chiffrée effectuée" }).click();
+  await page.getByText("Reportée de 1 semaine : Aucune sauvegarde chiffrée effectuée").waitFor();
+  await item(traitees, "prep-perimes").locator('[data-etat="acquittee"]').waitFor();
+  await item(traitees, "prep-sauvegarde").locator('[data-etat="reportee"]').getByText(/^Reportée jusqu'au /).waitFor();
+  assert.equal(await nombreActives(), avant - 2);
+  const journal = page.locator("li[data-journal]");
+  assert.deepEqual(await journal.evaluateAll((l) => l.map((e) => [e.dataset.journal, e.dataset.statut])),
+    [["prep-sauvegarde", "reportee"], ["prep-perimes", "acquittee"]]);
+
+  // An acknowledgement made elsewhere reaches the page through `notifications-maj`.
+  const [autre] = (await page.evaluate(() => window.tarvik.invoke("etat_notifications", {}))).alertes
+    .filter((a) => !a.acquittee && !a.reportee_jusquau);
+  assert.ok(autre, "a third item to acknowledge");
+  await page.evaluate((a) => window.tarvik.invoke("acquitter_notification", {
+    item: { cle: a.cle, empreinte: a.empreinte, mode: a.mode, priorite: a.priorite, categorie: a.categorie, titre: "ailleurs", detail: "" },
+  }), autre);
+  await item(traitees, autre.cle).waitFor();
+  assert.equal(await nombreActives(), avant - 3);
+
+  // The states are the household's: they hold over a restart of the program.
+  await redemarrer();
+  await page.getByLabel("Code de verrouillage").fill(CODE);
+  await page.getByRole("button", { name: "Déverrouiller" }).click();
+  await titre().filter({ hasText: "État" }).waitFor();
+  await aller("notifications");
+  await item(traitees, "prep-perimes").locator('[data-etat="acquittee"]').waitFor();
+  await item(traitees, "prep-sauvegarde").locator('[data-etat="reportee"]').waitFor();
+  assert.equal(await nombreActives(), avant - 3);
+  await capture("notifications-traitees");
+
+  // A reminder: the core's sentence for a blank title, then one already due.
+  const rappels = page.locator('section[aria-labelledby="notifications-rappels"]');
+  await rappels.getByRole("button", { name: "Ajouter un rappel" }).click();
+  await page.getByLabel("Titre du rappel").fill("   ");
+  await page.getByLabel("Échéance").fill(jour(-1) + "T09:00");
+  await rappels.getByRole("button", { name: "Enregistrer" }).click();
+  await alerte().filter({ hasText: "Donnez un titre au rappel." }).waitFor();
+  await page.getByLabel("Titre du rappel").fill("Essayer le groupe électrogène");
+  await page.getByLabel("Précisions").fill("Dix minutes en charge.");
+  await page.getByLabel("Répétition").selectOption("mensuelle");
+  await page.getByLabel("Toutes les (périodes)").fill("2");
+  await page.getByLabel("Page à ouvrir").selectOption({ label: "Sacs d'évacuation" });
+  await capture("notifications-rappel");
+  await rappels.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Rappel enregistré.").waitFor();
+  const rappel = rappels.locator('li[data-rappel="Essayer le groupe électrogène"]');
+  await rappel.getByText("Tous les 2 mois").waitFor();
+  await rappel.getByText(/^Échu depuis le /).waitFor();
+  const { rappels: lus } = await page.evaluate(() => window.tarvik.invoke("etat_notifications", {}));
+  const id = lus.find((r) => r.titre === "Essayer le groupe électrogène").id;
+  assert.deepEqual(lus.find((r) => r.id === id).page, "foyer");
+  const due = item(actives, "rappel-" + id);
+  await due.getByText("Dix minutes en charge.").waitFor();
+  await due.getByRole("button", { name: "Ouvrir Sacs d'évacuation pour : Essayer le groupe électrogène" }).waitFor();
+
+  // Off, it leaves the board; on again, it is back.
+  await rappel.getByLabel("Rappel actif : Essayer le groupe électrogène").uncheck();
+  await page.getByText("Rappel désactivé : Essayer le groupe électrogène").waitFor();
+  await due.waitFor({ state: "detached" });
+  assert.equal(await rappel.getAttribute("data-actif"), "false");
+  await rappel.getByLabel("Rappel actif : Essayer le groupe électrogène").check();
+  await due.waitFor();
+  // Done: it moves two months on and leaves the board.
+  await due.getByRole("button", { name: "Marquer comme fait : Essayer le groupe électrogène" }).click();
+  await page.getByText("Rappel fait : Essayer le groupe électrogène").waitFor();
+  await due.waitFor({ state: "detached" });
+  await rappel.getByText(/^Échéance : /).waitFor();
+  await capture("notifications-rappels");
+  // Deleted after confirming.
+  await rappel.getByRole("button", { name: "Supprimer le rappel : Essayer le groupe électrogène" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer le rappel" }).click();
+  await page.getByText("Rappel supprimé.").waitFor();
+  await rappel.waitFor({ state: "detached" });
+
+  // System notifications: discreet mode and quiet hours, kept in the settings.
+  const reglages = page.locator('section[aria-labelledby="notifications-reglages"]');
+  await reglages.getByLabel("Mode discret").check();
+  await reglages.getByLabel("Début").fill("21:30");
+  await reglages.getByRole("button", { name: "Enregistrer les réglages des notifications" }).click();
+  await page.getByText("Réglages des notifications enregistrés.").waitFor();
+  const { notifications } = await page.evaluate(() => window.tarvik.invoke("lire_parametres", {}));
+  assert.equal(notifications.mode_discret, true);
+  assert.equal(notifications.preparation.calme_debut, "21:30");
+  assert.equal(notifications.preparation.calme_fin, "07:00", "the other settings are kept");
+  await aller("etat");
+  await aller("notifications");
+  assert.ok(await reglages.getByLabel("Mode discret").isChecked());
+  // This test core has no system notifications: asking says so in the core's words.
+  await reglages.locator('[data-permission="indisponible"]').waitFor();
+  await reglages.getByRole("button", { name: "Autoriser les notifications du système" }).click();
+  await alerte().filter({ hasText: "Extension système indisponible." }).waitFor();
+  await capture("notifications-reglages");
+  assert.deepEqual(erreursPage, []);
+});
+
 test("territory in France: the département", async () => {
   await aller("territoire");
   await titre().filter({ hasText: "Territoire" }).waitFor();
@@ -873,6 +994,7 @@ test("device language set to English turns the pages to English", async () => {
     ["plan_familial", "Family plan"],
     ["premiers_secours", "First aid"],
     ["calculs", "Calculators"],
+    ["notifications", "Notifications"],
     ["territoire", "Territory"],
     ["parametres", "Settings"],
   ]) {
@@ -923,6 +1045,13 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByRole("heading", { name: /^Findings \(\d+\)$/ }).waitFor();
   await page.locator('[data-bloc="socle"]').getByRole("heading", { name: "Common core" }).waitFor();
   await capture("preparation-us");
+  await aller("notifications");
+  await page.getByRole("heading", { name: /^To deal with \(\d+\)$/ }).waitFor();
+  await page.getByLabel("Page to open").waitFor({ state: "detached" });
+  await page.getByRole("button", { name: "Add a reminder" }).click();
+  assert.ok((await page.getByLabel("Page to open").locator("option").allTextContents()).includes("Go-bags"));
+  await page.getByRole("button", { name: "Cancel" }).click();
+  await capture("notifications-us");
   await aller("stocks");
   await page.locator('li[data-du="Riz"]').getByText(`(${jourLu(10, true)})`).waitFor();
 });

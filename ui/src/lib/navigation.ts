@@ -4,3 +4,38 @@ export interface Cible {
   habitationId?: number;
   scenario?: string;
 }
+
+// Where a notification item or a reminder leads. The core names the pages
+// and tabs of its own plan ("inventaire" / "peremptions", "foyer" / "sacs");
+// this answers the page built here that fixes it, or null where none is
+// built yet (the page then says where in words).
+export function pageDeLaCible(page: string | null, onglet: string | null): string | null {
+  switch (page) {
+    case "inventaire":
+      if (onglet === "cave") return "cave";
+      if (onglet?.startsWith("entretien")) return "entretien";
+      return "stocks";
+    case "foyer":
+      if (onglet === "sacs") return "sacs";
+      if (onglet === "papiers") return null;
+      return "membres";
+    case "parametres":
+      return onglet === "messagerie" ? null : "parametres";
+    case "accueil":
+      return "etat";
+    case "site":
+    case "checklist":
+    case "checklists":
+      return "preparation";
+    case "consignes":
+      return "reactions";
+    case "planscrise":
+      return "plans_crise";
+    case "planfamilial":
+      return "plan_familial";
+    case "calculateurs":
+      return "calculs";
+    default:
+      return null;
+  }
+}
