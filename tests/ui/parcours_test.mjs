@@ -827,10 +827,10 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   const item = (zone, cle) => zone.locator(`li[data-alerte="${cle}"]`);
   // The household raises items: the go-bag's expired tablets, no backup yet.
   const perimes = item(actives, "prep-perimes");
-  await perimes.getByText("1 article périmé à remplacer").waitFor();
+  await perimes.getByText("1 article périmé à remplacer", { exact: true }).waitFor();
   await perimes.getByText("Notamment : Pastilles de purification.").waitFor();
   assert.equal(await perimes.getAttribute("data-priorite"), "critique");
-  await item(actives, "prep-sauvegarde").getByText("Aucune sauvegarde chiffrée effectuée").waitFor();
+  await item(actives, "prep-sauvegarde").getByText("Aucune sauvegarde chiffrée effectuée", { exact: true }).waitFor();
   const nombreActives = async () => Number(/\((\d+)\)/.exec(await actives.locator("h2").textContent())[1]);
   const avant = await nombreActives();
   await capture("notifications");
