@@ -885,7 +885,7 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   await page.getByLabel("Titre du rappel").fill("Essayer le groupe électrogène");
   await page.getByLabel("Précisions").fill("Dix minutes en charge.");
   await page.getByLabel("Répétition").selectOption("mensuelle");
-  await page.getByLabel("Toutes les (périodes)").fill("2");
+  await page.getByLabel("Intervalle").fill("2");
   await page.getByLabel("Page à ouvrir").selectOption({ label: "Sacs d'évacuation" });
   await capture("notifications-rappel");
   await rappels.getByRole("button", { name: "Enregistrer" }).click();
