@@ -833,6 +833,8 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   await item(actives, "prep-sauvegarde").getByText("Aucune sauvegarde chiffrée effectuée", { exact: true }).waitFor();
   const nombreActives = async () => Number(/\((\d+)\)/.exec(await actives.locator("h2").textContent())[1]);
   const avant = await nombreActives();
+  // Every item has its wording: no dictionary key shows through.
+  assert.equal(await page.locator("main").getByText(/\b(alertes|notifications|priorites|modes|recurrences)\.[\w-]/).count(), 0);
   await capture("notifications");
 
   // An item opens the page where it is fixed.
@@ -1047,6 +1049,7 @@ test("device language set to English turns the pages to English", async () => {
   await capture("preparation-us");
   await aller("notifications");
   await page.getByRole("heading", { name: /^To deal with \(\d+\)$/ }).waitFor();
+  assert.equal(await page.locator("main").getByText(/\b(alertes|notifications|priorites|modes|recurrences)\.[\w-]/).count(), 0);
   await page.getByLabel("Page to open").waitFor({ state: "detached" });
   await page.getByRole("button", { name: "Add a reminder" }).click();
   assert.ok((await page.getByLabel("Page to open").locator("option").allTextContents()).includes("Go-bags"));

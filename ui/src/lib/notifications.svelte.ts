@@ -34,12 +34,13 @@ class Notifications {
   }
 
   private annoncer(tableau: TableauNotifications) {
-    const actives = tableau.alertes.filter(estActive);
     const premieres = this.vues == null;
     const vues = (this.vues ??= new Set());
-    for (const a of actives) {
+    for (const a of tableau.alertes) {
       const cle = a.cle + "\n" + a.empreinte;
-      if (vues.has(cle)) continue;
+      // Snoozed or acknowledged, it is announced again once it is back.
+      if (!estActive(a)) vues.delete(cle);
+      if (!estActive(a) || vues.has(cle)) continue;
       vues.add(cle);
       if (premieres || tableau.permission !== "accordee") continue;
       const { titre, detail } = texteAlerte(a);
