@@ -940,6 +940,107 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   await alerte().filter({ hasText: "Extension système indisponible." }).waitFor();
   await capture("notifications-reglages");
   assert.deepEqual(erreursPage, []);
+test("calculators: a place's resources, the go-bags' weights and solar sizing, each with its figures and assumptions", async () => {
+  await aller("calculs");
+  const calcul = (nom) => page.getByRole("radio", { name: nom, exact: true });
+  const calculer = () => page.getByRole("button", { name: "Calculer" }).click();
+
+  await calcul("Tenir sur place : simulation des ressources d'un lieu").check();
+  await page.getByRole("button", { name: "72 heures" }).click();
+  assert.equal(await page.getByLabel("Horizon (jours)").inputValue(), "3");
+  await calculer();
+  const simulation = page.locator('[data-resultat="simulation"]');
+  await simulation.locator('[data-chiffre="eau"]').getByText(/jour\(s\) d'autonomie/).waitFor();
+  assert.equal(await simulation.locator("tr[data-equipement]").count(), 12);
+  await simulation.locator('tr[data-equipement="lampe"] th').filter({ hasText: "Lampe ou lampe frontale" }).waitFor();
+  assert.ok((await simulation.locator("[data-hypothese]").count()) > 0, "the simulation shows its assumptions");
+  await capture("calculs-simulation");
+  // No other place to take refuge in: the core's own sentence.
+  await page.getByRole("radio", { name: "Dans un refuge (un autre lieu du foyer)" }).check();
+  await page.getByLabel("Refuge").locator("option").filter({ hasText: "Aucun autre lieu enregistré" }).waitFor({ state: "attached" });
+  await calculer();
+  await alerte().filter({ hasText: "Lieu introuvable." }).waitFor();
+
+  await calcul("Poids des sacs d'évacuation").check();
+  await calculer();
+  const sacs = page.locator('[data-resultat="sacs"]');
+  await sacs.locator('tr[data-sac="Alicia"]').getByText(/\d kg/).first().waitFor();
+  await sacs.locator('[data-hypothese="poids-sac-enfant"]').getByText("10 % du poids moyen des élèves", { exact: false }).waitFor();
+  await capture("calculs-sacs");
+
+  await calcul("Dimensionnement d'une installation solaire").check();
+  const appareil = (n, nom, w, h, q) => async () => {
+    await page.locator(`input[name="appareil-${n}"]`).fill(nom);
+    await page.locator(`input[name="puissance-${n}"]`).fill(String(w));
+    await page.locator(`input[name="heures-${n}"]`).fill(String(h));
+    await page.locator(`input[name="quantite-${n}"]`).fill(String(q));
+  };
+  await appareil(1, "Lampe", 10, 5, 2)();
+  await page.getByRole("button", { name: "Ajouter un appareil" }).click();
+  await appareil(2, "Box", 12, 24, 1)();
+  await page.locator('[data-appareil="2"]').getByLabel("Sur prise (230 V, par onduleur)").check();
+  await page.getByLabel("Région").selectOption("nord");
+  await page.getByLabel("Saison").selectOption("hiver");
+  await page.getByLabel("Type de batterie").selectOption("lithium");
+  await page.getByLabel("Jours d'autonomie voulus").fill("3");
+  await calculer();
+  const solaire = page.locator('[data-resultat="solaire"]');
+  await solaire.locator('[data-chiffre="puissance_crete"]').getByText("355 Wc").waitFor();
+  assert.equal(await valeurDe(solaire.locator('[data-chiffre="batterie_wh"] dd')), 1575);
+  assert.equal(await valeurDe(solaire.locator('[data-chiffre="batterie_ah"] dd')), 131.3);
+  assert.equal(await solaire.locator("[data-formules] li").count(), 5);
+  assert.deepEqual(await solaire.locator("[data-hypothese]").evaluateAll((l) => l.map((e) => e.dataset.hypothese)),
+    ["ensoleillement", "rendement-onduleur", "rendement-installation", "profondeur-lithium"]);
+  await solaire.locator('[data-hypothese="ensoleillement"]').getByText("PVGIS, ensoleillement mensuel de sept villes de France, section 2", { exact: false }).waitFor();
+  await capture("calculs-solaire");
+
+  // A region without its sunshine yet asks for a figure; a figure typed in is marked as entered.
+  await page.getByLabel("Région").selectOption("ouest");
+  await page.getByText("L'ensoleillement de cette région n'est pas encore dans Tarvik : saisissez-le.").waitFor();
+  await calculer();
+  await alerte().filter({ hasText: "saisissez l'ensoleillement" }).waitFor();
+  await page.getByLabel("Ensoleillement saisi (kWh/m² par jour)").fill("2.5");
+  await page.locator('input[name="heures-1"]').fill("25");
+  await calculer();
+  await alerte().filter({ hasText: /Lampe.*puissance, quantité et heures \(de 0 à 24\) doivent être positives/ }).waitFor();
+  await page.locator('input[name="heures-1"]').fill("5");
+  await calculer();
+  await solaire.locator('[data-hypothese="ensoleillement"]').getByText("valeur saisie").waitFor();
+});
+
+test("kitchen garden in France: the month's calendar, the area and the toxic plants sheet", async () => {
+  await aller("potager");
+  await titre().filter({ hasText: "Potager" }).waitFor();
+  await page.getByLabel("Zone climatique").selectOption("nord-ouest");
+  await page.locator('select[name="mois"]').selectOption("3");
+  await page.getByRole("button", { name: "Afficher le calendrier" }).click();
+  const calendrier = page.locator('[data-calendrier="fr"]');
+  await calendrier.getByRole("heading", { name: "Mars — Nord-Ouest océanique" }).waitFor();
+  const lignes = (op) => calendrier.locator(`[data-operation="${op}"] tbody tr`);
+  assert.deepEqual([await lignes("semer").count(), await lignes("planter").count(), await lignes("recolter").count()], [6, 32, 27]);
+  await lignes("semer").filter({ hasText: "Radis frais" }).first().getByText("semaine 10 (Mars)", { exact: false }).waitFor();
+  await calendrier.locator('[data-hypothese="semaines-en-mois"]').waitFor();
+  await page.locator("[data-plantes-toxiques]").getByRole("heading", { name: "Plantes toxiques et confusions dangereuses" }).waitFor();
+  assert.equal(await page.locator("[data-confusion]").count(), 9);
+  await capture("potager");
+
+  // On paper: the calendar without the menu and the forms.
+  await page.emulateMedia({ media: "print" });
+  try {
+    assert.ok(await calendrier.isVisible());
+    for (const cache of ["nav", "form"]) assert.ok(!(await page.locator(cache).first().isVisible()), cache + " is hidden on paper");
+  } finally {
+    await page.emulateMedia({ media: "screen" });
+  }
+
+  // A zone with no open source shows no calendar, and says why.
+  await page.getByLabel("Zone climatique").selectOption("sud");
+  await page.getByRole("button", { name: "Afficher le calendrier" }).click();
+  await calendrier.locator("[data-message]").filter({ hasText: "Aucune source ouverte et réutilisable" }).waitFor();
+  assert.equal(await calendrier.locator("table").count(), 0);
+  // The yields are not in the embedded base: the area says so in the core's words.
+  await page.getByRole("button", { name: "Estimer la surface" }).click();
+  await alerte().filter({ hasText: "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik." }).waitFor();
 });
 
 test("territory in France: the département", async () => {
@@ -997,6 +1098,7 @@ test("device language set to English turns the pages to English", async () => {
     ["premiers_secours", "First aid"],
     ["calculs", "Calculators"],
     ["notifications", "Notifications"],
+    ["potager", "Kitchen garden"],
     ["territoire", "Territory"],
     ["parametres", "Settings"],
   ]) {
@@ -1057,6 +1159,63 @@ test("device language set to English turns the pages to English", async () => {
   await capture("notifications-us");
   await aller("stocks");
   await page.locator('li[data-du="Riz"]').getByText(`(${jourLu(10, true)})`).waitFor();
+});
+
+test("kitchen garden and the knives law follow the territory", async () => {
+  const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+  const menuSacs = page.locator('nav button[data-page="sacs"]');
+  // The United States (Oregon, from the previous step): a zone from a ZIP code, then the month.
+  await aller("potager");
+  await titre().filter({ hasText: "Vegetable garden" }).waitFor();
+  assert.equal(await page.locator('select[name="etat"]').inputValue(), "OR");
+  await page.getByLabel("ZIP code").fill("abc");
+  await page.getByRole("button", { name: "Find the zone" }).click();
+  await alerte().filter({ hasText: "ZIP code not in the USDA hardiness zone list: choose your zone." }).waitFor();
+  await page.getByLabel("ZIP code").fill("97401");
+  await page.getByRole("button", { name: "Find the zone" }).click();
+  await page.locator("[data-zone-trouvee]").getByText("Zone 8b (15 to 20 °F) for ZIP code 97401", { exact: false }).waitFor();
+  assert.equal(await page.getByLabel("Hardiness zone").inputValue(), "8b");
+  await page.locator('select[name="mois"]').selectOption("4");
+  await page.getByRole("button", { name: "Show the calendar" }).click();
+  const calendrier = page.locator('[data-calendrier="us"]');
+  await calendrier.getByRole("heading", { name: "April — OR, zone 8b" }).waitFor();
+  // No freeze dates for this state and zone: the core shows no calendar rather than borrow one.
+  await calendrier.locator("[data-message]").filter({ hasText: "No NOAA station of Oregon in zone 8b" }).waitFor();
+  await calendrier.getByText("Medium heat-tolerant (good for summer planting)").waitFor();
+  await page.locator("[data-plantes-toxiques]").getByText("1-800-222-1222", { exact: false }).first().waitFor();
+  await capture("potager-us");
+  // The knives law is the United Kingdom's only.
+  await aller("sacs");
+  await page.getByRole("heading", { name: "Summary" }).waitFor();
+  assert.equal(await page.locator("[data-loi]").count(), 0);
+
+  // England: the law on carrying a knife next to the bags, and on the territory page.
+  await appeler("choisir_territoire", { id: "uk", etat: "ENG", comte: null, langue: "en" });
+  await menuSacs.filter({ hasText: "Grab bags" }).waitFor();
+  const loi = page.locator('[data-loi="couteaux"]');
+  await loi.getByRole("heading", { name: "The law on carrying a knife in your grab bag" }).waitFor();
+  await loi.getByRole("heading", { name: /^England and Wales — Carrying a knife/ }).waitFor();
+  await loi.locator("[data-absence]").filter({ hasText: "has not been verified in Tarvik yet" }).waitFor();
+  await loi.locator("li.adresse").filter({ hasText: "https://www.legislation.gov.uk/ukpga/1988/33/section/139" }).waitFor();
+  await loi.locator("[data-avertissement]").filter({ hasText: "This is information, not legal advice." }).waitFor();
+  await capture("sacs-loi-uk");
+  await aller("territoire");
+  await page.locator('[data-loi="couteaux"] [data-sujet="couteaux_port"]').waitFor();
+  await aller("potager");
+  await titre().filter({ hasText: "Kitchen garden" }).waitFor();
+  await page.locator('[data-potager="uk"] [data-message]').filter({ hasText: "Tarvik shows no sowing and planting calendar for the United Kingdom" }).waitFor();
+  await page.locator("[data-plantes-toxiques]").getByText("Call 999 or go to A&E", { exact: false }).waitFor();
+  await capture("potager-uk");
+  // No nation yet: the law asks for one.
+  await appeler("choisir_territoire", { id: "uk", etat: null, comte: null, langue: "en" });
+  await aller("sacs");
+  await page.locator("[data-nation-a-choisir]").waitFor();
+  assert.equal(await page.locator("[data-sujet]").count(), 0);
+
+  await appeler("choisir_territoire", { id: "us", etat: "OR", comte: "Lane", langue: "en" });
+  await menuSacs.filter({ hasText: "Go-bags" }).waitFor();
+  await page.locator("[data-loi]").waitFor({ state: "detached" });
+  assert.deepEqual(erreursPage, []);
 });
 
 test("a new start asks for the code and reopens the data", async () => {

@@ -37,16 +37,18 @@ export class Formulaire {
     }
   }
 
-  // Loads now and again on each household update; answers the clean-up
-  // that onMount hands back to Svelte.
-  monter(): () => void {
-    let arreter: (() => void) | null = null;
+  // Loads now and again on each household update and on each of the
+  // other events named (`territoire` for a page that follows the
+  // territory); answers the clean-up that onMount hands back to Svelte.
+  monter(...autres: string[]): () => void {
+    const arrets: (() => void)[] = [];
     let fini = false;
     void this.charger();
-    void listen("foyer-maj", () => void this.charger()).then((a) => (fini ? a() : (arreter = a)));
+    for (const evenement of ["foyer-maj", ...autres])
+      void listen(evenement, () => void this.charger()).then((a) => (fini ? a() : arrets.push(a)));
     return () => {
       fini = true;
-      arreter?.();
+      for (const a of arrets) a();
     };
   }
 

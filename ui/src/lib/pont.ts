@@ -747,6 +747,178 @@ export interface EntreeJournalNotification {
   statut: "emise" | "acquittee" | "reportee";
 }
 
+// The other calculators: what a place holds out on, the solar sizing and
+// the catalogue that draws their forms.
+export interface SimulationRessources {
+  besoins: AutonomieFoyer;
+  eau_sacs: number;
+  articles_sur_place: number;
+  equipements: { cle: string; dans_stock: boolean; dans_sac: boolean }[];
+  sacs_non_suivis: { membre_id: number; prenom: string }[];
+}
+export interface LieuSolaire {
+  id: string;
+  libelle: string;
+  ville: string;
+  section: number;
+  inclinaison: number;
+  base: string;
+  mensuel: number[];
+  mois_retenu: number[] | null;
+  ensoleillement: number[] | null;
+}
+export interface CatalogueCalculateurs {
+  a_sourcer: string;
+  objectifs: { jours: number; libelle: string }[];
+  regions: LieuSolaire[];
+  saisons: { id: string; libelle: string }[];
+  batteries: { id: string; libelle: string; profondeur_decharge: number }[];
+  tensions_v: number[];
+  hypotheses: Hypothese[];
+  document_ensoleillement: string;
+  region_du_foyer: string | null;
+}
+export interface AppareilSolaire { nom: string; puissance_w: number; heures_par_jour: number; quantite: number; alternatif: boolean }
+export interface DemandeSolaire {
+  appareils: AppareilSolaire[];
+  region: string | null;
+  saison: string | null;
+  ensoleillement: number | null;
+  jours_autonomie: number;
+  tension_v: number;
+  batterie: string;
+  profondeur_decharge: number | null;
+  rendement_installation: number | null;
+  rendement_onduleur: number | null;
+}
+export interface DimensionnementSolaire {
+  appareils: { nom: string; wh_par_jour: number; alternatif: boolean }[];
+  energie_appareils_wh: number;
+  energie_journaliere_wh: number;
+  ensoleillement: number;
+  puissance_crete_w: number;
+  capacite_batterie_wh: number;
+  capacite_batterie_ah: number;
+  formules: string[];
+  hypotheses: Hypothese[];
+}
+
+// The kitchen garden: France, the United States and the United Kingdom.
+export interface Citation { source: SourceGuide; texte: string }
+export interface ConsigneCitee { texte: string; citation: Citation }
+export interface ZoneClimatique { id: string; libelle: string; reperes: string; couverte: boolean }
+export interface CataloguePotager {
+  zones: ZoneClimatique[];
+  mois: string[];
+  non_couverte: string;
+  legumes: number;
+  cycles: number;
+  version: string;
+  extrait_le: string;
+  source: SourceGuide;
+  hypotheses: Hypothese[];
+}
+export interface EntreeCalendrier { legume: string; famille: string | null; abri: boolean; periodes: string[]; source: SourceGuide }
+export interface CalendrierPotager {
+  zone: ZoneClimatique;
+  mois: number;
+  libelle_mois: string;
+  message: string | null;
+  semer: EntreeCalendrier[];
+  planter: EntreeCalendrier[];
+  recolter: EntreeCalendrier[];
+  source: SourceGuide | null;
+  hypotheses: Hypothese[];
+}
+export interface SurfacePotager {
+  personnes: number;
+  part: number;
+  besoin_kg_par_an: number;
+  rendement_bas: number;
+  rendement_haut: number;
+  surface_min_m2: number;
+  surface_max_m2: number;
+  legumes: { legume: string; min: number; max: number; unite: string; retenu: boolean; source: SourceGuide }[];
+  formules: string[];
+  hypotheses: Hypothese[];
+}
+export interface FichePlantesToxiques {
+  titre: string;
+  avertissement: string;
+  urgence: ConsigneCitee[];
+  consignes: ConsigneCitee[];
+  confusions: { recherchee: string; toxiques: string; danger: string; differences: string; citations: Citation[] }[];
+  listes: { titre: string; risque: string; consigne: string; plantes: { nom: string; scientifique: string }[]; source: SourceGuide }[];
+  message: string | null;
+}
+export interface ZoneRusticite { zone: string; minimum_f: number; maximum_f: number; code_zip: string | null; source: SourceGuide }
+export interface GroupePlantation {
+  id: string;
+  libelle: string;
+  plantes: string;
+  repere: "sans_gel" | "premier_gel" | "aucun";
+  ecart: [number, number];
+  ou_plus_tard: boolean;
+  remarque: string | null;
+}
+export interface GelZone { etat: string; zone: string; section: number; stations: number; dernier_gel: string; premier_gel: string }
+export interface CataloguePotagerUs {
+  zones: string[];
+  mois: string[];
+  etat: string | null;
+  zone: ZoneRusticite | null;
+  groupes: GroupePlantation[];
+  gels_extraits_le: string;
+  source: SourceGuide;
+}
+export interface CalendrierPotagerUs {
+  etat: string;
+  zone: string;
+  mois: number;
+  libelle_mois: string;
+  gel: GelZone | null;
+  message: string | null;
+  planter: { groupe: string; libelle: string; plantes: string; periode: string; remarque: string | null; source: SourceGuide }[];
+  sans_date: GroupePlantation[];
+  source: SourceGuide | null;
+  hypotheses: Hypothese[];
+}
+export interface CataloguePotagerUk { message_calendrier: string; message_surface: string; apres_inondation: ConsigneCitee[] }
+
+// A law answer of the United Kingdom: per theme, the sheet or the absence
+// that applies to the household's nation, and the agency in charge.
+export interface ArticleLoi {
+  reference: string;
+  numero: string;
+  titre?: string;
+  url: string;
+  url_lecture?: string;
+  version: string;
+  version_source?: string;
+  verifie_le: string;
+  texte: string;
+}
+export interface SujetLoi {
+  juridiction: string;
+  nom: string;
+  theme: string;
+  pratique: string;
+  fiche: {
+    theme: string;
+    statut: "autorise" | "permis" | "interdit" | "variable";
+    resume: string;
+    a_reverifier?: boolean;
+    motif_reverification?: string;
+    adresses?: string[];
+    articles: ArticleLoi[];
+  } | null;
+  absence: { theme: string; motif: string; a_reverifier?: boolean; adresses?: string[] } | null;
+  a_reverifier: boolean;
+  a_revoir: boolean;
+  agence: { nom: string; url: string } | null;
+}
+export interface ReponseLoisUk { nation: string | null; nation_a_choisir: boolean; avertissement: string; sujets: SujetLoi[] }
+
 type Aucun = Record<string, never>;
 
 export interface Commandes {
@@ -850,6 +1022,19 @@ export interface Commandes {
   besoins_foyer: { args: { jours: number }; reponse: AutonomieFoyer };
   liste_de_courses: { args: { jours: number }; reponse: ListeCourses };
   rotation_medicaments: { args: Aucun; reponse: RotationMedicaments };
+  catalogue_calculateurs: { args: Aucun; reponse: CatalogueCalculateurs };
+  ressources_simulation: { args: { lieu: string; refugeId: number | null; jours: number }; reponse: SimulationRessources };
+  sacs_du_foyer: { args: Aucun; reponse: SacMembre[] };
+  dimensionner_solaire: { args: { demande: DemandeSolaire }; reponse: DimensionnementSolaire };
+  catalogue_potager: { args: Aucun; reponse: CataloguePotager };
+  calendrier_potager: { args: { zone: string; mois: number; abri: boolean | null }; reponse: CalendrierPotager };
+  surface_potager: { args: { part: number }; reponse: SurfacePotager };
+  fiche_plantes_toxiques: { args: Aucun; reponse: FichePlantesToxiques };
+  catalogue_potager_us: { args: Aucun; reponse: CataloguePotagerUs };
+  calendrier_potager_us: { args: { etat: string; zone: string; mois: number }; reponse: CalendrierPotagerUs };
+  zone_rusticite: { args: { codeZip: string }; reponse: ZoneRusticite };
+  catalogue_potager_uk: { args: Aucun; reponse: CataloguePotagerUk };
+  loi_objets_tranchants: { args: Aucun; reponse: ReponseLoisUk | null };
   bilan_equipement: { args: Aucun; reponse: Bilan };
   bilan_armes: { args: Aucun; reponse: Bilan };
   enregistrer_details_arme: { args: { details: DetailsArme }; reponse: null };
