@@ -32,10 +32,9 @@ std::vector<Ressource> besoins_du_foyer(const std::vector<objets::ArticleStock>&
         if (!a.peremption) a.peremption = a.peremption_estimee;
     for (const auto& lieu : habitations) {
         if (!lieu.id || lieu.role != "principal") continue;
-        std::vector<objets::Objet> du_lieu;
         for (const auto& o : objets_en_service)
-            if (o.habitation_id == *lieu.id) du_lieu.push_back(o);
-        for (auto& r : ressources_des_objets(du_lieu, lieu, territoire)) ressources.push_back(std::move(r));
+            if (o.habitation_id == *lieu.id)
+                if (auto r = ressource_depuis_objet(o, lieu, territoire)) ressources.push_back(std::move(*r));
     }
     return ressources;
 }

@@ -89,6 +89,7 @@ std::string mots_joints(std::string_view plie) {
 }  // namespace
 
 bool est_alphanumerique(char32_t c) {
+    if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const auto point = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(point, UCHAR_ALPHABETIC)) return true;
     const int8_t genre = u_charType(point);
@@ -96,6 +97,13 @@ bool est_alphanumerique(char32_t c) {
 }
 
 std::string minuscules(std::string_view texte) {
+    // Plain ASCII, the common case, lowers without a round trip through UTF-16.
+    if (std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string sortie(texte);
+        for (auto& c : sortie)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return sortie;
+    }
     std::string sortie;
     en_minuscules(texte).toUTF8String(sortie);
     return sortie;

@@ -73,12 +73,27 @@ std::int64_t jour_de(const Horloge& horloge) {
     return ms < 0 ? 0 : ms / 86'400'000;
 }
 
+std::string texte_date_civile(int annee, unsigned mois, unsigned jour) {
+    if (annee < 0 || annee > 9999 || mois > 99 || jour > 99) {
+        char tampon[32];
+        std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02u", annee, mois, jour);
+        return tampon;
+    }
+    // Written by hand: loading a household formats tens of thousands of dates.
+    const auto u = static_cast<unsigned>(annee);
+    const char texte[10] = {static_cast<char>('0' + u / 1000),     static_cast<char>('0' + u / 100 % 10),
+                            static_cast<char>('0' + u / 10 % 10),  static_cast<char>('0' + u % 10),
+                            '-',
+                            static_cast<char>('0' + mois / 10),    static_cast<char>('0' + mois % 10),
+                            '-',
+                            static_cast<char>('0' + jour / 10),    static_cast<char>('0' + jour % 10)};
+    return std::string(texte, sizeof texte);
+}
+
 std::string texte_du_jour(std::int64_t jour) {
     const std::chrono::year_month_day j{std::chrono::sys_days(std::chrono::days(jour))};
-    char tampon[16];
-    std::snprintf(tampon, sizeof tampon, "%04d-%02u-%02u", static_cast<int>(j.year()), static_cast<unsigned>(j.month()),
-                  static_cast<unsigned>(j.day()));
-    return tampon;
+    return texte_date_civile(static_cast<int>(j.year()), static_cast<unsigned>(j.month()),
+                             static_cast<unsigned>(j.day()));
 }
 
 Json piles_en_json(const PilesAppareil& p) {

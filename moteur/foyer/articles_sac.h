@@ -158,5 +158,7 @@ std::vector<ArticleDuSac> lire_articles_sac(base::Connexion& connexion, const Se
 // Day helpers of the go-bag modules.
 std::int64_t jour_de(const Horloge& horloge);
 std::string texte_du_jour(std::int64_t jour);
+// "YYYY-MM-DD", as printf's "%04d-%02u-%02u" writes it.
+std::string texte_date_civile(int annee, unsigned mois, unsigned jour);
 
 }  // namespace tarvik::foyer

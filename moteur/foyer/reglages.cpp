@@ -84,15 +84,15 @@ std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
     // The tenth byte must end a character: the next one may not continue it.
     if (texte.size() > 10 && (static_cast<unsigned char>(texte[10]) & 0xC0) == 0x80) return std::nullopt;
     const std::string_view jour_texte = texte.substr(0, 10);
-    std::vector<std::string_view> pieces;
+    // The first three pieces between dashes; fewer than three read as no day.
+    std::string_view pieces[3];
     std::size_t debut = 0;
-    while (true) {
+    for (auto& piece : pieces) {
+        if (debut > jour_texte.size()) return std::nullopt;
         const auto tiret = jour_texte.find('-', debut);
-        pieces.push_back(jour_texte.substr(debut, tiret == std::string_view::npos ? std::string_view::npos : tiret - debut));
-        if (tiret == std::string_view::npos) break;
-        debut = tiret + 1;
+        piece = jour_texte.substr(debut, tiret == std::string_view::npos ? std::string_view::npos : tiret - debut);
+        debut = tiret == std::string_view::npos ? jour_texte.size() + 1 : tiret + 1;
     }
-    if (pieces.size() < 3) return std::nullopt;
     const auto annee = entier_signe(pieces[0]), mois = entier_signe(pieces[1]), jour = entier_signe(pieces[2]);
     if (!annee || !mois || !jour) return std::nullopt;
     if (*mois < 1 || *mois > 12 || *jour < 1 || *jour > 31) return std::nullopt;

@@ -19,6 +19,7 @@
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/notifications/enregistrements.h"
+#include "moteur/notifications/faits_foyer.h"
 #include "moteur/notifications/magasin.h"
 #include "moteur/objets/recommandation.h"
 
@@ -44,8 +45,10 @@ struct Alerte {
 nlohmann::ordered_json alerte_en_json(const Alerte& alerte);
 nlohmann::ordered_json alertes_en_json(const std::vector<Alerte>& alertes);
 
-// The findings of one place's preparation review.
-using RevuePreparation = std::function<std::vector<objets::Recommandation>(base::Connexion&, std::int64_t)>;
+// The findings of one place's preparation review, from the household's
+// facts the engine already read.
+using RevuePreparation =
+    std::function<std::vector<objets::Recommandation>(base::Connexion&, std::int64_t, const FaitsFoyer&)>;
 
 struct ReglagesMoteurNotifications {
     std::int64_t seuil_peremption_jours = 30;  // held to 1..365 by the engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -28,13 +29,9 @@ json nombre_ou_nul(const std::optional<double>& v) {
 
 json nombre(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
-}  // namespace
-
-BilanRessources verifier_operation(base::Connexion& connexion, const Horloge& horloge) {
-    return verifier_operation(connexion, calculer_autonomie_foyer(connexion, horloge));
-}
-
-BilanRessources verifier_operation(base::Connexion& connexion, AutonomieFoyer autonomie) {
+BilanRessources bilan_operation(base::Connexion& connexion, AutonomieFoyer autonomie,
+                                std::vector<objets::ArticleStock> articles,
+                                const std::function<std::vector<objets::RythmeConsommation>(std::uint32_t)>& rythmes) {
     BilanRessources bilan;
     bilan.autonomie = std::move(autonomie);
     const auto fenetre = static_cast<std::uint32_t>(foyer::fenetre_jours_operation(connexion));
@@ -49,14 +46,14 @@ BilanRessources verifier_operation(base::Connexion& connexion, AutonomieFoyer au
     r.lier(1, std::string_view(modificateur));
     while (r.pas()) sorties[r.entier(0)] = r.reel(1);
 
-    for (auto& article : objets::charger_articles_stock(connexion)) {
+    for (auto& article : articles) {
         LigneRessource l;
         if (article.id)
             if (auto it = sorties.find(*article.id); it != sorties.end()) l.consomme = it->second;
         l.article = std::move(article);
         bilan.articles.push_back(std::move(l));
     }
-    for (auto& rythme : objets::rythmes_consommation(connexion, fenetre)) {
+    for (auto& rythme : rythmes(fenetre)) {
         LigneRessource l;
         l.article = std::move(rythme.article);
         l.consomme = rythme.quantite_sortie;
@@ -99,6 +96,24 @@ BilanRessources verifier_operation(base::Connexion& connexion, AutonomieFoyer au
     if (bilan.kcal_consommees > 0)
         bilan.jours_nourriture_au_rythme = af.kcal / (bilan.kcal_consommees / fenetre);
     return bilan;
+}
+
+}  // namespace
+
+BilanRessources verifier_operation(base::Connexion& connexion, const Horloge& horloge) {
+    return verifier_operation(connexion, calculer_autonomie_foyer(connexion, horloge));
+}
+
+BilanRessources verifier_operation(base::Connexion& connexion, AutonomieFoyer autonomie) {
+    return bilan_operation(connexion, std::move(autonomie), objets::charger_articles_stock(connexion),
+                           [&connexion](std::uint32_t jours) { return objets::rythmes_consommation(connexion, jours); });
+}
+
+BilanRessources verifier_operation(base::Connexion& connexion, const FaitsFoyer& faits,
+                                   const std::vector<foyer::Habitation>& habitations) {
+    return bilan_operation(connexion, faits.autonomie, faits.articles, [&](std::uint32_t jours) {
+        return objets::rythmes_consommation(connexion, jours, habitations, *faits.objets);
+    });
 }
 
 std::vector<std::string> articles_critiques(const std::vector<LigneRessource>& lignes, foyer::Territoire territoire) {

@@ -49,6 +49,9 @@ struct BilanRessources {
 BilanRessources verifier_operation(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
 // With the autonomy a caller already computed.
 BilanRessources verifier_operation(base::Connexion& connexion, AutonomieFoyer autonomie);
+// From the household's facts and the places a caller already read.
+BilanRessources verifier_operation(base::Connexion& connexion, const FaitsFoyer& faits,
+                                   const std::vector<foyer::Habitation>& habitations);
 
 // The names of the first three lines lasting under 2 days at the rhythm
 // with some quantity left; a blank-named object line under its kind's label.

@@ -4,6 +4,7 @@
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/objets/aides.h"
+#include "moteur/objets/stockage.h"
 
 namespace tarvik::notifications {
 
@@ -46,6 +47,19 @@ AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std:
     if (besoins.nourriture.par_jour > 0) a.jours_nourriture = besoins.nourriture.autonomie_jours;
     a.articles_sans_kcal = besoins.articles_sans_kcal;
     return a;
+}
+
+FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
+                            std::vector<foyer::Membre> membres, const Horloge& horloge) {
+    const auto territoire = foyer::territoire_du_foyer(connexion);
+    FaitsFoyer f;
+    f.membres = std::move(membres);
+    f.articles = objets::charger_articles_stock(connexion);
+    f.objets = objets::charger_objets(connexion, std::nullopt, false);
+    f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
+    f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
+    f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);
+    return f;
 }
 
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& a) {

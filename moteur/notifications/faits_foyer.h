@@ -13,9 +13,12 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/horloge.h"
+#include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/notifications/echeances.h"
 #include "moteur/objets/articles_stock.h"
+#include "moteur/objets/objet.h"
 
 namespace tarvik::notifications {
 
@@ -39,6 +42,27 @@ AutonomieFoyer calculer_autonomie_foyer(base::Connexion& connexion, const Horlog
 // (`aujourdhui`: days since 1970-01-01).
 AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std::vector<foyer::Membre>& membres,
                                         const std::vector<objets::ArticleStock>& ressources, std::int64_t aujourdhui);
+
+// What the notification rules and every place's preparation review read of
+// the household as a whole: read once when one run needs it several times.
+struct FaitsFoyer {
+    std::vector<foyer::Membre> membres;
+    std::vector<objets::ArticleStock> articles;  // as the stock loader gives them
+    std::vector<objets::ArticleStock> ressources;  // `besoins_du_foyer`
+    AutonomieFoyer autonomie;
+    std::vector<EcheanceFoyer> echeances;  // due within 30 days, past ones included
+    // Every object in service, when the caller loaded them all; else each
+    // place's review reads its own.
+    std::optional<std::vector<objets::Objet>> objets;
+    // Every place as `charger_habitations` read it, when the caller did; else
+    // each review reads its own.
+    std::optional<std::vector<foyer::Habitation>> habitations;
+};
+
+// Every fact above but the places, from the places the caller read: the
+// stock articles, the objects in service and the go-bags are read once.
+FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
+                            std::vector<foyer::Membre> membres, const Horloge& horloge = horloge_systeme());
 
 // The nine keys in order.
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& autonomie);

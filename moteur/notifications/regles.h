@@ -28,12 +28,14 @@ struct ContexteRegles {
     std::int64_t aujourdhui = 0;  // days since 1970-01-01
 
     void ajouter(Alerte alerte) { ajouter_alerte(etats, alertes, std::move(alerte)); }
-    // Computed once, for the water rule and the resources review alike.
-    const AutonomieFoyer& autonomie() {
-        if (!autonomie_) autonomie_ = calculer_autonomie_foyer(connexion, *reglages.horloge);
-        return *autonomie_;
+    // Read at the first rule that needs them, then shared by every rule and
+    // every place's review.
+    const FaitsFoyer& faits() {
+        if (!faits_) faits_ = lire_faits_foyer(connexion, habitations, membres, *reglages.horloge);
+        return *faits_;
     }
-    std::optional<AutonomieFoyer> autonomie_ = std::nullopt;
+    const AutonomieFoyer& autonomie() { return faits().autonomie; }
+    std::optional<FaitsFoyer> faits_ = std::nullopt;
 };
 
 // The eleven preparation rules, in their order.

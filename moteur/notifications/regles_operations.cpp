@@ -35,7 +35,7 @@ void autonomie_critique(ContexteRegles& c, const char* cle, const char* prefixe,
 
 void evaluer_regles_operations(ContexteRegles& c) {
     const double seuil = std::max(c.reglages.autonomie_critique_jours, 0.5);
-    const auto bilan = verifier_operation(c.connexion, c.autonomie());
+    const auto bilan = verifier_operation(c.connexion, c.faits(), c.habitations);
 
     if (bilan.jours_eau_au_rythme)
         autonomie_critique(c, "op-eau-critique", "op-eau:", *bilan.jours_eau_au_rythme, seuil, true);

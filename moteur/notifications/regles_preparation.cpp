@@ -41,7 +41,8 @@ std::vector<std::string> noms_de(const std::vector<const EcheanceFoyer*>& liste)
 
 void echeances(ContexteRegles& c) {
     const auto h = std::clamp<std::int64_t>(c.reglages.seuil_peremption_jours, 1, 365);
-    const auto liste = echeances_foyer(c.connexion, h, *c.reglages.horloge);
+    const auto& faits = c.faits();
+    const auto liste = h == 30 ? faits.echeances : echeances_foyer(c.connexion, faits.articles, h, *c.reglages.horloge);
     std::vector<const EcheanceFoyer*> perimes, proches, energie;
     std::map<std::int64_t, bool> sac_conserve;
     for (const auto& e : liste) {
@@ -135,7 +136,7 @@ void prioritaires(ContexteRegles& c) {
     if (c.habitations.empty() || !c.reglages.revue_preparation) return;
     RevuesParLieu revues;
     for (const auto& lieu : c.habitations)
-        if (lieu.id) revues.emplace_back(*lieu.id, c.reglages.revue_preparation(c.connexion, *lieu.id));
+        if (lieu.id) revues.emplace_back(*lieu.id, c.reglages.revue_preparation(c.connexion, *lieu.id, c.faits()));
     const auto n = compter_prioritaires(revues);
     if (n > 0)
         c.ajouter(item("prep-prioritaires", "prio:" + std::to_string(n), P::attention, "situation", {{"n", n}}, "site",
@@ -210,10 +211,12 @@ void peremptions_objets(ContexteRegles& c, const std::vector<objets::Objet>& tou
 
 void entretiens(ContexteRegles& c) {
     std::vector<objets::EcheanceEntretien> retard, proches;
-    for (auto& e : objets::calculer_plan_entretien(c.connexion, std::nullopt, *c.reglages.horloge)) {
-        if (!e.objet_id || e.geste == "peremption" || !e.jours || *e.jours > horizon_objets) continue;
+    const auto a_venir = [](const objets::EcheanceEntretien& e) {
+        return e.objet_id && e.geste != "peremption" && e.jours && *e.jours <= horizon_objets;
+    };
+    for (auto& e : objets::calculer_plan_entretien(c.connexion, c.habitations, *c.faits().objets, *c.reglages.horloge,
+                                                   a_venir))
         (*e.jours < 0 ? retard : proches).push_back(std::move(e));
-    }
     const auto ajouter = [&c](const char* cle, P priorite, const std::vector<objets::EcheanceEntretien>& groupe) {
         if (groupe.empty()) return;
         std::string empreinte;
@@ -292,10 +295,9 @@ void evaluer_regles_preparation(ContexteRegles& c) {
     prioritaires(c);
     ramonages(c);
     chaudieres(c);
-    const auto tous = objets::charger_objets(c.connexion, std::nullopt, false);
-    peremptions_objets(c, tous);
+    peremptions_objets(c, *c.faits().objets);
     entretiens(c);
-    garanties(c, tous);
+    garanties(c, *c.faits().objets);
     cave(c);
 }
 

@@ -38,10 +38,8 @@ std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
                                                std::chrono::month_day_last(
                                                    std::chrono::month(static_cast<unsigned>(mois_cible)))};
     const std::int64_t longueur = static_cast<unsigned>(fin.day());
-    char tampon[16];
-    std::snprintf(tampon, sizeof tampon, "%04d-%02d-%02d", static_cast<int>(annee_cible), static_cast<int>(mois_cible),
-                  static_cast<int>(std::min(*jour, longueur)));
-    return tampon;
+    return foyer::texte_date_civile(static_cast<int>(annee_cible), static_cast<unsigned>(mois_cible),
+                                    static_cast<unsigned>(std::min(*jour, longueur)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "moteur/commun/texte.h"
 #include "moteur/objets/catalogue_donnees.h"
@@ -412,10 +413,28 @@ bool commence_un_mot(std::string_view texte, std::string_view phrase) {
 
 std::span<const ClasseGenre> classes_genres() { return classes; }
 
+namespace {
+
+// The first entry of `table` for each kind: every object loaded looks its
+// kind up several times.
+template <class Entree, class Table>
+std::unordered_map<std::string_view, const Entree*> index_des_genres(const Table& table) {
+    std::unordered_map<std::string_view, const Entree*> index;
+    for (const auto& e : table) index.try_emplace(e.genre, &e);
+    return index;
+}
+
+template <class Entree>
+const Entree* chercher(const std::unordered_map<std::string_view, const Entree*>& index, std::string_view genre) {
+    const auto it = index.find(genre);
+    return it == index.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
 const ClasseGenre* classe_du_genre(std::string_view genre) {
-    for (const auto& c : classes)
-        if (c.genre == genre) return &c;
-    return nullptr;
+    static const auto index = index_des_genres<ClasseGenre>(classes);
+    return chercher(index, genre);
 }
 
 std::size_t rang_catalogue(std::string_view genre) {
@@ -451,9 +470,8 @@ std::optional<CodeGeste> geste_du_texte(std::string_view texte) {
 }
 
 const FicheGenre* fiche_du_genre(std::string_view genre) {
-    for (const auto& f : donnees::fiches())
-        if (f.genre == genre) return &f;
-    return nullptr;
+    static const auto index = index_des_genres<FicheGenre>(donnees::fiches());
+    return chercher(index, genre);
 }
 
 namespace {

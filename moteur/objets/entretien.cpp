@@ -365,40 +365,59 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
                                                        std::optional<std::int64_t> habitation_id,
                                                        const Horloge& horloge) {
+    auto habitations = foyer::charger_habitations(connexion);
+    if (habitation_id)
+        std::erase_if(habitations, [&](const foyer::Habitation& lieu) { return lieu.id != habitation_id; });
+    return calculer_plan_entretien(connexion, habitations, charger_objets(connexion, habitation_id, false), horloge);
+}
+
+std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
+                                                       const std::vector<foyer::Habitation>& habitations,
+                                                       const std::vector<Objet>& objets_en_service,
+                                                       const Horloge& horloge,
+                                                       const std::function<bool(const EcheanceEntretien&)>& garder) {
     const auto aujourdhui = jours_depuis_epoque(horloge);
     std::vector<EcheanceEntretien> items;
-    for (const auto& lieu : foyer::charger_habitations(connexion)) {
-        if (habitation_id && lieu.id != habitation_id) continue;
+    if (!garder) items.reserve(objets_en_service.size() + 2 * habitations.size());
+    const auto ajouter = [&](EcheanceEntretien e) {
+        if (!garder || garder(e)) items.push_back(std::move(e));
+    };
+    for (const auto& lieu : habitations) {
         if (a_foyer_a_ramoner(lieu)) {
             const auto prochain = prochain_ramonage(lieu, aujourdhui);
-            items.push_back(tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
-                                          prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui));
+            ajouter(tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
+                                  prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui));
         }
         if (!lieu.amenagement.chaudiere.empty()) {
             const auto& dernier = lieu.amenagement.entretien_chaudiere_le;
             auto prochain = dernier ? date_un_an_apres(*dernier) : std::nullopt;
             if (prochain && !lire_date_reelle(*prochain)) prochain.reset();
-            items.push_back(tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui));
+            ajouter(tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui));
         }
     }
     const auto derniers = derniers_gestes_de_tous(connexion);
     const std::map<std::string, std::string> aucun;
-    for (const auto& objet : charger_objets(connexion, habitation_id, false)) {
+    for (const auto& objet : objets_en_service) {
         const auto it = objet.id ? derniers.find(*objet.id) : derniers.end();
         for (auto& e : echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second))
-            items.push_back(std::move(e));
+            ajouter(std::move(e));
     }
 
     for (auto& e : items)
         if (e.geste != "peremption" && !(e.jours && *e.jours > 30)) e.priorite = priorite_du_genre(e.genre);
-    std::stable_sort(items.begin(), items.end(), [](const EcheanceEntretien& a, const EcheanceEntretien& b) {
-        const auto cle = [](const EcheanceEntretien& e) {
-            return std::make_tuple(e.priorite.value_or(255), !e.jours.has_value(), e.jours.value_or(0),
-                                   std::string_view(e.nom));
-        };
-        return cle(a) < cle(b);
-    });
-    return items;
+    // Sorted through their keys, then moved once: the items are large.
+    using Cle = std::tuple<int, bool, std::int64_t, std::string_view, std::size_t>;
+    std::vector<Cle> cles;
+    cles.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const auto& e = items[i];
+        cles.emplace_back(e.priorite.value_or(255), !e.jours.has_value(), e.jours.value_or(0), e.nom, i);
+    }
+    std::sort(cles.begin(), cles.end());  // the index last keeps equal keys in their order
+    std::vector<EcheanceEntretien> tries;
+    tries.reserve(items.size());
+    for (const auto& cle : cles) tries.push_back(std::move(items[std::get<4>(cle)]));
+    return tries;
 }
 
 std::int64_t noter_entretien(base::Connexion& connexion, const NouvelEntretien& entretien,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,13 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
                                                        std::optional<std::int64_t> habitation_id,
                                                        const Horloge& horloge = horloge_systeme());
+// The same from places and objects in service the caller already loaded,
+// keeping only the items `garder` accepts (all when it is empty): the order
+// of those is the order they have in the whole plan.
+std::vector<EcheanceEntretien> calculer_plan_entretien(
+    base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
+    const std::vector<Objet>& objets_en_service, const Horloge& horloge = horloge_systeme(),
+    const std::function<bool(const EcheanceEntretien&)>& garder = {});
 
 struct NouvelEntretien {
     std::int64_t habitation_id = 0;

@@ -198,36 +198,86 @@ std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitat
     return lignes;
 }
 
+namespace {
+
+using Sorties = std::map<std::pair<std::string, std::string>, double>;
+
+// What left the place's stock of each kind and format within the window.
+Sorties sorties_du_lieu(base::Connexion& connexion, std::int64_t lieu, const std::string& modificateur) {
+    Sorties sorties;
+    auto r = connexion.preparer(
+        "SELECT genre, format, sum(quantite) FROM objets_consommations"
+        " WHERE habitation_id = ?1 AND le > date('now', ?2) GROUP BY genre, format");
+    r.lier(1, lieu).lier(2, std::string_view(modificateur));
+    while (r.pas()) sorties[{r.texte(0), r.texte(1)}] = r.reel(2);
+    return sorties;
+}
+
+// The place's objects whose kind has a stock category, in load order.
+std::vector<const Objet*> objets_avec_categorie(const std::vector<Objet>& objets, std::int64_t lieu) {
+    std::vector<const Objet*> liste;
+    for (const auto& o : objets)
+        if (o.habitation_id == lieu && categorie_du_genre(o.genre)) liste.push_back(&o);
+    return liste;
+}
+
+// One line per kind and format in service or consumed; `objets` may hold
+// removed objects, which name a kind only when none is left in service.
+void rythmes_du_lieu(std::int64_t lieu, const std::vector<const Objet*>& objets, const Sorties& sorties,
+                     std::vector<RythmeConsommation>& lignes) {
+    std::set<std::pair<std::string, std::string>> groupes;
+    for (const auto* o : objets)
+        if (!o->retire_le) groupes.insert({o->genre, format_du_catalogue(o->genre, o->format)});
+    for (const auto& [cle, somme] : sorties)
+        if (somme > 1e-9 && categorie_du_genre(cle.first)) groupes.insert(cle);
+
+    for (const auto& [genre, format] : groupes) {
+        std::vector<const Objet*> membres;
+        for (const auto* o : objets)
+            if (o->genre == genre && format_du_catalogue(o->genre, o->format) == format) membres.push_back(o);
+        const auto sortie = sorties.find({genre, format});
+        lignes.push_back(ligne_du_groupe(membres, genre, format, lieu, sortie == sorties.end() ? 0 : sortie->second));
+    }
+}
+
+std::string modificateur_jours(std::uint32_t jours) { return "-" + std::to_string(jours) + " days"; }
+
+}  // namespace
+
 std::vector<RythmeConsommation> rythmes_consommation(base::Connexion& connexion, std::uint32_t jours) {
-    const auto modificateur = "-" + std::to_string(jours) + " days";
     std::vector<RythmeConsommation> lignes;
     for (const auto& lieu : foyer::charger_habitations(connexion)) {
         if (!lieu.id || lieu.role != "principal") continue;
-        std::vector<Objet> objets;
-        for (auto& o : charger_objets(connexion, *lieu.id, true))
-            if (categorie_du_genre(o.genre)) objets.push_back(std::move(o));
+        const auto objets = charger_objets(connexion, *lieu.id, true);
+        rythmes_du_lieu(*lieu.id, objets_avec_categorie(objets, *lieu.id),
+                        sorties_du_lieu(connexion, *lieu.id, modificateur_jours(jours)), lignes);
+    }
+    return lignes;
+}
 
-        std::map<std::pair<std::string, std::string>, double> sorties;
-        auto r = connexion.preparer(
-            "SELECT genre, format, sum(quantite) FROM objets_consommations"
-            " WHERE habitation_id = ?1 AND le > date('now', ?2) GROUP BY genre, format");
-        r.lier(1, *lieu.id).lier(2, std::string_view(modificateur));
-        while (r.pas()) sorties[{r.texte(0), r.texte(1)}] = r.reel(2);
-
-        std::set<std::pair<std::string, std::string>> groupes;
-        for (const auto& o : objets)
-            if (!o.retire_le) groupes.insert({o.genre, format_du_catalogue(o.genre, o.format)});
-        for (const auto& [cle, somme] : sorties)
-            if (somme > 1e-9 && categorie_du_genre(cle.first)) groupes.insert(cle);
-
-        for (const auto& [genre, format] : groupes) {
-            std::vector<const Objet*> membres;
-            for (const auto& o : objets)
-                if (o.genre == genre && format_du_catalogue(o.genre, o.format) == format) membres.push_back(&o);
-            const auto sortie = sorties.find({genre, format});
-            lignes.push_back(ligne_du_groupe(membres, genre, format, *lieu.id,
-                                             sortie == sorties.end() ? 0 : sortie->second));
+std::vector<RythmeConsommation> rythmes_consommation(base::Connexion& connexion, std::uint32_t jours,
+                                                     const std::vector<foyer::Habitation>& habitations,
+                                                     const std::vector<Objet>& objets_en_service) {
+    std::vector<RythmeConsommation> lignes;
+    for (const auto& lieu : habitations) {
+        if (!lieu.id || lieu.role != "principal") continue;
+        const auto sorties = sorties_du_lieu(connexion, *lieu.id, modificateur_jours(jours));
+        auto objets = objets_avec_categorie(objets_en_service, *lieu.id);
+        const auto en_service = [&](const std::pair<std::string, std::string>& cle) {
+            return std::any_of(objets.begin(), objets.end(), [&](const Objet* o) {
+                return o->genre == cle.first && format_du_catalogue(o->genre, o->format) == cle.second;
+            });
+        };
+        const bool sans_objet_en_service = std::any_of(sorties.begin(), sorties.end(), [&](const auto& s) {
+            return s.second > 1e-9 && categorie_du_genre(s.first.first) && !en_service(s.first);
+        });
+        // Rare: a kind consumed with none left in service; its removed objects name it.
+        std::vector<Objet> avec_retires;
+        if (sans_objet_en_service) {
+            avec_retires = charger_objets(connexion, *lieu.id, true);
+            objets = objets_avec_categorie(avec_retires, *lieu.id);
         }
+        rythmes_du_lieu(*lieu.id, objets, sorties, lignes);
     }
     return lignes;
 }

@@ -87,6 +87,12 @@ struct RythmeConsommation {
     double quantite_sortie = 0;
 };
 std::vector<RythmeConsommation> rythmes_consommation(base::Connexion& connexion, std::uint32_t jours);
+// The same from the places and the objects in service a caller loaded; a
+// place's removed objects are read only when a kind consumed there has
+// none left in service.
+std::vector<RythmeConsommation> rythmes_consommation(base::Connexion& connexion, std::uint32_t jours,
+                                                     const std::vector<foyer::Habitation>& habitations,
+                                                     const std::vector<Objet>& objets_en_service);
 
 // The trimmed text, or a refusal past `maximum` characters.
 inline std::string borner_texte(std::string_view texte, std::size_t maximum, Libelle libelle) {

@@ -31,6 +31,7 @@ constexpr std::string_view colonnes_objet =
 // Tags that are not a JSON array of texts read as none: the list is a
 // convenience, never a reason to hide the object.
 std::vector<std::string> lire_etiquettes(const std::string& brut) {
+    if (brut.empty() || brut == "[]") return {};  // most objects: no parse
     const auto j = nlohmann::json::parse(brut, nullptr, false);
     std::vector<std::string> etiquettes;
     if (!j.is_array()) return etiquettes;
@@ -41,8 +42,8 @@ std::vector<std::string> lire_etiquettes(const std::string& brut) {
     return etiquettes;
 }
 
-Objet objet_de_la_ligne(const base::Requete& r) {
-    Objet o;
+// Fills `o` in place: an Objet is large, and a household loads thousands.
+void lire_ligne_objet(const base::Requete& r, Objet& o) {
     o.id = r.entier(0);
     o.habitation_id = r.entier(1);
     o.piece_uid = r.texte(2);
@@ -82,7 +83,16 @@ Objet objet_de_la_ligne(const base::Requete& r) {
     o.ajoute_le = texte_ou_rien(r, 36);
     calculer_montant_billets(o);
     deriver_du_catalogue(o);
-    return o;
+}
+
+std::size_t compter_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id, bool avec_retires) {
+    auto r = connexion.preparer(std::string("SELECT count(*) FROM objets o WHERE ") +
+                                (habitation_id ? "o.habitation_id = ?1" : "?1 IS NULL") +
+                                " AND (?2 OR o.retire_le IS NULL)");
+    lier_ou_nul(r, 1, habitation_id);
+    r.lier(2, static_cast<std::int64_t>(avec_retires));
+    r.pas();
+    return static_cast<std::size_t>(r.entier(0));
 }
 
 // The steps that need the household's settings and territory, once per list.
@@ -114,7 +124,9 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
     lier_ou_nul(r, 1, habitation_id);
     r.lier(2, static_cast<std::int64_t>(avec_retires));
     std::vector<Objet> objets;
-    while (r.pas()) objets.push_back(objet_de_la_ligne(r));
+    // Objects are large: growing the list row by row would move each one several times.
+    objets.reserve(compter_objets(connexion, habitation_id, avec_retires));
+    while (r.pas()) lire_ligne_objet(r, objets.emplace_back());
     completer(connexion, objets);
     return objets;
 }
@@ -123,7 +135,8 @@ Objet lire_objet(base::Connexion& connexion, std::int64_t id) {
     auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE o.id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_objet_introuvable(id);
-    std::vector<Objet> un = {objet_de_la_ligne(r)};
+    std::vector<Objet> un(1);
+    lire_ligne_objet(r, un.front());
     completer(connexion, un);
     return std::move(un.front());
 }

@@ -3,8 +3,8 @@
 
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "moteur/commun/texte.h"
 
@@ -12,44 +12,43 @@ namespace tarvik::preparation {
 
 namespace {
 
-std::vector<std::string> mots(const std::string& texte) {
-    std::vector<std::string> liste;
-    std::string courant;
+// Calls `trouve` on each word of `texte` (letters, digits and hyphens) until
+// it answers true.
+template <class Trouve>
+bool un_des_mots(std::string_view texte, Trouve&& trouve) {
     const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
     const auto taille = static_cast<std::int32_t>(texte.size());
-    std::int32_t i = 0;
+    std::int32_t i = 0, debut_mot = -1;
     while (i < taille) {
         const std::int32_t debut = i;
         UChar32 c;
         U8_NEXT(octets, i, taille, c);
         if (c == '-' || (c >= 0 && est_alphanumerique(static_cast<char32_t>(c)))) {
-            courant.append(texte, static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut));
-        } else if (!courant.empty()) {
-            liste.push_back(std::move(courant));
-            courant.clear();
+            if (debut_mot < 0) debut_mot = debut;
+        } else if (debut_mot >= 0) {
+            if (trouve(texte.substr(static_cast<std::size_t>(debut_mot), static_cast<std::size_t>(debut - debut_mot))))
+                return true;
+            debut_mot = -1;
         }
     }
-    if (!courant.empty()) liste.push_back(std::move(courant));
-    return liste;
+    return debut_mot >= 0 && trouve(texte.substr(static_cast<std::size_t>(debut_mot)));
 }
 
 }  // namespace
 
 bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
     const auto bas = minuscules(texte);
-    const auto liste = mots(bas);
-    if (liste.empty()) return false;
+    if (!un_des_mots(bas, [](std::string_view) { return true; })) return false;
     for (const auto motif : motifs) {
         if (motif.find(' ') != std::string_view::npos) {
             if (bas.find(motif) != std::string::npos) return true;
             continue;
         }
-        for (const auto& mot : liste) {
+        const bool trouve = un_des_mots(bas, [motif](std::string_view mot) {
             if (mot == motif) return true;
-            if (mot.size() == motif.size() + 1 && mot.compare(0, motif.size(), motif) == 0 &&
-                (mot.back() == 's' || mot.back() == 'x'))
-                return true;
-        }
+            return mot.size() == motif.size() + 1 && mot.starts_with(motif) && (mot.back() == 's' || mot.back() == 'x');
+        });
+        if (trouve) return true;
     }
     return false;
 }

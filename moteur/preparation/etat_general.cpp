@@ -49,17 +49,11 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
-    const auto territoire = foyer::territoire_du_foyer(connexion);
-    FoyerRevue commun;
-    commun.habitations = foyer::charger_habitations(connexion, objets);
+    static_assert(horizon_jours == 30, "the shared due-date list looks 30 days ahead");
+    auto lieux = foyer::charger_habitations(connexion, objets);
+    FoyerRevue commun = notifications::lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge);
+    commun.habitations = std::move(lieux);
     const auto& habitations = *commun.habitations;
-    const auto articles = objets::charger_articles_stock(connexion);
-    commun.objets = objets::charger_objets(connexion, std::nullopt, false);
-    commun.membres = foyer::charger_membres(connexion);
-    commun.ressources = calculs::besoins_du_foyer(articles, habitations, *commun.objets, territoire);
-    commun.autonomie = notifications::calculer_autonomie_foyer(territoire, commun.membres, commun.ressources,
-                                                               objets::jours_depuis_epoque(horloge));
-    commun.echeances = notifications::echeances_foyer(connexion, articles, horizon_jours, horloge);
 
     EtatGeneral e;
     e.habitations = habitations.size();
@@ -100,7 +94,7 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
         if (s.a_verifier) ++e.sacs_a_verifier;
     }
 
-    e.equipement = objets::evaluer_equipement(connexion, commun.membres, *commun.objets, articles);
+    e.equipement = objets::evaluer_equipement(connexion, commun.membres, *commun.objets, commun.articles);
     e.equipement.besoins.clear();
     e.membres = commun.membres.size();
     e.autonomie = commun.autonomie;

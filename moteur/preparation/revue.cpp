@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
@@ -89,11 +88,9 @@ notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteR
                                                  std::optional<RechercheInondation> zones_inondables,
                                                  std::optional<RechercheInondation> zones_aleas_us,
                                                  const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
-    auto commun = std::make_shared<std::optional<FoyerRevue>>();
-    return [=, &horloge](base::Connexion& connexion, std::int64_t lieu) {
+    return [=, &horloge](base::Connexion& connexion, std::int64_t lieu, const FoyerRevue& commun) {
         if (!foyer::habitation_existe(connexion, lieu)) throw foyer::refus_habitation_introuvable();
-        if (!*commun) *commun = lire_foyer_revue(connexion, horloge);
-        return verifier_preparation(connexion, lieu, **commun, sites_risques, zones_inondables, zones_aleas_us, objets,
+        return verifier_preparation(connexion, lieu, commun, sites_risques, zones_inondables, zones_aleas_us, objets,
                                     horloge)
             .recommandations;
     };

@@ -76,18 +76,7 @@ struct BilanPreparation {
 
 // What every place's review reads of the household as a whole: read once
 // when one run reviews several places.
-struct FoyerRevue {
-    std::vector<foyer::Membre> membres;
-    std::vector<calculs::Ressource> ressources;  // `besoins_du_foyer`
-    notifications::AutonomieFoyer autonomie;
-    std::vector<notifications::EcheanceFoyer> echeances;  // due within 30 days, past ones included
-    // Every object in service, when the caller loaded them all; else each
-    // place's review reads its own.
-    std::optional<std::vector<objets::Objet>> objets;
-    // Every place as `charger_habitations` read it, when the caller did; else
-    // each review reads its own.
-    std::optional<std::vector<foyer::Habitation>> habitations;
-};
+using FoyerRevue = notifications::FaitsFoyer;
 // What the review of one place needs, read for it alone.
 FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
 
@@ -151,9 +140,8 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const foyer::ServicesObjetsLieu* objets = nullptr,
                                       const Horloge& horloge = horloge_systeme());
 
-// The notification engine's review of one place after another, the
-// household's facts read once at the first place asked. Build one per run:
-// it keeps what it read.
+// The notification engine's review of one place after another, from the
+// household's facts the engine read.
 notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
                                                  std::optional<RechercheInondation> zones_inondables,
                                                  std::optional<RechercheInondation> zones_aleas_us,

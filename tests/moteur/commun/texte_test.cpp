@@ -85,6 +85,7 @@ TEST(Minuscules, LowerCasesEveryScriptAndKeepsAccents) {
         {"ŒUFS EN POUDRE", "œufs en poudre"},
         {"ΟΔΟΣ ΣΟΦΟΣ", "οδος σοφος"},  // final sigma at each word's end
         {"", ""},
+        {"Pet FOOD 24/7 @[Zz]_`{}", "pet food 24/7 @[zz]_`{}"},  // plain ASCII: only A-Z change
     };
     for (const Cas& c : cas) EXPECT_EQ(minuscules(c.entree), c.attendu) << c.entree;
 }
@@ -102,7 +103,8 @@ TEST(ReduireBlancs, MakesEachRunOneSpaceAndTrimsBothEnds) {
 
 TEST(EstAlphanumerique, LettersAndDigitsOfAnyScript) {
     for (char32_t c : {U'a', U'Z', U'7', U'é', U'ß', U'Ω', U'\u0663', U'²'}) EXPECT_TRUE(est_alphanumerique(c)) << int(c);
-    for (char32_t c : {U' ', U'-', U'\'', U'(', U'\u00a0', U'€'}) EXPECT_FALSE(est_alphanumerique(c)) << int(c);
+    for (char32_t c : {U' ', U'-', U'\'', U'(', U'\u00a0', U'€', U'@', U'[', U'`', U'{', U'_', U'/', U':'})
+        EXPECT_FALSE(est_alphanumerique(c)) << int(c);
 }
 
 }  // namespace

@@ -47,6 +47,20 @@ protected:
     tarvik::test::HorlogeFixe horloge{jour_essai * ms_par_jour + 3'600'000};
 };
 
+TEST(JoursCivils, WrittenAsPrintfWritesThem) {
+    struct Cas {
+        int annee;
+        unsigned mois, jour;
+        const char* attendu;
+    };
+    const Cas cas[] = {{2024, 2, 9, "2024-02-09"}, {0, 1, 1, "0000-01-01"},     {7, 12, 31, "0007-12-31"},
+                       {9999, 12, 31, "9999-12-31"}, {10000, 1, 1, "10000-01-01"}, {-1, 1, 1, "-001-01-01"}};
+    for (const auto& k : cas) EXPECT_EQ(texte_date_civile(k.annee, k.mois, k.jour), k.attendu) << k.attendu;
+    EXPECT_EQ(texte_du_jour(0), "1970-01-01");
+    EXPECT_EQ(texte_du_jour(-1), "1969-12-31");
+    EXPECT_EQ(texte_du_jour(19'782), "2024-02-29");
+}
+
 TEST_F(ArticlesSac, NewItemWeightFromLitresDefaultsOrNothing) {
     struct Cas {
         const char* nom;

@@ -393,7 +393,7 @@ TEST_F(Notifications, PriorityFindingsComeThroughTheReviewSeam) {
     sql("INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal'), (2, 'Chalet', 'secondaire')");
     auto r = reglages();
     std::vector<std::int64_t> lieux;
-    r.revue_preparation = [&lieux](base::Connexion&, std::int64_t lieu) {
+    r.revue_preparation = [&lieux](base::Connexion&, std::int64_t lieu, const notifications::FaitsFoyer&) {
         lieux.push_back(lieu);
         objets::Recommandation x;
         x.cle = "eau";

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "moteur/foyer/habitations.h"
 #include "moteur/objets/catalogue.h"
+#include "moteur/objets/stockage.h"
 #include "tests/moteur/objets/aide_objets.h"
 
 namespace tarvik::objets {
@@ -165,6 +169,39 @@ TEST_F(Quantites, ConsumptionGroupsOfTheMainPlace) {
     EXPECT_EQ(eau.quantite_sortie, 2);
 
     for (const auto& l : rythmes_consommation(c_, 0)) EXPECT_EQ(l.quantite_sortie, 0) << l.genre;
+}
+
+TEST_F(Quantites, ConsumptionGroupsFromLoadedObjectsMatchTheDatabaseOnes) {
+    nouveau("eau", [](Objet& o) { o.quantite = 4; });
+    const auto pates = nouveau("aliments-secs", [](Objet& o) {
+        o.format = "pates";
+        o.nom = "Pâtes";
+        o.kcal = 3500;
+    });
+    marquer_objet_retire(c_, pates, "consomme", horloge);
+    const auto memes = [&](const char* cas) {
+        const auto attendu = rythmes_consommation(c_, 30);
+        const auto lu = rythmes_consommation(c_, 30, foyer::charger_habitations(c_), charger_objets(c_, std::nullopt, false));
+        ASSERT_EQ(lu.size(), attendu.size()) << cas;
+        for (std::size_t i = 0; i < lu.size(); ++i) {
+            EXPECT_EQ(lu[i].genre, attendu[i].genre) << cas;
+            EXPECT_EQ(lu[i].format, attendu[i].format) << cas;
+            const auto &a = lu[i].article, &b = attendu[i].article;
+            EXPECT_EQ(std::tie(a.categorie, a.nom, a.quantite, a.peremption, a.litres_par_unite, a.kcal_par_unite),
+                      std::tie(b.categorie, b.nom, b.quantite, b.peremption, b.litres_par_unite, b.kcal_par_unite))
+                << cas << " " << lu[i].genre;
+            EXPECT_EQ(lu[i].quantite_sortie, attendu[i].quantite_sortie) << cas;
+        }
+    };
+    memes("in service only");
+    // Pasta is consumed but none is left in service: the removed packet names the line.
+    c_.executer("INSERT INTO objets_consommations (habitation_id, genre, format, le, quantite) VALUES (" +
+                std::to_string(maison_) + ", 'aliments-secs', 'pates', date('now'), 1)");
+    memes("removed only");
+    const auto lignes = rythmes_consommation(c_, 30, foyer::charger_habitations(c_), charger_objets(c_, std::nullopt, false));
+    ASSERT_EQ(lignes.size(), 2u);
+    EXPECT_EQ(lignes[0].article.nom, "Pâtes");
+    EXPECT_EQ(lignes[0].article.kcal_par_unite, 3500);
 }
 
 }  // namespace
