@@ -38,12 +38,15 @@ bool un_des_mots(std::string_view texte, Trouve&& trouve) {
 
 bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
     const auto bas = minuscules(texte);
-    if (!un_des_mots(bas, [](std::string_view) { return true; })) return false;
     for (const auto motif : motifs) {
         if (motif.find(' ') != std::string_view::npos) {
-            if (bas.find(motif) != std::string::npos) return true;
+            // A text without a word matches nothing, whatever the pattern.
+            if (bas.find(motif) != std::string::npos && un_des_mots(bas, [](std::string_view) { return true; }))
+                return true;
             continue;
         }
+        // A word that is the motif, or the motif and a plural letter, holds it.
+        if (bas.find(motif) == std::string::npos) continue;
         const bool trouve = un_des_mots(bas, [motif](std::string_view mot) {
             if (mot == motif) return true;
             return mot.size() == motif.size() + 1 && mot.starts_with(motif) && (mot.back() == 's' || mot.back() == 'x');

@@ -414,6 +414,9 @@ TEST(ExpositionsRevue, NearestSitesNumbersWordsAndDates) {
     EXPECT_TRUE(correspond_aux_mots("Cave/Sous-sol", {"sous-sol"}));
     EXPECT_TRUE(correspond_aux_mots("Lait EN POUDRE", {"en poudre"}));
     EXPECT_FALSE(correspond_aux_mots("!!", {"!!"}));
+    EXPECT_FALSE(correspond_aux_mots("! !", {"! !"}));  // a pattern with a space still needs a word
+    EXPECT_TRUE(correspond_aux_mots("2 SACS CROQUETTES", {"chien", "croquette"}));
+    EXPECT_FALSE(correspond_aux_mots("croquettesx", {"croquette"}));
 
     EXPECT_EQ(date_affichee(foyer::Territoire::france, "2025-03-07"), "07/03/2025");
     EXPECT_EQ(date_affichee(foyer::Territoire::etats_unis, "2025-03-07"), "03/07/2025");
