@@ -940,6 +940,8 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   await alerte().filter({ hasText: "Extension système indisponible." }).waitFor();
   await capture("notifications-reglages");
   assert.deepEqual(erreursPage, []);
+});
+
 test("calculators: a place's resources, the go-bags' weights and solar sizing, each with its figures and assumptions", async () => {
   await aller("calculs");
   const calcul = (nom) => page.getByRole("radio", { name: nom, exact: true });
