@@ -21,6 +21,11 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
             "Ces données viennent d'une version plus récente de Tarvik : mettez Tarvik à jour pour les ouvrir.",
             "This data comes from a newer version of Tarvik: update Tarvik to open it.");
 
+    // Two transactions around the whole chain instead of one per statement
+    // (a fresh file took some three hundred disk syncs to set up, at every
+    // first start); the plan's rebuild between them switches foreign keys,
+    // which no transaction may do.
+    base::Transaction premiere(connexion);
     connexion.executer(schema::lot_personnes);
     connexion.executer(schema::lot_lieux);
     migrer_colonnes_habitations(connexion);
@@ -29,7 +34,9 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
     migrer_colonnes_sac_articles(connexion, donnees);
     migrer_colonne_ajoute_le_stock(connexion);
     connexion.executer(schema::lot_plan_familial);
+    premiere.valider();
     reconstruire_plan_rendez_vous(connexion);
+    base::Transaction seconde(connexion);
     connexion.executer(schema::lot_plans_crise);
     connexion.executer(schema::lot_plans_crise_reponses);
     connexion.executer(schema::lot_carnet);
@@ -51,7 +58,8 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
     connexion.executer(schema::lot_migrations_locales);
     installer_suivi_synchro(connexion);
     garder_une_habitation_principale(connexion);
-    connexion.definir_version_utilisateur(version_schema);
+    if (connexion.version_utilisateur() != version_schema) connexion.definir_version_utilisateur(version_schema);
+    seconde.valider();
 }
 
 base::Connexion ouvrir_base_foyer() {
