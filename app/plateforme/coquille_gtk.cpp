@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/commandes/permissions.h"
@@ -317,6 +318,8 @@ private:
     }
 
     void ipc(WebKitURISchemeRequest* requete) {
+        static bool premiere = true;  // main thread only
+        if (std::exchange(premiere, false)) noter_demarrage("premiere-commande");
         WebKitWebView* vue = webkit_uri_scheme_request_get_web_view(requete);
         const char* adresse = vue ? webkit_web_view_get_uri(vue) : nullptr;
         std::string page = adresse ? adresse : "";
@@ -392,8 +395,13 @@ private:
         g_object_unref(contenu);
         g_object_unref(contexte);
         g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer moi) {
-                             if (e == WEBKIT_LOAD_COMMITTED)
-                                 static_cast<CoquilleGtk*>(moi)->page_a_nous_ = page_interface(webkit_web_view_get_uri(v));
+                             const bool nous = page_interface(webkit_web_view_get_uri(v));
+                             if (e == WEBKIT_LOAD_COMMITTED) {
+                                 static_cast<CoquilleGtk*>(moi)->page_a_nous_ = nous;
+                                 if (nous) noter_demarrage("page-engagee");
+                             } else if (e == WEBKIT_LOAD_FINISHED && nous) {
+                                 noter_demarrage("page-chargee");
+                             }
                          }),
                          this);
         g_signal_connect(vue_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer moi) {
@@ -406,9 +414,15 @@ private:
         gtk_widget_show_all(fenetre_);
 
         noter_demarrage("fenetre");
+        // The web engine starts its page process on the first load, and the
+        // start takes longer than the setup hook, and needs this thread's
+        // event loop: an empty page, which runs no script and gets no bridge,
+        // has it start, and the loop keeps turning while the hook works on
+        // its own thread. The interface's page loads only once the hook is done.
+        webkit_web_view_load_uri(vue_, "about:blank");
         if (preparation_) {
             try {
-                preparation_();
+                preparer_en_tournant();
                 noter_demarrage("preparation-faite");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "Failed to setup app: %s\n", e.what());
@@ -416,8 +430,29 @@ private:
                 return;
             }
         }
+        if (!vue_) return;  // the window was closed while the hook worked
         const std::string adresse = std::string(adresse_interface) + f.contenu;
         webkit_web_view_load_uri(vue_, adresse.c_str());
+    }
+
+    // Runs the setup hook and waits for it, the event loop dispatching
+    // meanwhile; its failure is thrown here.
+    void preparer_en_tournant() {
+        GMainContext* boucle = g_main_context_default();
+        std::atomic<bool> fini{false};
+        std::exception_ptr echec;
+        std::thread fil([&] {
+            try {
+                preparation_();
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            fini = true;
+            g_main_context_wakeup(boucle);
+        });
+        while (!fini) g_main_context_iteration(boucle, TRUE);
+        fil.join();
+        if (echec) std::rethrow_exception(echec);
     }
 
     std::string cle_;
