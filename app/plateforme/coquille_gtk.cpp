@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "app/commandes/permissions.h"
@@ -414,15 +413,14 @@ private:
         gtk_widget_show_all(fenetre_);
 
         noter_demarrage("fenetre");
-        // The web engine starts its page process on the first load, and the
-        // start takes longer than the setup hook, and needs this thread's
-        // event loop: an empty page, which runs no script and gets no bridge,
-        // has it start, and the loop keeps turning while the hook works on
-        // its own thread. The interface's page loads only once the hook is done.
+        // The web engine starts its page process on the first load: an empty
+        // page, which runs no script and gets no bridge, has the process start
+        // while the setup hook works. The interface's page loads only once
+        // the hook is done; the hook runs here, on the main thread.
         webkit_web_view_load_uri(vue_, "about:blank");
         if (preparation_) {
             try {
-                preparer_en_tournant();
+                preparation_();
                 noter_demarrage("preparation-faite");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "Failed to setup app: %s\n", e.what());
@@ -430,29 +428,8 @@ private:
                 return;
             }
         }
-        if (!vue_) return;  // the window was closed while the hook worked
         const std::string adresse = std::string(adresse_interface) + f.contenu;
         webkit_web_view_load_uri(vue_, adresse.c_str());
-    }
-
-    // Runs the setup hook and waits for it, the event loop dispatching
-    // meanwhile; its failure is thrown here.
-    void preparer_en_tournant() {
-        GMainContext* boucle = g_main_context_default();
-        std::atomic<bool> fini{false};
-        std::exception_ptr echec;
-        std::thread fil([&] {
-            try {
-                preparation_();
-            } catch (...) {
-                echec = std::current_exception();
-            }
-            fini = true;
-            g_main_context_wakeup(boucle);
-        });
-        while (!fini) g_main_context_iteration(boucle, TRUE);
-        fil.join();
-        if (echec) std::rethrow_exception(echec);
     }
 
     std::string cle_;
