@@ -8,6 +8,7 @@
 
 #include "app/demarrage/application.h"
 #include "app/demarrage/racine.h"
+#include "app/execution/journal_demarrage.h"
 #include "app/plateforme/coquille.h"
 #include "app/plateforme/contexte.h"
 #include "app/rapports/rapports.h"
@@ -26,6 +27,7 @@ namespace {
 }  // namespace
 
 void lancer_application(int argc, char** argv) {
+    noter_demarrage("entree");
     const EntreesRacine entrees = EntreesRacine::du_processus();
     Emplacements emplacements = resoudre_emplacements(entrees);
 
@@ -54,6 +56,7 @@ void lancer_application(int argc, char** argv) {
     std::shared_ptr<ContexteApplication> contexte;
     try {
         executer_sur_grande_pile([&] { contexte = std::make_shared<ContexteApplication>(construire_contexte_application()); });
+        noter_demarrage("contexte");
     } catch (const std::exception& e) {
         echec_demarrage(std::string("contexte de l'application : ") + e.what());
     }

@@ -112,9 +112,12 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
 
     // The lock, then the vault where no code is needed, then the household
     // database with the vault's key (the in-memory stand-in without it).
+    noter_demarrage("etape restauration");
     auto verrou = charger_verrou(chemins->donnees);
+    noter_demarrage("etape verrou");
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
+    noter_demarrage("etape coffre");
     if (restauration_en_suspens) {
         std::lock_guard v(coffre->mutex);
         coffre->restauration_en_suspens = coffre->erreur = restauration_en_suspens;
@@ -136,8 +139,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
     auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
     auto parametres = creer_etat_parametres(chemins->donnees);
+    noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>();
     auto appareil = creer_etat_appareil(chemins->donnees);
+    noter_demarrage("etape appareil");
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     auto support = std::make_shared<EtatSupport>(chemins->donnees / "support-attente.json");
     if (!lancer_fil("support", [pont = noyau.pont(), support] { boucle_support(pont, support); }))
@@ -150,6 +155,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         throw Erreur("création du fil du partage du catalogue impossible");
     auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
     fixer_premier_jour(*mesure, horloge_systeme());
+    noter_demarrage("etape mesure");
     if (!lancer_fil("mesure", [mesure] { boucle_mesure(mesure); })) throw Erreur("création du fil de la mesure impossible");
 
     inscrire(etats, "EtatSupport", support);
@@ -175,6 +181,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
 
     // With a key loaded, personal data left in clear moves to its encrypted places.
     lancer_entretien_donnees(etats);
+    noter_demarrage("etape entretien");
 }
 
 void lire_interrupteur_rapports(const fs::path& donnees) {
@@ -187,6 +194,7 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
     const Chemins chemins{emplacements.racine, emplacements.donnees};
     lire_interrupteur_rapports(chemins.donnees);
     arreter_serveurs_orphelins(chemins.donnees);
+    noter_demarrage("etape serveurs-orphelins");
     if (!lancer_fil("carte microSD", [chemins] { verifier_emplacement_packs(chemins); }))
         throw Erreur("création du fil de vérification du stockage impossible");
 
@@ -195,6 +203,7 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
     poser_poignee_systeme(std::move(systeme));
     if (const auto notifications = noyau.etats().chercher<EtatNotificationsSysteme>())
         notifications->poser(notifications_du_systeme());
+    noter_demarrage("etape notifications");
     const Etats& etats = noyau.etats();
     if (!lancer_fil("masquage de l'écran",
                     [parametres = etats.obtenir<EtatParametres>("parametres", "masquage"),

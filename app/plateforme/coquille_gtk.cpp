@@ -317,6 +317,8 @@ private:
     }
 
     void ipc(WebKitURISchemeRequest* requete) {
+        static bool premiere = true;  // main thread only
+        if (std::exchange(premiere, false)) noter_demarrage("premiere-commande");
         WebKitWebView* vue = webkit_uri_scheme_request_get_web_view(requete);
         const char* adresse = vue ? webkit_web_view_get_uri(vue) : nullptr;
         std::string page = adresse ? adresse : "";
@@ -392,8 +394,13 @@ private:
         g_object_unref(contenu);
         g_object_unref(contexte);
         g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer moi) {
-                             if (e == WEBKIT_LOAD_COMMITTED)
-                                 static_cast<CoquilleGtk*>(moi)->page_a_nous_ = page_interface(webkit_web_view_get_uri(v));
+                             const bool nous = page_interface(webkit_web_view_get_uri(v));
+                             if (e == WEBKIT_LOAD_COMMITTED) {
+                                 static_cast<CoquilleGtk*>(moi)->page_a_nous_ = nous;
+                                 if (nous) noter_demarrage("page-engagee");
+                             } else if (e == WEBKIT_LOAD_FINISHED && nous) {
+                                 noter_demarrage("page-chargee");
+                             }
                          }),
                          this);
         g_signal_connect(vue_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer moi) {
@@ -406,6 +413,11 @@ private:
         gtk_widget_show_all(fenetre_);
 
         noter_demarrage("fenetre");
+        // The web engine starts its page process on the first load: an empty
+        // page, which runs no script and gets no bridge, has the process start
+        // while the setup hook works. The interface's page loads only once
+        // the hook is done; the hook runs here, on the main thread.
+        webkit_web_view_load_uri(vue_, "about:blank");
         if (preparation_) {
             try {
                 preparation_();

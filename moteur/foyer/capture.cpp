@@ -263,7 +263,8 @@ void installer_suivi_synchro(base::Connexion& connexion) {
     constexpr const char* contexte = "suivi de la synchronisation du foyer";
     try {
         connexion.executer(schema::lot_synchro);
-        std::string script = "BEGIN;\n";
+        // A savepoint, so that the opening chain's transaction may hold it.
+        std::string script = "SAVEPOINT suivi_synchro;\n";
         for (const auto& table : schema::tables_synchro()) {
             if (!table_presente(connexion, table.nom)) continue;
             const auto colonnes = colonnes_de(connexion, table.nom);
@@ -272,11 +273,17 @@ void installer_suivi_synchro(base::Connexion& connexion) {
                              std::to_string(colonnes.size()) + ")");
             script += triggers_de(table, colonnes);
         }
-        script += "COMMIT;\n";
+        script += "RELEASE suivi_synchro;\n";
         try {
             connexion.executer(script);
         } catch (const Erreur&) {
-            if (connexion.en_transaction()) connexion.executer("ROLLBACK");
+            // A failure that ended the whole transaction has left no savepoint to undo.
+            if (connexion.en_transaction()) {
+                try {
+                    connexion.executer("ROLLBACK TO suivi_synchro; RELEASE suivi_synchro");
+                } catch (const Erreur&) {
+                }
+            }
             throw;
         }
     } catch (const Erreur& e) {

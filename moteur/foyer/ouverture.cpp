@@ -4,10 +4,36 @@
 // preparation failed keeps its old version.
 #include "moteur/foyer/ouverture.h"
 
+#include <functional>
+
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/schema.h"
 
 namespace tarvik::foyer {
+
+namespace {
+
+// Runs the steps in one transaction, one commit for them all (a fresh file
+// took some three hundred disk syncs when each statement was its own),
+// kept even when a step fails: the failed step undoes itself, and the
+// steps before it stay, as they did one by one, for the next opening to
+// resume from.
+void en_un_lot(base::Connexion& connexion, const std::function<void()>& etapes) {
+    connexion.executer("SAVEPOINT preparation_foyer");
+    try {
+        etapes();
+    } catch (...) {
+        try {
+            connexion.executer("RELEASE preparation_foyer");
+        } catch (const Erreur&) {
+            // The failure ended the whole transaction: nothing is left to keep.
+        }
+        throw;
+    }
+    connexion.executer("RELEASE preparation_foyer");
+}
+
+}  // namespace
 
 void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& donnees) {
     // secure_delete and temp_store are set here because the builds differ:
@@ -21,37 +47,43 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
             "Ces données viennent d'une version plus récente de Tarvik : mettez Tarvik à jour pour les ouvrir.",
             "This data comes from a newer version of Tarvik: update Tarvik to open it.");
 
-    connexion.executer(schema::lot_personnes);
-    connexion.executer(schema::lot_lieux);
-    migrer_colonnes_habitations(connexion);
-    migrer_colonnes_elements_carte(connexion);
-    migrer_colonnes_membres(connexion);
-    migrer_colonnes_sac_articles(connexion, donnees);
-    migrer_colonne_ajoute_le_stock(connexion);
-    connexion.executer(schema::lot_plan_familial);
+    // Two lots: the plan's rebuild between them switches foreign keys, which
+    // no transaction may do.
+    en_un_lot(connexion, [&] {
+        connexion.executer(schema::lot_personnes);
+        connexion.executer(schema::lot_lieux);
+        migrer_colonnes_habitations(connexion);
+        migrer_colonnes_elements_carte(connexion);
+        migrer_colonnes_membres(connexion);
+        migrer_colonnes_sac_articles(connexion, donnees);
+        migrer_colonne_ajoute_le_stock(connexion);
+        connexion.executer(schema::lot_plan_familial);
+    });
     reconstruire_plan_rendez_vous(connexion);
-    connexion.executer(schema::lot_plans_crise);
-    connexion.executer(schema::lot_plans_crise_reponses);
-    connexion.executer(schema::lot_carnet);
-    connexion.executer(schema::lot_notes_fiches);
-    connexion.executer(schema::lot_papiers);
-    migrer_colonne_type_mime(connexion);
-    connexion.executer(schema::lot_notifications);
-    connexion.executer(schema::lot_journal);
-    connexion.executer(schema::lot_objets);
-    migrer_colonnes_objets(connexion, donnees);
-    migrer_bouteilles_a_l_unite(connexion);
-    dater_ajouts_anciens(connexion);
-    connexion.executer(schema::lot_stock_armes);
-    connexion.executer(schema::lot_objets_acces);
-    migrer_colonnes_objets_acces(connexion);
-    connexion.executer(schema::lot_entretiens);
-    connexion.executer(schema::lot_voitures);
-    connexion.executer(schema::lot_cave);
-    connexion.executer(schema::lot_migrations_locales);
-    installer_suivi_synchro(connexion);
-    garder_une_habitation_principale(connexion);
-    connexion.definir_version_utilisateur(version_schema);
+    en_un_lot(connexion, [&] {
+        connexion.executer(schema::lot_plans_crise);
+        connexion.executer(schema::lot_plans_crise_reponses);
+        connexion.executer(schema::lot_carnet);
+        connexion.executer(schema::lot_notes_fiches);
+        connexion.executer(schema::lot_papiers);
+        migrer_colonne_type_mime(connexion);
+        connexion.executer(schema::lot_notifications);
+        connexion.executer(schema::lot_journal);
+        connexion.executer(schema::lot_objets);
+        migrer_colonnes_objets(connexion, donnees);
+        migrer_bouteilles_a_l_unite(connexion);
+        dater_ajouts_anciens(connexion);
+        connexion.executer(schema::lot_stock_armes);
+        connexion.executer(schema::lot_objets_acces);
+        migrer_colonnes_objets_acces(connexion);
+        connexion.executer(schema::lot_entretiens);
+        connexion.executer(schema::lot_voitures);
+        connexion.executer(schema::lot_cave);
+        connexion.executer(schema::lot_migrations_locales);
+        installer_suivi_synchro(connexion);
+        garder_une_habitation_principale(connexion);
+        if (connexion.version_utilisateur() != version_schema) connexion.definir_version_utilisateur(version_schema);
+    });
 }
 
 base::Connexion ouvrir_base_foyer() {

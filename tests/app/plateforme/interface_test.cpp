@@ -84,6 +84,26 @@ TEST(Interface, TheBuiltFilesAreServedExpandedWithThePolicyAndTheScriptHashes) {
     EXPECT_EQ(servir_interface(c, "/../CMakeLists.txt").statut, 404);
 }
 
+// The entry script holds the frame and the lock screens; a page behind the
+// lock imported with them would make every start parse it.
+TEST(Interface, EachPageBehindTheLockIsAChunkOfItsOwn) {
+    std::vector<std::string> chunks;
+    for (const auto& f : std::filesystem::directory_iterator(ui / "assets"))
+        chunks.push_back(f.path().filename().string());
+    int pages = 0;
+    for (const auto& f : std::filesystem::directory_iterator(TARVIK_UI_PAGES)) {
+        const std::string nom = f.path().stem().string();
+        if (f.path().extension() != ".svelte" || nom == "PremierDemarrage" || nom == "Deverrouillage") continue;
+        ++pages;
+        const bool a_son_chunk = std::any_of(chunks.begin(), chunks.end(), [&](const std::string& c) {
+            // "<page>-<8-character hash>.js"
+            return c.starts_with(nom + "-") && c.ends_with(".js") && c.size() == nom.size() + 12;
+        });
+        EXPECT_TRUE(a_son_chunk) << nom << " is not loaded on its own";
+    }
+    EXPECT_GT(pages, 0);
+}
+
 TEST(Interface, ADamagedCompressedFileIsAnErrorNotGarbage) {
     const std::byte abime[] = {std::byte{0x1b}, std::byte{0xff}, std::byte{0x00}, std::byte{0x42}};
     EXPECT_THROW(decompresser_brotli(abime), Erreur);

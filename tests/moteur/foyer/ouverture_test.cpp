@@ -1,6 +1,7 @@
 #include "moteur/foyer/ouverture.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "moteur/foyer/reglages.h"
 #include "tests/moteur/foyer/aide_foyer.h"
@@ -73,6 +74,24 @@ TEST(OuvertureFoyer, SecondOpeningChangesNoRowOnlyTheClock) {
                   lignes(c, "SELECT * FROM membres"),
               avant);
     EXPECT_EQ(entier(c, "SELECT lamport FROM synchro_horloge"), horloge + 38);
+}
+
+// Each commit of a file is a few disk syncs: one per statement made the
+// first start wait on some three hundred of them.
+TEST(OuvertureFoyer, PreparingAFileCommitsAtMostTwiceWhetherNewOrCurrent) {
+    DossierTemporaire d;
+    const auto chemin = d / "foyer.sqlite";
+    for (const char* cas : {"new file", "current file"}) {
+        auto c = ouvrir_fichier(chemin);
+        int validations = 0;
+        sqlite3_commit_hook(
+            c.get(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &validations);
+        preparer_base_foyer(c);
+        sqlite3_commit_hook(c.get(), nullptr, nullptr);
+        EXPECT_LE(validations, 2) << cas;
+        EXPECT_EQ(c.version_utilisateur(), 1) << cas;
+        EXPECT_FALSE(c.en_transaction()) << cas;
+    }
 }
 
 TEST(OuvertureFoyer, NewerFileIsRefusedAndLeftByteForByte) {
