@@ -8,6 +8,7 @@
 
 #include "moteur/calculs/ressources.h"
 #include "moteur/commun/texte.h"
+#include "moteur/commun/tri.h"
 #include "moteur/foyer/operation.h"
 #include "moteur/objets/quantites.h"
 
@@ -46,6 +47,7 @@ BilanRessources bilan_operation(base::Connexion& connexion, AutonomieFoyer auton
     r.lier(1, std::string_view(modificateur));
     while (r.pas()) sorties[r.entier(0)] = r.reel(1);
 
+    bilan.articles.reserve(articles.size());
     for (auto& article : articles) {
         LigneRessource l;
         if (article.id)
@@ -60,7 +62,7 @@ BilanRessources bilan_operation(base::Connexion& connexion, AutonomieFoyer auton
         l.inventaire = InventaireLigne{rythme.habitation_id, std::move(rythme.genre), std::move(rythme.format)};
         bilan.articles.push_back(std::move(l));
     }
-    std::stable_sort(bilan.articles.begin(), bilan.articles.end(), [](const LigneRessource& a, const LigneRessource& b) {
+    trier_stable_par_positions(bilan.articles, [](const LigneRessource& a, const LigneRessource& b) {
         if (a.article.categorie != b.article.categorie) return a.article.categorie < b.article.categorie;
         const bool da = a.article.peremption.has_value(), db = b.article.peremption.has_value();
         if (da != db) return da;

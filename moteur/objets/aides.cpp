@@ -46,7 +46,27 @@ std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
 
 std::int64_t jours_depuis_epoque(const Horloge& horloge) { return foyer::jour_de(horloge); }
 
+namespace {
+
+// "AAAA-MM-JJ" in digits, the way every stored date is written: read
+// directly. Nullopt when the text has another shape.
+std::optional<std::optional<std::int64_t>> lire_date_ecrite(std::string_view texte) {
+    if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-') return std::nullopt;
+    const auto annee = nombre_de_chiffres(texte.substr(0, 4));
+    const auto mois = nombre_de_chiffres(texte.substr(5, 2));
+    const auto jour = nombre_de_chiffres(texte.substr(8, 2));
+    if (!annee || !mois || !jour) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*annee)),
+                                           std::chrono::month(static_cast<unsigned>(*mois)),
+                                           std::chrono::day(static_cast<unsigned>(*jour))};
+    if (!date.ok()) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(std::chrono::sys_days(date).time_since_epoch().count());
+}
+
+}  // namespace
+
 std::optional<std::int64_t> lire_date_reelle(std::string_view texte) {
+    if (const auto ecrite = lire_date_ecrite(texte)) return *ecrite;
     const auto jour = foyer::lire_date_iso(texte);
     // The day reader rolls 02-30 over into March and ignores what follows the
     // tenth character; a typed date must write back as itself.

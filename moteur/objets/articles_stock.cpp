@@ -5,6 +5,7 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/tri.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/colonnes.h"
 #include "moteur/objets/derivees.h"
@@ -58,7 +59,7 @@ nlohmann::ordered_json serialiser_article_stock(const ArticleStock& a) {
 std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
     auto r = connexion.preparer(
         "SELECT id, categorie, nom, quantite, unite, emplacement, peremption, litres_par_unite, kcal_par_unite,"
-        " ajoute_le FROM stock_articles ORDER BY categorie, nom");
+        " ajoute_le FROM stock_articles ORDER BY id");
     std::vector<ArticleStock> articles;
     while (r.pas()) {
         ArticleStock a{r.entier(0), r.texte(1), r.texte(2), r.reel(3), r.texte(4), r.texte(5), texte_ou_rien(r, 6),
@@ -70,13 +71,15 @@ std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
         }
         articles.push_back(std::move(a));
     }
-    // Undated articles after the dated ones, in name order within a category.
-    std::stable_sort(articles.begin(), articles.end(), [](const ArticleStock& a, const ArticleStock& b) {
-        if (a.categorie != b.categorie) return a.categorie < b.categorie;
+    // By category, undated articles after the dated ones, then by name and
+    // by age (sorted here: SQL has no index to sort by category and name).
+    trier_stable_par_positions(articles, [](const ArticleStock& a, const ArticleStock& b) {
+        if (const auto c = a.categorie.compare(b.categorie)) return c < 0;
         const auto& da = a.peremption ? a.peremption : a.peremption_estimee;
         const auto& db = b.peremption ? b.peremption : b.peremption_estimee;
-        if (!da || !db) return da.has_value() && !db.has_value();
-        return *da < *db;
+        if (da.has_value() != db.has_value()) return da.has_value();
+        if (da && *da != *db) return *da < *db;
+        return a.nom < b.nom;
     });
     return articles;
 }

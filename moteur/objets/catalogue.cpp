@@ -487,19 +487,27 @@ const FormatGenre* format_choisi(const FicheGenre& fiche, std::string_view forma
 
 std::string format_du_catalogue(std::string_view genre, std::string_view format) {
     const auto* fiche = fiche_du_genre(genre);
-    const auto* choisi = fiche ? format_choisi(*fiche, format) : nullptr;
+    return fiche ? format_du_catalogue(*fiche, format) : std::string();
+}
+
+std::string format_du_catalogue(const FicheGenre& fiche, std::string_view format) {
+    const auto* choisi = format_choisi(fiche, format);
     return choisi ? std::string(choisi->cle) : std::string();
 }
 
 std::optional<ConservationFormat> conservation_du_format(std::string_view genre, std::string_view format) {
     const auto* fiche = fiche_du_genre(genre);
     if (!fiche) return std::nullopt;
-    ConservationFormat sortie{fiche->kcal, fiche->poids_g, std::nullopt};
-    if (const auto* choisi = format_choisi(*fiche, format)) {
+    return conservation_du_format(*fiche, format);
+}
+
+ConservationFormat conservation_du_format(const FicheGenre& fiche, std::string_view format) {
+    ConservationFormat sortie{fiche.kcal, fiche.poids_g, std::nullopt};
+    if (const auto* choisi = format_choisi(fiche, format)) {
         sortie = {choisi->kcal, choisi->poids_g, choisi->conservation_mois};
     }
     if (!sortie.mois) {
-        for (const auto& g : fiche->gestes)
+        for (const auto& g : fiche.gestes)
             if (g.geste == CodeGeste::peremption) {
                 sortie.mois = g.mois;
                 break;
@@ -511,8 +519,12 @@ std::optional<ConservationFormat> conservation_du_format(std::string_view genre,
 std::optional<std::uint16_t> intervalle_du_genre(std::string_view genre) {
     const auto* fiche = fiche_du_genre(genre);
     if (!fiche) return std::nullopt;
+    return intervalle_du_genre(*fiche);
+}
+
+std::optional<std::uint16_t> intervalle_du_genre(const FicheGenre& fiche) {
     std::optional<std::uint16_t> plus_court;
-    for (const auto& g : fiche->gestes)
+    for (const auto& g : fiche.gestes)
         if (g.geste != CodeGeste::remplacer && g.geste != CodeGeste::peremption && (!plus_court || g.mois < *plus_court))
             plus_court = g.mois;
     return plus_court;
@@ -559,14 +571,40 @@ bool jamais_sous_garantie(std::string_view genre) {
                   "fixation-meubles", "munitions", "cles-coupure"});
 }
 
-bool est_materiel(std::string_view genre) {
+namespace {
+
+// Answers that depend on the kind alone, worked out once for each kind of the
+// catalogue: every object loaded asks them. Other kinds are worked out on
+// each call.
+template <class Calcul>
+auto memoriser_par_genre(Calcul calcul) {
+    std::unordered_map<std::string_view, decltype(calcul(std::string_view()))> memoire;
+    for (const auto& c : classes) memoire.try_emplace(c.genre, calcul(c.genre));
+    return memoire;
+}
+
+template <class Memoire, class Calcul>
+auto rappeler(const Memoire& memoire, std::string_view genre, Calcul calcul) {
+    const auto it = memoire.find(genre);
+    return it == memoire.end() ? calcul(genre) : it->second;
+}
+
+bool calculer_est_materiel(std::string_view genre) {
     if (genre == "libre") return true;
     const auto* classe = classe_du_genre(genre);
     if (!classe || jamais_sous_garantie(genre) || classe->famille == "cave" || !est_achete(genre)) return false;
-    for (const auto& g : fiche_du_genre(genre)->gestes)
-        if (g.geste == CodeGeste::remplacer || g.geste == CodeGeste::piles) return true;
+    if (const auto* fiche = fiche_du_genre(genre))
+        for (const auto& g : fiche->gestes)
+            if (g.geste == CodeGeste::remplacer || g.geste == CodeGeste::piles) return true;
     if (est_cuve(genre)) return true;
     return !classe->perissable && !est_vrac(genre);
+}
+
+}  // namespace
+
+bool est_materiel(std::string_view genre) {
+    static const auto memoire = memoriser_par_genre(calculer_est_materiel);
+    return rappeler(memoire, genre, calculer_est_materiel);
 }
 
 bool est_electrique(std::string_view genre) {
@@ -614,7 +652,9 @@ void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::op
     totaux[*genre] += quantite;
 }
 
-std::optional<std::string_view> categorie_du_genre(std::string_view genre) {
+namespace {
+
+std::optional<std::string_view> calculer_categorie(std::string_view genre) {
     if (genre == "eau") return "eau";
     if (parmi(genre, {"piles", "bougies", "carburant", "charbon-bois", "bouteille-gaz", "alcool-bruler", "cartouches-gaz",
                       "bois-chauffage", "petrole-lampant", "batons-lumineux", "tablettes-combustibles"}))
@@ -629,6 +669,13 @@ std::optional<std::string_view> categorie_du_genre(std::string_view genre) {
     const auto* c = classe_du_genre(genre);
     if (c && c->famille == "vivres" && c->perissable) return "nourriture";
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> categorie_du_genre(std::string_view genre) {
+    static const auto memoire = memoriser_par_genre(calculer_categorie);
+    return rappeler(memoire, genre, calculer_categorie);
 }
 
 std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) {

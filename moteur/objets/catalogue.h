@@ -93,6 +93,7 @@ const FicheGenre* fiche_du_genre(std::string_view genre);
 // The given format when the kind has it, else the kind's first format; empty
 // when the kind has no formats or is unknown.
 std::string format_du_catalogue(std::string_view genre, std::string_view format);
+std::string format_du_catalogue(const FicheGenre& fiche, std::string_view format);
 
 struct ConservationFormat {
     std::optional<double> kcal;
@@ -104,9 +105,11 @@ struct ConservationFormat {
 // the kind has no formats; the keeping period falls back on the kind's first
 // `peremption` gesture. None for an unknown kind.
 std::optional<ConservationFormat> conservation_du_format(std::string_view genre, std::string_view format);
+ConservationFormat conservation_du_format(const FicheGenre& fiche, std::string_view format);
 
 // The shortest recurring upkeep interval (neither `remplacer` nor `peremption`).
 std::optional<std::uint16_t> intervalle_du_genre(std::string_view genre);
+std::optional<std::uint16_t> intervalle_du_genre(const FicheGenre& fiche);
 
 // Index of the first gesture named `nom`; a `peremption` entry never matches.
 std::optional<std::size_t> indice_geste(std::string_view nom, std::span<const Geste> gestes);

@@ -29,7 +29,7 @@ std::optional<std::int64_t> mois_de_remplacement(const FicheGenre& fiche) {
 
 std::optional<double> volume_du_format(const FicheGenre& fiche, std::string_view format) {
     if (fiche.formats.empty()) return fiche.volume_l;
-    const auto cle = format_du_catalogue(fiche.genre, format);
+    const auto cle = format_du_catalogue(fiche, format);
     for (const auto& f : fiche.formats)
         if (f.cle == cle) return f.volume_l;
     return std::nullopt;
@@ -80,29 +80,30 @@ void deriver_du_catalogue(Objet& o) {
         o.prochain_entretien = plus_mois(debut_entretien, o.entretien_mois);
         return;
     }
-    const auto conservation = conservation_du_format(o.genre, o.format);
+    const auto conservation = conservation_du_format(*fiche, o.format);
     if (est_pese(o.genre)) {
-        if (conservation) o.poids_prevu_g = conservation->poids_g;
+        o.poids_prevu_g = conservation.poids_g;
     } else {
         o.poids_prevu_g.reset();
         o.poids_g.reset();  // a tank is measured by its level, never weighed
     }
-    if (conservation) o.kcal_prevues = conservation->kcal;
+    o.kcal_prevues = conservation.kcal;
     o.volume_prevu_l = volume_du_format(*fiche, o.format);
 
-    o.entretien_prevu_mois = en_entier(intervalle_du_genre(o.genre));
+    o.entretien_prevu_mois = en_entier(intervalle_du_genre(*fiche));
     o.prochain_entretien = plus_mois(debut_entretien, o.entretien_mois ? o.entretien_mois : o.entretien_prevu_mois);
 
-    if (!o.peremption && conservation && conservation->mois) {
+    if (!o.peremption && conservation.mois) {
         const auto categorie = categorie_du_genre(o.genre);
         const bool ajout_compte = categorie == "nourriture" || categorie == "eau";
         o.peremption_estimee = plus_mois(o.acquis_le ? o.acquis_le : (ajout_compte ? o.ajoute_le : std::nullopt),
-                                         *conservation->mois);
+                                         *conservation.mois);
     }
     o.a_remplacer_le = plus_mois(premiere_date(o.mis_en_service_le, o.acquis_le), mois_de_remplacement(*fiche));
 }
 
 void appliquer_reglages_objets(std::vector<Objet>& objets, const std::vector<ReglageObjet>& reglages) {
+    if (reglages.empty()) return;  // most households: no need to work out each format
     for (auto& o : objets) {
         const auto format = format_du_catalogue(o.genre, o.format);
         const ReglageObjet* reglage = nullptr;

@@ -299,13 +299,14 @@ std::map<std::int64_t, std::map<std::string, std::string>> derniers_gestes_de_to
 }
 
 // `derniers`: the object's last date per gesture.
-std::vector<EcheanceEntretien> echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_t aujourdhui,
-                                               const std::map<std::string, std::string>& derniers) {
-    std::vector<EcheanceEntretien> items;
+// Fills `items` (emptied first) with the object's items.
+void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_t aujourdhui,
+                     const std::map<std::string, std::string>& derniers, std::vector<EcheanceEntretien>& items) {
+    items.clear();
     const auto* fiche = fiche_du_genre(objet.genre);
     const auto& base = objet.mis_en_service_le ? objet.mis_en_service_le : objet.acquis_le;
     if (fiche && objet.id) {
-        const auto principal = intervalle_du_genre(objet.genre);
+        const auto principal = intervalle_du_genre(*fiche);
         for (const auto& g : fiche->gestes) {
             if (g.geste == CodeGeste::peremption) continue;
             auto e = echeance_de_l_objet(objet, std::string(texte_du_geste(g.geste)));
@@ -350,7 +351,6 @@ std::vector<EcheanceEntretien> echeances_objet(base::Connexion& connexion, const
         e.estimee = !objet.peremption;
         items.push_back(std::move(e));
     }
-    return items;
 }
 
 }  // namespace
@@ -359,7 +359,9 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
                                                          std::int64_t aujourdhui) {
     const auto derniers =
         objet.id ? derniers_gestes(connexion, *objet.id) : std::map<std::string, std::string>{};
-    return echeances_objet(connexion, objet, aujourdhui, derniers);
+    std::vector<EcheanceEntretien> items;
+    echeances_objet(connexion, objet, aujourdhui, derniers, items);
+    return items;
 }
 
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
@@ -397,10 +399,11 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
     }
     const auto derniers = derniers_gestes_de_tous(connexion);
     const std::map<std::string, std::string> aucun;
+    std::vector<EcheanceEntretien> de_l_objet;  // one list for all: most objects have one or two items
     for (const auto& objet : objets_en_service) {
         const auto it = objet.id ? derniers.find(*objet.id) : derniers.end();
-        for (auto& e : echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second))
-            ajouter(std::move(e));
+        echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second, de_l_objet);
+        for (auto& e : de_l_objet) ajouter(std::move(e));
     }
 
     for (auto& e : items)

@@ -16,17 +16,23 @@ namespace {
 
 constexpr int contenants_max = 8;
 
-// The 37 expressions an Objet is read from, on `objets` aliased `o`.
+// The 37 expressions an Objet is read from, on `objets` aliased `o` joined
+// to its photo `p` (see `depuis_objets`).
 constexpr std::string_view colonnes_objet =
     "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.x, o.y, o.etiquettes, o.notes, o.marque,"
     " o.modele, o.numero_serie, o.acquis_le, o.mis_en_service_le, o.peremption, o.retire_le, o.motif_retrait,"
-    " EXISTS (SELECT 1 FROM objets_photos p WHERE p.objet_id = o.id),"
-    // `c.rangement != ''` lets the partial index serve the lookup.
-    " (SELECT c.id FROM objets c WHERE o.range_dans != '' AND c.rangement = o.range_dans AND c.rangement != ''"
-    "  AND c.id != o.id AND c.retire_le IS NULL LIMIT 1),"
+    " p.objet_id IS NOT NULL,"
+    // Most objects are stored in nothing: the CASE spares them the lookup,
+    // and `c.rangement != ''` lets the partial index serve it.
+    " CASE WHEN o.range_dans = '' THEN NULL ELSE (SELECT c.id FROM objets c WHERE c.rangement = o.range_dans"
+    "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL LIMIT 1) END,"
     " o.format, o.poids_g, o.kcal, o.entretien_mois, o.entretien_le, o.montant, o.remplissage, o.etat_achat,"
     " o.garantie_mois, o.prix, o.vendeur, o.notice, o.puissance_w, o.longueur_m, o.section_mm2, o.volume_l,"
     " o.ajoute_le";
+
+// A join rather than EXISTS per row: a correlated subquery costs more than
+// the rest of the row.
+constexpr std::string_view depuis_objets = " FROM objets o LEFT JOIN objets_photos p ON p.objet_id = o.id";
 
 // Tags that are not a JSON array of texts read as none: the list is a
 // convenience, never a reason to hide the object.
@@ -114,7 +120,7 @@ Erreur refus_objet_retire() {
 
 std::string requete_charger_objets(bool par_lieu) {
     // Two texts rather than "?1 IS NULL OR ...", which would keep the place index unused.
-    return "SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE " +
+    return "SELECT " + std::string(colonnes_objet) + std::string(depuis_objets) + " WHERE " +
            (par_lieu ? "o.habitation_id = ?1" : "?1 IS NULL") + " AND (?2 OR o.retire_le IS NULL) ORDER BY o.id";
 }
 
@@ -132,7 +138,8 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE o.id = ?1");
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + std::string(depuis_objets) +
+                                " WHERE o.id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_objet_introuvable(id);
     std::vector<Objet> un(1);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/reglages.h"
 #include "tests/kit/kit.h"
 
@@ -66,6 +69,23 @@ TEST(AidesObjets, TypedDatesMustBeRealCalendarDays) {
     for (const char* faux : {"2025-02-30", "2023-02-29", "1900-02-29", "2024-04-31", "2024-00-10", "2024-1-05",
                              "2024-01-05T10:00", "2024-01-05 ", " 2024-01-05", "2024-+1-05", "2024/01/05"})
         EXPECT_EQ(lire_date_reelle(faux), std::nullopt) << faux;
+}
+
+// Stored dates are read without writing the day back; the answer must be the
+// one the household's day reader and writer give together.
+TEST(AidesObjets, WrittenDatesReadAsTheDayReaderAndWriterAgree) {
+    const auto reference = [](const std::string& texte) -> std::optional<std::int64_t> {
+        const auto jour = foyer::lire_date_iso(texte);
+        if (!jour || foyer::texte_du_jour(*jour) != texte) return std::nullopt;
+        return jour;
+    };
+    char texte[16];
+    for (int annee : {0, 1, 4, 100, 1899, 1900, 1970, 2000, 2023, 2024, 2100, 2400, 9999})
+        for (int mois = 0; mois <= 13; ++mois)
+            for (int jour = 0; jour <= 32; ++jour) {
+                std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", annee, mois, jour);
+                EXPECT_EQ(lire_date_reelle(texte), reference(texte)) << texte;
+            }
 }
 
 TEST(AidesObjets, TodayIsTheUtcDayAndNeverBefore1970) {
