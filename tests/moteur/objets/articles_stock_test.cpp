@@ -101,5 +101,16 @@ TEST_F(ArticlesStock, ListedByCategoryThenExpiryThenName) {
     EXPECT_EQ(sans_date, (std::vector<std::string>{"Aaa", "Bbb", "Zèbre"}));
 }
 
+TEST_F(ArticlesStock, SameCategoryAndDateListedByName) {
+    ajouter("nourriture", "Riz", 1, "2026-01-10");
+    ajouter("eau", "Bidon", 1, "2026-03-01");
+    ajouter("nourriture", "Pâtes", 1, "2026-01-10");
+    ajouter("nourriture", "Lentilles", 1, "2026-01-09");
+    ajouter("nourriture", "Farine", 1, "2026-01-10");
+    std::vector<std::string> noms;
+    for (const auto& a : charger_articles_stock(c_)) noms.push_back(a.nom);
+    EXPECT_EQ(noms, (std::vector<std::string>{"Bidon", "Lentilles", "Farine", "Pâtes", "Riz"}));
+}
+
 }  // namespace
 }  // namespace tarvik::objets
