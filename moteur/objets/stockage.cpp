@@ -1,5 +1,6 @@
 #include "moteur/objets/stockage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -16,12 +17,11 @@ namespace {
 
 constexpr int contenants_max = 8;
 
-// The 37 expressions an Objet is read from, on `objets` aliased `o` joined
-// to its photo `p` (see `depuis_objets`).
+// The 36 expressions an Objet is read from, on `objets` aliased `o`; the
+// photo flag is set apart (see `marquer_photos`).
 constexpr std::string_view colonnes_objet =
     "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.x, o.y, o.etiquettes, o.notes, o.marque,"
     " o.modele, o.numero_serie, o.acquis_le, o.mis_en_service_le, o.peremption, o.retire_le, o.motif_retrait,"
-    " p.objet_id IS NOT NULL,"
     // Most objects are stored in nothing: the CASE spares them the lookup,
     // and `c.rangement != ''` lets the partial index serve it.
     " CASE WHEN o.range_dans = '' THEN NULL ELSE (SELECT c.id FROM objets c WHERE c.rangement = o.range_dans"
@@ -29,10 +29,6 @@ constexpr std::string_view colonnes_objet =
     " o.format, o.poids_g, o.kcal, o.entretien_mois, o.entretien_le, o.montant, o.remplissage, o.etat_achat,"
     " o.garantie_mois, o.prix, o.vendeur, o.notice, o.puissance_w, o.longueur_m, o.section_mm2, o.volume_l,"
     " o.ajoute_le";
-
-// A join rather than EXISTS per row: a correlated subquery costs more than
-// the rest of the row.
-constexpr std::string_view depuis_objets = " FROM objets o LEFT JOIN objets_photos p ON p.objet_id = o.id";
 
 // Tags that are not a JSON array of texts read as none: the list is a
 // convenience, never a reason to hide the object.
@@ -48,7 +44,8 @@ std::vector<std::string> lire_etiquettes(const std::string& brut) {
     return etiquettes;
 }
 
-// Fills `o` in place: an Objet is large, and a household loads thousands.
+// Fills `o` in place but for its photo flag: an Objet is large, and a
+// household loads thousands.
 void lire_ligne_objet(const base::Requete& r, Objet& o) {
     o.id = r.entier(0);
     o.habitation_id = r.entier(1);
@@ -68,25 +65,24 @@ void lire_ligne_objet(const base::Requete& r, Objet& o) {
     o.peremption = texte_ou_rien(r, 15);
     o.retire_le = texte_ou_rien(r, 16);
     o.motif_retrait = r.texte(17);
-    o.photo = r.entier(18) != 0;
-    o.contenant_id = entier_ou_rien(r, 19);
-    o.format = r.texte(20);
-    o.poids_g = reel_ou_rien(r, 21);
-    o.kcal = reel_ou_rien(r, 22);
-    o.entretien_mois = entier_ou_rien(r, 23);
-    o.entretien_le = texte_ou_rien(r, 24);
-    o.montant = reel_ou_rien(r, 25);
-    o.remplissage = reel_ou_rien(r, 26);
-    o.etat_achat = r.texte(27);
-    o.garantie_mois = entier_ou_rien(r, 28);
-    o.prix = reel_ou_rien(r, 29);
-    o.vendeur = r.texte(30);
-    o.notice = r.texte(31);
-    o.puissance_w = reel_ou_rien(r, 32);
-    o.longueur_m = reel_ou_rien(r, 33);
-    o.section_mm2 = reel_ou_rien(r, 34);
-    o.volume_l = reel_ou_rien(r, 35);
-    o.ajoute_le = texte_ou_rien(r, 36);
+    o.contenant_id = entier_ou_rien(r, 18);
+    o.format = r.texte(19);
+    o.poids_g = reel_ou_rien(r, 20);
+    o.kcal = reel_ou_rien(r, 21);
+    o.entretien_mois = entier_ou_rien(r, 22);
+    o.entretien_le = texte_ou_rien(r, 23);
+    o.montant = reel_ou_rien(r, 24);
+    o.remplissage = reel_ou_rien(r, 25);
+    o.etat_achat = r.texte(26);
+    o.garantie_mois = entier_ou_rien(r, 27);
+    o.prix = reel_ou_rien(r, 28);
+    o.vendeur = r.texte(29);
+    o.notice = r.texte(30);
+    o.puissance_w = reel_ou_rien(r, 31);
+    o.longueur_m = reel_ou_rien(r, 32);
+    o.section_mm2 = reel_ou_rien(r, 33);
+    o.volume_l = reel_ou_rien(r, 34);
+    o.ajoute_le = texte_ou_rien(r, 35);
     calculer_montant_billets(o);
     deriver_du_catalogue(o);
 }
@@ -101,8 +97,18 @@ std::size_t compter_objets(base::Connexion& connexion, std::optional<std::int64_
     return static_cast<std::size_t>(r.entier(0));
 }
 
-// The steps that need the household's settings and territory, once per list.
+// Which objects have a photo, in one read: a lookup per row costs more than
+// the rest of the row.
+void marquer_photos(base::Connexion& connexion, std::vector<Objet>& objets) {
+    std::vector<std::int64_t> avec_photo;
+    auto r = connexion.preparer("SELECT objet_id FROM objets_photos ORDER BY objet_id");
+    while (r.pas()) avec_photo.push_back(r.entier(0));
+    for (auto& o : objets) o.photo = o.id && std::binary_search(avec_photo.begin(), avec_photo.end(), *o.id);
+}
+
+// The steps that need other tables, the household's settings and territory, once per list.
 void completer(base::Connexion& connexion, std::vector<Objet>& objets) {
+    marquer_photos(connexion, objets);
     appliquer_reglages_objets(objets, charger_reglages_objets(connexion));
     calculer_garanties(objets, foyer::territoire_du_foyer(connexion));
 }
@@ -120,7 +126,7 @@ Erreur refus_objet_retire() {
 
 std::string requete_charger_objets(bool par_lieu) {
     // Two texts rather than "?1 IS NULL OR ...", which would keep the place index unused.
-    return "SELECT " + std::string(colonnes_objet) + std::string(depuis_objets) + " WHERE " +
+    return "SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE " +
            (par_lieu ? "o.habitation_id = ?1" : "?1 IS NULL") + " AND (?2 OR o.retire_le IS NULL) ORDER BY o.id";
 }
 
@@ -138,8 +144,7 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + std::string(depuis_objets) +
-                                " WHERE o.id = ?1");
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE o.id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_objet_introuvable(id);
     std::vector<Objet> un(1);

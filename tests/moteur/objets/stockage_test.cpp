@@ -195,6 +195,23 @@ TEST_F(Stockage, QuantitiesSpreadInIdOrder) {
     }
 }
 
+TEST_F(Stockage, LoadedObjectsKnowWhichHaveAPhotoAndWhatHoldsThem) {
+    const auto caisse = nouveau("caisse-rangement");
+    const auto lampe = nouveau("lampe-torche", caisse);
+    const auto radio = nouveau("radio");
+    c_.executer("INSERT INTO objets_photos (objet_id, photo) VALUES (" + std::to_string(lampe) + ", X'00'), (" +
+                std::to_string(radio) + ", X'00')");
+    const auto liste = charger_objets(c_, std::nullopt, false);
+    ASSERT_EQ(liste.size(), 3u);
+    EXPECT_FALSE(liste[0].photo);
+    EXPECT_TRUE(liste[1].photo);
+    EXPECT_TRUE(liste[2].photo);
+    EXPECT_EQ(liste[1].contenant_id, caisse);
+    EXPECT_EQ(liste[2].contenant_id, std::nullopt);
+    EXPECT_TRUE(lire_objet(c_, lampe).photo);
+    EXPECT_FALSE(lire_objet(c_, caisse).photo);
+}
+
 TEST_F(Stockage, LoadingUsesThePlaceAndStorageKeyIndexes) {
     const auto plan = [&](const std::string& sql) {
         auto r = c_.preparer("EXPLAIN QUERY PLAN " + sql);
