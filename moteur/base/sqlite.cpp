@@ -160,10 +160,39 @@ std::int64_t Requete::entier(int colonne) const { return sqlite3_column_int64(st
 
 double Requete::reel(int colonne) const { return sqlite3_column_double(st_, colonne); }
 
-std::string Requete::texte(int colonne) const {
-    const auto* t = sqlite3_column_text(st_, colonne);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st_, colonne)))
+namespace {
+
+// The text of a column's value, read through the value itself: each
+// sqlite3_column_* call looks the column up again, and loading a household
+// reads hundreds of thousands of them. The value is unprotected, which only
+// matters to a connection shared between threads; ours are opened NOMUTEX,
+// one thread each.
+std::string texte_de(sqlite3_value* v) {
+    const auto* t = sqlite3_value_text(v);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_value_bytes(v)))
              : std::string();
+}
+
+}  // namespace
+
+std::string Requete::texte(int colonne) const { return texte_de(sqlite3_column_value(st_, colonne)); }
+
+std::optional<std::int64_t> Requete::entier_ou_rien(int colonne) const {
+    auto* v = sqlite3_column_value(st_, colonne);
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_int64(v);
+}
+
+std::optional<double> Requete::reel_ou_rien(int colonne) const {
+    auto* v = sqlite3_column_value(st_, colonne);
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_value_double(v);
+}
+
+std::optional<std::string> Requete::texte_ou_rien(int colonne) const {
+    auto* v = sqlite3_column_value(st_, colonne);
+    if (sqlite3_value_type(v) == SQLITE_NULL) return std::nullopt;
+    return texte_de(v);
 }
 
 std::vector<std::uint8_t> Requete::octets(int colonne) const {

@@ -23,11 +23,6 @@ constexpr std::array<std::string_view, 18> pages_rappel{
 
 constexpr int pas_maximum = 500;
 
-std::optional<std::string> texte_ou_rien(const Requete& r, int colonne) {
-    if (r.est_nul(colonne)) return std::nullopt;
-    return r.texte(colonne);
-}
-
 void lier_optionnel(Requete& r, int indice, const std::optional<std::string>& texte) {
     if (texte) r.lier(indice, *texte);
     else r.lier_nul(indice);
@@ -85,7 +80,7 @@ std::map<std::string, EtatNotification> lire_etats_notifications(Connexion& conn
         "CASE WHEN reportee_jusquau > datetime('now') THEN reportee_jusquau ELSE NULL END "
         "FROM notifications_etats");
     std::map<std::string, EtatNotification> etats;
-    while (r.pas()) etats[r.texte(0)] = {r.texte(1), texte_ou_rien(r, 2), texte_ou_rien(r, 3)};
+    while (r.pas()) etats[r.texte(0)] = {r.texte(1), r.texte_ou_rien(2), r.texte_ou_rien(3)};
     return etats;
 }
 
@@ -189,11 +184,11 @@ std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
         rappel.echeance = r.texte(5);
         rappel.recurrence = recurrence_depuis_texte(r.texte(6)).value_or(Recurrence::aucune);
         rappel.intervalle = r.entier(7);
-        rappel.page = texte_ou_rien(r, 8);
-        rappel.onglet = texte_ou_rien(r, 9);
+        rappel.page = r.texte_ou_rien(8);
+        rappel.onglet = r.texte_ou_rien(9);
         rappel.actif = r.entier(10) != 0;
         rappel.cree_le = r.texte(11);
-        rappel.dernier_declenchement = texte_ou_rien(r, 12);
+        rappel.dernier_declenchement = r.texte_ou_rien(12);
         rappel.dans_s = r.entier(13);
         rappels.push_back(std::move(rappel));
     }

@@ -62,8 +62,8 @@ std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
         " ajoute_le FROM stock_articles ORDER BY id");
     std::vector<ArticleStock> articles;
     while (r.pas()) {
-        ArticleStock a{r.entier(0), r.texte(1), r.texte(2), r.reel(3), r.texte(4), r.texte(5), texte_ou_rien(r, 6),
-                       reel_ou_rien(r, 7), reel_ou_rien(r, 8), std::nullopt, texte_ou_rien(r, 9)};
+        ArticleStock a{r.entier(0), r.texte(1), r.texte(2), r.reel(3), r.texte(4), r.texte(5), r.texte_ou_rien(6),
+                       r.reel_ou_rien(7), r.reel_ou_rien(8), std::nullopt, r.texte_ou_rien(9)};
         if (!a.peremption) {
             auto genre = genre_article_stock(a.nom);
             if (!genre && a.categorie == "eau") genre = GenreFormat{"eau", ""};

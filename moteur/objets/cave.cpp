@@ -45,10 +45,10 @@ LotCave lot_de_la_ligne(const base::Requete& r) {
     l.entrees = r.entier(5);
     l.entre_le = r.texte(6);
     l.provenance = r.texte(7);
-    l.prix = reel_ou_rien(r, 8);
-    l.boire_de = entier_ou_rien(r, 9);
-    l.boire_a = entier_ou_rien(r, 10);
-    l.apogee = entier_ou_rien(r, 11);
+    l.prix = r.reel_ou_rien(8);
+    l.boire_de = r.entier_ou_rien(9);
+    l.boire_a = r.entier_ou_rien(10);
+    l.apogee = r.entier_ou_rien(11);
     l.notes = r.texte(12);
     l.restantes = r.entier(13);
     return l;
@@ -129,7 +129,7 @@ Vin lire_vin(base::Connexion& connexion, std::int64_t id) {
         " WHERE id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_vin_introuvable();
-    return {r.entier(0), r.texte(1), r.texte(2), r.texte(3), r.texte(4), r.texte(5), entier_ou_rien(r, 6),
+    return {r.entier(0), r.texte(1), r.texte(2), r.texte(3), r.texte(4), r.texte(5), r.entier_ou_rien(6),
             r.entier(7), r.texte(8)};
 }
 
@@ -202,7 +202,7 @@ std::optional<FenetreBoire> fenetre_boire_vin(base::Connexion& connexion, std::i
         " ORDER BY entre_le DESC, id DESC LIMIT 1");
     r.lier(1, vin_id);
     if (!r.pas()) return std::nullopt;
-    return FenetreBoire{entier_ou_rien(r, 0), entier_ou_rien(r, 1), entier_ou_rien(r, 2)};
+    return FenetreBoire{r.entier_ou_rien(0), r.entier_ou_rien(1), r.entier_ou_rien(2)};
 }
 
 std::string statut_lot(const LotCave& l, std::int64_t y) {

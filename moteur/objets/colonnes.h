@@ -1,5 +1,4 @@
-// Nullable columns read as optional values and optional values bound as
-// NULL, for the object tables' statements.
+// Optional values bound as NULL, for the object tables' statements.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +10,6 @@
 #include "moteur/base/sqlite.h"
 
 namespace tarvik::objets {
-
-inline std::optional<double> reel_ou_rien(const base::Requete& r, int colonne) {
-    if (r.est_nul(colonne)) return std::nullopt;
-    return r.reel(colonne);
-}
-
-inline std::optional<std::int64_t> entier_ou_rien(const base::Requete& r, int colonne) {
-    if (r.est_nul(colonne)) return std::nullopt;
-    return r.entier(colonne);
-}
-
-inline std::optional<std::string> texte_ou_rien(const base::Requete& r, int colonne) {
-    if (r.est_nul(colonne)) return std::nullopt;
-    return r.texte(colonne);
-}
 
 template <class T>
 void lier_ou_nul(base::Requete& r, int indice, const std::optional<T>& valeur) {

@@ -47,7 +47,7 @@ std::vector<ReglageObjet> charger_reglages_objets(base::Connexion& connexion) {
         "SELECT genre, format, poids_g, kcal, volume_l, notes FROM objets_reglages ORDER BY genre, format");
     std::vector<ReglageObjet> reglages;
     while (r.pas())
-        reglages.push_back({r.texte(0), r.texte(1), reel_ou_rien(r, 2), reel_ou_rien(r, 3), reel_ou_rien(r, 4),
+        reglages.push_back({r.texte(0), r.texte(1), r.reel_ou_rien(2), r.reel_ou_rien(3), r.reel_ou_rien(4),
                             r.texte(5)});
     return reglages;
 }

@@ -458,7 +458,7 @@ std::vector<EntretienFait> entretiens_faits(base::Connexion& connexion, std::int
     std::vector<EntretienFait> liste;
     while (r.pas())
         liste.push_back(
-            {r.entier(0), r.entier(1), entier_ou_rien(r, 2), r.texte(3), r.texte(4), r.texte(5), r.entier(6) != 0});
+            {r.entier(0), r.entier(1), r.entier_ou_rien(2), r.texte(3), r.texte(4), r.texte(5), r.entier(6) != 0});
     return liste;
 }
 

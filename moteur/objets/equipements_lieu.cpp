@@ -110,7 +110,7 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
     r.lier(1, habitation_id);
     std::vector<ObjetEquipement> lignes;
     while (r.pas()) {
-        ObjetEquipement o{r.entier(0), r.texte(1), r.texte(2), reel_ou_rien(r, 3), reel_ou_rien(r, 4), r.reel(5)};
+        ObjetEquipement o{r.entier(0), r.texte(1), r.texte(2), r.reel_ou_rien(3), r.reel_ou_rien(4), r.reel(5)};
         if (est_equipement_connu(o.genre)) lignes.push_back(std::move(o));
     }
     return lignes;

@@ -65,15 +65,15 @@ InventaireLieu inventaire_par_genre(base::Connexion& connexion, std::int64_t hab
         const auto membre = r.entier(0);
         const auto prenom = r.texte(1);
         const double quantite = r.reel(3);
-        const auto litres = reel_ou_rien(r, 4);
+        const auto litres = r.reel_ou_rien(4);
         if (const auto genre = genre_depuis_nom(r.texte(2), litres.has_value()))
-            ajouter_article_sac(lignes, *genre, membre, prenom, litres.has_value(), texte_ou_rien(r, 5), quantite,
+            ajouter_article_sac(lignes, *genre, membre, prenom, litres.has_value(), r.texte_ou_rien(5), quantite,
                                 litres.value_or(0) * quantite);
-        const auto format = texte_ou_rien(r, 6);
-        const auto par_jeu = entier_ou_rien(r, 7).value_or(0);
+        const auto format = r.texte_ou_rien(6);
+        const auto par_jeu = r.entier_ou_rien(7).value_or(0);
         if (format && *format != "dynamo" && par_jeu > 0) {
             const double jeux = std::max(1.0, std::round(quantite));
-            const double piles = jeux * static_cast<double>(par_jeu) + static_cast<double>(entier_ou_rien(r, 8).value_or(0));
+            const double piles = jeux * static_cast<double>(par_jeu) + static_cast<double>(r.entier_ou_rien(8).value_or(0));
             ajouter_article_sac(lignes, "piles", membre, prenom, false, std::nullopt, piles, 0);
         }
     }

@@ -45,7 +45,7 @@ std::vector<ReleveKm> releves_voiture(base::Connexion& connexion, std::int64_t o
     r.lier(1, objet_id);
     std::vector<ReleveKm> releves;
     while (r.pas()) {
-        releves.push_back({r.entier(0), r.entier(1), r.texte(2), r.entier(3), texte_ou_rien(r, 4)});
+        releves.push_back({r.entier(0), r.entier(1), r.texte(2), r.entier(3), r.texte_ou_rien(4)});
     }
     return releves;
 }
@@ -58,14 +58,14 @@ std::optional<std::int64_t> km_dernier_geste(base::Connexion& connexion, std::in
         " ORDER BY e.le DESC, e.id DESC LIMIT 1");
     r.lier(1, objet_id);
     if (!r.pas()) return std::nullopt;
-    return entier_ou_rien(r, 0);
+    return r.entier_ou_rien(0);
 }
 
 std::optional<std::int64_t> intervalle_vidange(base::Connexion& connexion, std::int64_t objet_id) {
     auto r = connexion.preparer("SELECT vidange_km FROM voitures WHERE objet_id = ?1");
     r.lier(1, objet_id);
     if (!r.pas()) return std::nullopt;
-    return entier_ou_rien(r, 0);
+    return r.entier_ou_rien(0);
 }
 
 void verifier_releve_km(base::Connexion& connexion, std::int64_t objet_id, std::string_view le, std::int64_t km) {
@@ -79,8 +79,8 @@ void verifier_releve_km(base::Connexion& connexion, std::int64_t objet_id, std::
         " (SELECT MIN(km) FROM voitures_releves WHERE objet_id = ?1 AND le > ?2)");
     r.lier(1, objet_id).lier(2, le);
     r.pas();
-    const auto avant = entier_ou_rien(r, 0);
-    const auto apres = entier_ou_rien(r, 1);
+    const auto avant = r.entier_ou_rien(0);
+    const auto apres = r.entier_ou_rien(1);
     if (avant && km < *avant) {
         const auto n = std::to_string(*avant);
         throw message_bilingue("Compteur : la voiture affichait déjà " + n + " km avant cette date.",
