@@ -341,10 +341,12 @@ BilanArmes verifier_rangement_armes(base::Connexion& connexion) {
     return bilan;
 }
 
-std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion) {
-    auto r = connexion.preparer("SELECT 1 FROM stock_articles WHERE categorie IN (?1, ?2) AND quantite > 0 LIMIT 1");
-    r.lier(1, categorie_armes).lier(2, categorie_munitions);
-    if (!r.pas()) return {};
+std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion,
+                                                            const std::vector<ArticleStock>& articles) {
+    const bool en_stock = std::any_of(articles.begin(), articles.end(), [](const ArticleStock& a) {
+        return a.quantite > 0 && (a.categorie == categorie_armes || a.categorie == categorie_munitions);
+    });
+    if (!en_stock) return {};
     return verifier_rangement_armes(connexion).recommandations;
 }
 

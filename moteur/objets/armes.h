@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/objets/articles_stock.h"
 #include "moteur/objets/recommandation.h"
 
 namespace tarvik::objets {
@@ -45,7 +46,9 @@ void ecrire_details_arme(base::Connexion& connexion, DetailsArme details);
 // Totals, the recorded details and the findings in rule order.
 BilanArmes verifier_rangement_armes(base::Connexion& connexion);
 // The same findings; every rule looks at weapon or ammunition articles in
-// stock, so a household without any skips the rest of the review.
-std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion);
+// stock, so a household without any among `articles` (the stock as the
+// caller loaded it) skips the rest of the review.
+std::vector<Recommandation> recommandations_rangement_armes(base::Connexion& connexion,
+                                                            const std::vector<ArticleStock>& articles);
 
 }  // namespace tarvik::objets

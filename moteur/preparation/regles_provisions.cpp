@@ -114,7 +114,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
             .valeurs = {{"prenoms", a_verifier}};
     }
 
-    if (francais) objets::ajouter_recommandations(recs, objets::recommandations_rangement_armes(*c.connexion));
+    if (francais) objets::ajouter_recommandations(recs, objets::recommandations_rangement_armes(*c.connexion, c.commun->articles));
 
     const double stockes = c.commun->autonomie.litres_eau;
     const double besoin = static_cast<double>(personnes) * litres_par_personne(t);

@@ -121,6 +121,19 @@ TEST_F(RangementArmes, EachRuleNamesWhatItSelects) {
     }
 }
 
+TEST_F(RangementArmes, TheReviewLooksOnlyWhenTheGivenStockHoldsWeaponsOrAmmunition) {
+    article({"nourriture", "Riz", 3});
+    const auto fusil = article({"armes", "Fusil", 0});
+    EXPECT_TRUE(recommandations_rangement_armes(c_, charger_articles_stock(c_)).empty());
+    c_.executer("UPDATE stock_articles SET quantite = 1 WHERE id = " + std::to_string(fusil));
+    const auto stock = charger_articles_stock(c_);
+    EXPECT_EQ(recommandations_rangement_armes(c_, stock).size(), verifier_rangement_armes(c_).recommandations.size());
+    EXPECT_FALSE(recommandations_rangement_armes(c_, stock).empty());
+    article({"munitions", "Balles", 10, d("C", "avec-armes")});
+    c_.executer("UPDATE stock_articles SET quantite = 0 WHERE id = " + std::to_string(fusil));
+    EXPECT_FALSE(recommandations_rangement_armes(c_, charger_articles_stock(c_)).empty());
+}
+
 TEST_F(RangementArmes, FindingsCarryTheirSentenceSourceAndAction) {
     article({"armes", "Pistolet", 2, d("B", "coffre")});
     article({"munitions", "9 mm", 2000.6, d("B", "coffre-a-part"), "cartouche"});
