@@ -24,14 +24,27 @@ std::optional<std::int64_t> nombre_de_chiffres(std::string_view chiffres) {
     return valeur;
 }
 
-std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
+struct ChiffresDate {
+    std::int64_t annee, mois, jour;
+};
+
+// The year, month and day of a text shaped "AAAA?MM?JJ", or none when one of
+// them is not digits.
+std::optional<ChiffresDate> chiffres_de_date(std::string_view date) {
+    if (date.size() < 10) return std::nullopt;
     const auto annee = nombre_de_chiffres(date.substr(0, 4));
-    const auto mois_date = nombre_de_chiffres(date.substr(5, 2));
+    const auto mois = nombre_de_chiffres(date.substr(5, 2));
     const auto jour = nombre_de_chiffres(date.substr(8, 2));
-    if (!annee || !mois_date || !jour || mois < 0) return std::nullopt;
+    if (!annee || !mois || !jour) return std::nullopt;
+    return ChiffresDate{*annee, *mois, *jour};
+}
+
+std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
+    const auto chiffres = chiffres_de_date(date);
+    if (!chiffres || mois < 0) return std::nullopt;
     constexpr std::int64_t derniere_annee = 9999;  // a date writes its year on four digits
     if (mois > (derniere_annee + 1) * 12) return std::nullopt;
-    const std::int64_t k = *annee * 12 + (*mois_date - 1) + mois;
+    const std::int64_t k = chiffres->annee * 12 + (chiffres->mois - 1) + mois;
     const std::int64_t annee_cible = k / 12, mois_cible = k % 12 + 1;
     if (annee_cible > derniere_annee) return std::nullopt;
     const std::chrono::year_month_day_last fin{std::chrono::year(static_cast<int>(annee_cible)),
@@ -39,7 +52,7 @@ std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
                                                    std::chrono::month(static_cast<unsigned>(mois_cible)))};
     const std::int64_t longueur = static_cast<unsigned>(fin.day());
     return foyer::texte_date_civile(static_cast<int>(annee_cible), static_cast<unsigned>(mois_cible),
-                                    static_cast<unsigned>(std::min(*jour, longueur)));
+                                    static_cast<unsigned>(std::min(chiffres->jour, longueur)));
 }
 
 }  // namespace
@@ -52,13 +65,11 @@ namespace {
 // directly. Nullopt when the text has another shape.
 std::optional<std::optional<std::int64_t>> lire_date_ecrite(std::string_view texte) {
     if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-') return std::nullopt;
-    const auto annee = nombre_de_chiffres(texte.substr(0, 4));
-    const auto mois = nombre_de_chiffres(texte.substr(5, 2));
-    const auto jour = nombre_de_chiffres(texte.substr(8, 2));
-    if (!annee || !mois || !jour) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*annee)),
-                                           std::chrono::month(static_cast<unsigned>(*mois)),
-                                           std::chrono::day(static_cast<unsigned>(*jour))};
+    const auto chiffres = chiffres_de_date(texte);
+    if (!chiffres) return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(chiffres->annee)),
+                                           std::chrono::month(static_cast<unsigned>(chiffres->mois)),
+                                           std::chrono::day(static_cast<unsigned>(chiffres->jour))};
     if (!date.ok()) return std::optional<std::int64_t>();
     return std::optional<std::int64_t>(std::chrono::sys_days(date).time_since_epoch().count());
 }

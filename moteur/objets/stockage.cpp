@@ -97,9 +97,16 @@ std::size_t compter_objets(base::Connexion& connexion, std::optional<std::int64_
     return static_cast<std::size_t>(r.entier(0));
 }
 
-// Which objects have a photo, in one read: a lookup per row costs more than
-// the rest of the row.
+// Which objects have a photo. A list is marked in one read of the photo
+// table, a lookup per row costing more than the rest of the row; a single
+// object is looked up alone.
 void marquer_photos(base::Connexion& connexion, std::vector<Objet>& objets) {
+    if (objets.size() == 1 && objets.front().id) {
+        auto r = connexion.preparer("SELECT 1 FROM objets_photos WHERE objet_id = ?1");
+        r.lier(1, *objets.front().id);
+        objets.front().photo = r.pas();
+        return;
+    }
     std::vector<std::int64_t> avec_photo;
     auto r = connexion.preparer("SELECT objet_id FROM objets_photos ORDER BY objet_id");
     while (r.pas()) avec_photo.push_back(r.entier(0));
