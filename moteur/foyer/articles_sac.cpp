@@ -288,6 +288,7 @@ ArticleDuSac article_du_sac_depuis_ligne(const LigneArticleSac& l, std::int64_t 
     if (!dynamo && a.energie_le) {
         if (l.energie_echeance && l.jours_avant_energie) {
             a.energie_echeance = l.energie_echeance;
+            a.jours_avant_energie = l.jours_avant_energie;
             a.energie_due = *l.jours_avant_energie < 1;
         } else {
             // A date nobody can read is a check nobody can trust.
@@ -296,7 +297,10 @@ ArticleDuSac article_du_sac_depuis_ligne(const LigneArticleSac& l, std::int64_t 
                                  "unreadable battery or charge date: " + *a.energie_le});
         }
     }
-    if (a.nature.perissable) a.peremption = l.peremption;
+    if (a.nature.perissable) {
+        a.peremption = l.peremption;
+        a.jours_avant_peremption = l.jours_avant_peremption;
+    }
     if (a.peremption && !l.jours_avant_peremption)
         problemes.push_back({"date de péremption illisible : " + *a.peremption, "unreadable expiry date: " + *a.peremption});
     if (!problemes.empty()) {

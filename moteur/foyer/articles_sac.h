@@ -85,6 +85,7 @@ struct ArticleDuSac {
     std::optional<double> poids_g;
     std::optional<double> poids_previsionnel_g;
     std::optional<std::string> peremption;
+    std::optional<std::int64_t> jours_avant_peremption;  // as the database counts them; not shown
     bool present = false;
     std::optional<double> litres;
     std::optional<std::string> energie_le;
@@ -95,6 +96,7 @@ struct ArticleDuSac {
     NatureArticle nature;
     std::optional<std::string> peremption_estimee;
     std::optional<std::string> energie_echeance;
+    std::optional<std::int64_t> jours_avant_energie;  // as the database counts them; not shown
     bool energie_due = false;
     std::optional<AutonomiePiles> autonomie;
     std::optional<BesoinFoyer> foyer;

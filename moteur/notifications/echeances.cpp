@@ -19,12 +19,13 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
                                            std::int64_t horizon, const Horloge& horloge) {
     const auto aujourdhui = objets::jours_depuis_epoque(horloge);
     std::vector<EcheanceFoyer> liste;
-    const auto ajouter = [&](EcheanceFoyer e, const std::string& date) {
-        const auto jour = objets::lire_date_reelle(date);
-        if (!jour) return;
+    const auto ajouter_jours = [&](EcheanceFoyer e, const std::string& date, std::int64_t jours) {
         e.peremption = date;
-        e.jours_restants = *jour - aujourdhui;
+        e.jours_restants = jours;
         liste.push_back(std::move(e));
+    };
+    const auto ajouter = [&](EcheanceFoyer e, const std::string& date) {
+        if (const auto jour = objets::lire_date_reelle(date)) ajouter_jours(std::move(e), date, *jour - aujourdhui);
     };
 
     for (const auto& a : articles) {
@@ -55,21 +56,23 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
         base.porteur = prenom->second;
         base.lieu = "sac";
         base.sac_leger = a.leger;
+        // The bag list's own day counts: the database reads more date
+        // shapes than a calendar date, and counts days in its own way.
         if (a.peremption) {
-            ajouter(base, *a.peremption);
+            if (a.jours_avant_peremption) ajouter_jours(base, *a.peremption, *a.jours_avant_peremption);
         } else if (a.peremption_estimee) {
             auto e = base;
             e.estimee = true;
             ajouter(std::move(e), *a.peremption_estimee);
         }
-        if (a.energie_echeance) {
+        if (a.energie_echeance && a.jours_avant_energie) {
             const bool piles = a.nature.energie == "piles";
             auto libelle = a.batterie_modele ? a.nom + " (" + *a.batterie_modele + ")" : a.nom;
             auto e = base;
             e.energie = piles ? "piles" : "batterie";
             e.nom = libelle + " : " + (piles ? "piles à changer" : "batterie à recharger");
             e.article = std::move(libelle);
-            ajouter(std::move(e), *a.energie_echeance);
+            ajouter_jours(std::move(e), *a.energie_echeance, *a.jours_avant_energie);
         }
     }
 

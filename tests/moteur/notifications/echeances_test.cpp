@@ -97,6 +97,22 @@ TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
                   R"("sac_leger":false,"estimee":false})");
 }
 
+// A bag date written with a time of day is one the bag list reads and
+// counts, truncating toward zero: the due-date list takes its counts.
+TEST_F(EcheancesDuFoyer, BagEntriesCountTheirDaysAsTheBagListDoes) {
+    sac(1, "Compote", jour(3) + " 10:00");
+    sac(1, "Lampe à piles", std::nullopt, jour(-182 - 4) + " 06:00");
+    sac(1, "Barres de céréales", std::string("plus tard"));  // unreadable: left out
+
+    EXPECT_EQ(resume(30),
+              "Sac de Léa|Lampe à piles : piles à changer|-3|piles\n"
+              "Sac de Léa|Compote|3\n");
+    const auto articles = foyer::lire_articles_sac(c_, nullptr, horloge_);
+    ASSERT_EQ(articles.size(), 3u);
+    EXPECT_EQ(articles[0].jours_avant_peremption, 3);
+    EXPECT_EQ(articles[1].jours_avant_energie, -3);
+}
+
 TEST_F(EcheancesDuFoyer, AFailedLoadIsTheCallersError) {
     c_.executer("DROP TABLE sac_articles;");
     stock("Conserve", 2, jour(0));
