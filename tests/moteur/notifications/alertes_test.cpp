@@ -318,6 +318,56 @@ TEST_F(Notifications, UpkeepWarrantyBoilerAndCellarItemsStateTheirFacts) {
     EXPECT_EQ(trouver(calculer(sans_cave), "prep-cave"), nullptr);
 }
 
+// Each fingerprint names the facts its item states: a slip in one would
+// hold an acknowledgement over changed facts, or drop it over none.
+TEST_F(Notifications, ExpiryBagAndObjectFingerprintsAndTheExpiryHorizon) {
+    for (const auto& [nom, date] : {std::pair{"Sel", "2025-06-16"}, std::pair{"Riz", "2025-06-20"},
+                                    std::pair{"Pâtes", "2025-06-25"}, std::pair{"Thé", "2025-07-10"},
+                                    std::pair{"Café", "2025-07-12"}})
+        article_stock(nom, date);
+    sql("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Léa', 'adulte'), (2, 'Marc', 'adulte'),"
+        "  (3, 'Zoé', 'enfant'), (4, 'Tom', 'enfant');"
+        "INSERT INTO sac_articles (membre_id, nom, present) VALUES (1, 'Lampe', 1), (1, 'Sifflet', 0), (1, 'Carte', 0),"
+        "  (2, 'Lampe', 1), (2, 'Couverture', 0), (3, 'Lampe', 1), (4, 'Lampe', 1);"
+        "INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+        "INSERT INTO objets (id, habitation_id, genre, nom, peremption) VALUES"
+        "  (7, 1, 'libre', 'Pastilles', '2025-06-01'), (8, 1, 'libre', 'Compresses', '2025-06-14'),"
+        "  (9, 1, 'libre', 'Gel', '2025-07-01');");
+    const auto r = calculer();
+
+    const std::pair<const char*, const char*> empreintes[] = {
+        {"prep-peremptions-proches", "n=5:min=1:Sel|Riz|Pâtes"},
+        {"prep-sacs-verification", "verif:Léa|Marc|Zoé|Tom"},
+        {"prep-sacs-incomplets", "inc:2:3"},
+        {"prep-objets-perimes", "objets:7|8"},
+        {"prep-objets-peremptions", "objets:9"},
+    };
+    for (const auto& [cle, empreinte] : empreintes) {
+        const Alerte* a = trouver(r, cle);
+        ASSERT_NE(a, nullptr) << cle;
+        EXPECT_EQ(a->empreinte, empreinte) << cle;
+    }
+    EXPECT_EQ(trouver(r, "prep-sacs-verification")->valeurs.at("membres").dump(), R"(["Léa","Marc","Zoé","Tom"])");
+    EXPECT_EQ(trouver(r, "prep-sacs-incomplets")->valeurs.at("membres").dump(), R"(["Léa","Marc"])");
+    EXPECT_EQ(trouver(r, "prep-objets-perimes")->valeurs.at("objets").dump(),
+              R"([{"genre":"libre","nom":"Pastilles"},{"genre":"libre","nom":"Compresses"}])");
+
+    // Another horizon reads the due-date list again; it is held to 1..365 days.
+    const std::tuple<std::int64_t, const char*, std::int64_t> horizons[] = {{7, "n=2:min=1:Sel|Riz", 7},
+                                                                            {25, "n=4:min=1:Sel|Riz|Pâtes", 25},
+                                                                            {0, "n=1:min=1:Sel", 1},
+                                                                            {400, "n=5:min=1:Sel|Riz|Pâtes", 365}};
+    for (const auto& [seuil, empreinte, retenu] : horizons) {
+        auto reglage = reglages();
+        reglage.seuil_peremption_jours = seuil;
+        const auto resultat = calculer(reglage);
+        const Alerte* a = trouver(resultat, "prep-peremptions-proches");
+        ASSERT_NE(a, nullptr) << seuil;
+        EXPECT_EQ(a->empreinte, empreinte) << seuil;
+        EXPECT_EQ(a->valeurs.at("seuil"), retenu) << seuil;
+    }
+}
+
 TEST_F(Notifications, SweepItemCarriesPlaceKeyCodeAndTab) {
     sql("INSERT INTO habitations (id, nom, role, chauffage_combustion, foyer_chauffage, ramonage_le) "
         "VALUES (4, 'Maison', 'principal', 1, 'ouvert', '2024-06-14')");
