@@ -1,5 +1,8 @@
 #include "app/ouvertures/ouvertures.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
@@ -37,28 +40,72 @@ std::string decoder_pourcent(std::string_view texte) {
 
 struct Url {
     std::string schema;
-    std::optional<std::string> hote;  // present when the URL has "//"
+    std::optional<std::string> hote;  // present when the URL has an authority
     std::string chemin;               // without query and fragment
+    std::string lien;                 // the URL as a URL parser writes it back
 };
 
-std::optional<Url> decouper(std::string_view texte) {
+// Schemes whose URLs have a host and a path: there a URL parser reads '\'
+// as '/', so the host seen here must end where it ends for the parser.
+bool est_special(std::string_view schema) { return schema == "https" || schema == "http" || schema == "file"; }
+
+bool est_schema(std::string_view texte) {
+    if (texte.empty() || !std::isalpha(static_cast<unsigned char>(texte.front()))) return false;
+    return std::all_of(texte.begin(), texte.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// What a URL parser does before anything else: leading and trailing
+// control characters and spaces go, tabs and line breaks anywhere too.
+std::string nettoyer(std::string_view texte) {
+    while (!texte.empty() && static_cast<unsigned char>(texte.front()) <= 0x20) texte.remove_prefix(1);
+    while (!texte.empty() && static_cast<unsigned char>(texte.back()) <= 0x20) texte.remove_suffix(1);
+    std::string s;
+    for (const char c : texte)
+        if (c != '\t' && c != '\n' && c != '\r') s += c;
+    return s;
+}
+
+std::optional<Url> decouper(std::string_view brut) {
+    const std::string texte = nettoyer(brut);
     const std::size_t deux_points = texte.find(':');
-    if (deux_points == std::string_view::npos || deux_points == 0) return std::nullopt;
+    if (deux_points == std::string::npos || !est_schema(std::string_view(texte).substr(0, deux_points)))
+        return std::nullopt;
     Url u;
     u.schema = minuscules_ascii(texte.substr(0, deux_points));
-    std::string_view reste = texte.substr(deux_points + 1);
-    reste = reste.substr(0, reste.find_first_of("?#"));
-    if (reste.starts_with("//")) {
-        reste.remove_prefix(2);
-        const std::size_t fin = std::min(reste.find('/'), reste.size());
-        std::string_view autorite = reste.substr(0, fin);
+    std::string reste = texte.substr(deux_points + 1);
+    const std::size_t fin_chemin = std::min(reste.find_first_of("?#"), reste.size());
+    const std::string suite = reste.substr(fin_chemin);  // query and fragment, as they came
+    reste.resize(fin_chemin);
+    if (!est_special(u.schema)) {
+        u.chemin = reste;
+        u.lien = u.schema + ":" + reste + suite;
+        return u;
+    }
+    std::replace(reste.begin(), reste.end(), '\\', '/');
+    std::string_view r = reste;
+    if (u.schema == "file") {
+        if (r.starts_with("//")) {
+            r.remove_prefix(2);
+            const std::size_t fin = std::min(r.find('/'), r.size());
+            u.hote = minuscules_ascii(r.substr(0, fin));
+            r.remove_prefix(fin);
+        } else {
+            u.hote = "";  // "file:/path": no host
+        }
+    } else {
+        while (r.starts_with('/')) r.remove_prefix(1);
+        const std::size_t fin = std::min(r.find('/'), r.size());
+        std::string_view autorite = r.substr(0, fin);
         if (const std::size_t arobase = autorite.rfind('@'); arobase != std::string_view::npos)
             autorite.remove_prefix(arobase + 1);
         if (!autorite.starts_with('[')) autorite = autorite.substr(0, autorite.find(':'));
         u.hote = minuscules_ascii(autorite);
-        reste.remove_prefix(fin);
+        r.remove_prefix(fin);
     }
-    u.chemin = std::string(reste);
+    u.chemin = std::string(r);
+    u.lien = u.schema + "://" + *u.hote + u.chemin + suite;
     return u;
 }
 
@@ -90,7 +137,7 @@ std::size_t mettre_en_file(EtatOuvertures& etat, const std::vector<std::string>&
         const auto url = decouper(texte);
         if (!url) continue;
         if (est_lien(*url, domaine)) {
-            etat.file.push_back({id, "", texte, "lien"});
+            etat.file.push_back({id, "", url->lien, "lien"});
             ++ajoutes;
             continue;
         }
@@ -98,6 +145,9 @@ std::size_t mettre_en_file(EtatOuvertures& etat, const std::vector<std::string>&
             !url->chemin.starts_with('/'))
             continue;
         const std::string chemin = decoder_pourcent(url->chemin);
+        // An escaped NUL would end the path where the file is opened, after
+        // the extension was checked on the whole name.
+        if (chemin.find('\0') != std::string::npos) continue;
         const std::string_view nom_brut = std::string_view(chemin).substr(chemin.rfind('/') + 1);
         if (nom_brut.empty() || nom_brut == "." || nom_brut == "..") continue;
         const std::size_t point = nom_brut.rfind('.');

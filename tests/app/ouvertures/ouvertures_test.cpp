@@ -23,13 +23,20 @@ TEST(Ouvertures, LinksOfTheMakersDomainAndTarvikUrlsAreQueued) {
         "https://ailleurs.org/lier",        // another host: dropped
         "tarvik:rejoindre?code=12",
         "TARVIK://n/importe/quoi",
+        // A URL parser reads a backslash as '/' here: the host is evil.example.
+        "https://evil.example\\@exemple.org/lier#jeton",
+        "\t HTTPS://WWW.Exemple.ORG/li\ner#Jeton \n",  // cleaned as a parser does
     };
-    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
-    ASSERT_EQ(e.file.size(), 4u);
+    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 5u);
+    ASSERT_EQ(e.file.size(), 5u);
     EXPECT_EQ(file_json(e)[0], R"({"id":"1","genre":"lien","nom":"","lien":"https://exemple.org/lier/#jeton"})");
     EXPECT_EQ(e.file[1].id, "2");
     EXPECT_EQ(e.file[2].id, "5");
-    EXPECT_EQ(e.file[3].lien, urls[5]);
+    EXPECT_EQ(e.file[2].lien, "tarvik:rejoindre?code=12");
+    // The scheme and a web host come lower-cased; the fragment stays as it was.
+    EXPECT_EQ(e.file[3].lien, "tarvik://n/importe/quoi");
+    EXPECT_EQ(e.file[4].id, "8");
+    EXPECT_EQ(e.file[4].lien, "https://www.exemple.org/lier#Jeton");
     EXPECT_TRUE(e.fichiers.empty());
     // Without a configured domain, only tarvik: links are recognised.
     EtatOuvertures sans;
@@ -46,9 +53,12 @@ TEST(Ouvertures, FilesAreKeptByTheirExtensionAlone) {
         "file://autre/tmp/foyer.tarvik",
         "file:///home/a/foyer.tarvik",
         "file:///home/a/caf%E9.gpx",  // not UTF-8: the name is repaired, the path kept
+        "file:///home/a/notes.txt%00.gpx",  // would open notes.txt
+        "file:/home/a/sans-hote.gpx",
     };
-    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 4u);
-    ASSERT_EQ(e.file.size(), 4u);
+    EXPECT_EQ(mettre_en_file(e, urls, "exemple.org"), 5u);
+    ASSERT_EQ(e.file.size(), 5u);
+    EXPECT_EQ(e.fichiers.at("9").first, std::filesystem::path("/home/a/sans-hote.gpx"));
     EXPECT_EQ(file_json(e)[0], R"({"id":"1","genre":"gpx","nom":"Trace du jour.GPX"})");
     EXPECT_EQ(e.file[1].id, "4");
     EXPECT_EQ(e.file[1].genre, "sauvegarde");
@@ -56,7 +66,7 @@ TEST(Ouvertures, FilesAreKeptByTheirExtensionAlone) {
     EXPECT_EQ(e.file[3].nom, "caf\xEF\xBF\xBD.gpx");
     EXPECT_EQ(e.fichiers.at("1"), (std::pair<std::filesystem::path, bool>{"/home/a/Trace du jour.GPX", false}));
     EXPECT_EQ(e.fichiers.at("7").first, std::filesystem::path("/home/a/caf\xE9.gpx"));
-    EXPECT_EQ(e.compteur, 7u);
+    EXPECT_EQ(e.compteur, 9u);
 }
 
 TEST(Ouvertures, OneEventPerBatchAndNoneWhenNothingWasKept) {
