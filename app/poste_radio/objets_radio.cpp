@@ -139,7 +139,9 @@ std::vector<ObjetRadioVue> lister_objets_radio(EtatRadio& etat) {
         for (const ContributionVue& c : v.contributions) {
             v.derniere_activite_ms = std::max(v.derniere_activite_ms, c.le_ms);
             if (v.forme != "point" || c.genre != "confirmation") continue;
-            if (c.de != createur) v.confirme = true;
+            // The station stores its own items as from node 0.
+            const auto de = c.de != 0 ? std::optional<std::uint32_t>(c.de) : etat.noeud;
+            if (de && *de != createur) v.confirme = true;
             v.signale_le_ms = std::max(v.signale_le_ms.value_or(0), c.le_ms);
         }
         liste.push_back(std::move(v));

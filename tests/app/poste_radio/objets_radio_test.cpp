@@ -68,6 +68,16 @@ TEST(ObjetsRadio, AConfirmationFromAnotherNodeConfirmsThePointAndMovesItsReportT
     ASSERT_EQ(v.contributions.size(), 2u);
     EXPECT_EQ(v.contributions[0].le_ms, 1500u * 60'000) << "oldest first";
 
+    // This station's own confirmation is stored as from node 0: it confirms
+    // another node's point only.
+    etat.objets[id_de(createur, 5)] = point("Puits");
+    etat.objets[id_de(createur, 6)] = contribution(id_de(createur, 5), 1, 2000);
+    etat.receptions[id_de(createur, 6)] = {0, 0, false};
+    etat.noeud = createur;
+    EXPECT_FALSE(vue(lister_objets_radio(etat), id_de(createur, 5)).confirme);
+    etat.noeud = 0x55;
+    EXPECT_TRUE(vue(lister_objets_radio(etat), id_de(createur, 5)).confirme);
+
     // Relayed by another station: confirmed without any contribution.
     etat.objets[id_de(createur, 4)] = point("Relais", 0x44);
     EXPECT_TRUE(vue(lister_objets_radio(etat), id_de(createur, 4)).confirme);
