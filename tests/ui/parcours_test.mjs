@@ -925,15 +925,25 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   const reglages = page.locator('section[aria-labelledby="notifications-reglages"]');
   await reglages.getByLabel("Mode discret").check();
   await reglages.getByLabel("Début").fill("21:30");
+  // The rules' own settings, among them a cadence of those offered.
+  await reglages.getByLabel("Prévenir des péremptions (jours avant)").fill("45");
+  await reglages.getByLabel("Rappel du point de situation").selectOption({ label: "4 h" });
+  assert.ok(await reglages.getByLabel("Cave à vin (bouteilles à boire)").isChecked());
   await reglages.getByRole("button", { name: "Enregistrer les réglages des notifications" }).click();
   await page.getByText("Réglages des notifications enregistrés.").waitFor();
   const { notifications } = await page.evaluate(() => window.tarvik.invoke("lire_parametres", {}));
   assert.equal(notifications.mode_discret, true);
   assert.equal(notifications.preparation.calme_debut, "21:30");
   assert.equal(notifications.preparation.calme_fin, "07:00", "the other settings are kept");
+  assert.equal(notifications.preparation.seuil_peremption_jours, 45);
+  assert.equal(notifications.preparation.sauvegarde_jours, 30);
+  assert.equal(notifications.operations.point_situation_min, 240);
+  assert.equal(notifications.operations.silence_contact_min, 60, "settings the page does not show are kept");
   await aller("etat");
   await aller("notifications");
   assert.ok(await reglages.getByLabel("Mode discret").isChecked());
+  assert.equal(await reglages.getByLabel("Prévenir des péremptions (jours avant)").inputValue(), "45");
+  assert.equal(await reglages.getByLabel("Rappel du point de situation").inputValue(), "240");
   // This test core has no system notifications: asking says so in the core's words.
   await reglages.locator('[data-permission="indisponible"]').waitFor();
   await reglages.getByRole("button", { name: "Autoriser les notifications du système" }).click();
