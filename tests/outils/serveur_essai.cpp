@@ -9,7 +9,9 @@
 //   tarvik-serveur-essai --racine DIR
 //
 // Prints "port N" once it listens on 127.0.0.1:N; stops when its standard
-// input closes (the test that started it has ended).
+// input closes (the test that started it has ended). A line "ouvrir URL" on
+// its standard input hands URL to the core as the shell's opened-files
+// event does.
 #include <httplib.h>
 
 #include <condition_variable>
@@ -23,6 +25,7 @@
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
+#include "app/ouvertures/ouvertures.h"
 #include "app/plateforme/contexte.h"
 #include "app/plateforme/interface_embarquee.h"
 #include "app/plateforme/trousseau_memoire.h"
@@ -146,6 +149,9 @@ int main(int argc, char** argv) {
     std::thread arret([&] {
         std::string ligne;
         while (std::getline(std::cin, ligne)) {
+            constexpr std::string_view ouvrir = "ouvrir ";
+            if (ligne.starts_with(ouvrir))
+                recevoir_ouvertures(noyau->etats(), noyau->pont().get(), {ligne.substr(ouvrir.size())}, domaine_liens());
         }
         serveur.stop();
     });

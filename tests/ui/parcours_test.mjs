@@ -1082,6 +1082,45 @@ test("settings", async () => {
   assert.equal(await page.getByText(/code de contrainte est défini|Aucun code de contrainte/).count(), 0,
     "whether a duress code is set is said only after the lock code was given");
   await capture("parametres");
+
+  // The encrypted backup: the phrase is asked twice and needs 10 characters.
+  const securite = page.locator('section[aria-labelledby="securite"]');
+  const creer = securite.getByRole("button", { name: "Créer la sauvegarde" });
+  await securite.getByLabel("Phrase de passe de la sauvegarde").fill("court");
+  assert.ok(await creer.isDisabled());
+  await securite.getByLabel("Phrase de passe de la sauvegarde").fill("une phrase de passe sûre");
+  await securite.getByLabel("Confirmez la phrase de passe").fill("une phrase de passe sure");
+  await creer.click();
+  await securite.getByText("Les deux phrases de passe diffèrent.").waitFor();
+  await securite.getByLabel("Confirmez la phrase de passe").fill("une phrase de passe sûre");
+  await creer.click();
+  const ecrite = securite.getByText(/^Sauvegarde écrite : /);
+  await ecrite.waitFor({ timeout: 60_000 });
+  const chemin = /^Sauvegarde écrite : (.+\.tarvik) \(/.exec(await ecrite.textContent())[1];
+  assert.ok(readFileSync(chemin).length > 0);
+  assert.notEqual(await securite.locator("[data-derniere-sauvegarde]").getAttribute("data-derniere-sauvegarde"), "");
+
+  // A backup file opened with the application waits in the restore form;
+  // a wrong phrase is refused in the core's words, and nothing is replaced.
+  await aller("etat");
+  serveur.stdin.write(`ouvrir file://${encodeURI(chemin)}\n`);
+  const ouverte = securite.locator("[data-archive-ouverte]");
+  await ouverte.waitFor();
+  assert.match(await ouverte.textContent(), /Fichier ouvert avec Tarvik : tarvik-sauvegarde-[\d-]+\.tarvik$/);
+  await securite.getByLabel("Phrase de passe de ce fichier").fill("pas la bonne phrase");
+  await securite.getByRole("button", { name: "Restaurer" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Restaurer" }).click();
+  await securite.getByText("Phrase de passe incorrecte, ou fichier endommagé.").waitFor({ timeout: 60_000 });
+  await capture("parametres-sauvegarde");
+  // A GPX file cannot be imported by this version: it says so under the file's name.
+  serveur.stdin.write("ouvrir file:///tmp/Sortie%20du%20dimanche.gpx\n");
+  const message = page.locator("[data-ouverture-message]");
+  await message.getByText("« Sortie du dimanche.gpx » n'a pas pu être ouvert").waitFor();
+  await message.getByText("L'import de fichiers GPX n'est pas disponible dans cette version.").waitFor();
+  await message.getByRole("button", { name: "Fermer" }).click();
+  await message.waitFor({ state: "detached" });
+  const membres = await page.evaluate(() => window.tarvik.invoke("membres", {}));
+  assert.ok(membres.some((m) => m.prenom === "Alicia"), "the household is still there");
 });
 
 test("device language set to English turns the pages to English", async () => {

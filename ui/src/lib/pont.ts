@@ -20,6 +20,27 @@ export interface SauvegardeRestauree {
   fichiers: number;
 }
 
+export interface EtatSauvegarde {
+  disponible: boolean;
+  derniere: string | null;
+  documents: number;
+  octets_documents: number;
+}
+
+export interface SauvegardeCreee {
+  chemin: string;
+  octets: number;
+  cree_le: string;
+}
+
+// A file or link the system opened the application with.
+export interface Ouverture {
+  id: string;
+  genre: "lien" | "sauvegarde" | "gpx";
+  nom: string;
+  lien?: string;
+}
+
 export type IssueDeverrouillage =
   | { issue: "ouvert" }
   | { issue: "refuse"; attente_s: number }
@@ -927,6 +948,11 @@ export interface Commandes {
   definir_code_contrainte: { args: { actuel: string; contrainte: string | null }; reponse: null };
   deverrouiller: { args: { code: string }; reponse: IssueDeverrouillage };
   etat_chiffrement: { args: Aucun; reponse: EtatChiffrement };
+  etat_sauvegarde: { args: Aucun; reponse: EtatSauvegarde };
+  creer_sauvegarde: { args: { phrase: string; documents: boolean }; reponse: SauvegardeCreee };
+  prendre_ouvertures: { args: Aucun; reponse: Ouverture[] };
+  lire_ouverture: { args: { id: string }; reponse: Uint8Array };
+  oublier_ouverture: { args: { id: string }; reponse: null };
   definir_langue: { args: { langue: string }; reponse: null };
   lire_appareil: { args: Aucun; reponse: Reglages };
   lire_territoire: { args: Aucun; reponse: TerritoireFoyer };
