@@ -89,11 +89,13 @@ NonLus non_lus(const std::vector<MessageRadio>& messages, bool sos) {
 
 std::string nom_contact(const Contact& c) { return c.indicatif.empty() ? noeud_hexadecimal(c.noeud) : c.indicatif; }
 
-void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operation_active, std::uint64_t maintenant,
+void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operation_active, const Horloge& horloge,
                     std::vector<Alerte>& elements) {
     const NotificationsOperations& o = reglages.operations;
     const ApercuPoste apercu = apercu_poste_radio(etat);
     const auto messages = derniers_messages_radio(etat, messages_lus);
+    // Read after the snapshot: nothing in it is then dated after now.
+    const auto maintenant = static_cast<std::uint64_t>(std::max<std::int64_t>(horloge.maintenant_ms(), 0));
 
     auto message = [&](const char* cle, const char* prefixe, P priorite, const char* categorie, bool sos) {
         const NonLus nl = non_lus(messages, sos);
@@ -246,8 +248,7 @@ TableauNotifications evaluer_alertes_app(const Etats& etats, const Horloge& horl
 
     const auto poste = etats.chercher<EtatRadio>();
     if (poste && reglages.actives && reglages.operations.actives)
-        elements_radio(*poste, reglages, resultat.operation_active,
-                       static_cast<std::uint64_t>(std::max<std::int64_t>(horloge.maintenant_ms(), 0)), elements);
+        elements_radio(*poste, reglages, resultat.operation_active, horloge, elements);
 
     TableauNotifications tableau;
     tableau.alertes = std::move(resultat.alertes);
