@@ -605,7 +605,8 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
 test("preparation review: findings by level and theme, one followed to its page, the checklist and its phases", async () => {
   await aller("preparation");
   await titre().filter({ hasText: "Préparation" }).waitFor();
-  await page.getByLabel("Lieu").selectOption({ label: "Maison de Lyon" });
+  // By name: once findings show, lists labelled "… — Le lieu" match the label too.
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Lyon" });
   await page.getByRole("heading", { name: /^Constats \(\d+\)$/ }).waitFor();
   // Levels come most important first, each split by theme.
   const niveaux = await page.locator("[data-groupe-niveau]").evaluateAll((l) => l.map((e) => e.dataset.groupeNiveau));
