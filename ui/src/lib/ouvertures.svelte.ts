@@ -30,7 +30,7 @@ class Ouvertures {
     try {
       entrees = await invoke("prendre_ouvertures", {});
     } catch (e) {
-      this.message = { titre: t("ouvertures.echec_titre", { nom: "" }), texte: phrase(e) };
+      this.message = { titre: t("ouvertures.prise_impossible"), texte: phrase(e) };
       return;
     }
     for (const o of entrees) {
