@@ -19,8 +19,9 @@ public:
 }  // namespace
 
 const Horloge& horloge_systeme() {
-    static const HorlogeSysteme horloge;
-    return horloge;
+    // Never destroyed: detached threads read it while the process exits.
+    static const Horloge* const horloge = new HorlogeSysteme;
+    return *horloge;
 }
 
 std::string date_du_jour_utc(const Horloge& horloge) {
