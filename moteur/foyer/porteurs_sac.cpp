@@ -149,6 +149,7 @@ void definir_porteur(base::Connexion& connexion, std::int64_t membre_id, std::op
     if (porteur_id) r.lier(1, *porteur_id); else r.lier_nul(1);
     r.lier(2, membre_id);
     r.pas();
+    if (connexion.changements() == 0) throw membre_introuvable(membre_id);
 }
 
 bool est_volume_sac(double litres) {
@@ -173,6 +174,7 @@ void marquer_sac_verifie(base::Connexion& connexion, std::int64_t membre_id, con
     auto r = connexion.preparer("UPDATE membres SET sac_verifie_le = ?1 WHERE id = ?2");
     r.lier(1, texte_du_jour(jour_de(horloge))).lier(2, membre_id);
     r.pas();
+    if (connexion.changements() == 0) throw membre_introuvable(membre_id);
 }
 
 BesoinFoyer besoin_foyer_article(const ArticleDuSac& article, const std::vector<MembreTranche>& membres,

@@ -51,12 +51,12 @@ ChoixPorteur choisir_porteur(std::int64_t membre_id, const std::vector<MembreTra
 bool est_confie(std::string_view tranche, bool confie_enregistre);
 
 // Refuses a carrier who is not another adult or adolescent of the
-// household; no carrier clears the choice. An unknown member changes nothing.
+// household; no carrier clears the choice. An unknown member: "membre
+// introuvable : {id}", nothing written (here and below).
 void definir_porteur(base::Connexion& connexion, std::int64_t membre_id, std::optional<std::int64_t> porteur_id);
 // 5, 10, 20, 30, 40, 50 or 65 litres, within 0.001.
 bool est_volume_sac(double litres);
 void definir_volume_sac(base::Connexion& connexion, std::int64_t membre_id, double litres, bool leger);
-// An unknown member changes nothing.
 void marquer_sac_verifie(base::Connexion& connexion, std::int64_t membre_id, const Horloge& horloge = horloge_systeme());
 
 // The household need that one item of the viewed bag serves. `articles`:

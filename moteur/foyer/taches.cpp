@@ -146,6 +146,8 @@ void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait) {
         .lier(1, std::int64_t{fait ? 1 : 0})
         .lier(2, id)
         .pas();
+    // A task gone meanwhile (the refresh or a peer's sync removed it): say so.
+    if (connexion.changements() == 0) throw message_bilingue("Tâche introuvable.", "Task not found.");
 }
 
 std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,

@@ -45,12 +45,13 @@ std::vector<Tache> taches_habitation(base::Connexion& connexion, std::int64_t ha
 // territory's order.
 nlohmann::ordered_json check_list(base::Connexion& connexion, std::int64_t habitation_id);
 
-// An id that names no task changes nothing (ticking and deleting alike).
+// An id that names no task is refused ("Tâche introuvable.").
 void cocher_tache(base::Connexion& connexion, std::int64_t id, bool fait);
 // Refuses an empty text and a scenario the place does not retain (the task
 // would never be shown).
 std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
                            std::string_view texte);
+// An unknown id deletes nothing.
 void supprimer_tache(base::Connexion& connexion, std::int64_t id);
 
 }  // namespace tarvik::foyer

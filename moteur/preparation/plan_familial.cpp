@@ -165,13 +165,18 @@ base::Requete preparer_ecriture(base::Connexion& connexion, const std::optional<
     return r;
 }
 
-std::int64_t executer_ecriture(base::Connexion& connexion, base::Requete& r, const std::optional<std::int64_t>& id) {
+// An update that changed no row names a record deleted meanwhile (here or
+// by a peer's sync): refused, so that the edit is not lost without a word.
+std::int64_t executer_ecriture(base::Connexion& connexion, base::Requete& r, const std::optional<std::int64_t>& id,
+                               const char* introuvable_fr, const char* introuvable_en) {
     r.pas();
-    if (id) return *id;
-    auto dernier = connexion.preparer("SELECT last_insert_rowid()");
-    dernier.pas();
-    return dernier.entier(0);
+    if (!id) return connexion.dernier_id();
+    if (connexion.changements() == 0) throw message_bilingue(introuvable_fr, introuvable_en);
+    return *id;
 }
+
+constexpr const char* contact_introuvable_fr = "Contact introuvable.";
+constexpr const char* contact_introuvable_en = "Contact not found.";
 
 void supprimer(base::Connexion& connexion, const char* sql, std::int64_t id) {
     auto r = connexion.preparer(sql);
@@ -198,7 +203,7 @@ std::int64_t ecrire_contact_plan(base::Connexion& connexion, const Contact& c) {
     r.lier(8, std::int64_t{c.hors_zone ? 1 : 0});
     lier_ou_nul(r, 9, c.ordre_appel);
     r.lier(10, rogner_blancs(c.notes));
-    return executer_ecriture(connexion, r, c.id);
+    return executer_ecriture(connexion, r, c.id, contact_introuvable_fr, contact_introuvable_en);
 }
 
 std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role) {
@@ -217,7 +222,7 @@ std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role) {
     r.lier(1, role.tache).lier(2, precision);
     lier_ou_nul(r, 3, role.membre_id);
     lier_ou_nul(r, 4, role.contact_id);
-    return executer_ecriture(connexion, r, role.id);
+    return executer_ecriture(connexion, r, role.id, "Rôle introuvable.", "Role not found.");
 }
 
 std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v) {
@@ -228,7 +233,7 @@ std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v)
     if (v.contact_id) {
         auto q = connexion.preparer("SELECT count(*) > 0 FROM plan_contacts WHERE id = ?1");
         q.lier(1, *v.contact_id);
-        if (!q.pas() || q.entier(0) == 0) throw message_bilingue("Contact introuvable.", "Contact not found.");
+        if (!q.pas() || q.entier(0) == 0) throw message_bilingue(contact_introuvable_fr, contact_introuvable_en);
     }
     const auto date = valider_date_trajet(connexion, v.trajet_fait_le);
     auto r = preparer_ecriture(
@@ -244,7 +249,7 @@ std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v)
     lier_ou_nul(r, 6, date);
     r.lier(7, rogner_blancs(v.notes));
     lier_ou_nul(r, 8, v.contact_id);
-    return executer_ecriture(connexion, r, v.id);
+    return executer_ecriture(connexion, r, v.id, "Point de rendez-vous introuvable.", "Meeting point not found.");
 }
 
 std::int64_t ecrire_etablissement(base::Connexion& connexion, const Etablissement& e) {
@@ -257,7 +262,7 @@ std::int64_t ecrire_etablissement(base::Connexion& connexion, const Etablissemen
     r.lier(1, nom);
     lier_ou_nul(r, 2, e.membre_id);
     r.lier(3, rogner_blancs(e.adresse)).lier(4, rogner_blancs(e.telephone)).lier(5, rogner_blancs(e.notes));
-    return executer_ecriture(connexion, r, e.id);
+    return executer_ecriture(connexion, r, e.id, "Établissement introuvable.", "School not found.");
 }
 
 void supprimer_contact_plan(base::Connexion& connexion, std::int64_t id) {

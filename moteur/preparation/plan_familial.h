@@ -94,8 +94,10 @@ struct BilanPlanFamilial {
 PlanFamilial lire_plan_familial(base::Connexion& connexion);
 BilanPlanFamilial bilan_plan_familial(base::Connexion& connexion);
 
-// Each answers the row's id: the new one, or the given one even when no row
-// has it (an update of nothing).
+// Each answers the row's id: the new one, or the given one. A given id that
+// no row has is refused ("Contact introuvable.", "Rôle introuvable.", "Point
+// de rendez-vous introuvable.", "Établissement introuvable.") and nothing is
+// written.
 std::int64_t ecrire_contact_plan(base::Connexion& connexion, const Contact& contact);
 std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role);
 std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& rendez_vous);

@@ -303,10 +303,10 @@ nlohmann::ordered_json tache_catalogue_json(const TacheCatalogue& t) {
     nlohmann::ordered_json j;
     j["scenario"] = t.scenario;
     j["cle"] = t.cle;
-    j["texte"] = t.texte;
     j["phase"] = nom_phase(t.phase);
-    j["condition"] = foyer::conditions_foyer()[t.condition];
+    j["texte"] = t.texte;
     j["source"] = source_reference_json(t.source);
+    j["condition"] = foyer::conditions_foyer()[t.condition];
     return j;
 }
 

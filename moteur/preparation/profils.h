@@ -88,7 +88,7 @@ constexpr SourceReference guide_preparation(foyer::Territoire territoire, int pa
 }
 
 nlohmann::ordered_json source_reference_json(const SourceReference& source);
-// {scenario, cle, texte, phase, condition, source}, the condition by name.
+// {scenario, cle, phase, texte, source, condition}, the condition by name.
 nlohmann::ordered_json tache_catalogue_json(const TacheCatalogue& tache);
 
 // Reads one territory's catalogue file (JSON with a `taches` list of rows

@@ -118,7 +118,7 @@ TEST_F(CommandesCrise, ReflexSheetSplitsInstructionsByTheHouseholdsConditions) {
     const auto ordonnee = nlohmann::ordered_json::parse(
         banc.appeler("reflexes", {{"scenario", "coupure"}, {"habitationId", nullptr}}).texte);
     EXPECT_EQ(ordonnee["consignes"][0].dump(),
-              R"j({"scenario":"socle","cle":"ecouter","texte":"Écouter la radio et suivre les consignes des autorités","phase":"pendant","condition":"toujours","source":{"document":"tarvik-preparation","libelle":"Tarvik, fiches de préparation","page":20,"article":null}})j");
+              R"j({"scenario":"socle","cle":"ecouter","phase":"pendant","texte":"Écouter la radio et suivre les consignes des autorités","source":{"document":"tarvik-preparation","libelle":"Tarvik, fiches de préparation","page":20,"article":null},"condition":"toujours"})j");
 
     // One adult in a house without combustion heating, generator or well.
     foyer->connexion.executer("INSERT INTO membres (prenom, categorie, annee_naissance) VALUES ('Léa', 'adulte', 1990)");
@@ -185,11 +185,17 @@ VALUES (1, 'eau', 'Bidon', 10, 'L', '', date('now', '+30 days'), NULL, NULL),
     EXPECT_DOUBLE_EQ(bidon["jours_au_rythme"].get<double>(), 15.0);
     EXPECT_TRUE(bidon["inventaire"].is_null());
     EXPECT_EQ(r.texte.substr(0, 14), R"({"autonomie":{)");
-    std::string cles;
     const auto ordonne = nlohmann::ordered_json::parse(r.texte);
-    for (const auto& [cle, valeur] : ordonne.items()) cles += cle + " ";
-    EXPECT_EQ(cles, "autonomie fenetre_jours litres_consommes kcal_consommees jours_eau_au_rythme "
-                    "jours_nourriture_au_rythme articles ");
+    const auto cles = [](const nlohmann::ordered_json& objet) {
+        std::string s;
+        for (const auto& [cle, valeur] : objet.items()) s += cle + " ";
+        return s;
+    };
+    EXPECT_EQ(cles(ordonne), "autonomie fenetre_jours litres_consommes kcal_consommees jours_eau_au_rythme "
+                             "jours_nourriture_au_rythme articles ");
+    EXPECT_EQ(cles(ordonne["autonomie"]), "personnes litres_eau jours_eau hypothese_eau litres_eau_par_jour kcal "
+                                          "jours_nourriture kcal_par_jour articles_sans_kcal ");
+    EXPECT_EQ(cles(ordonne["articles"][3]), "article consomme jours_au_rythme jours_pour_le_foyer en_premier perime inventaire ");
 }
 
 }  // namespace

@@ -152,7 +152,6 @@ TEST(CommandesHabitations, DeletingWhatIsNotThereAnswersNull) {
     const std::pair<const char*, json> cas[] = {
         {"supprimer_tache", {{"id", tache}}},
         {"supprimer_tache", {{"id", 999}}},
-        {"cocher_tache", {{"id", 999}, {"fait", true}}},
         {"desactiver_scenario", {{"habitationId", 999}, {"scenario", "socle"}}},
         {"supprimer_habitation", {{"id", 999}}},
     };

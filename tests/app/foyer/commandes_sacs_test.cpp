@@ -72,9 +72,6 @@ TEST(CommandesSacs, CarriersVolumesAndChecks) {
     EXPECT_EQ(banc.appeler("definir_volume_sac", {{"membreId", 1}, {"litres", 25.5}, {"leger", true}}).erreur,
               "volume de sac inconnu : 25.5 L");
     EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 1}}).resultat, json(nullptr));
-    // An unknown member changes nothing and is no error.
-    EXPECT_EQ(banc.appeler("marquer_sac_verifie", {{"membreId", 7}}).resultat, json(nullptr));
-    EXPECT_EQ(banc.appeler("definir_porteur", {{"membreId", 7}, {"porteurId", 1}}).resultat, json(nullptr));
     const auto vue = *banc.appeler("sac", {{"membreId", 1}}).resultat;
     EXPECT_EQ(vue["volume_l"], 30.0);
     EXPECT_EQ(vue["verification_due"], false);

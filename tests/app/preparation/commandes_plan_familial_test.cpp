@@ -119,9 +119,7 @@ TEST_F(CommandesPlanFamilial, RecordsComeAsObjectsOrArrays) {
     EXPECT_EQ(val("SELECT count(*) FROM plan_contacts"), "2");
 }
 
-TEST_F(CommandesPlanFamilial, UnknownIdsChangeNothingAndDeletesCascade) {
-    EXPECT_EQ(banc.appeler("enregistrer_contact_plan", {{"contact", {{"id", 404}, {"nom", "Fantôme"}}}}).texte, "404");
-    EXPECT_EQ(val("SELECT count(*) FROM plan_contacts"), "1");
+TEST_F(CommandesPlanFamilial, DeletingAnUnknownIdAnswersNullAndDeletesCascade) {
     EXPECT_EQ(banc.appeler("supprimer_contact_plan", {{"id", 404}}).texte, "null");
 
     // A role for a member that does not exist: the foreign key refuses it.

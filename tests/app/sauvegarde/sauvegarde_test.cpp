@@ -24,6 +24,7 @@
 #include "moteur/foyer/reglages.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
+#include "tests/moteur/foyer/aide_foyer.h"
 
 namespace tarvik::app {
 namespace {
@@ -33,32 +34,6 @@ namespace fs = std::filesystem;
 namespace ch = tarvik::chiffrement;
 
 const std::string phrase = "cheval batterie agrafe";
-
-// Every row of every table but the device clock, sorted, as text.
-std::map<std::string, std::vector<std::string>> lignes(base::Connexion& c) {
-    std::map<std::string, std::vector<std::string>> sortie;
-    auto tables = c.preparer(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-        "AND name <> 'synchro_horloge' ORDER BY name");
-    while (tables.pas()) {
-        const std::string t = tables.texte(0);
-        auto q = c.preparer("SELECT * FROM \"" + t + "\"");
-        auto& l = sortie[t];
-        while (q.pas()) {
-            std::string ligne;
-            for (int i = 0; i < q.colonnes(); ++i) {
-                if (q.est_nul(i)) ligne += "NULL|";
-                else {
-                    const auto o = q.octets(i);
-                    ligne += std::string(o.begin(), o.end()) + "|";
-                }
-            }
-            l.push_back(ligne);
-        }
-        std::sort(l.begin(), l.end());
-    }
-    return sortie;
-}
 
 // Every file under a folder with its bytes.
 std::map<std::string, std::string> arbre(const fs::path& dossier) {
@@ -149,7 +124,7 @@ protected:
     std::map<std::string, std::vector<std::string>> lignes_foyer(Noyau* n = nullptr) {
         auto f = (n ? n : noyau.get())->etats().obtenir<foyer::EtatFoyer>("foyer", "test");
         std::lock_guard v(f->verrou);
-        return lignes(f->connexion);
+        return foyer::test::toutes_les_lignes(f->connexion);
     }
     // The next start on a data root, as the program makes it.
     std::unique_ptr<Noyau> demarrer(const fs::path& racine_copie) {
@@ -288,7 +263,7 @@ TEST_F(Sauvegardes, ErasedThenRestoredEveryRowAndFileComesBack) {
     EXPECT_TRUE(ch::fichier_est_chiffre(donnees / "radio/messages.jsonl")) << "under the new vault's key";
     {
         auto index = bibliotheque::ouvrir_index_personnel(donnees, *coffre()->copie_cle());
-        EXPECT_EQ(lignes(index).at("passages").size(), 1u);
+        EXPECT_EQ(foyer::test::toutes_les_lignes(index).at("passages").size(), 1u);
     }
     EXPECT_EQ(json::parse(appeler("etat_sauvegarde"))["derniere"], cree_le);
     for (const auto& [nom, _] : arbre(donnees)) {
@@ -541,7 +516,7 @@ TEST_F(Sauvegardes, AKillAtAnyStepOfTheSwapLeavesOneWholeHouseholdAtTheNextStart
         EXPECT_EQ(lire("import-personnel/bail.txt"), "bail de la maison") << cas;
         {
             auto index = bibliotheque::ouvrir_index_personnel(d, k);
-            EXPECT_EQ(lignes(index).at("passages").size(), restauree ? 1u : 2u) << cas;
+            EXPECT_EQ(foyer::test::toutes_les_lignes(index).at("passages").size(), restauree ? 1u : 2u) << cas;
         }
         for (const auto& [nom, _] : arbre(d))
             EXPECT_TRUE(!nom.ends_with(".restauration") && !nom.ends_with(".remplacee") && nom != "restauration.json")

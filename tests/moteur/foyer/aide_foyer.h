@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,33 @@ inline std::string lignes(base::Connexion& c, const std::string& sql) {
     while (r.pas()) {
         for (int i = 0; i < r.colonnes(); ++i) sortie += (i ? "|" : "") + (r.est_nul(i) ? std::string("∅") : r.texte(i));
         sortie += "\n";
+    }
+    return sortie;
+}
+
+// Every row of every table but the device clock, sorted, as text: what a
+// test compares to show that nothing was written.
+inline std::map<std::string, std::vector<std::string>> toutes_les_lignes(base::Connexion& c) {
+    std::map<std::string, std::vector<std::string>> sortie;
+    auto tables = c.preparer(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+        "AND name <> 'synchro_horloge' ORDER BY name");
+    while (tables.pas()) {
+        const std::string t = tables.texte(0);
+        auto q = c.preparer("SELECT * FROM \"" + t + "\"");
+        auto& l = sortie[t];
+        while (q.pas()) {
+            std::string ligne;
+            for (int i = 0; i < q.colonnes(); ++i) {
+                if (q.est_nul(i)) ligne += "NULL|";
+                else {
+                    const auto o = q.octets(i);
+                    ligne += std::string(o.begin(), o.end()) + "|";
+                }
+            }
+            l.push_back(ligne);
+        }
+        std::sort(l.begin(), l.end());
     }
     return sortie;
 }

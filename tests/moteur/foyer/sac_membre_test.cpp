@@ -213,8 +213,8 @@ TEST_F(SacMembreTest, CheckDueAfter182DaysOrWhenUnreadable) {
     marquer_sac_verifie(c, id, horloge);
     EXPECT_EQ(test::texte(c, "SELECT sac_verifie_le FROM membres"), "2030-03-27");
     EXPECT_FALSE(sac(id).verification_due);
-    // An unknown member changes nothing and is no error.
-    EXPECT_EQ(refus([&] { marquer_sac_verifie(c, 999, horloge); }), "<aucun refus>");
+    EXPECT_EQ(refus([&] { marquer_sac_verifie(c, 999, horloge); }),
+              "membre introuvable : 999 | household member not found: 999");
     EXPECT_EQ(test::entier(c, "SELECT count(*) FROM membres"), 1);
 }
 
@@ -231,7 +231,8 @@ TEST_F(SacMembreTest, CarrierChoice) {
     const Cas cas[] = {{bebe, douze, "<aucun refus>"}, {bebe, onze, non},  {bebe, adulte, "<aucun refus>"},
                        {bebe, chien, non},             {adulte, adulte, non}, {bebe, 777, non},
                        {bebe, std::nullopt, "<aucun refus>"},
-                       {555, adulte, "<aucun refus>"},  // an unknown member: nothing to change
+                       {555, adulte, "membre introuvable : 555 | household member not found: 555"},
+                       {555, std::nullopt, "membre introuvable : 555 | household member not found: 555"},
                        {555, onze, non}};
     for (const auto& k : cas) {
         c.executer("UPDATE membres SET porte_par = " + std::to_string(onze));

@@ -91,7 +91,7 @@ TEST(CheckList, TickAddDeleteAndDropFollowTheirRules) {
     cocher_tache(c, premiere, false);
     EXPECT_TRUE(cle_premiere()["fait_le"].is_null());
     EXPECT_EQ(check_list(c, id)[1]["faites"], 0);
-    EXPECT_EQ(refus([&] { cocher_tache(c, 999, true); }), "<accepté>");
+    EXPECT_EQ(refus([&] { cocher_tache(c, 999, true); }), "Tâche introuvable.");
 
     EXPECT_EQ(refus([&] { ajouter_tache(c, id, "inondation", " \t "); }), "La tâche est vide.");
     EXPECT_EQ(refus([&] { ajouter_tache(c, id, "seisme", "Fixer l'armoire"); }), "Scénario non retenu pour ce lieu : seisme");

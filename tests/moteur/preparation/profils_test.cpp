@@ -111,7 +111,7 @@ TEST(ProfilsTerritoire, TellingRowsAndLegalSources) {
     EXPECT_EQ(tache_catalogue_json(*trouver_tache(Territoire::france, "feu-foret", "debroussaillement"))["source"].dump(),
               R"({"document":"code-forestier-feu-cueillette","libelle":"Code forestier","page":null,"article":"L134-6"})");
     EXPECT_EQ(tache_catalogue_json(*trouver_tache(Territoire::etats_unis, "seisme", "ascenseur")).dump(),
-              R"({"scenario":"seisme","cle":"ascenseur","texte":"Do not use the elevator","phase":"pendant","condition":"appartement","source":{"document":"tarvik-preparedness-us","libelle":"Tarvik Preparedness Guides","page":12,"article":null}})");
+              R"({"scenario":"seisme","cle":"ascenseur","phase":"pendant","texte":"Do not use the elevator","source":{"document":"tarvik-preparedness-us","libelle":"Tarvik Preparedness Guides","page":12,"article":null},"condition":"appartement"})");
     EXPECT_EQ(trouver_tache(Territoire::royaume_uni, "socle", "ascenseur"), nullptr);
 }
 
