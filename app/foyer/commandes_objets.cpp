@@ -54,11 +54,7 @@ Json genre_catalogue_en_json(const objets::EntreeCatalogue& e) {
     sortie["poids_g"] = ou_nul(fiche.poids_g);
     sortie["kcal"] = ou_nul(fiche.kcal);
     sortie["volume_l"] = ou_nul(fiche.volume_l);
-    if (fiche.utilite) {
-        objets::serialiser_utilite(sortie, fiche.utilite->maison, fiche.utilite->a_pied, fiche.utilite->voiture);
-    } else {
-        sortie["utilite"] = nullptr;
-    }
+    objets::serialiser_utilite(sortie, fiche.utilite.maison, fiche.utilite.a_pied, fiche.utilite.voiture);
     Json gestes = Json::array();
     for (const auto& g : fiche.gestes)
         gestes.push_back({{"geste", objets::texte_du_geste(g.geste)}, {"mois", g.mois}, {"fiche", ou_nul(g.fiche)}});

@@ -330,7 +330,7 @@ BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector
 
         std::vector<Utilite> niveaux;
         for (const auto& g : groupe)
-            if (const auto* fiche = fiche_du_genre(g); fiche && fiche->utilite) niveaux.push_back(*fiche->utilite);
+            if (const auto* fiche = fiche_du_genre(g)) niveaux.push_back(fiche->utilite);
         if (niveaux.empty() || bilan.conduites.empty()) continue;
 
         BesoinEquipement b;

@@ -65,8 +65,9 @@ struct Utilite {
 };
 
 // When a kind has formats, its own kcal, volume and weight are its first
-// format's. Unit weights and usefulness levels are carried only where the
-// catalogue sheets state them.
+// format's. Unit weights are carried only where the catalogue sheets state
+// them. Every kind has usefulness levels: its sheet's, else those of the
+// official household kit lists (kits_urgence.h), else 0 in all three.
 struct FicheGenre {
     std::optional<double> kcal;
     std::optional<double> volume_l;
@@ -74,7 +75,7 @@ struct FicheGenre {
     std::span<const Geste> gestes;
     std::span<const FormatGenre> formats;
     std::optional<double> poids_g;
-    std::optional<Utilite> utilite;
+    Utilite utilite;
 };
 
 // The rows in catalogue order: the listing order, and the tie-break of the guess.

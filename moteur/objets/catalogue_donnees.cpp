@@ -1,12 +1,16 @@
 // Generated from the catalogue sheets: upkeep gestures, formats, unit figures,
 // and usefulness levels of each kind, in catalogue order.
-// A weight that has no source is left absent; usefulness levels are set for
-// the kinds that back a guide sheet, the needs of the equipment review.
+// A weight that has no source is left absent. The sheets set usefulness
+// levels for the kinds that back a guide sheet, the needs of the equipment
+// review; a kind whose sheet sets none takes those of the official household
+// kit lists (sources/objets/kits-urgence.json), 0 in all three on no list.
 #include "moteur/objets/catalogue_donnees.h"
 
 #include <array>
 #include <cstddef>
 #include <optional>
+
+#include "moteur/objets/kits_urgence.h"
 
 namespace tarvik::objets::donnees {
 
@@ -349,14 +353,21 @@ constexpr std::array<FormatGenre, 128> tous_formats = {{
     {nul, 1.0, "gazole", 840.0, 12},  // carburant
 }};
 
-constexpr std::array<FicheGenre, 364> table = [] {
-    std::array<FicheGenre, 364> t{};
+// The sheets as written, with the levels each sets (none: see the header).
+struct Feuilles {
+    std::array<FicheGenre, 364> fiches{};
+    std::array<std::optional<Utilite>, 364> niveaux{};
+};
+
+constexpr Feuilles feuilles = [] {
+    Feuilles t{};
     std::size_t i = 0, ig = 0, ifo = 0;
     const auto ligne = [&](std::string_view genre, std::optional<double> kcal, std::optional<double> volume_l,
                            std::size_t n_gestes, std::size_t n_formats, std::optional<double> poids_g,
                            std::optional<Utilite> utilite) {
-        t[i++] = {kcal, volume_l, genre, std::span(tous_gestes).subspan(ig, n_gestes),
-                  std::span(tous_formats).subspan(ifo, n_formats), poids_g, utilite};
+        t.fiches[i] = {kcal, volume_l, genre, std::span(tous_gestes).subspan(ig, n_gestes),
+                       std::span(tous_formats).subspan(ifo, n_formats), poids_g, Utilite{0, 0, 0}};
+        t.niveaux[i++] = utilite;
         ig += n_gestes;
         ifo += n_formats;
     };
@@ -729,6 +740,15 @@ constexpr std::array<FicheGenre, 364> table = [] {
 
 }  // namespace
 
-std::span<const FicheGenre> fiches() { return table; }
+std::span<const FicheGenre> fiches() {
+    static const auto completes = [] {
+        auto t = feuilles.fiches;
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i].utilite = feuilles.niveaux[i] ? *feuilles.niveaux[i]
+                                               : niveaux_des_kits(t[i].genre).value_or(Utilite{0, 0, 0});
+        return t;
+    }();
+    return completes;
+}
 
 }  // namespace tarvik::objets::donnees

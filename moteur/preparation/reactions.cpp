@@ -161,8 +161,8 @@ std::string mode_deplacement(const Libelles& t, sv deplacement) {
 
 int niveau_utilite(sv genre, Depart depart, bool vehicule) {
     const auto* fiche = objets::fiche_du_genre(genre);
-    if (!fiche || !fiche->utilite) return 0;
-    const auto& u = *fiche->utilite;
+    if (!fiche) return 0;
+    const auto& u = fiche->utilite;
     switch (depart) {
         case Depart::rester: return u.maison;
         case Depart::partir_vite: return u.a_pied;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/ouverture.h"
@@ -372,6 +374,40 @@ TEST_F(CommandesObjets, TheCatalogueListsEveryKindOnce) {
               "[1550,1.5,\"bouteille\",1550,null,\"peremption\",null]");
     EXPECT_EQ(jq("[.[] | select(.famille == \"papiers\") | select(.achete or .materiel)] | length", fichier), "0");
     std::filesystem::remove(fichier);
+}
+
+TEST_F(CommandesObjets, EveryKindOfTheCatalogueCarriesItsUsefulnessLevels) {
+    const auto liste = *banc.appeler("catalogue_objets").resultat;
+    ASSERT_EQ(liste.size(), 364u);
+    std::map<std::string, std::vector<int>> niveaux;
+    for (const auto& e : liste) {
+        const auto& u = e.at("utilite");
+        ASSERT_TRUE(u.is_object()) << e.at("genre");
+        ASSERT_EQ(u.size(), 3u) << e.at("genre");
+        auto& n = niveaux[e.at("genre").get<std::string>()];
+        for (const char* cle : {"maison", "a_pied", "voiture"}) {
+            ASSERT_TRUE(u.at(cle).is_number_unsigned()) << e.at("genre") << " " << cle;
+            n.push_back(u.at(cle).get<int>());
+            EXPECT_LE(n.back(), 3) << e.at("genre") << " " << cle;
+        }
+    }
+    const std::map<std::string, std::vector<int>> attendus = {
+        // Named by the United States basic kit (2/2/2) and the United Kingdom home kit (2/0/0).
+        {"lingettes", {2, 2, 2}},
+        // Named by the United Kingdom home kit alone.
+        {"gants-nitrile", {2, 0, 0}},
+        // Named by the United States basic kit alone.
+        {"bache", {2, 2, 2}},
+        {"cles-coupure", {2, 2, 2}},
+        // On every list, but the catalogue sheet's own levels stand.
+        {"radio", {3, 3, 3}},
+        {"sifflet", {1, 3, 2}},
+        // On no list.
+        {"cafe", {0, 0, 0}},
+        {"tronconneuse", {0, 0, 0}},
+        {"chargeur-solaire", {0, 0, 0}},
+    };
+    for (const auto& [genre, n] : attendus) EXPECT_EQ(niveaux.at(genre), n) << genre;
 }
 
 TEST_F(CommandesObjets, SettingsKeepTheirLimitsAndAResaveWritesNothing) {

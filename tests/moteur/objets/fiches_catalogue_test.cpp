@@ -48,9 +48,7 @@ TEST(FichesCatalogue, EveryKindHasOneSheetWithTheStatedGesturesAndFormats) {
         }
         avec_kcal += f->kcal.has_value();
         avec_volume += f->volume_l.has_value();
-        if (f->utilite) {
-            for (auto niveau : {f->utilite->maison, f->utilite->a_pied, f->utilite->voiture}) EXPECT_LE(niveau, 3) << c.genre;
-        }
+        for (auto niveau : {f->utilite.maison, f->utilite.a_pied, f->utilite.voiture}) EXPECT_LE(niveau, 3) << c.genre;
     }
     EXPECT_EQ(genres_gestes, 186);
     EXPECT_EQ(gestes, 200);
@@ -66,28 +64,30 @@ TEST(FichesCatalogue, EveryKindHasOneSheetWithTheStatedGesturesAndFormats) {
 }
 
 TEST(FichesCatalogue, EveryKindBackingAGuideSheetIsUsefulSomewhere) {
-    // The equipment review weighs each such kind by these levels and drops a
-    // kind without them.
+    // The equipment review weighs each such kind by these levels; one at 0
+    // everywhere would give no need.
     for (const auto& c : classes_genres()) {
         if (!c.fiche) continue;
         const auto u = fiche_du_genre(c.genre)->utilite;
-        ASSERT_TRUE(u.has_value()) << c.genre;
-        EXPECT_GT(std::max({u->maison, u->a_pied, u->voiture}), 0) << c.genre;
+        EXPECT_GT(std::max({u.maison, u.a_pied, u.voiture}), 0) << c.genre;
     }
     struct Cas {
         std::string_view genre;
         int maison, a_pied, voiture;
     };
     for (const auto& [genre, maison, a_pied, voiture] : std::vector<Cas>{
-             {"detecteur-fumee", 3, 0, 0}, {"station", 3, 0, 2}, {"sac-a-dos", 1, 3, 3}, {"cuve-fioul", 1, 0, 0}}) {
+             {"detecteur-fumee", 3, 0, 0}, {"station", 3, 0, 2}, {"sac-a-dos", 1, 3, 3}, {"cuve-fioul", 1, 0, 0},
+             // The sheet's levels stand over the kit lists' (3, 2, 2 for the radio).
+             {"radio", 3, 3, 3},
+             // No sheet levels: the kit lists', or nothing.
+             {"lingettes", 2, 2, 2}, {"gants-nitrile", 2, 0, 0}, {"cafe", 0, 0, 0}, {"lanterne-solaire", 0, 0, 0}}) {
         const auto u = fiche_du_genre(genre)->utilite;
-        ASSERT_TRUE(u.has_value()) << genre;
-        EXPECT_EQ(std::vector<int>({u->maison, u->a_pied, u->voiture}), std::vector<int>({maison, a_pied, voiture}))
+        EXPECT_EQ(std::vector<int>({u.maison, u.a_pied, u.voiture}), std::vector<int>({maison, a_pied, voiture}))
             << genre;
     }
     // Useless by car, so no need when leaving by car; the car kit is essential there.
-    EXPECT_EQ(fiche_du_genre("panneau-solaire")->utilite->voiture, 0);
-    EXPECT_EQ(fiche_du_genre("kit-voiture")->utilite->voiture, 3);
+    EXPECT_EQ(fiche_du_genre("panneau-solaire")->utilite.voiture, 0);
+    EXPECT_EQ(fiche_du_genre("kit-voiture")->utilite.voiture, 3);
 }
 
 TEST(FichesCatalogue, GestureCodesReadBackFromTheirText) {

@@ -224,7 +224,7 @@ TEST_F(FicheReactionTest, AtMostThirtyUsefulObjects) {
     std::vector<std::string> genres;
     for (const auto& c : objets::classes_genres()) {
         const auto* f = objets::fiche_du_genre(c.genre);
-        if (f && f->utilite && f->utilite->maison > 0 && !objets::est_contenant(c.genre) && !arme(c.genre))
+        if (f && f->utilite.maison > 0 && !objets::est_contenant(c.genre) && !arme(c.genre))
             genres.emplace_back(c.genre);
         if (genres.size() == 31) break;
     }
@@ -237,7 +237,7 @@ TEST_F(FicheReactionTest, AtMostThirtyUsefulObjects) {
     const auto listes = objets_scenario("pandemie");
     const auto score = [&](const std::string& g) {
         const bool liste = std::find(listes.begin(), listes.end(), g) != listes.end();
-        return 4 * liste + 2 * objets::fiche_du_genre(g)->utilite->maison;
+        return 4 * liste + 2 * objets::fiche_du_genre(g)->utilite.maison;
     };
     std::stable_sort(genres.begin(), genres.end(), [&](const std::string& a, const std::string& b) {
         return score(a) != score(b) ? score(a) > score(b) : objets::rang_catalogue(a) < objets::rang_catalogue(b);
@@ -296,7 +296,7 @@ TEST_F(FicheReactionTest, ObjectsAreCutToFitWithThePrioritiesKept) {
     const std::string long_nom = tarvik::test::repete("x", 300);
     for (const auto& c : objets::classes_genres()) {
         const auto* f = objets::fiche_du_genre(c.genre);
-        if (!f || !f->utilite || f->utilite->maison == 0 || objets::est_contenant(c.genre) || arme(c.genre)) continue;
+        if (!f || f->utilite.maison == 0 || objets::est_contenant(c.genre) || arme(c.genre)) continue;
         const auto boite = objet("caisse-rangement", long_nom + c.genre.data()[0], 1, std::nullopt, cave_);
         objet(std::string(c.genre), "", 1, boite);
     }
