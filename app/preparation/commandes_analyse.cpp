@@ -17,7 +17,7 @@ void enregistrer_commandes_analyse(RegistreCommandes& registre) {
     registre.enregistrer("analyser_habitation", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
         const auto chemins = c.etat<Chemins>("chemins");
-        const auto sites = preparation::charger_sites_risques(chemins->donnees);
+        const auto sites = preparation::charger_couche_risques(chemins->donnees);
         const auto inondation = preparation::recherche_inondation(chemins->donnees);
         const auto aleas_us = preparation::ouvrir_aleas_us(chemins->donnees);
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();
@@ -30,7 +30,7 @@ void enregistrer_commandes_analyse(RegistreCommandes& registre) {
     registre.enregistrer("etat_general", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto chemins = c.etat<Chemins>("chemins");
         c.etat<foyer::EtatFoyer>("foyer");  // a missing state ends the command before any work
-        const auto sites = preparation::charger_sites_risques(chemins->donnees);
+        const auto sites = preparation::charger_couche_risques(chemins->donnees);
         const auto inondation = preparation::recherche_inondation(chemins->donnees);
         const auto aleas_us = preparation::ouvrir_aleas_us(chemins->donnees);
         const auto objets = c.etats.chercher<foyer::ServicesObjetsLieu>();

@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t cellules_max = 12;
 constexpr std::int16_t vide = -32768;
+// The finest tiles, at one arc-second, have 3601 samples a side; a larger
+// file is no elevation tile and is judged by its size, never read whole.
+constexpr std::uint64_t taille_max_tuile = 2ull * 3601 * 3601;
 
 std::string partie(char positif, char negatif, std::int32_t valeur, int chiffres) {
     char tampon[16];
@@ -25,7 +28,7 @@ std::string partie(char positif, char negatif, std::int32_t valeur, int chiffres
 std::shared_ptr<const TuileRelief> charger_tuile(const fs::path& dossier, std::int32_t lat, std::int32_t lon) {
     std::optional<Octets> octets;
     try {
-        octets = lire_fichier_si_present(chemin_tuile_relief(dossier, lat, lon, "hgt"));
+        octets = lire_fichier_si_present(chemin_tuile_relief(dossier, lat, lon, "hgt"), taille_max_tuile);
     } catch (const std::exception&) {
         octets.reset();
     }

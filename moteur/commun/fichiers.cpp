@@ -228,12 +228,12 @@ std::optional<Octets> lire_fichier_si_present(const fs::path& chemin, std::uint6
 }
 
 Octets lire_fichier_controle(const fs::path& chemin, const std::function<void(const struct stat&)>& controler,
-                             std::string contexte) {
+                             std::string contexte, std::uint64_t taille_max) {
     if (contexte.empty()) contexte = "lecture de " + chemin.string();
     struct stat info {};
     Descripteur fd = ouvrir_en_lecture(chemin, contexte, info, false);
     controler(info);
-    return lire_tout(fd, contexte, taille_illimitee);
+    return lire_tout(fd, contexte, taille_max);
 }
 
 Octets lire_fichier(const fs::path& chemin, std::uint64_t taille_max) {

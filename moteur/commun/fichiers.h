@@ -91,9 +91,10 @@ std::optional<Octets> lire_fichier_si_present(const fs::path& chemin, std::uint6
 // the opened file's metadata to `controler`, which throws to refuse it, and
 // only then reads it whole: the check and the read see the same file. System
 // failures are Erreur::systeme(contexte, errno), contexte defaulting to
-// "lecture de <chemin>".
+// "lecture de <chemin>"; a file that grows past `taille_max` while it is
+// read is refused.
 Octets lire_fichier_controle(const fs::path& chemin, const std::function<void(const struct stat&)>& controler,
-                             std::string contexte = {});
+                             std::string contexte = {}, std::uint64_t taille_max = taille_illimitee);
 // Reads a personal file that has no key: a file in the encrypted format is
 // refused ("<chemin> est chiffré et la clé n'est pas ouverte."), never handed
 // out as if it were the content. tarvik::chiffrement::lire_fichier_protege

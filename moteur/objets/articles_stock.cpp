@@ -10,6 +10,7 @@
 #include "moteur/objets/colonnes.h"
 #include "moteur/objets/derivees.h"
 #include "moteur/objets/textes_catalogue.h"
+#include "moteur/objets/validation.h"
 
 namespace tarvik::objets {
 
@@ -137,8 +138,9 @@ void remettre_article(base::Connexion& connexion, std::int64_t id, double quanti
     base::Transaction transaction(connexion);
     const auto avant = quantite_stockee(connexion, id);
     if (!avant) throw refus_article_introuvable(id);
+    const double total = exiger_total_stockable(*avant + quantite);
     journaliser(connexion, id, -quantite);
-    ecrire_quantite(connexion, id, *avant + quantite);
+    ecrire_quantite(connexion, id, total);
     transaction.valider();
 }
 

@@ -170,6 +170,7 @@ std::int64_t ecrire_lot_cave(base::Connexion& connexion, const LotCave& lot, con
     l.provenance = verifier_longueur_champ(lot.provenance, texte_max, {"Provenance", "Source"});
     l.notes = verifier_longueur_champ(lot.notes, notes_max, {"Notes", "Notes"});
     exiger(l.vin_id.has_value(), "Choisissez le vin du lot.", "Choose the lot's wine.");
+    lire_vin(connexion, *l.vin_id);  // "Vin introuvable." rather than the foreign key's text
     if (l.id)
         exiger(l.entrees >= bouteilles_sorties(connexion, *l.id), "Plus de bouteilles sont déjà sorties de ce lot.",
                "More bottles have already left this lot.");

@@ -16,6 +16,7 @@
 #include "moteur/objets/services_foyer.h"
 #include "moteur/objets/stockage.h"
 #include "moteur/objets/textes_catalogue.h"
+#include "moteur/objets/validation.h"
 
 namespace tarvik::objets {
 
@@ -56,6 +57,8 @@ std::int64_t ranger_objet_dans_sac(base::Connexion& connexion, std::int64_t obje
     const auto aujourdhui = foyer::texte_du_jour(foyer::jour_de(horloge));
     const std::string arrivee = objet.acquis_le ? *objet.acquis_le : objet.ajoute_le.value_or(aujourdhui);
 
+    const double dans_le_sac = article && article->present ? exiger_total_stockable(article->quantite + quantite) : quantite;
+
     base::Transaction transaction(connexion);
     std::int64_t id = 0;
     if (article) {
@@ -65,7 +68,7 @@ std::int64_t ranger_objet_dans_sac(base::Connexion& connexion, std::int64_t obje
             !article->present || !avant ? arrivee : std::min(*avant, arrivee);
         auto r = connexion.preparer(
             "UPDATE sac_articles SET present = 1, quantite = ?1, peremption = ?2, ajoute_le = ?3 WHERE id = ?4");
-        r.lier(1, article->present ? article->quantite + quantite : quantite);
+        r.lier(1, dans_le_sac);
         lier_ou_nul(r, 2, foyer::peremption_de_rangement(article->peremption, objet.peremption, article->nom));
         r.lier(3, std::string_view(ajoute_le)).lier(4, id);
         r.pas();

@@ -10,6 +10,7 @@
 #include "moteur/objets/aides.h"
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/stockage.h"
+#include "moteur/objets/validation.h"
 
 namespace tarvik::objets {
 
@@ -126,13 +127,12 @@ void remettre_reserve(base::Connexion& connexion, const CaseInventaire& c, doubl
         }
         if (!cible) throw message_bilingue("Rien à remettre dans ce lieu.", "Nothing to put back in this place.");
     }
+    // A revived object holds just what is put back; one in service adds it.
+    const double total =
+        exiger_total_stockable(cible->retire_le ? quantite : quantite_effective(*cible) + quantite, quantite_objet_max);
     base::Transaction transaction(connexion);
-    if (cible->retire_le) {
-        remettre_objet_en_place(connexion, *cible->id);
-        ajuster_quantite_objet(connexion, *cible->id, cible->genre, quantite);
-    } else {
-        ajuster_quantite_objet(connexion, *cible->id, cible->genre, quantite_effective(*cible) + quantite);
-    }
+    if (cible->retire_le) remettre_objet_en_place(connexion, *cible->id);
+    ajuster_quantite_objet(connexion, *cible->id, cible->genre, total);
     journaliser(connexion, c, format, -quantite);
     transaction.valider();
 }

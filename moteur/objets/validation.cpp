@@ -1,6 +1,7 @@
 #include "moteur/objets/validation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "moteur/commun/erreur.h"
@@ -83,6 +84,20 @@ void effacer_selon_le_genre(Objet& o) {
 
 }  // namespace
 
+double exiger_total_stockable(double total, double maximum) {
+    // Readers write a number that is not finite as null (JSON) or inf (CSV).
+    if (!std::isfinite(total))
+        throw message_bilingue("Quantité trop grande : le total ne serait plus un nombre lisible.",
+                               "Quantity too large: the total would no longer be a readable number.");
+    if (total > maximum) {
+        char n[32];
+        std::snprintf(n, sizeof n, "%.0f", maximum);  // the maxima are whole amounts
+        throw message_bilingue(std::string("Quantité trop grande : le total dépasserait ") + n + ".",
+                               std::string("Quantity too large: the total would exceed ") + n + ".");
+    }
+    return total;
+}
+
 std::string verifier_longueur(std::string_view texte, std::size_t maximum, Libelle libelle) {
     auto rogne = rogner_blancs(texte);
     if (nombre_caracteres(rogne) > maximum) {
@@ -136,7 +151,7 @@ Objet verifier_objet(base::Connexion& connexion, const Objet& objet, const Horlo
     Objet propre = objet;
     propre.nom = verifier_longueur(objet.nom, nom_max, {"Nom", "Name"});
     exiger(genre != "libre" || !propre.nom.empty(), "Donnez un nom à l'objet.", "Give the item a name.");
-    if (!au_dessus_jusqua(objet.quantite, 1'000'000))
+    if (!au_dessus_jusqua(objet.quantite, quantite_objet_max))
         throw message_bilingue("Quantité invalide : " + nombre_decimal_court(objet.quantite),
                                "Invalid quantity: " + nombre_decimal_court(objet.quantite));
     const bool position_valide = (!objet.x && !objet.y) ||

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,14 @@
 #include "moteur/objets/objet.h"
 
 namespace tarvik::objets {
+
+// The most an object's quantity may hold, whether typed or reached by a put-back.
+inline constexpr double quantite_objet_max = 1'000'000;
+
+// A total a command is about to store (a stock after a put-back, say): it
+// comes back when it is a finite number no greater than `maximum`; else the
+// refusal "Quantité trop grande : …", thrown before anything is written.
+double exiger_total_stockable(double total, double maximum = std::numeric_limits<double>::max());
 
 // A field's name in French and in English, as the refusals quote it.
 struct Libelle {

@@ -54,7 +54,7 @@ bool adresse_principale(const std::vector<foyer::Habitation>& habitations);
 
 // The review of each place takes the same map inputs (none: not available).
 EtatGeneral calculer_etat_general(base::Connexion& connexion,
-                                  const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                  const CoucheRisques& sites_risques,
                                   const std::optional<RechercheInondation>& zones_inondables,
                                   const std::optional<RechercheInondation>& zones_aleas_us,
                                   const foyer::ServicesObjetsLieu* objets = nullptr,

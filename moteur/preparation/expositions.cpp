@@ -285,6 +285,20 @@ void construire_expositions(ContexteRevue& c, const BilanPreparation& bilan, std
                                     : "Enter the location of this place to compute its distance to nuclear power plants "
                                       "and hazardous industrial sites.",
             std::nullopt, objets::ActionRecommandation{G::lieu, {}}));
+    } else if (!c.couches_refusees.empty()) {
+        // Installed but too large to read: say which file, not "not installed".
+        const auto mio = std::to_string(taille_max_couche_risques >> 20);
+        std::string fr, en;
+        for (const auto& fichier : c.couches_refusees) {
+            fr += (fr.empty() ? "" : " ") + ("Le fichier « " + fichier + " » de la carte dépasse " + mio +
+                                             " Mio : il n'est pas lu et les sites à risque qu'il liste ne sont pas "
+                                             "pris en compte.");
+            en += (en.empty() ? "" : " ") + ("The map file “" + fichier + "” is larger than " + mio +
+                                             " MiB: it is not read and the hazard sites it lists are not taken into "
+                                             "account.");
+        }
+        recs.push_back(nouvelle_recommandation(ThemeRecommandation::lieu, NiveauRecommandation::info, "sites-risques",
+                                               t == Territoire::france ? fr : en, std::nullopt, std::nullopt));
     } else if (!bilan.centrale && !c.sites_donnes) {
         recs.push_back(nouvelle_recommandation(
             ThemeRecommandation::lieu, NiveauRecommandation::info, "sites-risques",

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "moteur/commun/texte.h"
+#include "moteur/foyer/habitations.h"
+#include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/preparation/vocabulaire_plan_familial.h"
 
@@ -178,6 +180,14 @@ std::int64_t executer_ecriture(base::Connexion& connexion, base::Requete& r, con
 constexpr const char* contact_introuvable_fr = "Contact introuvable.";
 constexpr const char* contact_introuvable_en = "Contact not found.";
 
+// The ids a record names are looked up before the write, so that a missing
+// one is refused in words rather than by the foreign key's text.
+void exiger_contact(base::Connexion& connexion, std::int64_t id) {
+    auto q = connexion.preparer("SELECT count(*) > 0 FROM plan_contacts WHERE id = ?1");
+    q.lier(1, id);
+    if (!q.pas() || q.entier(0) == 0) throw message_bilingue(contact_introuvable_fr, contact_introuvable_en);
+}
+
 void supprimer(base::Connexion& connexion, const char* sql, std::int64_t id) {
     auto r = connexion.preparer(sql);
     r.lier(1, id);
@@ -214,7 +224,8 @@ std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role) {
     if (role.membre_id.has_value() == role.contact_id.has_value())
         throw message_bilingue("Confiez le rôle à un membre du foyer ou à un contact.",
                                "Give the role to a household member or to a contact.");
-    // The member or contact is left to the foreign keys.
+    if (role.membre_id) foyer::exiger_membre(connexion, *role.membre_id);
+    if (role.contact_id) exiger_contact(connexion, *role.contact_id);
     auto r = preparer_ecriture(connexion, role.id,
                                "INSERT INTO plan_roles (tache, precision, membre_id, contact_id) VALUES (?1, ?2, ?3, ?4)",
                                "UPDATE plan_roles SET tache = ?1, precision = ?2, membre_id = ?3, contact_id = ?4 WHERE id = ?5",
@@ -230,11 +241,9 @@ std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v)
     if (libelle_niveau(v.niveau).empty())
         throw message_bilingue("Niveau de rendez-vous inconnu : " + v.niveau, "Unknown meeting point level: " + v.niveau);
     if (v.element_carte_id) foyer::lire_element_carte(connexion, *v.element_carte_id);
-    if (v.contact_id) {
-        auto q = connexion.preparer("SELECT count(*) > 0 FROM plan_contacts WHERE id = ?1");
-        q.lier(1, *v.contact_id);
-        if (!q.pas() || q.entier(0) == 0) throw message_bilingue(contact_introuvable_fr, contact_introuvable_en);
-    }
+    if (v.habitation_id && !foyer::habitation_existe(connexion, *v.habitation_id))
+        throw foyer::refus_habitation_introuvable();
+    if (v.contact_id) exiger_contact(connexion, *v.contact_id);
     const auto date = valider_date_trajet(connexion, v.trajet_fait_le);
     auto r = preparer_ecriture(
         connexion, v.id,
@@ -254,6 +263,7 @@ std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v)
 
 std::int64_t ecrire_etablissement(base::Connexion& connexion, const Etablissement& e) {
     const auto nom = message_champ_requis(e.nom, "Le nom de l'établissement");
+    if (e.membre_id) foyer::exiger_membre(connexion, *e.membre_id);
     auto r = preparer_ecriture(
         connexion, e.id,
         "INSERT INTO plan_etablissements (nom, membre_id, adresse, telephone, notes) VALUES (?1, ?2, ?3, ?4, ?5)",

@@ -74,7 +74,7 @@ FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge) 
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
-                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const CoucheRisques& sites_risques,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
@@ -88,16 +88,17 @@ notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteR
                                                  std::optional<RechercheInondation> zones_inondables,
                                                  std::optional<RechercheInondation> zones_aleas_us,
                                                  const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
-    return [=, &horloge](base::Connexion& connexion, std::int64_t lieu, const FoyerRevue& commun) {
+    return [=, couche = CoucheRisques(std::move(sites_risques)), &horloge](base::Connexion& connexion, std::int64_t lieu,
+                                                                             const FoyerRevue& commun) {
         if (!foyer::habitation_existe(connexion, lieu)) throw foyer::refus_habitation_introuvable();
-        return verifier_preparation(connexion, lieu, commun, sites_risques, zones_inondables, zones_aleas_us, objets,
+        return verifier_preparation(connexion, lieu, commun, couche, zones_inondables, zones_aleas_us, objets,
                                     horloge)
             .recommandations;
     };
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
-                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const CoucheRisques& couche,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
@@ -123,7 +124,9 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     c.commun = &commun;
 
     const auto& lieu = bilan.habitation;
+    const auto& sites_risques = couche.sites;
     c.sites_donnes = sites_risques.has_value();
+    c.couches_refusees = couche.refuses;
     bilan.donnees_risques = c.sites_donnes;
     if (lieu.lat && lieu.lon) {
         if (sites_risques) {

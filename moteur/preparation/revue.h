@@ -92,6 +92,8 @@ struct ContexteRevue {
     std::vector<foyer::Tache> taches;
     const FoyerRevue* commun = nullptr;
     bool sites_donnes = false;
+    // Layer files left unread for their size, which a finding names.
+    std::vector<std::string> couches_refusees;
     std::optional<std::vector<ZoneInondable>> zones_aleas_us;
     std::vector<Exposition> expositions;
     // The industrial site of the "seveso" exposure, when one was built.
@@ -124,17 +126,17 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
                                        std::optional<objets::SourceRecommandation> source,
                                        std::optional<objets::ActionRecommandation> action);
 
-// The review. `sites_risques`: none when the hazard-site layer could not be
-// read; a lookup that is none, or answers none, counts as no map zone.
+// The review. `sites_risques`: no sites when the hazard-site layer could not
+// be read; a lookup that is none, or answers none, counts as no map zone.
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
-                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const CoucheRisques& sites_risques,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets = nullptr,
                                       const Horloge& horloge = horloge_systeme());
 // With the household's facts a caller reviewing several places read once.
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
-                                      const std::optional<std::vector<SiteRisque>>& sites_risques,
+                                      const CoucheRisques& sites_risques,
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets = nullptr,

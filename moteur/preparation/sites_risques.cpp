@@ -3,6 +3,8 @@
 // a feature without usable coordinates is skipped alone.
 #include "moteur/preparation/sites_risques.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -27,7 +29,7 @@ constexpr auto duree_cache = std::chrono::seconds(300);
 struct Cache {
     std::mutex verrou;
     bool charge = false;
-    std::optional<std::vector<SiteRisque>> reponse;
+    CoucheRisques reponse;
     std::chrono::steady_clock::time_point instant;
     HorlogeMonotone horloge = [] { return std::chrono::steady_clock::now(); };
 };
@@ -37,14 +39,25 @@ Cache& cache() {
     return c;
 }
 
-std::optional<json> lire_json_carte(const fs::path& chemin) {
+// The document of one layer file under the data folder; none when it is
+// missing, unreadable or not JSON. A file above the cap is judged by its
+// size alone, never read, and its name goes to `refuses`.
+std::optional<json> lire_json_carte(const fs::path& donnees, const std::string& nom, std::vector<std::string>& refuses) {
+    bool trop_grand = false;
     try {
-        const auto octets = lire_fichier_si_present(chemin);
-        if (!octets) return std::nullopt;
-        auto document = json::parse(octets->begin(), octets->end(), nullptr, false);
+        const auto octets = lire_fichier_controle(
+            donnees / nom,
+            [&](const struct stat& info) {
+                if (!S_ISREG(info.st_mode)) throw Erreur("ce n'est pas un fichier ordinaire");
+                trop_grand = static_cast<std::uint64_t>(info.st_size) > taille_max_couche_risques;
+                if (trop_grand) throw Erreur("fichier trop grand");
+            },
+            {}, taille_max_couche_risques);
+        auto document = json::parse(octets.begin(), octets.end(), nullptr, false);
         if (document.is_discarded()) return std::nullopt;
         return document;
     } catch (const std::exception&) {
+        if (trop_grand) refuses.push_back(nom);
         return std::nullopt;
     }
 }
@@ -155,13 +168,14 @@ bool repete(const std::vector<SiteRisque>& reponse, const SiteRisque& site) {
     });
 }
 
-std::optional<std::vector<SiteRisque>> charger(const fs::path& donnees) {
-    const auto risques = donnees / "carte" / "sources" / "risques";
+CoucheRisques charger(const fs::path& donnees) {
+    const std::string risques = "carte/sources/risques/";
+    std::vector<std::string> refuses;
     std::optional<std::vector<SiteRisque>> couche_json;
-    if (const auto nucleaire = lire_json_carte(risques / "installations_nucleaires.json");
+    if (const auto nucleaire = lire_json_carte(donnees, risques + "installations_nucleaires.json", refuses);
         nucleaire && nucleaire->is_object() && nucleaire->contains("features") && (*nucleaire)["features"].is_array()) {
         couche_json = sites_installations_nucleaires((*nucleaire)["features"]);
-        if (const auto seveso = lire_json_carte(risques / "seveso.json")) {
+        if (const auto seveso = lire_json_carte(donnees, risques + "seveso.json", refuses)) {
             auto s = sites_seveso(*seveso);
             couche_json->insert(couche_json->end(), s.begin(), s.end());
         }
@@ -173,13 +187,13 @@ std::optional<std::vector<SiteRisque>> charger(const fs::path& donnees) {
         if (couche_json && chemin.filename() == "lieux.sqlite") continue;
         if (auto l = sites_base(chemin, false)) listes.push_back(std::move(*l));
     }
-    if (!couche_json && listes.empty()) return std::nullopt;
+    if (!couche_json && listes.empty()) return {std::nullopt, std::move(refuses)};
 
     auto reponse = couche_json.value_or(std::vector<SiteRisque>{});
     for (const auto& liste : listes)
         for (const auto& site : liste)
             if (!repete(reponse, site)) reponse.push_back(site);
-    return reponse;
+    return {std::move(reponse), std::move(refuses)};
 }
 
 }  // namespace
@@ -191,6 +205,10 @@ std::vector<fs::path> bases_lieux(const fs::path& donnees) {
 }
 
 std::optional<std::vector<SiteRisque>> charger_sites_risques(const fs::path& donnees) {
+    return charger_couche_risques(donnees).sites;
+}
+
+CoucheRisques charger_couche_risques(const fs::path& donnees) {
     auto& c = cache();
     std::lock_guard verrou(c.verrou);
     if (c.charge && c.horloge() - c.instant < duree_cache) return c.reponse;
@@ -210,7 +228,7 @@ void vider_cache_sites_risques() {
     auto& c = cache();
     std::lock_guard verrou(c.verrou);
     c.charge = false;
-    c.reponse.reset();
+    c.reponse = {};
 }
 
 }  // namespace tarvik::preparation

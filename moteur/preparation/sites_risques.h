@@ -4,10 +4,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvik::preparation {
@@ -21,10 +23,28 @@ struct SiteRisque {
     bool iode = false;
 };
 
+// The JSON layers list a few thousand sites at most, a few MiB; 64 MiB
+// leaves room for far larger layers while a damaged or hostile file can no
+// longer take the memory of every review that loads it.
+inline constexpr std::uint64_t taille_max_couche_risques = 64ull << 20;
+
+// The layer as the review reads it: the sites, and the layer files left
+// unread because they are larger than `taille_max_couche_risques`, by
+// their path under the data folder ("carte/sources/risques/seveso.json").
+struct CoucheRisques {
+    std::optional<std::vector<SiteRisque>> sites;  // none: no source could be read
+    std::vector<std::string> refuses;
+    CoucheRisques(std::optional<std::vector<SiteRisque>> sites = std::nullopt, std::vector<std::string> refuses = {})
+        : sites(std::move(sites)), refuses(std::move(refuses)) {}
+};
+
 // Nuclear sites, Seveso sites, UK sites, then the place databases' sites;
 // database sites repeating a listed one (same name, both coordinates less
 // than 0.0001 degree apart) are dropped. None when no source could be read.
-// Never fails; the answer is the caller's own copy.
+// A layer file refused for its size counts as unreadable and is named in
+// `refuses`. Never fails; the answer is the caller's own copy.
+CoucheRisques charger_couche_risques(const std::filesystem::path& donnees);
+// The sites alone.
 std::optional<std::vector<SiteRisque>> charger_sites_risques(const std::filesystem::path& donnees);
 
 // `lieux.sqlite` then `lieux-*.sqlite` of `carte/` in name order, never

@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "app/commandes/langue.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/app/commandes_kit.h"
@@ -331,6 +332,54 @@ TEST_F(CommandesObjets, APutBackRevivesTheLastUsedUp) {
     auto journal = c().preparer("SELECT group_concat(quantite, ' ') FROM objets_consommations");
     journal.pas();
     EXPECT_EQ(journal.texte(0), "3.0 -0.5 -1.0");
+}
+
+// Every writer that adds to a stored quantity checks the total, not only
+// the amount given: a total that would not be finite, or an object past its
+// own maximum, is refused and nothing is written.
+TEST_F(CommandesObjets, PutBacksThatWouldOverflowAreRefusedAndWriteNothing) {
+    c().executer("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Ana', 'adulte');"
+                 "INSERT INTO stock_articles (id, categorie, nom, quantite, unite, emplacement)"
+                 " VALUES (1, 'eau', 'Bidon', 1e308, 'L', '');"
+                 "INSERT INTO sac_articles (membre_id, nom, quantite, present) VALUES (1, 'Lampe frontale', 1.7e308, 1);");
+    objet("eau", {{"quantite", 999'999.5}});
+    const auto lampe = objet("lampe-frontale", {{"quantite", 5}});
+    c().preparer("UPDATE objets SET quantite = 1e308 WHERE id = ?1").lier(1, lampe).pas();
+    const json thon{{"habitation_id", maison}, {"genre", "conserves"}, {"format", "thon"}};
+    objet("conserves", {{"format", "thon"}, {"quantite", 1}});
+    ASSERT_TRUE(banc.appeler("consommer_reserve", {{"case", thon}, {"quantite", 1}}).resultat);
+
+    const auto etat = [&] {
+        auto r = c().preparer(
+            "SELECT (SELECT group_concat(quantite) FROM stock_articles) || '|' || "
+            "(SELECT count(*) FROM consommations) || '|' || "
+            "(SELECT group_concat(id || ':' || quantite || ':' || ifnull(remplissage, '-') || ':' || ifnull(retire_le, '-'))"
+            " FROM objets) || '|' || (SELECT count(*) FROM objets_consommations) || '|' || "
+            "(SELECT group_concat(quantite) FROM sac_articles)");
+        r.pas();
+        return r.texte(0);
+    };
+    const auto avant = etat();
+    const std::string illisible = "Quantité trop grande : le total ne serait plus un nombre lisible.";
+    const std::string au_dela = "Quantité trop grande : le total dépasserait 1000000.";
+    const struct {
+        const char* commande;
+        json arguments;
+        std::string attendu;
+    } cas[] = {
+        {"remettre", {{"id", 1}, {"quantite", 1e308}}, illisible},
+        {"remettre_reserve", {{"case", {{"habitation_id", maison}, {"genre", "eau"}}}, {"quantite", 1}}, au_dela},
+        {"remettre_reserve", {{"case", thon}, {"quantite", 2e6}}, au_dela},  // the used-up object revived
+        {"ranger_objet_dans_sac", {{"objetId", lampe}, {"membreId", 1}, {"quantite", 1e308}}, illisible},
+    };
+    for (const auto& k : cas) EXPECT_EQ(erreur(k.commande, k.arguments), k.attendu) << k.commande;
+    EXPECT_EQ(etat(), avant);
+    regler_langue_interface(Langue::anglais);
+    EXPECT_EQ(erreur("remettre", {{"id", 1}, {"quantite", 1e308}}),
+              "Quantity too large: the total would no longer be a readable number.");
+    EXPECT_EQ(erreur("remettre_reserve", {{"case", thon}, {"quantite", 2e6}}),
+              "Quantity too large: the total would exceed 1000000.");
+    regler_langue_interface(Langue::francais);
 }
 
 // Runs jq over `fichier` and answers what it printed, trimmed.

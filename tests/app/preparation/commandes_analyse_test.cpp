@@ -131,5 +131,38 @@ TEST_F(CommandeAnalyse, MissingMapDataAndUnknownPlace) {
     EXPECT_TRUE(banc.appeler("analyser_habitation", {{"habitationId", "1"}}).erreur);
 }
 
+// A layer file too large to read (a sparse 16 GiB file) leaves the review
+// whole, without that layer, and its finding names the file.
+TEST_F(CommandeAnalyse, OversizedLayerFileIsNamedAndTheReviewGoesOn) {
+    foyer_type("fr");
+    const auto texte_sites_risques = [&] {
+        const auto r = banc.appeler("analyser_habitation", {{"habitationId", 1}});
+        EXPECT_TRUE(r.resultat) << r.erreur.value_or("");
+        std::string texte = "<absent>";
+        if (r.resultat)
+            for (const auto& f : (*r.resultat)["recommandations"])
+                if (f["cle"] == "sites-risques") texte = f["texte"];
+        return std::pair(r.resultat ? (*r.resultat)["centrale"].is_null() : true, texte);
+    };
+    const auto creuse = [&](const char* nom) {
+        const auto chemin = dossier.ecrire(std::string("carte/sources/risques/") + nom, "");
+        fs::resize_file(chemin, 16ull << 30);
+    };
+
+    creuse("installations_nucleaires.json");
+    EXPECT_EQ(texte_sites_risques(),
+              std::pair(true, std::string("Le fichier « carte/sources/risques/installations_nucleaires.json » de la "
+                                          "carte dépasse 64 Mio : il n'est pas lu et les sites à risque qu'il liste ne "
+                                          "sont pas pris en compte.")));
+
+    preparation::vider_cache_sites_risques();
+    sites_nucleaires({nucleaire("Centrale du Val", 2.0, au_nord(12.4), 20000, true)});
+    creuse("seveso.json");
+    foyer::ecrire_reglage(foyer->connexion, "territoire", "uk");
+    EXPECT_EQ(texte_sites_risques(),
+              std::pair(false, std::string("The map file “carte/sources/risques/seveso.json” is larger than 64 MiB: it "
+                                           "is not read and the hazard sites it lists are not taken into account.")));
+}
+
 }  // namespace
 }  // namespace tarvik::app

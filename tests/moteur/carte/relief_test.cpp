@@ -87,5 +87,30 @@ TEST(Relief, TaillesMerVidesEtEviction) {
     EXPECT_NEAR(*LecteurRelief(neuf).altitude(20.5, 0.5), *avant + 1000, 1e-9);
 }
 
+// A square file larger than a one-arc-second tile, up to a hostile 64 GiB
+// (sparse: no disk taken), is no tile and is never read: the cell falls back
+// on its sea marker like any wrongly sized file.
+TEST(Relief, FichierPlusGrandQuUneTuileNonLu) {
+    test::DossierTemporaire dossier;
+    const auto dossier_relief = dossier / "carte/relief";
+    auto creuse = [&](int lat, std::uint64_t cote) {
+        const auto chemin = chemin_tuile_relief(dossier_relief, lat, 0, "hgt");
+        fs::create_directories(chemin.parent_path());
+        dossier.ecrire(fs::relative(chemin, dossier.chemin()).string(), "");
+        fs::resize_file(chemin, 2 * cote * cote);
+    };
+    creuse(1, 3601);
+    creuse(2, 3602);
+    creuse(3, 185'364);  // 2 * 185364^2 bytes: 64 GiB
+    creuse(4, 185'364);
+    dossier.ecrire("carte/relief/N04/N04E000.mer", "");
+    Relief relief(dossier_relief);
+    LecteurRelief lecteur(relief);
+    EXPECT_EQ(lecteur.altitude(1.5, 0.5), 0.0);  // the largest tile is still read
+    EXPECT_FALSE(lecteur.altitude(2.5, 0.5));
+    EXPECT_FALSE(lecteur.altitude(3.5, 0.5));
+    EXPECT_EQ(lecteur.altitude(4.5, 0.5), 0.0);
+}
+
 }  // namespace
 }  // namespace tarvik::carte

@@ -115,5 +115,40 @@ TEST_F(SitesRisques, RienEstDistinctDUneListeVideEtResteEnCache300Secondes) {
     EXPECT_EQ(liste(), "<rien>");
 }
 
+// A layer file past the cap (sparse here: 16 GiB, no disk taken) is judged
+// by its size and never read: its sites are missing, its name is given, and
+// the other sources still answer.
+TEST_F(SitesRisques, CoucheTropGrandeNommeeEtLesAutresSourcesGardees) {
+    const std::string risques = "carte/sources/risques/";
+    auto creuse = [&](const std::string& nom, std::uint64_t taille) {
+        dossier.ecrire(risques + nom, "");
+        fs::resize_file(dossier / (risques + nom), taille);
+    };
+    const auto un_site = json{{"features", {nucleaire({{"site", "Alpha"}}, {4.0, 45.0})}}}.dump();
+    struct Cas {
+        const char* nucleaire;  // "creux": a sparse file of `taille` bytes
+        const char* seveso;
+        std::uint64_t taille;
+        const char* attendu;
+        std::vector<std::string> refuses;
+    } cas[] = {
+        {"creux", "", 16ull << 30, "<rien>", {risques + "installations_nucleaires.json"}},
+        {"un", "creux", 16ull << 30, "Alpha;nucleaire", {risques + "seveso.json"}},
+        {"un", "creux", taille_max_couche_risques + 1, "Alpha;nucleaire", {risques + "seveso.json"}},
+        // At the cap the file is read: zeros are no JSON, and no refusal.
+        {"un", "creux", taille_max_couche_risques, "Alpha;nucleaire", {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.nucleaire) + " " + c.seveso + " " + std::to_string(c.taille));
+        fs::remove_all(dossier / "carte");
+        vider_cache_sites_risques();
+        if (std::string(c.nucleaire) == "creux") creuse("installations_nucleaires.json", c.taille);
+        else dossier.ecrire(risques + "installations_nucleaires.json", un_site);
+        if (std::string(c.seveso) == "creux") creuse("seveso.json", c.taille);
+        EXPECT_EQ(liste(), c.attendu);
+        EXPECT_EQ(charger_couche_risques(dossier.chemin()).refuses, c.refuses);  // kept with the cached answer
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::preparation
