@@ -50,9 +50,7 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
     static_assert(horizon_jours == 30, "the shared due-date list looks 30 days ahead");
-    auto lieux = foyer::charger_habitations(connexion, objets);
-    FoyerRevue commun = notifications::lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge);
-    commun.habitations = std::move(lieux);
+    FoyerRevue commun = lire_foyer_revue(connexion, objets, horloge);
     const auto& habitations = *commun.habitations;
 
     EtatGeneral e;
