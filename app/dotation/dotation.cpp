@@ -56,7 +56,7 @@ void verifier_confiance(const struct stat& info) {
 // of the result; none when the whole profile can be applied. This is where
 // a profile is kept back rather than applied in part.
 std::optional<std::string> etapes_impossibles(const Dotation& dotation, const ServicesDotation& services) {
-    const bool canal = !rogner_blancs(dotation.canal).empty() &&
+    const bool canal = !est_blanc(dotation.canal) &&
                        !(services.appliquer_lien_canal && services.regler_prereglage_radio &&
                          services.decrire_canal_prive);
     const bool packs = !dotation.packs.empty() && !(services.pack_installe && services.installer_pack);
@@ -117,7 +117,7 @@ void installer_packs(const Dotation& dotation, const ContexteDotation& contexte,
         sans_territoire = e;
     }
     const std::optional<std::string> serveur =
-        rogner_blancs(dotation.serveur_packs).empty() ? std::nullopt : std::optional(dotation.serveur_packs);
+        est_blanc(dotation.serveur_packs) ? std::nullopt : std::optional(dotation.serveur_packs);
 
     for (const std::string& pack : dotation.packs) {
         resultat.telechargements.push_back({pack, {}});

@@ -109,7 +109,7 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
     if (o.sos_prioritaire) message("op-sos-radio", "sos:", P::critique, "sos", true);
     if (o.messages_radio) message("op-messages-non-lus", "msg:", P::attention, "radio", false);
 
-    if (o.liaison_radio && apercu.erreur && !rogner_blancs(*apercu.erreur).empty())
+    if (o.liaison_radio && apercu.erreur && !est_blanc(*apercu.erreur))
         elements.push_back(radio("op-radio-coupee", "err:" + *apercu.erreur, P::critique, "radio",
                                  {{"erreur", *apercu.erreur}}));
     if (o.liaison_radio && apercu.connecte && apercu.mode_licencie)
@@ -152,7 +152,7 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
                 std::find(std::begin(categories_danger), std::end(categories_danger), v.categorie) ==
                     std::end(categories_danger))
                 continue;
-            noms.push_back(rogner_blancs(v.nom).empty() ? v.categorie : v.nom);
+            noms.push_back(est_blanc(v.nom) ? v.categorie : v.nom);
             plus_recent = std::max(plus_recent, v.le_ms);
         }
         if (!noms.empty())

@@ -108,7 +108,7 @@ void VeilleRadio::message_recu(const MessageRadio& message, const Notifications&
 void VeilleRadio::sos_recu(const MessageRadio& message, const Notifications& reglages) const {
     if (reglages_operations(reglages) && reglages.operations.sos_prioritaire) {
         const std::string nom = nom_expediteur(apercu_poste_radio(*radio_).contacts, message.de);
-        std::string corps = rogner_blancs(message.texte).empty() ? "Signal de détresse reçu par radio." : message.texte;
+        std::string corps = est_blanc(message.texte) ? "Signal de détresse reçu par radio." : message.texte;
         poster("sos-" + std::to_string(message.id), PrioriteNotification::critique, "SOS · " + nom, std::move(corps),
                reglages.mode_discret, "tarvik_critique");
     }

@@ -28,7 +28,7 @@ std::string libelle_table(const objets::Section& table, const std::string& cle) 
     return texte;
 }
 
-bool sans_nom(const foyer::Piece& p) { return rogner_blancs(p.nom).empty(); }
+bool sans_nom(const foyer::Piece& p) { return est_blanc(p.nom); }
 
 bool exterieur_ou_autre(const foyer::Piece& p) { return p.usage == "exterieur" || p.usage == "autre"; }
 

@@ -169,7 +169,7 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
     const bool animaux = std::any_of(membres.begin(), membres.end(), animal);
     std::vector<const foyer::Membre*> traites;
     for (const auto& m : membres)
-        if (!animal(m) && !rogner_blancs(m.traitements).empty()) traites.push_back(&m);
+        if (!animal(m) && !est_blanc(m.traitements)) traites.push_back(&m);
 
     const bool uk = territoire == Territoire::royaume_uni;
     for (const auto& ligne : liste_conseillee(territoire)) {

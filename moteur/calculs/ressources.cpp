@@ -46,7 +46,7 @@ std::optional<Ressource> ressource_depuis_objet(const objets::Objet& o, const fo
     if (o.remplissage && o.quantite >= 1) r.quantite = o.quantite - 1 + *o.remplissage / 100;
     for (const auto& piece : lieu.amenagement.pieces) {
         if (o.piece_uid.empty() || piece.uid != o.piece_uid) continue;
-        r.emplacement = rogner_blancs(piece.nom).empty() ? libelle_catalogue(territoire, piece.usage) : piece.nom;
+        r.emplacement = est_blanc(piece.nom) ? libelle_catalogue(territoire, piece.usage) : piece.nom;
         break;
     }
     r.peremption = o.peremption ? o.peremption : o.peremption_estimee;

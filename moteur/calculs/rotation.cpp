@@ -204,7 +204,7 @@ RotationMedicaments rotation_medicaments(Territoire territoire, const std::vecto
         r.medicaments.push_back(std::move(l));
     }
     for (const auto& membre : membres) {
-        if (est_animal(membre) || rogner_blancs(membre.traitements).empty()) continue;
+        if (est_animal(membre) || est_blanc(membre.traitements)) continue;
         TraitementSuivi t{membre.prenom, membre.traitements, {}};
         for (const auto& l : r.medicaments)
             if (l.article.quantite > 0 && traitement_couvert(l.article.nom, membre.traitements))

@@ -89,7 +89,7 @@ SimulationRessources ressources_simulation(base::Connexion& connexion, std::stri
     const auto territoire = foyer::territoire_du_foyer(connexion);
     std::vector<std::string> autres;
     for (const auto& l : lieux)
-        if (l.role != "principal" && !rogner_blancs(l.nom).empty()) autres.push_back(l.nom);
+        if (l.role != "principal" && !est_blanc(l.nom)) autres.push_back(l.nom);
     const auto choisi = choisir_lieu(lieux, lieu, refuge_id);
 
     std::vector<Ressource> du_lieu;
@@ -107,7 +107,7 @@ SimulationRessources ressources_simulation(base::Connexion& connexion, std::stri
         const bool refuge = choisi.lieu && choisi.lieu->role != "principal";
         for (const auto& a : articles) {
             const bool ici =
-                refuge ? !rogner_blancs(choisi.lieu->nom).empty() && emplacement_dans_lieu(a.emplacement, choisi.lieu->nom)
+                refuge ? !est_blanc(choisi.lieu->nom) && emplacement_dans_lieu(a.emplacement, choisi.lieu->nom)
                        : std::none_of(autres.begin(), autres.end(),
                                       [&](const std::string& autre) { return emplacement_dans_lieu(a.emplacement, autre); });
             if (ici) sur_place.push_back(a);

@@ -149,6 +149,8 @@ std::string rogner_blancs(std::string_view texte) {
     return std::string(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
 }
 
+bool est_blanc(std::string_view texte) { return rogner_blancs(texte).empty(); }
+
 bool contient_blanc(std::string_view texte) {
     const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
     const auto taille = static_cast<std::int32_t>(texte.size());

@@ -36,6 +36,10 @@ bool est_utf8_valide(std::string_view texte);
 // `texte` without Unicode white space at either end.
 std::string rogner_blancs(std::string_view texte);
 
+// True when `texte` is empty or holds only Unicode white space (U+00A0 and
+// the other spaces included): the one test of a text left blank.
+bool est_blanc(std::string_view texte);
+
 // True when `texte` holds at least one Unicode white-space character.
 bool contient_blanc(std::string_view texte);
 

@@ -16,8 +16,6 @@ constexpr std::array<std::string_view, 16> conditions{
     "combustion-ou-groupe", "sous-sol", "puits", "seul", "vulnerables", "mobilite-reduite", "sante-electrique",
     "sans-voiture"};
 
-bool non_vide(std::string_view texte) { return !rogner_blancs(texte).empty(); }
-
 }  // namespace
 
 std::span<const std::string_view> conditions_foyer() { return conditions; }
@@ -47,7 +45,7 @@ bool tache_applicable(const ContexteFoyer& x, std::uint8_t code) {
         case 3: return sans_membre_ou([](const MembreContexte& m) { return m.categorie == "bebe"; });
         case 4: return sans_membre_ou([](const MembreContexte& m) { return m.categorie == "animal"; });
         case 5:
-            return sans_membre_ou([](const MembreContexte& m) { return non_vide(m.traitements) || non_vide(m.allergies); });
+            return sans_membre_ou([](const MembreContexte& m) { return !est_blanc(m.traitements) || !est_blanc(m.allergies); });
         case 6: return !lieu || lieu->chauffage_combustion;
         case 7: return !lieu || lieu->groupe_electrogene;
         case 8: return !lieu || lieu->chauffage_combustion || lieu->groupe_electrogene;

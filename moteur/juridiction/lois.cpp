@@ -96,8 +96,6 @@ constexpr std::array<std::string_view, 28> legitime_defense{
     "reasonable force", "stand your ground", "pepper spray", "taser", "stun gun", "legitime defense", "me defendre",
     "se defendre", "autodefense", "auto defense", "bombe lacrymogene", "gaz lacrymogene", "agresseur", "cambrioleur"};
 
-bool vide(std::string_view texte) { return rogner_blancs(texte).empty(); }
-
 std::size_t nombre_mots(std::string_view texte) {
     const std::string reduit = reduire_blancs(texte);
     if (reduit.empty()) return 0;
@@ -141,16 +139,16 @@ bool adresse_uk(std::string_view url) {
 }
 
 void verifier_article(const Article& a, const std::string& theme, bool royaume_uni, std::vector<std::string>& p) {
-    const std::string etiquette = vide(a.reference) ? "article sans référence" : a.reference;
+    const std::string etiquette = est_blanc(a.reference) ? "article sans référence" : a.reference;
     const std::string tete = theme + ", " + etiquette + " : ";
-    if (vide(a.reference) || vide(a.numero)) p.push_back(theme + " : référence ou numéro d'article manquant");
+    if (est_blanc(a.reference) || est_blanc(a.numero)) p.push_back(theme + " : référence ou numéro d'article manquant");
     if (royaume_uni && a.reference.find(", ") == std::string::npos)
         p.push_back(tete + "titre de la loi et disposition non séparés par « , »");
     const bool lecture = !a.url_lecture || est_adresse_web(*a.url_lecture);
     if (royaume_uni && !(adresse_uk(a.url) && lecture))
         p.push_back(tete + "adresse hors de " + std::string(HOTE_LEGISLATION_UK));
     if (!royaume_uni && !(est_adresse_web(a.url) && lecture)) p.push_back(tete + "adresse officielle invalide");
-    if (vide(a.texte)) p.push_back(tete + "texte de l'article manquant");
+    if (est_blanc(a.texte)) p.push_back(tete + "texte de l'article manquant");
     const auto version = lire_date_loi(a.version);
     const auto verifie = lire_date_loi(a.verifie_le);
     if (!version || !verifie)
@@ -167,11 +165,11 @@ std::vector<std::string> problemes_du_contenu(const Juridiction& j, std::span<co
     std::vector<std::string> p;
     for (const auto& [cle, agence] : j.agences) {
         if (!cle_agence_admise(themes, cle)) p.push_back("agence : thème ou domaine inconnu " + guillemets(cle));
-        if (vide(agence.nom) || !est_adresse_web(agence.url))
+        if (est_blanc(agence.nom) || !est_adresse_web(agence.url))
             p.push_back("agence " + guillemets(cle) + " : nom ou adresse web manquant");
     }
     for (const SourceOfficielle& s : j.sources_officielles)
-        if (vide(s.hote) || vide(s.motif)) p.push_back("source officielle déclarée sans hôte ou sans motif");
+        if (est_blanc(s.hote) || est_blanc(s.motif)) p.push_back("source officielle déclarée sans hôte ou sans motif");
     std::vector<std::string_view> vus;
     for (const Fiche& f : j.fiches) {
         if (!theme_admis(themes, f.theme)) p.push_back("thème inconnu " + guillemets(f.theme));
@@ -181,7 +179,7 @@ std::vector<std::string> problemes_du_contenu(const Juridiction& j, std::span<co
         if (royaume_uni && aborde_legitime_defense(f.resume))
             p.push_back(f.theme + " : le résumé aborde la légitime défense, hors périmètre");
         if (f.articles.empty()) p.push_back(f.theme + " : aucun article cité");
-        if (f.a_reverifier && (!f.motif_reverification || vide(*f.motif_reverification)))
+        if (f.a_reverifier && (!f.motif_reverification || est_blanc(*f.motif_reverification)))
             p.push_back(f.theme + " : fiche à revérifier sans motif");
         if (!adresses_valides(f.adresses)) p.push_back(f.theme + " : adresse à relever invalide");
         for (const Article& a : f.articles) verifier_article(a, f.theme, royaume_uni, p);
@@ -192,7 +190,7 @@ std::vector<std::string> problemes_du_contenu(const Juridiction& j, std::span<co
         } else if (std::find(vus.begin(), vus.end(), a.theme) != vus.end()) {
             p.push_back(a.theme + " : déclaré absent alors qu'il a une fiche");
         }
-        if (vide(a.motif)) p.push_back(a.theme + " : absence sans motif");
+        if (est_blanc(a.motif)) p.push_back(a.theme + " : absence sans motif");
         if (!adresses_valides(a.adresses)) p.push_back(a.theme + " : adresse à relever invalide");
     }
     return p;

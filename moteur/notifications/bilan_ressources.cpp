@@ -123,7 +123,7 @@ std::vector<std::string> articles_critiques(const std::vector<LigneRessource>& l
     for (const auto& l : lignes) {
         if (noms.size() == 3) break;
         if (!l.jours_au_rythme || !(*l.jours_au_rythme < 2.0) || !(l.article.quantite > 0)) continue;
-        if (rogner_blancs(l.article.nom).empty() && l.inventaire)
+        if (est_blanc(l.article.nom) && l.inventaire)
             noms.push_back(calculs::libelle_catalogue(territoire, l.inventaire->genre));
         else
             noms.push_back(l.article.nom);

@@ -5,6 +5,7 @@
 
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/membres.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/services_foyer.h"
@@ -25,7 +26,7 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
         liste.push_back(std::move(e));
     };
     const auto ajouter = [&](EcheanceFoyer e, const std::string& date) {
-        if (const auto jour = objets::lire_date_reelle(date)) ajouter_jours(std::move(e), date, *jour - aujourdhui);
+        if (const auto jour = foyer::lire_date_iso(date)) ajouter_jours(std::move(e), date, *jour - aujourdhui);
     };
 
     for (const auto& a : articles) {

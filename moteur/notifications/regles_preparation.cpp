@@ -7,6 +7,7 @@
 #include <string>
 
 #include "moteur/calculs/sacs.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/juridiction/revue_foyer.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/notifications/regles.h"
@@ -194,7 +195,7 @@ json premiers_objets(const std::vector<const objets::Objet*>& liste) {
 void peremptions_objets(ContexteRegles& c, const std::vector<objets::Objet>& tous) {
     std::vector<const objets::Objet*> perimes, proches;
     for (const auto& o : tous) {
-        const auto jour = o.peremption ? objets::lire_date_reelle(*o.peremption) : std::nullopt;
+        const auto jour = o.peremption ? foyer::lire_date_iso(*o.peremption) : std::nullopt;
         if (!jour) continue;
         // Within 30 days whatever the expiry setting says.
         if (*jour < c.aujourdhui) perimes.push_back(&o);
@@ -241,7 +242,7 @@ void entretiens(ContexteRegles& c) {
 void garanties(ContexteRegles& c, const std::vector<objets::Objet>& tous) {
     std::vector<std::pair<std::int64_t, const objets::Objet*>> fin;
     for (const auto& o : tous) {
-        const auto jour = o.garantie_jusquau ? objets::lire_date_reelle(*o.garantie_jusquau) : std::nullopt;
+        const auto jour = o.garantie_jusquau ? foyer::lire_date_iso(*o.garantie_jusquau) : std::nullopt;
         if (jour && *jour >= c.aujourdhui && *jour <= c.aujourdhui + horizon_objets) fin.emplace_back(*jour, &o);
     }
     if (fin.empty()) return;

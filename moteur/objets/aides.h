@@ -17,6 +17,8 @@ std::int64_t jours_depuis_epoque(const Horloge& horloge = horloge_systeme());
 
 // The day number of `texte` when it is exactly YYYY-MM-DD and a real
 // calendar day ("2025-02-30", "2024-1-05" and "2024-01-05T10:00" have none).
+// For what the household types; a date read back from the database goes
+// through `foyer::lire_date_iso`, since a restore or a sync stores it unchecked.
 std::optional<std::int64_t> lire_date_reelle(std::string_view texte);
 
 // The real day `date`, `mois` months later, its day cut to the target

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/sac_membre.h"
@@ -161,15 +162,13 @@ struct Personnes {
     bool traitements = false;
 };
 
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 Personnes personnes_du_foyer(const std::vector<foyer::Membre>& membres) {
     Personnes p;
     for (const auto& m : membres) {
         p.bebe = p.bebe || m.categorie == "bebe";
         p.enfant = p.enfant || m.categorie == "enfant" || m.categorie == "bebe";
         p.animal = p.animal || m.categorie == "animal";
-        p.traitements = p.traitements || !std::all_of(m.traitements.begin(), m.traitements.end(), blanc);
+        p.traitements = p.traitements || !est_blanc(m.traitements);
     }
     return p;
 }

@@ -31,7 +31,7 @@ Json ou_nul(const std::optional<T>& valeur) {
 
 std::optional<std::int64_t> jours_jusqua(const std::optional<std::string>& date, std::int64_t aujourdhui) {
     if (!date) return std::nullopt;
-    const auto jour = lire_date_reelle(*date);
+    const auto jour = foyer::lire_date_iso(*date);
     if (!jour) return std::nullopt;
     return *jour - aujourdhui;
 }
@@ -121,7 +121,7 @@ void regle_vidange(base::Connexion& connexion, const Objet& voiture, std::vector
     const auto intervalle = intervalle_vidange(connexion, *voiture.id).value_or(vidange_km_defaut);
     const auto restants = *derniere + intervalle - releves.front().km;
     item->km_restants = restants;
-    const auto jour_recent = lire_date_reelle(releves.front().le);
+    const auto jour_recent = foyer::lire_date_iso(releves.front().le);
     if (!jour_recent) return;
     const auto rythme = km_par_jour(jours_km(releves));
     std::optional<std::int64_t> projete;
@@ -130,7 +130,7 @@ void regle_vidange(base::Connexion& connexion, const Objet& voiture, std::vector
     else if (restants < 1)
         projete = *jour_recent;
     if (!projete) return;
-    const auto actuel = item->prochain_le ? lire_date_reelle(*item->prochain_le) : std::nullopt;
+    const auto actuel = item->prochain_le ? foyer::lire_date_iso(*item->prochain_le) : std::nullopt;
     if (actuel && *actuel <= *projete) return;
     item->prochain_le = foyer::texte_du_jour(*projete);
     item->jours = *projete - aujourdhui;
@@ -281,7 +281,7 @@ std::optional<ProchainRamonage> prochain_ramonage(const foyer::Habitation& lieu,
     if (!a_foyer_a_ramoner(lieu) || !lieu.ramonage_le) return std::nullopt;
     auto prochain = date_un_an_apres(*lieu.ramonage_le);
     if (!prochain) return std::nullopt;
-    const auto jour = lire_date_reelle(*prochain);
+    const auto jour = foyer::lire_date_iso(*prochain);
     if (!jour) return std::nullopt;
     return ProchainRamonage{std::move(*prochain), *jour - aujourdhui};
 }
@@ -393,7 +393,7 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
         if (!lieu.amenagement.chaudiere.empty()) {
             const auto& dernier = lieu.amenagement.entretien_chaudiere_le;
             auto prochain = dernier ? date_un_an_apres(*dernier) : std::nullopt;
-            if (prochain && !lire_date_reelle(*prochain)) prochain.reset();
+            if (prochain && !foyer::lire_date_iso(*prochain)) prochain.reset();
             ajouter(tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui));
         }
     }

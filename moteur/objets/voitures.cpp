@@ -7,6 +7,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/colonnes.h"
 #include "moteur/objets/entretien.h"
@@ -162,7 +163,7 @@ void regler_vidange_km(base::Connexion& connexion, std::int64_t objet_id, std::o
 std::vector<JourKm> jours_km(const std::vector<ReleveKm>& releves_recents_d_abord) {
     std::vector<JourKm> paires;
     for (auto it = releves_recents_d_abord.rbegin(); it != releves_recents_d_abord.rend(); ++it)
-        if (const auto jour = lire_date_reelle(it->le)) paires.emplace_back(*jour, it->km);
+        if (const auto jour = foyer::lire_date_iso(it->le)) paires.emplace_back(*jour, it->km);
     return paires;
 }
 

@@ -24,8 +24,6 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view socle = "socle";
 constexpr std::int64_t horizon_jours = 30;
 
-bool non_blanc(std::string_view texte) { return !rogner_blancs(texte).empty(); }
-
 std::uint64_t compter(base::Connexion& connexion, const char* sql) {
     auto r = connexion.preparer(sql);
     r.pas();
@@ -39,7 +37,7 @@ bool adresse_principale(const std::vector<foyer::Habitation>& habitations) {
     const auto principal = std::find_if(habitations.begin(), habitations.end(),
                                         [](const foyer::Habitation& h) { return h.role == "principal"; });
     const auto& lieu = principal != habitations.end() ? *principal : habitations.front();
-    return lieu.lat.has_value() || non_blanc(lieu.adresse) || non_blanc(lieu.commune);
+    return lieu.lat.has_value() || !est_blanc(lieu.adresse) || !est_blanc(lieu.commune);
 }
 
 EtatGeneral calculer_etat_general(base::Connexion& connexion,
@@ -50,9 +48,7 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
     static_assert(horizon_jours == 30, "the shared due-date list looks 30 days ahead");
-    auto lieux = foyer::charger_habitations(connexion, objets);
-    FoyerRevue commun = notifications::lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge);
-    commun.habitations = std::move(lieux);
+    FoyerRevue commun = lire_foyer_revue(connexion, objets, horloge);
     const auto& habitations = *commun.habitations;
 
     EtatGeneral e;

@@ -81,7 +81,7 @@ nlohmann::ordered_json notes_fiche(base::Connexion& connexion, std::string_view 
 }
 
 void noter_fiche(base::Connexion& connexion, std::string_view document, std::int64_t numero, std::string_view texte) {
-    if (rogner_blancs(document).empty() || numero < 1)
+    if (est_blanc(document) || numero < 1)
         throw message_bilingue("Fiche inconnue : " + std::string(document) + " " + std::to_string(numero),
                                "Unknown guide: " + std::string(document) + " " + std::to_string(numero));
     const auto note = rogner_blancs(texte);

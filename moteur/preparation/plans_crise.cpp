@@ -54,8 +54,6 @@ std::optional<std::int64_t> entier_ou_nul(base::Requete& r, int c) {
     return r.entier(c);
 }
 
-bool non_blanc(std::string_view texte) { return !rogner_blancs(texte).empty(); }
-
 }  // namespace
 
 PlanCrise lire_plan_crise(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario) {
@@ -100,7 +98,7 @@ std::pair<std::int64_t, std::int64_t> avancement_plan_crise(const GuideScenario&
         ++total;
         if (fait) ++faits;
     };
-    if (guide.abri) etape(non_blanc(plan.abri));
+    if (guide.abri) etape(!est_blanc(plan.abri));
     if (guide.lieux) {
         etape(plan.destination_id.has_value());
         etape(!plan.deplacement.empty());
@@ -110,7 +108,7 @@ std::pair<std::int64_t, std::int64_t> avancement_plan_crise(const GuideScenario&
         etape(plan.itineraire_id.has_value());
         etape(plan.itineraire_secours_id.has_value());
     }
-    for (const auto& q : questions) etape(q.reponse && non_blanc(*q.reponse));
+    for (const auto& q : questions) etape(q.reponse && !est_blanc(*q.reponse));
     return {faits, total};
 }
 

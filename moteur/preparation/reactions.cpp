@@ -48,8 +48,6 @@ bool est_arme(sv genre) {
     return genre == "munitions" || genre == "arme-poing" || genre == "arme-longue" || genre == "coffre-armes";
 }
 
-bool est_blanc(sv texte) { return rogner_blancs(texte).empty(); }
-
 // Everything the sheet takes from the crisis plan of the place and scenario.
 struct PlanLu {
     std::string abri;

@@ -119,7 +119,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
 
     std::vector<std::string> allergiques;
     for (const auto& m : membres)
-        if (!rogner_blancs(m.allergies).empty()) allergiques.push_back(m.prenom);
+        if (!est_blanc(m.allergies)) allergiques.push_back(m.prenom);
     if (!allergiques.empty())
         liste.push_back(constat(
             "allergies", ThemeRecommandation::foyer, NiveauRecommandation::conseille,

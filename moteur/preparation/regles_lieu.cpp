@@ -5,6 +5,7 @@
 #include <set>
 
 #include "moteur/calculs/hypotheses.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/juridiction/revue_foyer.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/catalogue.h"
@@ -167,7 +168,7 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
     if (!c.commun->objets) charges = objets::charger_objets(*c.connexion, *lieu.id, false);
     for (const auto& o : c.commun->objets ? *c.commun->objets : charges) {
         if (o.habitation_id != *lieu.id || !o.peremption) continue;
-        const auto jour = objets::lire_date_reelle(*o.peremption);
+        const auto jour = foyer::lire_date_iso(*o.peremption);
         if (!jour || *jour > c.aujourdhui + 30) continue;
         json ligne = {{"genre", o.genre}, {"nom", o.nom}, {"piece", nom_piece(o.piece_uid)}};
         if (*jour < c.aujourdhui) {

@@ -62,14 +62,13 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
     return r;
 }
 
-FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge) {
-    FoyerRevue f;
-    f.membres = foyer::charger_membres(connexion);
-    f.ressources = calculs::besoins_du_foyer(connexion);
-    // From the rows just read: one state of the household, read once.
-    f.autonomie = notifications::calculer_autonomie_foyer(foyer::territoire_du_foyer(connexion), f.membres, f.ressources,
-                                                          objets::jours_depuis_epoque(horloge));
-    f.echeances = notifications::echeances_foyer(connexion, 30, horloge);
+FoyerRevue lire_foyer_revue(base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets,
+                            const Horloge& horloge) {
+    // The facts the general state and the notification engine read, from
+    // the same reader: a rule never sees less on one path than on another.
+    auto lieux = foyer::charger_habitations(connexion, objets);
+    FoyerRevue f = notifications::lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge);
+    f.habitations = std::move(lieux);
     return f;
 }
 
@@ -80,7 +79,7 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The place first: an unknown one is refused before the household is read.
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
-    return verifier_preparation(connexion, habitation_id, lire_foyer_revue(connexion, horloge), sites_risques,
+    return verifier_preparation(connexion, habitation_id, lire_foyer_revue(connexion, objets, horloge), sites_risques,
                                 zones_inondables, zones_aleas_us, objets, horloge);
 }
 

@@ -77,8 +77,10 @@ struct BilanPreparation {
 // What every place's review reads of the household as a whole: read once
 // when one run reviews several places.
 using FoyerRevue = notifications::FaitsFoyer;
-// What the review of one place needs, read for it alone.
-FoyerRevue lire_foyer_revue(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
+// Every place (as `charger_habitations` reads them with `objets`) and the
+// household's facts, as every path into the review reads them.
+FoyerRevue lire_foyer_revue(base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets = nullptr,
+                            const Horloge& horloge = horloge_systeme());
 
 // What the rules read: the inputs loaded once at the start of the run and
 // what the first steps derived from them.

@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "app/chemins/chemins.h"
+#include "app/parametres/etat_parametres.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/preparation/sites_risques.h"
@@ -162,6 +165,49 @@ TEST_F(CommandeAnalyse, OversizedLayerFileIsNamedAndTheReviewGoesOn) {
     EXPECT_EQ(texte_sites_risques(),
               std::pair(false, std::string("The map file “carte/sources/risques/seveso.json” is larger than 64 MiB: it "
                                            "is not read and the hazard sites it lists are not taken into account.")));
+}
+
+// The place's analysis, the home page's count and the board's count read
+// the same household facts: a weapon the storage review flags is a priority
+// finding on every path.
+TEST_F(CommandeAnalyse, AWeaponStoredNowhereIsAPriorityFindingOnEveryPath) {
+    foyer_type("fr");
+    foyer->connexion.executer(R"(
+INSERT INTO stock_articles (id, categorie, nom, quantite, unite) VALUES (10, 'armes', 'Carabine', 1, 'pièce');
+INSERT INTO stock_armes (article_id, classement, conservation) VALUES (10, 'B', 'aucune');)");
+    banc.etats.enregistrer(std::make_shared<EtatParametres>(dossier / "parametres.json",
+                                                            dossier / "parametres-personnels.json",
+                                                            Parametres::par_defaut()));
+    const auto prioritaires = [](const json& recommandations) {
+        std::set<std::string> cles;
+        for (const auto& r : recommandations)
+            if (r["niveau"] == "prioritaire") cles.insert(r["cle"].get<std::string>());
+        return cles;
+    };
+
+    const auto armes = banc.appeler("bilan_armes");
+    ASSERT_TRUE(armes.resultat) << *armes.erreur;
+    ASSERT_TRUE(prioritaires((*armes.resultat)["recommandations"]).contains("armes-coffre-obligatoire"));
+
+    const auto analyse = banc.appeler("analyser_habitation", {{"habitationId", 1}});
+    ASSERT_TRUE(analyse.resultat) << *analyse.erreur;
+    const auto cles = prioritaires((*analyse.resultat)["recommandations"]);
+    EXPECT_TRUE(cles.contains("armes-coffre-obligatoire"));
+
+    const auto etat = banc.appeler("etat_general");
+    ASSERT_TRUE(etat.resultat) << *etat.erreur;
+    EXPECT_EQ((*etat.resultat)["prioritaires"], cles.size());
+
+    const auto tableau = banc.appeler("etat_notifications");
+    ASSERT_TRUE(tableau.resultat) << *tableau.erreur;
+    std::optional<json> n;
+    for (const auto& a : (*tableau.resultat)["alertes"])
+        if (a["cle"] == "prep-prioritaires") n = a["valeurs"]["n"];
+    // The board leaves out the findings its own items already carry.
+    std::size_t attendu = cles.size();
+    for (const char* propre : {"objets-perimes", "ramonage", "perimes"}) attendu -= cles.count(propre);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(*n, attendu);
 }
 
 }  // namespace

@@ -77,6 +77,10 @@ TEST(RognerBlancs, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
     EXPECT_TRUE(contient_blanc("a b"));
     EXPECT_FALSE(contient_blanc("élève@exemple.fr"));
     EXPECT_FALSE(contient_blanc(""));
+    for (const char* blanc : {"", " \t\r\n", "\u00a0", "\u2003\u202f\u3000", "\u2028"})
+        EXPECT_TRUE(est_blanc(blanc)) << blanc;
+    for (const char* texte : {"\u00a0x\u00a0", "\u200b", "\xff"})  // a zero-width space is no white space
+        EXPECT_FALSE(est_blanc(texte)) << texte;
 }
 
 TEST(Minuscules, LowerCasesEveryScriptAndKeepsAccents) {

@@ -59,7 +59,7 @@ TEST_F(EcheancesDuFoyer, StockThenBagsByDaysLeftWithinTheHorizon) {
     stock("Vide", 0, jour(-10));  // empty: never listed, even expired
     stock("Biscuits", 1, jour(1));
     stock("Bidon", 5, std::nullopt, "eau");  // estimated from its date of entry
-    stock("Date fausse", 1, std::string("2025-02-30"));
+    stock("Date fausse", 1, std::string("2025-13-01"));  // no day: never listed
     sac(1, "Barres de céréales", jour(0));
     sac(2, "Compote", jour(-3), std::nullopt, true);
     sac(1, "Lampe à piles", std::nullopt, jour(-182 + 1));
