@@ -44,7 +44,7 @@ protected:
         for (const auto& e : notifications::echeances_foyer(c_, 1'000'000, horloge_objets))
             if (e.origine == "Stock") stock = e.jours_restants;
 
-        const auto revue = preparation::verifier_preparation(c_, maison_, std::nullopt, std::nullopt, std::nullopt,
+        const auto revue = preparation::verifier_preparation(c_, maison_, preparation::CoucheRisques{}, std::nullopt, std::nullopt,
                                                              nullptr, horloge_objets);
         const auto trouvee = [&](const char* cle) {
             return contient(revue.recommandations, [&](const Recommandation& r) { return r.cle == cle; });

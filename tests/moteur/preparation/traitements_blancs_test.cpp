@@ -43,7 +43,7 @@ protected:
         const bool par_equipement = medicaments != equipement.besoins.end() && !medicaments->selon_les_personnes;
 
         const auto revue =
-            verifier_preparation(c_, maison_, std::nullopt, std::nullopt, std::nullopt, nullptr, horloge_objets);
+            verifier_preparation(c_, maison_, CoucheRisques{}, std::nullopt, std::nullopt, nullptr, horloge_objets);
         const bool par_revue = std::any_of(revue.recommandations.begin(), revue.recommandations.end(),
                                            [](const auto& r) { return r.cle == "traitements"; });
 
