@@ -90,7 +90,7 @@ void enregistrer_commandes_calculs(RegistreCommandes& registre) {
             const auto sacs = calculs::sacs_des_membres(connexion, genres.get());
             return calculs::liste_de_courses(territoire, membres, ressources, sacs, objets::jours_depuis_epoque(), jours);
         });
-        return calculs::liste_courses_en_json(liste);
+        return calculs::liste_courses_en_json(liste, langue_interface());
     });
 
     registre.enregistrer("ressources_simulation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

@@ -113,6 +113,14 @@ const std::vector<ArticleConseille> liste_uk = {
     {"autre", "Spare glasses or contact lenses", {"glasses", "contact lenses"}, 7, P::tous},
 };
 
+std::string_view liste_indisponible(Langue langue) {
+    return langue == Langue::anglais
+               ? "The list of supplies to have exists for France and the United Kingdom only: it is not available for "
+                 "your territory, and Tarvik does not put another country's list in its place."
+               : "La liste des articles à avoir n'existe que pour la France et le Royaume-Uni : elle n'est pas "
+                 "disponible pour votre territoire, et Tarvik n'y met pas celle d'un autre pays.";
+}
+
 // What the household holds, for matching against the list.
 struct Detenu {
     std::string forme;  // forme_comparable of the name
@@ -126,8 +134,13 @@ bool correspond(const Detenu& d, const ArticleConseille& ligne) {
 
 }  // namespace
 
-std::span<const ArticleConseille> liste_conseillee(Territoire territoire) {
-    return territoire == Territoire::royaume_uni ? liste_uk : liste_fr;
+std::optional<std::span<const ArticleConseille>> liste_conseillee(Territoire territoire) {
+    switch (territoire) {
+        case Territoire::france: return liste_fr;
+        case Territoire::royaume_uni: return liste_uk;
+        case Territoire::etats_unis: break;
+    }
+    return std::nullopt;
 }
 
 ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Membre>& membres,
@@ -172,7 +185,9 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
         if (!animal(m) && !est_blanc(m.traitements)) traites.push_back(&m);
 
     const bool uk = territoire == Territoire::royaume_uni;
-    for (const auto& ligne : liste_conseillee(territoire)) {
+    const auto liste = liste_conseillee(territoire);
+    if (liste) l.manquants.emplace();
+    for (const auto& ligne : liste.value_or(std::span<const ArticleConseille>())) {
         if ((ligne.public_vise == P::bebe && !bebe) || (ligne.public_vise == P::animaux && !animaux) ||
             (ligne.public_vise == P::traitement && traites.empty()))
             continue;
@@ -188,7 +203,7 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
         if (ligne.public_vise == P::bebe) m.pour = uk ? "baby" : "bébé";
         if (ligne.public_vise == P::animaux) m.pour = uk ? "pets" : "animaux";
         if (ligne.public_vise == P::traitement) m.pour = uk ? "current treatment" : "traitement en cours";
-        l.manquants.push_back(std::move(m));
+        l.manquants->push_back(std::move(m));
     }
 
     for (const auto* m : traites) {
@@ -201,7 +216,7 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
     return l;
 }
 
-nlohmann::ordered_json liste_courses_en_json(const ListeCourses& l) {
+nlohmann::ordered_json liste_courses_en_json(const ListeCourses& l, Langue langue) {
     Json j;
     j["besoins"] = autonomie_foyer_en_json(l.besoins);
     j["a_renouveler"] = Json::array();
@@ -216,16 +231,17 @@ nlohmann::ordered_json liste_courses_en_json(const ListeCourses& l) {
         e["deja_perime"] = a.deja_perime;
         j["a_renouveler"].push_back(std::move(e));
     }
-    j["manquants"] = Json::array();
-    for (const auto& m : l.manquants) {
-        Json e;
-        e["categorie"] = m.categorie;
-        e["nom"] = m.nom;
-        e["source"] = source_en_json(m.source);
-        e["a_renouveler"] = m.a_renouveler;
-        e["pour"] = texte_json(m.pour);
-        j["manquants"].push_back(std::move(e));
-    }
+    j["manquants"] = l.manquants ? Json::array() : Json();
+    if (l.manquants)
+        for (const auto& m : *l.manquants) {
+            Json e;
+            e["categorie"] = m.categorie;
+            e["nom"] = m.nom;
+            e["source"] = source_en_json(m.source);
+            e["a_renouveler"] = m.a_renouveler;
+            e["pour"] = texte_json(m.pour);
+            j["manquants"].push_back(std::move(e));
+        }
     j["traitements_sans_reserve"] = Json::array();
     for (const auto& t : l.traitements_sans_reserve) {
         Json e;
@@ -234,6 +250,7 @@ nlohmann::ordered_json liste_courses_en_json(const ListeCourses& l) {
         j["traitements_sans_reserve"].push_back(std::move(e));
     }
     j["source_traitements"] = source_en_json(l.source_traitements);
+    j["message_manquants"] = l.manquants ? Json() : Json(liste_indisponible(langue));
     return j;
 }
 

@@ -1,7 +1,8 @@
 // The shopping list for a horizon: the household's water and food
 // autonomy, the resources that expire before the horizon ends, the rows of
 // the territory's reference list that no reserve covers (each citing its
-// preparation sheet), and the treated members with no medicine in stock.
+// preparation sheet; a territory without a list gets none, not another
+// country's), and the treated members with no medicine in stock.
 // Pure: the caller loads members, resources and go-bags.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "moteur/calculs/besoins.h"
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/sacs.h"
+#include "moteur/commun/erreur.h"
 
 namespace tarvik::calculs {
 
@@ -31,8 +33,10 @@ struct ArticleConseille {
     PublicConseil public_vise;
 };
 
-// The French list (France and the United States) or the British one.
-std::span<const ArticleConseille> liste_conseillee(Territoire territoire);
+// The French list (France) or the British one; none for a territory
+// without a list of its own (the United States): another country's rows,
+// advice and matching words do not serve there.
+std::optional<std::span<const ArticleConseille>> liste_conseillee(Territoire territoire);
 
 struct ArticleARenouveler {
     std::string categorie;
@@ -60,7 +64,7 @@ struct TraitementSansReserve {
 struct ListeCourses {
     AutonomieFoyer besoins;
     std::vector<ArticleARenouveler> a_renouveler;
-    std::vector<ArticleManquant> manquants;
+    std::optional<std::vector<ArticleManquant>> manquants;  // none: the territory has no list
     std::vector<TraitementSansReserve> traitements_sans_reserve;
     SourceHypothese source_traitements;
 };
@@ -72,6 +76,8 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
                               const std::vector<Ressource>& ressources, const std::vector<SacDuFoyer>& sacs,
                               std::int64_t aujourdhui, double jours);
 
-nlohmann::ordered_json liste_courses_en_json(const ListeCourses& liste);
+// A list that the territory lacks is written as null "manquants", and
+// "message_manquants" says so in `langue`; it is null otherwise.
+nlohmann::ordered_json liste_courses_en_json(const ListeCourses& liste, Langue langue);
 
 }  // namespace tarvik::calculs

@@ -1,14 +1,12 @@
 // Map elements: the record, its JSON form, the readers, the geometry centre,
-// the checked writer and the delete with its spot data.
+// the writer and the delete with its spot data.
 #include "moteur/foyer/elements_carte.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <utility>
 
 #include "moteur/commun/erreur.h"
-#include "moteur/commun/texte.h"
 #include "moteur/foyer/spots.h"
 
 namespace tarvik::foyer {
@@ -18,24 +16,12 @@ namespace {
 // Deeper arrays than any real geometry (a multipolygon is four levels).
 constexpr int profondeur_max = 16;
 
-constexpr std::size_t max_nom = 200;
-constexpr std::size_t max_notes = 5000;
-constexpr std::size_t max_court = 100;          // colour, category, place
-constexpr std::size_t max_geometrie = 1 << 20;  // route and infos texts too
-
 std::optional<std::string> texte_ou_nul(base::Requete& r, int colonne) {
     if (r.est_nul(colonne)) return std::nullopt;
     return r.texte(colonne);
 }
 
 nlohmann::json ou_nul(const std::optional<std::string>& t) { return t ? nlohmann::json(*t) : nlohmann::json(nullptr); }
-
-// Shortest text that reads back as the same double, without a trailing ".0".
-std::string nombre(double x) {
-    char tampon[64];
-    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, x);
-    return ec == std::errc() ? std::string(tampon, fin) : std::string("?");
-}
 
 Erreur champ_invalide(std::string_view champ, std::string_view attendu_fr, std::string_view attendu_en) {
     return message_bilingue("Élément de carte : champ « " + std::string(champ) + " » invalide (" +
@@ -56,22 +42,6 @@ std::string texte_requis(const nlohmann::json& objet, std::string_view champ) {
         throw message_bilingue("Élément de carte : champ « " + std::string(champ) + " » manquant.",
                                "Map item: missing field `" + std::string(champ) + "`.");
     return std::move(*t);
-}
-
-std::string borne(std::string_view texte, std::size_t max, std::string_view libelle_fr, std::string_view libelle_en) {
-    auto t = rogner_blancs(texte);
-    if (!est_utf8_valide(t))
-        throw message_bilingue(std::string(libelle_fr) + " : texte illisible.", std::string(libelle_en) + ": unreadable text.");
-    if (nombre_caracteres(t) > max)
-        throw message_bilingue(std::string(libelle_fr) + " : " + std::to_string(max) + " caractères au plus.",
-                               std::string(libelle_en) + ": at most " + std::to_string(max) + " characters.");
-    return t;
-}
-
-std::optional<std::string> borne_optionnel(const std::optional<std::string>& texte, std::size_t max,
-                                           std::string_view fr, std::string_view en) {
-    if (!texte) return std::nullopt;
-    return borne(std::string_view(*texte), max, fr, en);
 }
 
 // The array nesting of a JSON text, counted before parsing it.
@@ -211,43 +181,19 @@ std::optional<Position> centre_geometrie(std::string_view geometrie) {
     return Position{((*min_x)[0] + (*max_x)[0]) * 0.5, ((*min_y)[1] + (*max_y)[1]) * 0.5};
 }
 
-std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte& element) {
-    if (element.genre != "point" && element.genre != "zone" && element.genre != "trace")
-        throw message_bilingue("Genre d'élément de carte inconnu : " + element.genre,
-                               "Unknown map item kind: " + element.genre);
-    const auto nom = borne(element.nom, max_nom, "Le nom de l'élément", "The item's name");
-    if (nom.empty())
-        throw message_bilingue("Le nom de l'élément est obligatoire.", "The item's name is required.");
-    const auto notes = borne(element.notes, max_notes, "Les notes", "The notes");
-    const auto couleur = borne(element.couleur, max_court, "La couleur", "The colour");
-    const auto categorie = borne(element.categorie, max_court, "La catégorie", "The category");
-    const auto trajet = borne_optionnel(element.trajet, max_geometrie, "Le trajet", "The route");
-    const auto lieu = borne_optionnel(element.lieu, max_court, "Le lieu", "The place");
-    const auto infos = borne_optionnel(element.infos, max_geometrie, "Les informations", "The details");
-    const auto objet_radio = borne_optionnel(element.objet_radio, max_court, "L'objet radio", "The radio object");
-    const auto geometrie = borne(element.geometrie, max_geometrie, "La géométrie", "The geometry");
-
-    auto c = coordonnees(geometrie);
-    std::vector<Position> points;
-    if (c) points_geometrie(*c, points);
-    if (points.empty())
-        throw message_bilingue("Géométrie de l'élément illisible : coordonnées attendues.",
-                               "Unreadable item geometry: coordinates expected.");
-    for (const auto& [lon, lat] : points)
-        if (!std::isfinite(lon) || !std::isfinite(lat) || lon < -180 || lon > 180 || lat < -90 || lat > 90)
-            throw message_bilingue("Coordonnées hors limites : longitude " + nombre(lon) + ", latitude " + nombre(lat) + ".",
-                                   "Coordinates out of range: longitude " + nombre(lon) + ", latitude " + nombre(lat) + ".");
-
+// Texts go in as they come: readers answer for geometries and JSON texts
+// that do not read, and the table's own rule refuses an unknown kind.
+std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte& e) {
     base::Transaction transaction(connexion);
     std::int64_t id;
     auto lier = [&](base::Requete& r) {
-        r.lier(1, element.genre).lier(2, nom).lier(3, notes).lier(4, couleur).lier(5, geometrie).lier(6, categorie);
-        trajet ? r.lier(7, *trajet) : r.lier_nul(7);
-        lieu ? r.lier(8, *lieu) : r.lier_nul(8);
-        infos ? r.lier(9, *infos) : r.lier_nul(9);
+        r.lier(1, e.genre).lier(2, e.nom).lier(3, e.notes).lier(4, e.couleur).lier(5, e.geometrie).lier(6, e.categorie);
+        e.trajet ? r.lier(7, *e.trajet) : r.lier_nul(7);
+        e.lieu ? r.lier(8, *e.lieu) : r.lier_nul(8);
+        e.infos ? r.lier(9, *e.infos) : r.lier_nul(9);
     };
-    if (element.id) {
-        id = *element.id;
+    if (e.id) {
+        id = *e.id;
         auto r = connexion.preparer(
             "UPDATE elements_carte SET genre = ?1, nom = ?2, notes = ?3, couleur = ?4, geometrie = ?5, "
             "categorie = ?6, trajet = ?7, lieu = ?8, infos = ?9 WHERE id = ?10");
@@ -264,7 +210,7 @@ std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte
         id = r.entier(0);
     }
     lier_objet_radio_element_carte(connexion, id,
-                                   objet_radio ? std::optional<std::string_view>(*objet_radio) : std::nullopt);
+                                   e.objet_radio ? std::optional<std::string_view>(*e.objet_radio) : std::nullopt);
     transaction.valider();
     return id;
 }

@@ -1,6 +1,6 @@
 // The user's map elements (points, zones, routes) kept in `elements_carte`:
 // the shared record read by the map, the family plan, the crisis plans and
-// the radio, its JSON form, the readers, the checked writer and the delete
+// the radio, its JSON form, the readers, the writer and the delete
 // that takes the element's spot data with it. The caller holds EtatFoyer's lock.
 #pragma once
 
@@ -57,10 +57,10 @@ void points_geometrie(const nlohmann::json& coordonnees, std::vector<Position>& 
 // text is not JSON, has no "coordinates" or no point.
 std::optional<Position> centre_geometrie(std::string_view geometrie);
 
-// Checks and stores an element; answers its id. Without id a row is added;
-// with an id that no row has, nothing changes and the refusal names it.
-// The geometry must be a JSON object whose "coordinates" hold at least one
-// point, each with longitude in [-180, 180] and latitude in [-90, 90].
+// Stores an element as it comes (no text is checked, no JSON text parsed)
+// and answers its id. Without id a row is added; with an id that no row
+// has, nothing changes and the refusal names it. A kind other than "point",
+// "zone" or "trace" is the table's refusal.
 std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte& element);
 
 // The radio copy's identifier held in `objet_radio`: none when absent; an

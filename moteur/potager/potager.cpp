@@ -101,6 +101,17 @@ constexpr std::string_view texte_i =
     "La base Pépinière-Mesclun (INRAE, Licence Ouverte) couvre cette zone, mais ses données ne sont pas encore "
     "importées dans Tarvik (scripts/potager).";
 
+constexpr std::string_view sans_rendements =
+    "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.";
+
+// A yield the area estimate can use: kilograms per m², a range above zero.
+bool rendement_retenu(const Rendement& r) { return r.unite == "kg/m²" && r.min > 0 && r.max >= r.min; }
+
+bool rendements_presents(const BasePotager& base) {
+    return std::any_of(base.legumes.begin(), base.legumes.end(),
+                       [](const Legume& l) { return l.rendement && rendement_retenu(*l.rendement); });
+}
+
 OJson zone_en_json(const Zone& z, const BasePotager& base) {
     OJson j;
     j["id"] = z.id;
@@ -263,6 +274,8 @@ OJson catalogue_potager(const BasePotager& base) {
                           &definitions::rendement_retenu})
         h.push_back(hypothese_potager(*d));
     j["hypotheses"] = calculs::hypotheses_en_json(h);
+    // Said before an estimate is asked: the base is there, its yields are not.
+    j["message_surface"] = rendements_presents(base) ? OJson(nullptr) : OJson(sans_rendements);
     return j;
 }
 
@@ -304,7 +317,7 @@ OJson surface_potager(const BasePotager& base, const std::vector<foyer::Membre>&
     for (const auto& l : base.legumes) {
         if (!l.rendement) continue;
         const auto& r = *l.rendement;
-        const bool retenu = r.unite == "kg/m²" && r.min > 0 && r.max >= r.min;
+        const bool retenu = rendement_retenu(r);
         if (retenu) {
             bas.push_back(r.min);
             hauts.push_back(r.max);
@@ -318,7 +331,7 @@ OJson surface_potager(const BasePotager& base, const std::vector<foyer::Membre>&
         j["source"] = calculs::source_en_json(source_legume(l));
         legumes.push_back(std::move(j));
     }
-    if (bas.empty()) throw Erreur("Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.");
+    if (bas.empty()) throw Erreur(std::string(sans_rendements));
 
     const double rendement_bas = mediane(bas);
     const double rendement_haut = mediane(hauts);

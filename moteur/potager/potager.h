@@ -89,7 +89,8 @@ extern const DefinitionHypothese rendement_retenu;
 }  // namespace definitions
 
 // The answers of the commands catalogue_potager, calendrier_potager and
-// surface_potager; errors are French sentences.
+// surface_potager; errors are French sentences. The catalogue's
+// "message_surface" says, before any estimate, that the base has no yields.
 nlohmann::ordered_json catalogue_potager(const BasePotager& base);
 nlohmann::ordered_json calendrier_potager(const BasePotager& base, std::string_view zone, std::uint64_t mois,
                                           std::optional<bool> abri);

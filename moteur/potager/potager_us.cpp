@@ -47,6 +47,12 @@ std::optional<std::int64_t> lire_entier(std::string_view t, bool signe, std::int
     return n;
 }
 
+// While the embedded table has no row, no state or zone is "without a
+// station": the dates are simply not in this version.
+constexpr std::string_view sans_table_gel =
+    "This version of Tarvik has no table of freeze dates by state and hardiness zone: the US planting calendar will "
+    "come with the data pack that brings that table. Until then Tarvik shows no planting dates rather than guess them.";
+
 constexpr int jours_avant_mois[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr std::string_view mois_en[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
@@ -315,8 +321,11 @@ OJson catalogue_potager_us(const TableGel& table, std::optional<std::string_view
     j["zone"] = zone ? zone_rusticite_en_json(*zone) : OJson(nullptr);
     j["groupes"] = OJson::array();
     for (const auto& g : groupes) j["groupes"].push_back(groupe_en_json(g));
-    j["gels_extraits_le"] = table.extrait_le;
+    // No retrieval date for freeze dates that are not there.
+    const bool vide = table.zones.empty();
+    j["gels_extraits_le"] = vide ? OJson(nullptr) : OJson(table.extrait_le);
     j["source"] = calculs::source_en_json(source_bulletin());
+    j["message"] = vide ? OJson(sans_table_gel) : OJson(nullptr);
     return j;
 }
 
@@ -348,9 +357,11 @@ OJson calendrier_potager_us(const TableGel& table, std::string_view etat_texte, 
                                     [&](const GelZone& g) { return meme_etat(g) && g.zone == zone; });
     if (ligne == table.zones.end()) {
         j["gel"] = nullptr;
-        j["message"] = "No NOAA station of " + std::string(etat->nom) + " in zone " + zone +
-                       " has freeze dates every year: Tarvik shows no calendar rather than borrow the dates of another "
-                       "state or zone.";
+        j["message"] = table.zones.empty()
+                           ? std::string(sans_table_gel)
+                           : "No NOAA station of " + std::string(etat->nom) + " in zone " + zone +
+                                 " has freeze dates every year: Tarvik shows no calendar rather than borrow the dates "
+                                 "of another state or zone.";
         j["planter"] = OJson::array();
         j["sans_date"] = std::move(sans_date);
         j["source"] = nullptr;

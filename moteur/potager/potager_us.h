@@ -86,6 +86,8 @@ std::string date_du_jour(std::int64_t jour);
 
 // The answers of catalogue_potager_us (the state setting when the territory
 // is the US, the zone of the main place's ZIP code) and calendrier_potager_us.
+// A table without rows gives a catalogue with no retrieval date and, in both,
+// the sentence saying this version has no freeze dates.
 nlohmann::ordered_json catalogue_potager_us(const TableGel& table, std::optional<std::string_view> etat,
                                             const std::optional<ZoneRusticite>& zone);
 nlohmann::ordered_json calendrier_potager_us(const TableGel& table, std::string_view etat, std::string_view zone,

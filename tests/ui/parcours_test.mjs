@@ -1051,9 +1051,10 @@ test("kitchen garden in France: the month's calendar, the area and the toxic pla
   await page.getByRole("button", { name: "Afficher le calendrier" }).click();
   await calendrier.locator("[data-message]").filter({ hasText: "Aucune source ouverte et réutilisable" }).waitFor();
   assert.equal(await calendrier.locator("table").count(), 0);
-  // The yields are not in the embedded base: the area says so in the core's words.
-  await page.getByRole("button", { name: "Estimer la surface" }).click();
-  await alerte().filter({ hasText: "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik." }).waitFor();
+  // The yields are not in the embedded base: the area card says so in the core's words, with no form to fill.
+  const surface = page.locator('[data-surface="indisponible"]');
+  await surface.locator("[data-message]").filter({ hasText: "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik." }).waitFor();
+  assert.equal(await page.getByRole("button", { name: "Estimer la surface" }).count(), 0);
 });
 
 test("territory in France: the département", async () => {
@@ -1216,7 +1217,13 @@ test("device language set to English turns the pages to English", async () => {
 test("kitchen garden and the knives law follow the territory", async () => {
   const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
   const menuSacs = page.locator('nav button[data-page="sacs"]');
-  // The United States (Oregon, from the previous step): a zone from a ZIP code, then the month.
+  // The United States (Oregon, from the previous step). The shopping list has no US reference list: it says so.
+  await aller("calculs");
+  await page.getByLabel("Shopping list").check();
+  await page.getByRole("button", { name: "Calculate" }).click();
+  await page.locator('[data-resultat="courses"] [data-sans-liste]').filter({ hasText: "it is not available for your territory" }).waitFor();
+  assert.equal(await page.locator('[data-resultat="courses"] li').filter({ hasText: "Lampe de poche" }).count(), 0);
+  // The garden: a zone from a ZIP code, then the month.
   await aller("potager");
   await titre().filter({ hasText: "Vegetable garden" }).waitFor();
   assert.equal(await page.locator('select[name="etat"]').inputValue(), "OR");
@@ -1231,8 +1238,12 @@ test("kitchen garden and the knives law follow the territory", async () => {
   await page.getByRole("button", { name: "Show the calendar" }).click();
   const calendrier = page.locator('[data-calendrier="us"]');
   await calendrier.getByRole("heading", { name: "April — OR, zone 8b" }).waitFor();
-  // No freeze dates for this state and zone: the core shows no calendar rather than borrow one.
-  await calendrier.locator("[data-message]").filter({ hasText: "No NOAA station of Oregon in zone 8b" }).waitFor();
+  // This version has no freeze dates: said before and after the choice, and no retrieval date is shown.
+  const sansGels = "This version of Tarvik has no table of freeze dates by state and hardiness zone";
+  await page.locator("[data-sans-gels]").filter({ hasText: sansGels }).waitFor();
+  await calendrier.locator("[data-message]").filter({ hasText: sansGels }).waitFor();
+  assert.equal(await page.getByText("No NOAA station").count(), 0);
+  assert.equal(await page.getByText("freeze dates retrieved on").count(), 0);
   await calendrier.getByText("Medium heat-tolerant (good for summer planting)").waitFor();
   await page.locator("[data-plantes-toxiques]").getByText("1-800-222-1222", { exact: false }).first().waitFor();
   await capture("potager-us");
@@ -1248,7 +1259,7 @@ test("kitchen garden and the knives law follow the territory", async () => {
   await loi.getByRole("heading", { name: "The law on carrying a knife in your grab bag" }).waitFor();
   await loi.getByRole("heading", { name: /^England and Wales — Carrying a knife/ }).waitFor();
   await loi.locator("[data-absence]").filter({ hasText: "has not been verified in Tarvik yet" }).waitFor();
-  await loi.locator("li.adresse").filter({ hasText: "https://www.legislation.gov.uk/ukpga/1988/33/section/139" }).waitFor();
+  assert.equal(await loi.locator("li.adresse").count(), 0, "no address that no source gives");
   await loi.locator("[data-avertissement]").filter({ hasText: "This is information, not legal advice." }).waitFor();
   await capture("sacs-loi-uk");
   await aller("territoire");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/chemins/chemins.h"
+#include "app/commandes/langue.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -125,16 +126,49 @@ TEST_F(CommandesReserves, ShoppingListOfAnEmptyHousehold) {
     const struct {
         const char* territoire;
         std::size_t lignes;
-    } cas[] = {{"fr", 34}, {"us", 34}, {"uk", 33}};
+    } cas[] = {{"fr", 34}, {"uk", 33}};
     for (const auto& c : cas) {
         foyer::ecrire_reglage(foyer->connexion, "territoire", c.territoire);
         const auto r = banc.appeler("liste_de_courses", {{"jours", 3}});
         ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
         EXPECT_EQ(r.resultat->at("manquants").size(), c.lignes) << c.territoire;
+        EXPECT_TRUE(r.resultat->value("message_manquants", nlohmann::json("absent")).is_null()) << c.territoire;
         EXPECT_EQ(r.texte.find(R"({"besoins":{"jours":3.0,)"), 0u) << r.texte.substr(0, 40);
     }
     EXPECT_EQ(banc.appeler("liste_de_courses", {{"jours", -1}}).erreur, "The duration must be a positive number of days.");
     EXPECT_TRUE(banc.appeler("liste_de_courses").erreur);
+}
+
+// The French rows would ask a household holding a Flashlight for a "Lampe
+// de poche ou frontale": without a list of its own the territory gets none,
+// and a sentence in the interface language says so.
+TEST_F(CommandesReserves, AUsHouseholdGetsNoOtherCountrysList) {
+    struct RemiseEnFrancais {
+        ~RemiseEnFrancais() { regler_langue_interface(Langue::francais); }
+    } remise;
+    foyer::ecrire_reglage(foyer->connexion, "territoire", "us");
+    stock("energie", "Flashlight", 1);
+    const struct {
+        Langue langue;
+        const char* message;
+    } cas[] = {
+        {Langue::francais,
+         "La liste des articles à avoir n'existe que pour la France et le Royaume-Uni : elle n'est pas disponible pour "
+         "votre territoire, et Tarvik n'y met pas celle d'un autre pays."},
+        {Langue::anglais,
+         "The list of supplies to have exists for France and the United Kingdom only: it is not available for your "
+         "territory, and Tarvik does not put another country's list in its place."},
+    };
+    for (const auto& c : cas) {
+        regler_langue_interface(c.langue);
+        const auto r = banc.appeler("liste_de_courses", {{"jours", 3}});
+        ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+        EXPECT_TRUE(r.resultat->at("manquants").is_null()) << r.resultat->at("manquants").dump().substr(0, 80);
+        EXPECT_EQ(r.resultat->value("message_manquants", nlohmann::json()), std::string(c.message));
+        // The rest of the answer is the territory's own.
+        EXPECT_EQ(r.resultat->at("source_traitements").at("document"), "tarvik-preparedness-us");
+        EXPECT_TRUE(r.resultat->at("besoins").is_object());
+    }
 }
 
 TEST_F(CommandesReserves, RotationSimulationAndBagsAnswer) {

@@ -51,9 +51,10 @@ TEST_F(CommandesPotager, AreaEstimateChecksTheShareThenTheYields) {
     foyer::ecrire_membre(foyer->connexion, m);
     EXPECT_EQ(banc.appeler("surface_potager", {{"part", 0}}).erreur,
               "la part à produire doit être comprise entre 0 et 100 %");
-    // The public copy of the base gives no yields.
-    EXPECT_EQ(banc.appeler("surface_potager", {{"part", 0.5}}).erreur,
-              "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.");
+    // The public copy of the base gives no yields; the catalogue says so before any estimate is asked.
+    const std::string sans_rendements = "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.";
+    EXPECT_EQ(banc.appeler("surface_potager", {{"part", 0.5}}).erreur, sans_rendements);
+    EXPECT_EQ(banc.appeler("catalogue_potager").resultat->value("message_surface", json()), sans_rendements);
     EXPECT_TRUE(banc.appeler("surface_potager", {{"part", "moitié"}}).erreur);
 }
 
@@ -79,17 +80,25 @@ TEST_F(CommandesPotager, UsCatalogueLooksUpTheMainPlaceWhateverTheTerritory) {
     EXPECT_EQ(banc.appeler("catalogue_potager_us").resultat->at("etat"), "NY");
 }
 
-TEST_F(CommandesPotager, ZipNotInTheListAndStateWithoutStation) {
+const std::string sans_table_gel =
+    "This version of Tarvik has no table of freeze dates by state and hardiness zone: the US planting calendar will "
+    "come with the data pack that brings that table. Until then Tarvik shows no planting dates rather than guess them.";
+
+TEST_F(CommandesPotager, ZipNotInTheListAndAVersionWithoutFreezeDates) {
     lieu_principal("99774");  // Alaska: not in the public list
     EXPECT_TRUE(banc.appeler("catalogue_potager_us").resultat->at("zone").is_null());
     EXPECT_EQ(banc.appeler("zone_rusticite", {{"codeZip", "99774"}}).erreur,
               "ZIP code not in the USDA hardiness zone list: choose your zone.");
     EXPECT_EQ(banc.appeler("zone_rusticite", {{"codeZip", "00501"}}).resultat->at("zone"), "7b");
+    // This version ships no freeze dates: the answers say so, and show no retrieval date.
     const auto c = banc.appeler("calendrier_potager_us", {{"etat", "wy"}, {"zone", "5b"}, {"mois", 5}});
     ASSERT_TRUE(c.resultat) << c.erreur.value_or("");
-    EXPECT_EQ(c.resultat->at("message"),
-              "No NOAA station of Wyoming in zone 5b has freeze dates every year: Tarvik shows no calendar rather "
-              "than borrow the dates of another state or zone.");
+    EXPECT_EQ(c.resultat->at("message"), sans_table_gel);
+    EXPECT_TRUE(c.resultat->at("gel").is_null() && c.resultat->at("planter").empty());
+    const auto catalogue = banc.appeler("catalogue_potager_us");
+    ASSERT_TRUE(catalogue.resultat) << catalogue.erreur.value_or("");
+    EXPECT_TRUE(catalogue.resultat->at("gels_extraits_le").is_null());
+    EXPECT_EQ(catalogue.resultat->value("message", json()), sans_table_gel);
     EXPECT_EQ(banc.appeler("calendrier_potager_us", {{"etat", "Alabama"}, {"zone", "7b"}, {"mois", 0}}).erreur,
               "Choose the state of the household (Settings).");
     EXPECT_EQ(banc.appeler("catalogue_potager_uk").resultat->at("apres_inondation").size(), 4u);

@@ -89,5 +89,50 @@ TEST(CommandesPlansCrise, CatalogueSaveAndRead) {
     EXPECT_EQ(banc.appeler("plan_crise", {{"habitationId", 1}, {"scenario", "tornade"}}).erreur, "Scénario inconnu : tornade");
 }
 
+// Map elements are stored as drawn; a point without coordinates and a track
+// that does not read reach the family plan and the crisis plan as unknown
+// places, not as failures.
+TEST(CommandesPlansCrise, UnreadableMapElementsAreSavedAndReadAsUnknownPlaces) {
+    Banc banc;
+    const auto enregistrer = [&](const char* genre, const char* nom, const char* geometrie) {
+        const json e = {{"genre", genre}, {"nom", nom}, {"notes", ""}, {"couleur", "#0b7285"}, {"geometrie", geometrie}};
+        const auto r = banc.appeler("enregistrer_element_carte", {{"element", e}});
+        EXPECT_TRUE(r.resultat) << r.erreur.value_or("");
+        return r.resultat.value_or(json());
+    };
+    const auto point = enregistrer("point", "", R"({"type":"Point"})");
+    const auto trace = enregistrer("trace", "Sentier", "pas du json");
+    ASSERT_TRUE(point.is_number() && trace.is_number());
+
+    const auto liste = banc.appeler("elements_carte");
+    ASSERT_TRUE(liste.resultat) << *liste.erreur;
+    ASSERT_EQ(liste.resultat->size(), 4u);
+    EXPECT_EQ((*liste.resultat)[2]["nom"], "");
+    EXPECT_EQ((*liste.resultat)[2]["geometrie"], R"({"type":"Point"})");
+    EXPECT_EQ((*liste.resultat)[3]["geometrie"], "pas du json");
+
+    banc.foyer_->connexion.executer("UPDATE plan_rendez_vous SET element_carte_id = " + point.dump() + " WHERE id = 1");
+    const auto plan = banc.appeler("plan_familial");
+    ASSERT_TRUE(plan.resultat) << *plan.erreur;
+    EXPECT_EQ((*plan.resultat)["rendez_vous"][0]["element"], json::parse(R"({"nom":"","genre":"point","position":null})"));
+
+    const auto r = banc.appeler("plan_crise", {{"habitationId", 1}, {"scenario", "inondation"}});
+    ASSERT_TRUE(r.resultat) << *r.erreur;
+    const auto& b = *r.resultat;
+    ASSERT_EQ(b["points"].size(), 1u);
+    EXPECT_TRUE(b["points"][0]["position"].is_null());
+    EXPECT_EQ(b["points"][0]["constats"][0]["texte"],
+              "Position inconnue : reliez ce point à un élément de la carte pour le vérifier");
+    const json* sentier = nullptr;
+    for (const auto& i : b["itineraires"])
+        if (i["id"] == trace) sentier = &i;
+    ASSERT_TRUE(sentier) << b["itineraires"];
+    EXPECT_EQ((*sentier)["longueur_km"], 0.0);
+    EXPECT_TRUE((*sentier)["arrivee"].is_null());
+    ASSERT_EQ((*sentier)["constats"].size(), 1u);
+    EXPECT_EQ((*sentier)["constats"][0]["texte"], "Tracé vide");
+    EXPECT_EQ((*sentier)["constats"][0]["etat"], "inconnu");
+}
+
 }  // namespace
 }  // namespace tarvik::app

@@ -47,19 +47,19 @@ SacDuFoyer sac(std::string nom, bool present, double quantite) {
 }
 
 const ArticleManquant* manquant(const ListeCourses& l, std::string_view nom) {
-    for (const auto& m : l.manquants)
+    for (const auto& m : l.manquants.value())
         if (m.nom == nom) return &m;
     return nullptr;
 }
 
 TEST(ListeConseillee, RowCountsAndTheirPublics) {
     const auto compter = [](Territoire t, PublicConseil p) {
-        const auto l = liste_conseillee(t);
+        const auto l = liste_conseillee(t).value();
         return std::count_if(l.begin(), l.end(), [&](const auto& a) { return a.public_vise == p; });
     };
-    EXPECT_EQ(liste_conseillee(fr).size(), 39u);
-    EXPECT_EQ(liste_conseillee(us).data(), liste_conseillee(fr).data());
-    EXPECT_EQ(liste_conseillee(uk).size(), 40u);
+    EXPECT_EQ(liste_conseillee(fr)->size(), 39u);
+    EXPECT_FALSE(liste_conseillee(us));
+    EXPECT_EQ(liste_conseillee(uk)->size(), 40u);
     EXPECT_EQ(compter(fr, PublicConseil::bebe), 3);
     EXPECT_EQ(compter(uk, PublicConseil::animaux), 4);
 }
@@ -73,24 +73,44 @@ TEST(ListeDeCourses, AnEmptyHouseholdLacksEveryRowForEveryone) {
         const char* source_traitements;
     } cas[] = {
         {fr, 34, "Comprimés de désinfection de l'eau (dernier recours)", "tarvik-preparation", "tarvik-preparation"},
-        {us, 34, "Comprimés de désinfection de l'eau (dernier recours)", "tarvik-preparation", "tarvik-preparedness-us"},
         {uk, 33, "Water purification tablets", "tarvik-preparedness-uk", "tarvik-preparedness-uk"},
     };
     for (const auto& c : cas) {
         const auto l = liste_de_courses(c.t, {}, {}, {}, aujourdhui, 3);
         EXPECT_TRUE(l.a_renouveler.empty());
         EXPECT_TRUE(l.traitements_sans_reserve.empty());
-        ASSERT_EQ(l.manquants.size(), c.lignes);
-        EXPECT_EQ(l.manquants[0].nom, c.premier);
-        EXPECT_EQ(l.manquants[0].source.document, c.document);
-        EXPECT_EQ(l.manquants[0].source.page, 3);
-        for (const auto& m : l.manquants) {
+        ASSERT_TRUE(l.manquants);
+        ASSERT_EQ(l.manquants->size(), c.lignes);
+        EXPECT_EQ(l.manquants->front().nom, c.premier);
+        EXPECT_EQ(l.manquants->front().source.document, c.document);
+        EXPECT_EQ(l.manquants->front().source.page, 3);
+        for (const auto& m : *l.manquants) {
             EXPECT_FALSE(m.a_renouveler) << m.nom;
             EXPECT_FALSE(m.pour) << m.nom;
         }
         EXPECT_EQ(l.source_traitements.document, c.source_traitements);
         EXPECT_EQ(l.source_traitements.page, 5);
     }
+}
+
+// A US household is not asked for French rows its English names never match.
+TEST(ListeDeCourses, ATerritoryWithoutAListOfItsOwnGetsNoneButTheRestOfTheAnswer) {
+    const auto l = liste_de_courses(us, {membre("Lou", "bebe"), membre("Léa", "adulte", "Levothyrox")},
+                                    {ressource("energie", "Flashlight", 1), ressource("eau", "Water", 4, dans(1))}, {},
+                                    aujourdhui, 3);
+    EXPECT_FALSE(l.manquants);
+    ASSERT_EQ(l.a_renouveler.size(), 1u);
+    ASSERT_EQ(l.traitements_sans_reserve.size(), 1u);
+    EXPECT_EQ(l.source_traitements.document, "tarvik-preparedness-us");
+    const auto en = liste_courses_en_json(l, Langue::anglais);
+    EXPECT_TRUE(en["manquants"].is_null());
+    EXPECT_EQ(en["message_manquants"].get<std::string>().rfind("The list of supplies to have exists for France and the "
+                                                               "United Kingdom only",
+                                                               0),
+              0u);
+    EXPECT_EQ(liste_courses_en_json(l, Langue::francais)["message_manquants"].get<std::string>().rfind(
+                  "La liste des articles à avoir n'existe que pour la France et le Royaume-Uni", 0),
+              0u);
 }
 
 TEST(ListeDeCourses, WhatExpiresBeforeTheHorizonIsToRenewAndCoversNothing) {
@@ -170,7 +190,7 @@ TEST(ListeDeCourses, BabiesPetsAndTreatmentsBringTheirRows) {
     for (const auto& c : cas) {
         const auto l = liste_de_courses(c.t, {c.m}, {}, {}, aujourdhui, 3);
         std::vector<std::string> vus;
-        for (const auto& m : l.manquants)
+        for (const auto& m : l.manquants.value())
             if (m.pour) {
                 vus.push_back(m.nom);
                 EXPECT_EQ(*m.pour, c.pour);
@@ -202,11 +222,13 @@ TEST(ListeDeCourses, TheHorizonIsCheckedAsTheAutonomyChecksIt) {
 
 TEST(ListeDeCourses, AnswerKeysInOrder) {
     const auto j = liste_courses_en_json(
-        liste_de_courses(fr, {membre("Lou", "bebe")}, {ressource("eau", "Bidon", 1, dans(0))}, {}, aujourdhui, 2));
+        liste_de_courses(fr, {membre("Lou", "bebe")}, {ressource("eau", "Bidon", 1, dans(0))}, {}, aujourdhui, 2),
+        Langue::francais);
     std::vector<std::string> cles;
     for (const auto& [cle, v] : j.items()) cles.push_back(cle);
     EXPECT_EQ(cles, (std::vector<std::string>{"besoins", "a_renouveler", "manquants", "traitements_sans_reserve",
-                                               "source_traitements"}));
+                                               "source_traitements", "message_manquants"}));
+    EXPECT_TRUE(j["message_manquants"].is_null());
     EXPECT_EQ(j["a_renouveler"][0].dump(),
               R"({"categorie":"eau","nom":"Bidon","quantite":1.0,"unite":"","emplacement":"","peremption":"2025-01-15","deja_perime":false})");
     EXPECT_EQ(j["manquants"][1].dump(),

@@ -37,7 +37,7 @@ TEST(ElementsCarte, RecordRoundTripsWithEveryFieldAndWithOptionalsAbsent) {
     const nlohmann::json minimal = {{"genre", "point"}, {"nom", " Puits "}, {"geometrie", R"({"coordinates":[2.35,48.85]})"}};
     const auto id2 = ecrire_element_carte(c, element_carte_depuis_json(minimal));
     const auto lu = element_carte_json(lire_element_carte(c, id2));
-    EXPECT_EQ(lu["nom"], "Puits");
+    EXPECT_EQ(lu["nom"], " Puits ");
     EXPECT_EQ(lu["couleur"], "#d9480f");
     EXPECT_EQ(lu["notes"], "");
     for (const char* k : {"trajet", "objet_radio", "lieu", "infos"}) EXPECT_TRUE(lu[k].is_null()) << k;
@@ -55,35 +55,47 @@ TEST(ElementsCarte, RecordRoundTripsWithEveryFieldAndWithOptionalsAbsent) {
     EXPECT_EQ(lire_elements_carte(c)[0].id, id);
 }
 
-TEST(ElementsCarte, BadRecordsAreRefusedAndChangeNothing) {
+TEST(ElementsCarte, TextsAreStoredAsTheyComeWhateverTheyHold) {
     auto c = ouvrir_base_foyer();
-    const auto id = ecrire_element_carte(c, element_carte_depuis_json(complet));
-    const auto avant = lignes(c, "SELECT * FROM elements_carte");
     struct Cas {
         const char* champ;
-        nlohmann::json valeur;
-        const char* debut;
+        std::string valeur;
     };
     const Cas cas[] = {
-        {"geometrie", R"({"coordinates":[181,10]})", "Coordonnées hors limites : longitude 181, latitude 10."},
-        {"geometrie", R"({"coordinates":[[0,0],[2.5,-90.5]]})", "Coordonnées hors limites : longitude 2.5, latitude -90.5."},
-        {"geometrie", R"({"type":"GeometryCollection","geometries":[]})", "Géométrie de l'élément illisible"},
-        {"geometrie", "pas du json", "Géométrie de l'élément illisible"},
-        {"geometrie", std::string(40, '[') + "0,0" + std::string(40, ']'), "Géométrie de l'élément illisible"},
-        {"genre", "cercle", "Genre d'élément de carte inconnu : cercle"},
-        {"nom", "   ", "Le nom de l'élément est obligatoire."},
-        {"nom", std::string(201, 'x'), "Le nom de l'élément : 200 caractères au plus."},
+        {"geometrie", R"({"coordinates":[181,10]})"},
+        {"geometrie", R"({"type":"GeometryCollection","geometries":[]})"},
+        {"geometrie", R"({"type":"LineString"})"},
+        {"geometrie", "pas du json"},
+        {"geometrie", std::string(40, '[') + "0,0" + std::string(40, ']')},
+        {"nom", ""},
+        {"nom", "   "},
+        {"nom", std::string(201, 'x')},
+        {"notes", std::string(6000, 'n')},
+        {"couleur", " rouge vif "},
+        {"trajet", "{pas du json"},
+        {"infos", "[1,"},
     };
     for (const auto& k : cas) {
         auto j = complet;
-        j["id"] = id;
         j[k.champ] = k.valeur;
         const auto r = refus([&] { ecrire_element_carte(c, element_carte_depuis_json(j)); });
-        EXPECT_EQ(r.rfind(k.debut, 0), 0u) << k.champ << ": " << r;
+        EXPECT_EQ(r, "<accepté>") << k.champ << " = " << k.valeur.substr(0, 40);
     }
-    EXPECT_EQ(lignes(c, "SELECT * FROM elements_carte"), avant);
+    const auto lus = lire_elements_carte(c);
+    ASSERT_EQ(lus.size(), std::size(cas));
+    for (std::size_t i = 0; i < lus.size(); ++i)
+        EXPECT_EQ(nlohmann::json(element_carte_json(lus[i]))[cas[i].champ], cas[i].valeur) << i;
 
-    // Types are checked when reading the record.
+    // The table itself knows three kinds: another one is the database's refusal.
+    auto j = complet;
+    j["genre"] = "cercle";
+    const auto avant = lignes(c, "SELECT * FROM elements_carte");
+    EXPECT_NE(refus([&] { ecrire_element_carte(c, element_carte_depuis_json(j)); }).find("CHECK constraint failed"),
+              std::string::npos);
+    EXPECT_EQ(lignes(c, "SELECT * FROM elements_carte"), avant);
+}
+
+TEST(ElementsCarte, MissingOrWronglyTypedFieldsAreRefusedWhenRead) {
     auto j = complet;
     j["nom"] = 3;
     EXPECT_EQ(refus([&] { element_carte_depuis_json(j); }),

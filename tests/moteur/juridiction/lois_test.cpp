@@ -308,5 +308,13 @@ TEST(CorpusLois, EveryEmbeddedTextPassesAndCoversItsThemesOnce) {
             EXPECT_TRUE(juridiction_du_theme(lois_uk(), nation, t.theme)) << nation << " " << t.theme;
 }
 
+// An address to verify is only ever copied with the provision it belongs
+// to; an absence carries none, so no page is offered that no source gave.
+TEST(CorpusLois, NoEmbeddedAbsenceOffersAnAddress) {
+    for (const auto* lois : {&lois_uk(), &lois_us()})
+        for (const auto& [code, j] : *lois)
+            for (const Absent& a : j.absents) EXPECT_TRUE(a.adresses.empty()) << code << " " << a.theme;
+}
+
 }  // namespace
 }  // namespace tarvik::juridiction

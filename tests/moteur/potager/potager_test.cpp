@@ -256,12 +256,22 @@ TEST(SurfacePotager, RefusesABadShareAndABaseWithoutYields) {
                 }
             },
             Erreur);
-    try {
-        surface_potager(BasePotager{}, {}, 1);
-        ADD_FAILURE();
-    } catch (const Erreur& e) {
-        EXPECT_STREQ(e.what(), "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.");
+    const std::string sans_rendements =
+        "Les rendements de la base Pépinière-Mesclun ne sont pas encore importés dans Tarvik.";
+    // Only yields in kg/m² from above zero count: the catalogue says beforehand what the estimate would refuse.
+    const auto inutilisables = lire_texte_base_potager(R"({"extrait_le": "", "version": "", "legumes": [
+ {"nom": "D", "famille": null, "section": 6, "cycles": [], "rendement": {"min": 9, "max": 9, "unite": "bottes/m²", "ligne": ""}},
+ {"nom": "E", "famille": null, "section": 7, "cycles": [], "rendement": {"min": 0, "max": 9, "unite": "kg/m²", "ligne": ""}}]})");
+    for (const auto& sans : {BasePotager{}, inutilisables}) {
+        try {
+            surface_potager(sans, {}, 1);
+            ADD_FAILURE();
+        } catch (const Erreur& e) {
+            EXPECT_EQ(e.what(), sans_rendements);
+        }
+        EXPECT_EQ(catalogue_potager(sans)["message_surface"], sans_rendements);
     }
+    EXPECT_TRUE(catalogue_potager(base)["message_surface"].is_null());
 }
 
 }  // namespace

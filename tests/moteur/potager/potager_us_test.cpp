@@ -148,10 +148,30 @@ TEST(CalendrierUs, RefusalsComeInTheirOrderAndMissingRowsAnswerAMessage) {
     EXPECT_TRUE(sans["gel"].is_null() && sans["source"].is_null());
     EXPECT_TRUE(sans["planter"].empty() && sans["hypotheses"].empty());
     EXPECT_EQ(sans["sans_date"].size(), 1u);
-    // The embedded table has no row where no station's half-zone is known.
-    EXPECT_EQ(calendrier_potager_us(lire_table_gel(), "DC", "7b", 5)["message"],
-              "No NOAA station of District of Columbia in zone 7b has freeze dates every year: Tarvik shows no "
-              "calendar rather than borrow the dates of another state or zone.");
+}
+
+// No station's half-zone is known, so this version ships the table without
+// rows: no state or zone is said to lack stations, and no date is shown for
+// freeze dates that are not there.
+TEST(CalendrierUs, ATableWithoutRowsSaysThisVersionHasNoFreezeDates) {
+    const std::string sans_table =
+        "This version of Tarvik has no table of freeze dates by state and hardiness zone: the US planting calendar "
+        "will come with the data pack that brings that table. Until then Tarvik shows no planting dates rather than "
+        "guess them.";
+    ASSERT_TRUE(lire_table_gel().zones.empty());
+    const TableGel vide{"2026-11-23", {}};
+    for (const TableGel* table : {&lire_table_gel(), &vide}) {
+        const auto c = calendrier_potager_us(*table, "DC", "7b", 5);
+        EXPECT_EQ(c["message"], sans_table);
+        EXPECT_TRUE(c["gel"].is_null() && c["source"].is_null() && c["planter"].empty() && c["hypotheses"].empty());
+        EXPECT_EQ(c["sans_date"].size(), 1u);
+        const auto catalogue = catalogue_potager_us(*table, "WY", std::nullopt);
+        EXPECT_TRUE(catalogue["gels_extraits_le"].is_null());
+        EXPECT_EQ(catalogue["message"], sans_table);
+        EXPECT_EQ(catalogue["groupes"].size(), 6u);
+    }
+    // The refusals still come first.
+    EXPECT_THROW(calendrier_potager_us(lire_table_gel(), "Alabama", "7b", 3), Erreur);
 }
 
 TEST(CataloguesUsUk, FixedChoicesAndTheUkAnswer) {
@@ -163,6 +183,7 @@ TEST(CataloguesUsUk, FixedChoicesAndTheUkAnswer) {
     EXPECT_EQ(us["zone"]["zone"], "6a");
     EXPECT_EQ(us["groupes"].size(), 6u);
     EXPECT_EQ(us["gels_extraits_le"], "2026-11-23");
+    EXPECT_TRUE(us["message"].is_null());
     EXPECT_TRUE(catalogue_potager_us(table_essai(), "California", std::nullopt)["etat"].is_null());
 
     const auto uk = catalogue_potager_uk();

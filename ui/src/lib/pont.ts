@@ -677,9 +677,11 @@ export interface AutonomieFoyer {
 export interface ListeCourses {
   besoins: AutonomieFoyer;
   a_renouveler: { categorie: string; nom: string; quantite: number | null; unite: string; emplacement: string; peremption: string | null; deja_perime: boolean }[];
-  manquants: { categorie: string; nom: string; source: SourceGuide | null; a_renouveler: boolean; pour: string | null }[];
+  // null where the territory has no reference list; message_manquants then says so.
+  manquants: { categorie: string; nom: string; source: SourceGuide | null; a_renouveler: boolean; pour: string | null }[] | null;
   traitements_sans_reserve: { prenom: string; traitement: string }[];
   source_traitements: SourceGuide | null;
+  message_manquants: string | null;
 }
 export interface RotationMedicaments {
   aujourd_hui: string;
@@ -838,6 +840,8 @@ export interface CataloguePotager {
   extrait_le: string;
   source: SourceGuide;
   hypotheses: Hypothese[];
+  // Set when the base has no yields: the area cannot be estimated.
+  message_surface: string | null;
 }
 export interface EntreeCalendrier { legume: string; famille: string | null; abri: boolean; periodes: string[]; source: SourceGuide }
 export interface CalendrierPotager {
@@ -889,8 +893,10 @@ export interface CataloguePotagerUs {
   etat: string | null;
   zone: ZoneRusticite | null;
   groupes: GroupePlantation[];
-  gels_extraits_le: string;
+  // null while this version has no freeze dates; message then says so.
+  gels_extraits_le: string | null;
   source: SourceGuide;
+  message: string | null;
 }
 export interface CalendrierPotagerUs {
   etat: string;
