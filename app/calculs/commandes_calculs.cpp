@@ -125,6 +125,7 @@ void enregistrer_commandes_calculs(RegistreCommandes& registre) {
         const fs::path dossier = chemins->exports();
         try {
             creer_dossiers_prives(dossier);
+            effacer_fichiers_provisoires(dossier);
             const auto chemin = deposer_fichier_nouveau(
                 dossier, [&](unsigned rang) { return calculs::nom_inventaire_csv(jour, rang); }, octets_de(texte));
             return nlohmann::json(chemin.string());

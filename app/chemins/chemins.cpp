@@ -6,6 +6,11 @@
 
 namespace tarvik::app {
 
+std::vector<fs::path> Chemins::dossiers_des_ecritures() const {
+    return {donnees,          donnees / "foyer", donnees / "index",     journaux(), import_personnel(),
+            donnees / "radio", enregistrements_radio(), recus(), exports()};
+}
+
 fs::path Chemins::registre_sources() const {
     const fs::path local = donnees / "registre.csv";
     std::error_code ec;

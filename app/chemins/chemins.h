@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace tarvik::app {
 
@@ -29,6 +30,10 @@ struct Chemins {
     // Under the data root.
     fs::path recus() const { return racine / "recus"; }
     fs::path exports() const { return racine / "exports"; }
+
+    // The folders where the program's writers leave their temporary files
+    // (state files, databases' side files, documents, pid files, exports).
+    std::vector<fs::path> dossiers_des_ecritures() const;
 
     // The sources registry: registre.csv in the data folder when that file
     // exists, else sources/registre.csv under the root, present or not.

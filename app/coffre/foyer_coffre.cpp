@@ -22,6 +22,10 @@ namespace ch = tarvik::chiffrement;
 
 namespace {
 
+// A backup's copy or another program writing holds the file for a moment:
+// the household connection waits that long rather than failing at once.
+constexpr int attente_base_foyer_ms = 5000;
+
 bool existe(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec)) && !ec;
@@ -119,7 +123,7 @@ base::Connexion ouvrir_fichier(const fs::path& d, const Cle32& cle) {
     } else {
         supprimer_fichier(chiffrement);
     }
-    auto connexion = ch::ouvrir_base_chiffree(d, cle);
+    auto connexion = ch::ouvrir_base_chiffree(d, cle, attente_base_foyer_ms);
     foyer::preparer_base_foyer(connexion, objets::migrations_des_objets());
     return connexion;
 }

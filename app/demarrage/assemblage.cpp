@@ -1,6 +1,7 @@
 #include "app/demarrage/assemblage.h"
 
 #include "app/demarrage/arret.h"
+#include "app/demarrage/instance.h"
 #include "app/demarrage/preparation.h"
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
@@ -19,7 +20,10 @@ void inscrire_etats_du_programme(Etats& etats) {
 
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
                                        std::string cle_invocation, std::shared_ptr<Trousseau> trousseau) {
+    // Before anything is read: another process on this root refuses the whole start.
+    auto verrou = verrouiller_racine(emplacements.racine);
     auto noyau = std::make_unique<Noyau>(std::move(pont), std::move(cle_invocation));
+    noyau->etats().enregistrer(std::move(verrou));
     inscrire_etats_du_programme(noyau->etats());
     // The window's setup hook reads this before the loading; so does the core alone.
     lire_interrupteur_rapports(emplacements.donnees);

@@ -18,7 +18,9 @@ namespace tarvik::app {
 void inscrire_etats_du_programme(Etats& etats);
 
 // The core as the real start-up assembles it, without a window: the same
-// states, the same files read before the first command.
+// states, the same files read before the first command. It holds the data
+// root's lock for its life; another process holding it is refused with
+// racine_deja_ouverte before anything is read or written.
 // `trousseau`: the keychain that holds the vault's key when no lock code
 // seals it (the system's Secret Service unless a test gives another).
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,

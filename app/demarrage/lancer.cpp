@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include "app/demarrage/application.h"
+#include "app/demarrage/instance.h"
 #include "app/demarrage/racine.h"
 #include "app/execution/journal_demarrage.h"
 #include "app/plateforme/coquille.h"
 #include "app/plateforme/contexte.h"
+#include "app/plateforme/notifications_systeme.h"
 #include "app/rapports/rapports.h"
 #include "moteur/commun/processus.h"
 
@@ -24,12 +26,27 @@ namespace {
     std::_Exit(101);
 }
 
+// Another copy has the root: say so where a user started from a menu can
+// see it too, and end without a window, a report or a file touched.
+[[noreturn]] void refuser_second_demarrage(const Erreur& refus) {
+    std::fprintf(stderr, "%s\n", refus.what());
+    notifications_du_systeme()->afficher({"deja-ouvert", "Tarvik", refus.what(), "attention", "tarvik_operations", {}});
+    std::_Exit(statut_deja_ouvert);
+}
+
 }  // namespace
 
 void lancer_application(int argc, char** argv) {
     noter_demarrage("entree");
     const EntreesRacine entrees = EntreesRacine::du_processus();
     Emplacements emplacements = resoudre_emplacements(entrees);
+    // Held until the process ends; exec (a restart into a new build) lets it go.
+    std::shared_ptr<VerrouRacine> verrou;
+    try {
+        verrou = verrouiller_racine(emplacements.racine);
+    } catch (const Erreur& refus) {
+        refuser_second_demarrage(refus);
+    }
 
     regler_serveur_llama(emplacements.racine);
 

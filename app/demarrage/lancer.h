@@ -4,7 +4,10 @@
 
 namespace tarvik::app {
 
-// Never returns: the process ends from inside the event loop.
+// Never returns: the process ends from inside the event loop, or at once
+// with statut_deja_ouvert when another process has the data root.
 [[noreturn]] void lancer_application(int argc, char** argv);
+
+inline constexpr int statut_deja_ouvert = 3;
 
 }  // namespace tarvik::app

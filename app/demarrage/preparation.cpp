@@ -31,6 +31,7 @@
 #include "app/verrou/verrou.h"
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/objets/equipements_lieu.h"
@@ -109,6 +110,9 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     } catch (const std::exception& e) {
         restauration_en_suspens = "Restauration interrompue, fichiers gardés de côté : " + texte_erreur(e);
     }
+
+    // Temporary files of writers a crash or a kill stopped, before any state reads its files.
+    for (const fs::path& dossier : chemins->dossiers_des_ecritures()) effacer_fichiers_provisoires(dossier);
 
     // The lock, then the vault where no code is needed, then the household
     // database with the vault's key (the in-memory stand-in without it).

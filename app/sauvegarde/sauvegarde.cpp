@@ -153,6 +153,7 @@ OctetsSecrets rassembler(const Chemins& chemins, const Cle32& cle, const std::st
 fs::path deposer(const fs::path& exports, const std::string& cree_le, std::span<const std::uint8_t> archive) {
     std::lock_guard v(ecriture_exports);
     creer_dossiers_prives(exports);
+    effacer_fichiers_provisoires(exports);
     for (unsigned rang = 1;; ++rang) {
         const fs::path chemin = exports / nom_sauvegarde(cree_le, rang);
         struct stat info {};

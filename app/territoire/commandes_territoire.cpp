@@ -10,6 +10,7 @@
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/territoire/annonce.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/territoire.h"
 #include "moteur/juridiction/choix_territoire.h"
@@ -70,7 +71,8 @@ void enregistrer_choix(RegistreCommandes& registre) {
     registre.enregistrer("definir_departement", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto code = c.arguments.optionnel<std::string>("code");
         if (code && !juridiction::departement(*code))
-            throw message_bilingue("département inconnu : " + *code, "unknown département: " + *code);
+            throw message_bilingue("département inconnu : " + extrait_pour_message(*code),
+                                   "unknown département: " + extrait_pour_message(*code));
         sous_verrou_foyer(c, [&](base::Connexion& cx) { foyer::ecrire_reglage(cx, "departement", code); });
         return nlohmann::json(nullptr);
     });

@@ -64,7 +64,7 @@ LieuChoisi choisir_lieu(const std::vector<foyer::Habitation>& lieux, std::string
                 if (l.role != "principal" && l.id == refuge_id) return {&l, false};
         throw Erreur("Lieu introuvable.");
     }
-    throw Erreur("Lieu inconnu : " + std::string(lieu) + ".");
+    throw Erreur("Lieu inconnu : " + extrait_pour_message(lieu) + ".");
 }
 
 }  // namespace

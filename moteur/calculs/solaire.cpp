@@ -494,7 +494,9 @@ nlohmann::ordered_json dimensionner_solaire(Territoire t, const DemandeSolaire& 
     const DefinitionHypothese* batterie = d.batterie == "plomb"     ? &definitions::profondeur_plomb
                                           : d.batterie == "lithium" ? &definitions::profondeur_lithium
                                                                     : nullptr;
-    if (!batterie) throw selon(t, "Type de batterie inconnu : " + d.batterie, "Unknown battery type: " + d.batterie);
+    if (!batterie)
+        throw selon(t, "Type de batterie inconnu : " + extrait_pour_message(d.batterie),
+                    "Unknown battery type: " + extrait_pour_message(d.batterie));
     auto soleil = ensoleillement(t, d);
 
     auto lignes = nlohmann::ordered_json::array();

@@ -120,16 +120,20 @@ void appliquer_cle_base(base::Connexion& connexion, const Cle32& cle) {
         sqlite3_free(message);
         throw Erreur(cause);
     }
-    // SQLCipher reads and decrypts the first page only now.
-    try {
-        compter_lignes(connexion, "SELECT count(*) FROM sqlite_master");
-    } catch (const Erreur&) {
-        throw erreur_cle_incorrecte();
-    }
+    // SQLCipher reads and decrypts the first page only now. A lock that
+    // another connection holds is no sign of a wrong key.
+    sqlite3_stmt* preuve = nullptr;
+    int code = sqlite3_prepare_v2(connexion.get(), "SELECT count(*) FROM sqlite_master", -1, &preuve, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_step(preuve);
+    sqlite3_finalize(preuve);
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        throw message_bilingue("La base de données est occupée par un autre programme.",
+                               "The database is busy in another program.");
+    if (code != SQLITE_ROW) throw erreur_cle_incorrecte();
 }
 
-base::Connexion ouvrir_base_chiffree(const fs::path& chemin, const Cle32& cle) {
-    return ouvrir_avec_attente(chemin, cle, 0);
+base::Connexion ouvrir_base_chiffree(const fs::path& chemin, const Cle32& cle, int attente_ms) {
+    return ouvrir_avec_attente(chemin, cle, attente_ms);
 }
 
 EtatFichierBase etat_fichier_base(const fs::path& chemin) {

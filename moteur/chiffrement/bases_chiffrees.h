@@ -34,12 +34,16 @@ std::string cle_sqlcipher_hex(const Cle32& cle);
 
 // Keys an open connection and proves the key with a read of the first page:
 // a wrong key, a plain file or a damaged one gives
-// "Clé incorrecte, ou base non chiffrée ou endommagée."
+// "Clé incorrecte, ou base non chiffrée ou endommagée."; a file that another
+// connection keeps locked (past the connection's busy wait) gives
+// "La base de données est occupée par un autre programme." instead.
 void appliquer_cle_base(base::Connexion& connexion, const Cle32& cle);
 
 // Opens (creating it and its folders when absent) the database at `chemin`
 // read-write and keys it; the connection comes back only once the key is proved.
-base::Connexion ouvrir_base_chiffree(const fs::path& chemin, const Cle32& cle);
+// `attente_ms`: how long each statement of the connection, the proof
+// included, waits for a lock held elsewhere (0: none).
+base::Connexion ouvrir_base_chiffree(const fs::path& chemin, const Cle32& cle, int attente_ms = 0);
 
 // What the file's first 16 bytes say.
 EtatFichierBase etat_fichier_base(const fs::path& chemin);

@@ -1,15 +1,19 @@
 // Atomic writes, whole-file reads, secure deletion and free space.
 #include "moteur/commun/fichiers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 
 #include "moteur/commun/erreur.h"
@@ -69,6 +73,13 @@ void ecrire_zeros(int fd, std::uint64_t taille, const fs::path& chemin) {
     if (::fsync(fd) != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
 }
 
+// Writers of temporary files hold it shared while theirs exists; a sweep of
+// leftovers holds it alone, so it never takes a file being written now.
+std::shared_mutex& ecritures_en_cours() {
+    static std::shared_mutex m;
+    return m;
+}
+
 }  // namespace
 
 void synchroniser_dossier(const fs::path& dossier) {
@@ -109,10 +120,15 @@ void ecrire_fichier_atomique(const fs::path& chemin, std::span<const std::uint8_
     creer_parents(chemin);
     const fs::path provisoire = chemin_provisoire(chemin);
     const mode_t droits = mode == ModeFichier::prive ? 0600 : 0666;
+    std::shared_lock ecriture(ecritures_en_cours());
     try {
-        Descripteur fd(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, droits));
+        // A leftover of an earlier run goes first: reusing it would keep its mode, its other
+        // links and whatever descriptor someone opened on it while it was readable.
+        if (::unlink(provisoire.c_str()) != 0 && errno != ENOENT)
+            throw Erreur::systeme("écriture de " + provisoire.string(), errno);
+        Descripteur fd(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, droits));
         if (!fd.valide()) throw Erreur::systeme("écriture de " + provisoire.string(), errno);
-        // A temporary file left by an earlier run keeps its old mode: set it again.
+        // Whatever the umask.
         if (mode == ModeFichier::prive && ::fchmod(fd.get(), 0600) != 0)
             throw Erreur::systeme("écriture de " + provisoire.string(), errno);
         ecrire_tout(fd.get(), octets, provisoire);
@@ -133,7 +149,8 @@ void ecrire_fichier_atomique(const fs::path& chemin, std::span<const std::uint8_
 fs::path deposer_fichier_nouveau(const fs::path& dossier, const std::function<std::string(unsigned)>& nom,
                                  std::span<const std::uint8_t> octets) {
     std::string modele = (dossier / (nom(1) + ".provisoire-XXXXXX")).string();
-    Descripteur fd(::mkstemp(modele.data()));  // O_EXCL, mode 0600
+    std::shared_lock ecriture(ecritures_en_cours());
+    Descripteur fd(::mkstemp(modele.data()));  // O_EXCL, mode 0600 less the umask
     if (!fd.valide()) throw Erreur::systeme("écriture de " + (dossier / nom(1)).string(), errno);
     const fs::path provisoire = modele;
     try {
@@ -159,6 +176,45 @@ fs::path deposer_fichier_nouveau(const fs::path& dossier, const std::function<st
     } catch (...) {
         ::unlink(provisoire.c_str());
         throw;
+    }
+}
+
+bool est_fichier_provisoire(std::string_view nom) {
+    constexpr std::string_view marque = ".provisoire";
+    const auto position = nom.rfind(marque);
+    if (position == std::string_view::npos || position == 0) return false;
+    const std::string_view reste = nom.substr(position + marque.size());
+    if (reste.empty() || reste == "-journal" || reste == "-wal" || reste == "-shm") return true;
+    // mkstemp's six letters and digits.
+    return reste.size() == 7 && reste[0] == '-' &&
+           std::all_of(reste.begin() + 1, reste.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+void effacer_fichiers_provisoires(const fs::path& dossier) {
+    std::unique_lock seul(ecritures_en_cours());
+    // The folder as the writers reach it; nothing found inside is followed.
+    const int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* flux = ::fdopendir(fd);
+    if (!flux) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> noms;
+    while (const dirent* entree = ::readdir(flux)) {
+        const std::string_view nom = entree->d_name;
+        if (!est_fichier_provisoire(nom)) continue;
+        struct stat info {};
+        if (::fstatat(fd, entree->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) noms.emplace_back(nom);
+    }
+    ::closedir(flux);
+    for (const std::string& nom : noms) {
+        try {
+            effacer_fichier_sur(dossier / nom);  // a link goes as a link
+        } catch (const Erreur&) {
+            // Tried again by the next sweep.
+        }
     }
 }
 

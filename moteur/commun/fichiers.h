@@ -1,8 +1,8 @@
 // File helpers shared by every module that keeps data on disk.
 //
-// Writes are atomic: the bytes go to "<name>.provisoire", are flushed to the
-// disk, and the temporary file is renamed over the target, whose folder is
-// flushed too. A power cut or a kill leaves either the old file or the new
+// Writes are atomic: the bytes go to "<name>.provisoire", made afresh, are
+// flushed to the disk, and the temporary file is renamed over the target,
+// whose folder is flushed too. A power cut or a kill leaves either the old file or the new
 // one, never an empty or half file. Files holding personal data get mode
 // 0600. Failures are Erreur values whose first message names the operation
 // and the path ("écriture de …", "lecture de …", "suppression de …").
@@ -52,6 +52,22 @@ void ecrire_fichier_atomique(const fs::path& chemin, std::span<const std::uint8_
 // `dossier` must exist.
 fs::path deposer_fichier_nouveau(const fs::path& dossier, const std::function<std::string(unsigned)>& nom,
                                  std::span<const std::uint8_t> octets);
+
+// Whether `nom` is a temporary file of the writers above or of a scratch
+// database beside them: "<name>.provisoire", "<name>.provisoire-XXXXXX"
+// (six letters or digits), and "<name>.provisoire" followed by "-journal",
+// "-wal" or "-shm". "notes.provisoire.txt" is not.
+bool est_fichier_provisoire(std::string_view nom);
+
+// Removes the leftovers of killed writers directly in `dossier`: each
+// regular file whose name est_fichier_provisoire takes is securely deleted
+// (see effacer_fichier_sur), a link of such a name is removed as a link.
+// `dossier` is taken as the writers reach it (a data folder may be a link);
+// nothing found inside is followed, and sub-folders are left alone. Waits for the writes under way in
+// this process, whose files are not leftovers; other processes must not be
+// writing there (the data root's lock sees to that). Never fails: what
+// cannot be removed stays for the next sweep.
+void effacer_fichiers_provisoires(const fs::path& dossier);
 
 // Writes a personal file in clear: atomic, mode 0600. The keyed form, which
 // encrypts, is tarvik::chiffrement::ecrire_fichier_protege over this writer.

@@ -80,7 +80,10 @@ std::optional<std::string> verifier_date(const std::optional<std::string>& valeu
     std::string propre = rogner_blancs(*valeur);
     if (propre.empty()) return std::nullopt;
     const auto jour = jour_calendaire(propre);
-    if (!jour) throw message_bilingue(std::string(invalide_fr) + *valeur, std::string(invalide_en) + *valeur);
+    if (!jour) {
+        const std::string cite = extrait_pour_message(*valeur);
+        throw message_bilingue(std::string(invalide_fr) + cite, std::string(invalide_en) + cite);
+    }
     if (*jour > aujourdhui + 1) throw message_bilingue(std::string(futur_fr), std::string(futur_en));
     return propre;
 }
@@ -101,17 +104,17 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
     const auto expositions = preparation::expositions_du_territoire(territoire);
     for (const auto& e : h.expositions)
         if (std::none_of(expositions.begin(), expositions.end(), [&](const preparation::ExpositionTerritoire& x) { return x.id == e; }))
-            throw message_bilingue("Exposition inconnue : " + e, "Unknown hazard: " + e);
+            throw message_bilingue("Exposition inconnue : " + extrait_pour_message(e), "Unknown hazard: " + extrait_pour_message(e));
     // 2-6. Heating, dates, boiler, roof covering.
     if (!parmi(h.foyer_chauffage, {"", "ouvert", "ferme", "sans-conduit"}))
-        throw Erreur("foyer de chauffage inconnu : " + h.foyer_chauffage);
+        throw Erreur("foyer de chauffage inconnu : " + extrait_pour_message(h.foyer_chauffage));
     verifier_date(h.ramonage_le, aujourdhui, "Date de ramonage invalide : ", "Invalid chimney sweep date: ",
                   "La date du dernier ramonage est dans le futur.", "The date of the last chimney sweep is in the future.");
-    if (!parmi(a.chaudiere, {"", "gaz", "bois", "fioul", "granules"})) throw Erreur("chaudière inconnue : " + a.chaudiere);
+    if (!parmi(a.chaudiere, {"", "gaz", "bois", "fioul", "granules"})) throw Erreur("chaudière inconnue : " + extrait_pour_message(a.chaudiere));
     verifier_date(a.entretien_chaudiere_le, aujourdhui, "Date d'entretien invalide : ", "Invalid service date: ",
                   "La date du dernier entretien de la chaudière est dans le futur.",
                   "The date of the last boiler service is in the future.");
-    if (!parmi(a.toiture, {"", "plat", "tuile", "ardoise"})) throw Erreur("toiture inconnue : " + a.toiture);
+    if (!parmi(a.toiture, {"", "plat", "tuile", "ardoise"})) throw Erreur("toiture inconnue : " + extrait_pour_message(a.toiture));
 
     // 7. Structures.
     if (a.structures.size() > structures_max)
@@ -120,13 +123,14 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
     std::set<std::string> uids_structures;
     for (const auto& s : a.structures) {
         if (s.uid.empty() || s.uid.size() > 40 || !uids_structures.insert(s.uid).second)
-            throw Erreur("identifiant de structure invalide : " + s.uid);
+            throw Erreur("identifiant de structure invalide : " + extrait_pour_message(s.uid));
         const auto* nature = trouver_nature(s.genre, s.nature);
-        if (!nature) throw Erreur("structure inconnue : " + s.genre + " " + s.nature);
+        if (!nature)
+            throw Erreur("structure inconnue : " + extrait_pour_message(s.genre) + " " + extrait_pour_message(s.nature));
         const bool forme = nature->zone ? (s.etages == 0 && !s.sous_sol && s.toit.empty())
                                         : (s.etages >= 0 && s.etages <= 4 && (s.etages >= 1 || s.sous_sol) &&
                                            parmi(s.toit, {"plat", "une-pente", "deux-pentes"}));
-        if (!forme) throw Erreur("forme de structure invalide : " + s.nature);
+        if (!forme) throw Erreur("forme de structure invalide : " + extrait_pour_message(s.nature));
         if (nombre_caracteres(rogner_blancs(s.nom)) > longueur_nom_plan)
             throw message_bilingue("Le nom d'une structure tient en " + std::to_string(longueur_nom_plan) + " caractères.",
                                    "A structure name is at most " + std::to_string(longueur_nom_plan) + " characters.");
@@ -136,14 +140,14 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
     std::size_t greniers = 0;
     for (const auto& p : a.pieces) {
         if (std::find(std::begin(usages_pieces), std::end(usages_pieces), p.usage) == std::end(usages_pieces))
-            throw Erreur("pièce inconnue : " + p.usage);
+            throw Erreur("pièce inconnue : " + extrait_pour_message(p.usage));
         for (const auto& e : p.equipements)
-            if (!equipement_connu(e, objets)) throw Erreur("équipement inconnu : " + e);
+            if (!equipement_connu(e, objets)) throw Erreur("équipement inconnu : " + extrait_pour_message(e));
         const Structure* structure = nullptr;
         if (!p.structure.empty()) {
             for (const auto& s : a.structures)
                 if (s.uid == p.structure) structure = &s;
-            if (!structure) throw Erreur("structure inconnue : " + p.structure);
+            if (!structure) throw Erreur("structure inconnue : " + extrait_pour_message(p.structure));
             if (!p.dependance || p.combles || p.demi)
                 throw Erreur("une pièce d'une structure est une dépendance d'un seul niveau");
         }
@@ -177,14 +181,16 @@ void verifier_habitation(const Habitation& h, Territoire territoire, std::int64_
     // 10. Roof items.
     for (const auto& t : a.toit)
         if (!parmi(t.equipement, {"eolienne", "antenne-radio", "antenne-lora"}) || !dans_unite(t.x) || !dans_unite(t.y))
-            throw Erreur("rien de tel ne se pose sur le toit : " + t.equipement);
+            throw Erreur("rien de tel ne se pose sur le toit : " + extrait_pour_message(t.equipement));
 
     // The table refuses any other role or home type: say so in a sentence
     // rather than with the constraint's text.
     if (!parmi(h.role, {"principal", "secondaire", "repli"}))
-        throw message_bilingue("Rôle de lieu inconnu : " + h.role, "Unknown place role: " + h.role);
+        throw message_bilingue("Rôle de lieu inconnu : " + extrait_pour_message(h.role),
+                               "Unknown place role: " + extrait_pour_message(h.role));
     if (!parmi(h.logement, {"maison", "appartement"}))
-        throw message_bilingue("Type de logement inconnu : " + h.logement, "Unknown home type: " + h.logement);
+        throw message_bilingue("Type de logement inconnu : " + extrait_pour_message(h.logement),
+                               "Unknown home type: " + extrait_pour_message(h.logement));
 }
 
 namespace {

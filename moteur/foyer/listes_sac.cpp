@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/composition.h"
 #include "moteur/foyer/listes_sac_donnees.h"
 #include "moteur/foyer/membres.h"
@@ -204,8 +205,8 @@ std::optional<std::string> tranche_de(base::Connexion& connexion, std::int64_t m
 std::int64_t remplir_liste_de_depart(base::Connexion& connexion, std::int64_t membre_id, std::string_view formule,
                                      bool leger) {
     if (!est_formule(formule))
-        throw message_bilingue("formule de sac inconnue : " + std::string(formule),
-                               "unknown go-bag list: " + std::string(formule));
+        throw message_bilingue("formule de sac inconnue : " + extrait_pour_message(formule),
+                               "unknown go-bag list: " + extrait_pour_message(formule));
     const auto tranche = tranche_de(connexion, membre_id);
     if (!tranche) throw membre_introuvable(membre_id);
     if (leger && *tranche != "adulte") throw sac_leger_reserve_aux_adultes();

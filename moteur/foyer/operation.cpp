@@ -5,6 +5,7 @@
 #include <array>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::foyer {
 
@@ -39,7 +40,8 @@ void demarrer_operation(base::Connexion& connexion, std::string_view scenario,
                         std::optional<std::int64_t> habitation_id) {
     const auto territoire = territoire_du_foyer(connexion);
     if (!preparation::trouver_scenario(territoire, scenario))
-        throw message_bilingue("Scénario inconnu : " + std::string(scenario), "Unknown scenario: " + std::string(scenario));
+        throw message_bilingue("Scénario inconnu : " + extrait_pour_message(scenario),
+                               "Unknown scenario: " + extrait_pour_message(scenario));
     if (habitation_id) {
         // A clear sentence rather than the reference's constraint text.
         auto r = connexion.preparer("SELECT 1 FROM habitations WHERE id = ?1");

@@ -74,7 +74,8 @@ void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id)
 
 void retenir_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario) {
     if (!preparation::trouver_scenario(territoire_du_foyer(connexion), scenario))
-        throw message_bilingue("Scénario inconnu : " + std::string(scenario), "Unknown scenario: " + std::string(scenario));
+        throw message_bilingue("Scénario inconnu : " + extrait_pour_message(scenario),
+                               "Unknown scenario: " + extrait_pour_message(scenario));
     if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
     base::Transaction transaction(connexion);
     connexion.preparer("INSERT OR IGNORE INTO habitation_scenarios (habitation_id, scenario) VALUES (?1, ?2)")
@@ -158,8 +159,8 @@ std::int64_t ajouter_tache(base::Connexion& connexion, std::int64_t habitation_i
     // A task under a scenario the place does not retain would never be shown.
     const auto retenus = scenarios_habitation(connexion, habitation_id);
     if (std::find(retenus.begin(), retenus.end(), scenario) == retenus.end())
-        throw message_bilingue("Scénario non retenu pour ce lieu : " + std::string(scenario),
-                               "Scenario not retained for this place: " + std::string(scenario));
+        throw message_bilingue("Scénario non retenu pour ce lieu : " + extrait_pour_message(scenario),
+                               "Scenario not retained for this place: " + extrait_pour_message(scenario));
     connexion.preparer("INSERT INTO taches (habitation_id, scenario, texte) VALUES (?1, ?2, ?3)")
         .lier(1, habitation_id)
         .lier(2, scenario)

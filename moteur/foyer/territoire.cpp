@@ -67,7 +67,9 @@ std::optional<std::int64_t> entier_facultatif(const nlohmann::ordered_json& obje
 Territoire territoire_requis(const nlohmann::ordered_json& objet, std::string_view champ) {
     const auto code = texte_requis(objet, champ);
     const auto t = territoire_depuis_texte(code);
-    if (!t) throw champ_invalide(champ, "territoire inconnu : " + code, "unknown territory: " + code);
+    if (!t)
+        throw champ_invalide(champ, "territoire inconnu : " + extrait_pour_message(code),
+                             "unknown territory: " + extrait_pour_message(code));
     return *t;
 }
 
@@ -313,12 +315,12 @@ TextesRefus textes_refus(ErreurTerritoire::Genre genre) {
 
 std::string ErreurTerritoire::texte() const {
     const auto t = textes_refus(genre);
-    return t.francais + (t.avec_donne ? donne : std::string());
+    return t.francais + (t.avec_donne ? extrait_pour_message(donne) : std::string());
 }
 
 std::string ErreurTerritoire::texte_anglais() const {
     const auto t = textes_refus(genre);
-    return t.anglais + (t.avec_donne ? donne : std::string());
+    return t.anglais + (t.avec_donne ? extrait_pour_message(donne) : std::string());
 }
 
 }  // namespace tarvik::foyer

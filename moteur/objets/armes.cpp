@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/equipements_lieu.h"
@@ -32,7 +33,8 @@ bool dans(const std::array<std::string_view, N>& liste, std::string_view valeur)
 
 Erreur valeur_inconnue(std::string_view libelle, const std::string& valeur) {
     const std::string l(libelle);
-    return message_bilingue(l + " inconnu : « " + valeur + " »", "unknown " + l + ": “" + valeur + "”");
+    const std::string cite = extrait_pour_message(valeur);
+    return message_bilingue(l + " inconnu : « " + cite + " »", "unknown " + l + ": “" + cite + "”");
 }
 
 // One article of the review with quantity above 0, and its details.

@@ -89,7 +89,7 @@ Vin verifier_vin(const Vin& vin) {
     Vin v = vin;
     if (v.couleur.empty()) v.couleur = "rouge";
     static const std::set<std::string> couleurs = {"rose", "rouge", "blanc", "autre", "liquoreux", "effervescent"};
-    if (!couleurs.contains(v.couleur)) throw Erreur("couleur de vin inconnue : " + v.couleur);
+    if (!couleurs.contains(v.couleur)) throw Erreur("couleur de vin inconnue : " + extrait_pour_message(v.couleur));
     if (v.contenance_cl == 0) v.contenance_cl = 75;
     exiger(v.contenance_cl >= 10 && v.contenance_cl <= 3000, "Contenance : de 10 cl à 30 l.",
            "Bottle size: 10 cl to 30 l.");
@@ -266,7 +266,7 @@ void supprimer_lot_cave(base::Connexion& connexion, std::int64_t lot_id) {
 
 std::int64_t sortir_de_cave(base::Connexion& connexion, const NouvelleSortie& sortie, const Horloge& horloge) {
     static const std::set<std::string, std::less<>> motifs = {"bue", "offerte", "cassee", "bouchonnee", "autre"};
-    if (!motifs.contains(sortie.motif)) throw Erreur("motif de sortie inconnu : " + sortie.motif);
+    if (!motifs.contains(sortie.motif)) throw Erreur("motif de sortie inconnu : " + extrait_pour_message(sortie.motif));
     auto lot = connexion.preparer("SELECT entrees FROM cave_lots WHERE id = ?1");
     lot.lier(1, sortie.lot_id);
     exiger(lot.pas(), "Lot introuvable.", "Lot not found.");

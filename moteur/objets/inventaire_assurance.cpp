@@ -36,6 +36,7 @@ std::filesystem::path exporter_inventaire_assurance(const std::filesystem::path&
     const auto chemin = exports / (souche_fichier(nom) + "-" + date_du_jour_utc(horloge) + ".csv");
     try {
         creer_dossiers_prives(exports);
+        effacer_fichiers_provisoires(exports);
         ecrire_fichier_atomique(chemin, octets_de(contenu), ModeFichier::prive);
     } catch (const Erreur& e) {
         // The system's own words: the context would only repeat the path.

@@ -117,8 +117,8 @@ std::optional<std::string> verifier_date(const std::optional<std::string>& texte
     // and then lose every date derived from it.
     const auto jour = lire_date_reelle(rogne);
     if (!jour)
-        throw message_bilingue(std::string(libelle.francais) + " : date invalide (" + rogne + ").",
-                               std::string(libelle.anglais) + ": invalid date (" + rogne + ").");
+        throw message_bilingue(std::string(libelle.francais) + " : date invalide (" + extrait_pour_message(rogne) + ").",
+                               std::string(libelle.anglais) + ": invalid date (" + extrait_pour_message(rogne) + ").");
     if (!futur_permis && *jour > jours_depuis_epoque(horloge) + 1)
         throw message_bilingue(std::string(libelle.francais) + " : la date est à venir.",
                                std::string(libelle.anglais) + ": the date is in the future.");
@@ -133,7 +133,7 @@ void verifier_pose_objet(base::Connexion& connexion, std::int64_t habitation_id,
 }
 
 std::string verifier_genre_format(std::string_view genre, std::string_view format) {
-    if (!est_genre_catalogue(genre)) throw Erreur("genre inconnu : " + std::string(genre));
+    if (!est_genre_catalogue(genre)) throw Erreur("genre inconnu : " + extrait_pour_message(genre));
     const auto rogne = rogner_blancs(format);
     if (!rogne.empty() && !a_le_format(genre, rogne)) throw refus_format(genre, rogne);
     return format_du_catalogue(genre, rogne);
@@ -145,7 +145,7 @@ bool est_electrique(bool champ_present, std::string_view genre) {
 
 Objet verifier_objet(base::Connexion& connexion, const Objet& objet, const Horloge& horloge) {
     const auto& genre = objet.genre;
-    if (genre != "libre" && !est_genre_catalogue(genre)) throw Erreur("genre d'objet inconnu : " + genre);
+    if (genre != "libre" && !est_genre_catalogue(genre)) throw Erreur("genre d'objet inconnu : " + extrait_pour_message(genre));
     verifier_pose_objet(connexion, objet.habitation_id, objet.piece_uid, genre);
 
     Objet propre = objet;
@@ -171,7 +171,7 @@ Objet verifier_objet(base::Connexion& connexion, const Objet& objet, const Horlo
     borner(objet.remplissage, de_0_a(100), "Niveau : de 0 à 100 %.", "Level: 0 to 100%.");
     propre.etat_achat = rogner_blancs(objet.etat_achat);
     if (!propre.etat_achat.empty() && propre.etat_achat != "neuf" && propre.etat_achat != "occasion")
-        throw Erreur("état d'achat inconnu : " + propre.etat_achat);
+        throw Erreur("état d'achat inconnu : " + extrait_pour_message(propre.etat_achat));
     if (objet.garantie_mois && !entre(static_cast<double>(*objet.garantie_mois), 0, garantie_max_mois)) {
         const auto n = std::to_string(garantie_max_mois);
         throw message_bilingue("Garantie : de 0 à " + n + " mois.", "Warranty: 0 to " + n + " months.");

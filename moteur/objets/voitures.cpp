@@ -111,8 +111,8 @@ std::string date_notee(const std::optional<std::string>& le, std::string_view qu
     // A real calendar day only: "2025-02-30" would be stored and then give no due date.
     const auto jour = texte.size() == 10 ? lire_date_reelle(texte) : std::nullopt;
     if (!jour)
-        throw message_bilingue(std::string(quoi_fr) + " : date invalide (" + texte + ").",
-                               std::string(quoi_en) + ": invalid date (" + texte + ").");
+        throw message_bilingue(std::string(quoi_fr) + " : date invalide (" + extrait_pour_message(texte) + ").",
+                               std::string(quoi_en) + ": invalid date (" + extrait_pour_message(texte) + ").");
     if (*jour > jours_depuis_epoque(horloge) + 1)
         throw message_bilingue(std::string(quoi_fr) + " : la date est à venir.",
                                std::string(quoi_en) + ": the date is in the future.");

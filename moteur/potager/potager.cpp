@@ -6,6 +6,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 #include "moteur/potager/lecture.h"
 
 namespace tarvik::potager {
@@ -281,7 +282,7 @@ OJson catalogue_potager(const BasePotager& base) {
 
 OJson calendrier_potager(const BasePotager& base, std::string_view id, std::uint64_t mois, std::optional<bool> abri) {
     const auto zone = std::find_if(std::begin(zones), std::end(zones), [&](const Zone& z) { return z.id == id; });
-    if (zone == std::end(zones)) throw Erreur("zone climatique inconnue : " + std::string(id));
+    if (zone == std::end(zones)) throw Erreur("zone climatique inconnue : " + extrait_pour_message(id));
     const bool couverte = zone->calendrier && !base.legumes.empty();
     if (mois < 1 || mois > 12) throw Erreur("mois invalide : " + std::to_string(mois));
     OJson j;

@@ -6,6 +6,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 #include "moteur/juridiction/etats_us.h"
 #include "moteur/potager/lecture.h"
 
@@ -333,7 +334,7 @@ OJson calendrier_potager_us(const TableGel& table, std::string_view etat_texte, 
                             std::uint64_t mois) {
     const auto* etat = juridiction::etat_us(etat_texte);
     if (!etat) throw Erreur("Choose the state of the household (Settings).");
-    if (!plage_temperature_zone(zone_texte)) throw Erreur("Unknown hardiness zone: " + std::string(zone_texte));
+    if (!plage_temperature_zone(zone_texte)) throw Erreur("Unknown hardiness zone: " + extrait_pour_message(zone_texte));
     if (mois < 1 || mois > 12) throw Erreur("Invalid month: " + std::to_string(mois));
     const std::string zone(rogner(zone_texte));
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/taches.h"
 #include "moteur/objets/bilan_equipement.h"
@@ -36,7 +37,8 @@ const std::string* premier_inconnu(const std::array<std::string_view, N>& connus
 
 void definir_besoins_particuliers(base::Connexion& connexion, const std::vector<std::string>& besoins) {
     if (const auto* inconnu = premier_inconnu(besoins_connus, besoins))
-        throw message_bilingue("Besoin inconnu : " + *inconnu, "Unknown need: " + *inconnu);
+        throw message_bilingue("Besoin inconnu : " + extrait_pour_message(*inconnu),
+                               "Unknown need: " + extrait_pour_message(*inconnu));
     const std::string texte = dans_l_ordre(besoins_connus, besoins);
     // The needs and the tasks they decide change together or not at all.
     base::Transaction transaction(connexion);
@@ -50,7 +52,8 @@ void definir_besoins_particuliers(base::Connexion& connexion, const std::vector<
 
 void definir_conduites(base::Connexion& connexion, const std::vector<std::string>& conduites) {
     if (const auto* inconnue = premier_inconnu(conduites_connues, conduites))
-        throw message_bilingue("Scénario inconnu : " + *inconnue, "Unknown scenario: " + *inconnue);
+        throw message_bilingue("Scénario inconnu : " + extrait_pour_message(*inconnue),
+                               "Unknown scenario: " + extrait_pour_message(*inconnue));
     const std::string texte = dans_l_ordre(conduites_connues, conduites);
     if (texte.empty()) throw message_bilingue("Retenez au moins un scénario.", "Choose at least one scenario.");
     foyer::ecrire_reglage(connexion, "conduites", texte);

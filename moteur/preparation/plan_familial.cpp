@@ -218,7 +218,8 @@ std::int64_t ecrire_contact_plan(base::Connexion& connexion, const Contact& c) {
 
 std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role) {
     if (!tache_plan_familial_connue(role.tache))
-        throw message_bilingue("Rôle inconnu : " + role.tache, "Unknown role: " + role.tache);
+        throw message_bilingue("Rôle inconnu : " + extrait_pour_message(role.tache),
+                               "Unknown role: " + extrait_pour_message(role.tache));
     const auto precision =
         role.tache == "autre" ? message_champ_requis(role.precision, "La description du rôle") : rogner_blancs(role.precision);
     if (role.membre_id.has_value() == role.contact_id.has_value())
@@ -239,7 +240,8 @@ std::int64_t ecrire_role_plan(base::Connexion& connexion, const Role& role) {
 std::int64_t ecrire_rendez_vous(base::Connexion& connexion, const RendezVous& v) {
     const auto nom = message_champ_requis(v.nom, "Le nom du point de rendez-vous");
     if (libelle_niveau(v.niveau).empty())
-        throw message_bilingue("Niveau de rendez-vous inconnu : " + v.niveau, "Unknown meeting point level: " + v.niveau);
+        throw message_bilingue("Niveau de rendez-vous inconnu : " + extrait_pour_message(v.niveau),
+                               "Unknown meeting point level: " + extrait_pour_message(v.niveau));
     if (v.element_carte_id) foyer::lire_element_carte(connexion, *v.element_carte_id);
     if (v.habitation_id && !foyer::habitation_existe(connexion, *v.habitation_id))
         throw foyer::refus_habitation_introuvable();
@@ -314,7 +316,7 @@ std::string message_champ_requis(std::string_view valeur, std::string_view libel
 }
 
 std::pair<std::string, std::string> message_date_trajet(std::string_view texte) {
-    return {"Date du trajet invalide : " + std::string(texte), "Invalid trip date: " + std::string(texte)};
+    return {"Date du trajet invalide : " + extrait_pour_message(texte), "Invalid trip date: " + extrait_pour_message(texte)};
 }
 
 nlohmann::ordered_json contact_json(const Contact& c) {

@@ -40,7 +40,8 @@ ordered_json constats_json(const std::vector<Constat>& constats) {
 const ScenarioTerritoire& exiger_scenario(Territoire t, std::string_view scenario) {
     const ScenarioTerritoire* s = trouver_scenario(t, scenario);
     if (!s)
-        throw message_bilingue("Scénario inconnu : " + std::string(scenario), "Unknown scenario: " + std::string(scenario));
+        throw message_bilingue("Scénario inconnu : " + extrait_pour_message(scenario),
+                               "Unknown scenario: " + extrait_pour_message(scenario));
     return *s;
 }
 
@@ -169,8 +170,8 @@ void ecrire_plan_crise(base::Connexion& connexion, const PlanCrise& plan) {
     if (!foyer::habitation_existe(connexion, plan.habitation_id)) throw foyer::refus_habitation_introuvable();
     if (!plan.deplacement.empty() &&
         std::none_of(std::begin(deplacements), std::end(deplacements), [&](const auto& d) { return d.id == plan.deplacement; }))
-        throw message_bilingue("Façon de se déplacer inconnue : " + plan.deplacement,
-                               "Unknown way of getting there: " + plan.deplacement);
+        throw message_bilingue("Façon de se déplacer inconnue : " + extrait_pour_message(plan.deplacement),
+                               "Unknown way of getting there: " + extrait_pour_message(plan.deplacement));
     for (const auto& id : {plan.destination_id, plan.destination_secours_id}) {
         if (!id) continue;
         auto q = connexion.preparer("SELECT count(*) > 0 FROM plan_rendez_vous WHERE id = ?1");
@@ -199,9 +200,10 @@ void ecrire_plan_crise(base::Connexion& connexion, const PlanCrise& plan) {
 
 void repondre_question_plan(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario,
                             std::string_view cle, std::string_view reponse) {
-    if (!trouver_question(foyer::territoire_du_foyer(connexion), scenario, cle))
-        throw message_bilingue("Question inconnue : " + std::string(scenario) + "/" + std::string(cle),
-                               "Unknown question: " + std::string(scenario) + "/" + std::string(cle));
+    if (!trouver_question(foyer::territoire_du_foyer(connexion), scenario, cle)) {
+        const std::string cite = extrait_pour_message(scenario) + "/" + extrait_pour_message(cle);
+        throw message_bilingue("Question inconnue : " + cite, "Unknown question: " + cite);
+    }
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
     const auto texte = rogner_blancs(reponse);
     auto r = connexion.preparer(

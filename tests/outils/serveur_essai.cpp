@@ -79,7 +79,13 @@ int main(int argc, char** argv) {
     const Emplacements emplacements = resoudre_emplacements(entrees);
     const std::string cle = nouvelle_cle_invocation();
     auto pont = std::make_shared<PontEssai>();
-    auto noyau = assembler_noyau(emplacements, pont, cle, std::make_shared<TrousseauMemoire>());
+    std::unique_ptr<Noyau> noyau;
+    try {
+        noyau = assembler_noyau(emplacements, pont, cle, std::make_shared<TrousseauMemoire>());
+    } catch (const Erreur& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
     const ContexteApplication contexte = construire_contexte_application();
 
     httplib::Server serveur;

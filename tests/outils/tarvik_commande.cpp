@@ -9,7 +9,8 @@
 // answer there), --ouvrir URL (repeatable: the URLs are handed to the core
 // as one batch of opened files and links, as the shell does, just before
 // the command runs). Each answer is printed on its own line; the first error
-// is printed and ends the run with status 1. Events and channel messages go
+// is printed and ends the run with status 1, as does a data root that
+// another process has open. Events and channel messages go
 // to the standard error stream.
 #include <chrono>
 #include <condition_variable>
@@ -109,7 +110,13 @@ int main(int argc, char** argv) {
     entrees.pelmun_racine = *racine;
     const Emplacements emplacements = resoudre_emplacements(entrees);
     const std::string cle = nouvelle_cle_invocation();
-    auto noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle);
+    std::unique_ptr<Noyau> noyau;
+    try {
+        noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle);
+    } catch (const Erreur& e) {
+        std::cout << e.what() << std::endl;
+        return 1;
+    }
 
     for (Commande& c : commandes) {
         if (!c.ouvertures.empty()) recevoir_ouvertures(noyau->etats(), noyau->pont().get(), c.ouvertures, domaine_liens());

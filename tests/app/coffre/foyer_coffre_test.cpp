@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/plateforme/trousseau_memoire.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/foyer/ouverture.h"
@@ -64,6 +67,25 @@ TEST_F(FoyerCoffre, APlainDatabaseIsConvertedOnceAndTheSqlcipherShellReadsItWith
     // A second opening changes nothing and finds the rows.
     FoyerOuvert encore = ouvrir_foyer_coffre(coffre);
     EXPECT_EQ(membres_dans(encore.connexion), 1);
+}
+
+// Another program writing for a moment is waited for, not taken for a wrong
+// key or a damaged file.
+TEST_F(FoyerCoffre, AHouseholdDatabaseBusyForAMomentIsWaitedFor) {
+    {
+        FoyerOuvert o = ouvrir_foyer_coffre(coffre);
+        ASSERT_FALSE(o.provisoire) << coffre.erreur.value_or("");
+    }
+    auto autre = ch::ouvrir_base_chiffree(base(), *coffre.copie_cle());
+    autre.executer("BEGIN EXCLUSIVE; INSERT INTO membres (prenom, categorie) VALUES ('Camille', 'adulte');");
+    std::thread ecrivain([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        autre.executer("COMMIT;");
+    });
+    FoyerOuvert o = ouvrir_foyer_coffre(coffre);
+    ecrivain.join();
+    ASSERT_FALSE(o.provisoire) << coffre.erreur.value_or("");
+    EXPECT_EQ(membres_dans(o.connexion), 1);
 }
 
 TEST_F(FoyerCoffre, AnInterruptedConversionIsCompletedOrRedone) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program twice on a virtual display, with its start-up log
-# on: first on a fresh data root, then on the root the first run left (a
+# on: first on a fresh data root (and, while it runs, a second copy on the
+# same root, which must refuse in words), then on the root the first run left (a
 # vault, an encrypted household database, a member added in between, and
 # the pid files of child servers of a run that "crashed"). Each time it
 # checks the shared states and their order, the start-up threads, the files
@@ -69,6 +70,16 @@ lancer_et_quitter() {
   ordre="$(grep -o ' fil carte microSD$\| fil support$\| etat EtatSupport$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
   [ "$ordre" = "filcartemicroSD|filsupport|etatEtatSupport|filmasquagedel'écran|preparation-faite|" ] ||
     echouer "run $1: start-up order: $ordre"
+
+  # A second start on the same root says so, brings up no window and ends.
+  if [ "$1" = 1 ]; then
+    local refus second=0
+    refus="$(env -u TARVIK_JOURNAL_DEMARRAGE timeout "$limite" "$programme" 2>&1 >/dev/null)" || second=$?
+    [ "$second" = 3 ] || echouer "run 1: a second start on the same root ended with status $second: $refus"
+    grep -q "^Tarvik est déjà ouvert sur le dossier de données " <<<"$refus" ||
+      echouer "run 1: the second start said: $refus"
+    [ "$(xdotool search --onlyvisible --name '^Tarvik$' | wc -l)" = 1 ] || echouer "run 1: the second start opened a window"
+  fi
 
   # Its children (the web view's processes) must not outlive it.
   enfants="$(pgrep -P "$pid" | tr '\n' ' ' || true)"

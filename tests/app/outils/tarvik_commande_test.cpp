@@ -4,8 +4,15 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 
+#include "app/coffre/coffre.h"
+#include "app/demarrage/assemblage.h"
+#include "app/entretien/entretien.h"
+#include "app/plateforme/trousseau_memoire.h"
+#include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 
 namespace {
@@ -47,6 +54,41 @@ TEST(TarvikCommande, RunsCommandsInOneProcessAndStopsAtTheFirstError) {
     EXPECT_EQ(inconnue.texte, "Command commande_inconnue not found\n");
 
     EXPECT_EQ(executer("definir_langue '{}'").statut, 2) << "--racine is required";
+}
+
+// Every name under the root, with its size.
+std::set<std::pair<std::string, std::uintmax_t>> arbre(const std::filesystem::path& racine) {
+    std::set<std::pair<std::string, std::uintmax_t>> noms;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(racine)) {
+        std::error_code ec;
+        const auto taille = e.is_regular_file(ec) ? e.file_size(ec) : 0;
+        noms.emplace(e.path().string(), taille);
+    }
+    return noms;
+}
+
+// One program at a time on a data root: a second one says so and touches
+// nothing; once the first has ended, a start goes through again.
+TEST(TarvikCommande, ASecondProgramOnTheSameDataRootIsRefusedInWords) {
+    using namespace tarvik::app;
+    tarvik::test::DossierTemporaire racine;
+    const std::string r = "--racine '" + racine.chemin().string() + "' ";
+    auto premier = assembler_noyau({racine.chemin(), racine / "donnees"}, std::make_shared<test::PontEnregistreur>(),
+                                   nouvelle_cle_invocation(), std::make_shared<TrousseauMemoire>());
+    attendre_entretien_donnees(*premier->etats().obtenir<Coffre>("coffre", "test"));
+    const auto avant = arbre(racine.chemin());
+
+    const Sortie second = executer(r + "enregistrer_membre '{\"membre\": {\"prenom\": \"Inès\", \"categorie\": "
+                                       "\"adulte\", \"traitements\": \"\", \"allergies\": \"\", \"notes\": \"\"}}'");
+    EXPECT_EQ(second.statut, 1);
+    EXPECT_EQ(second.texte, "Tarvik est déjà ouvert sur le dossier de données " +
+                                std::filesystem::canonical(racine.chemin()).string() + ".\n");
+    EXPECT_EQ(arbre(racine.chemin()), avant) << "the refused start touched the data root";
+
+    premier.reset();
+    const Sortie apres = executer(r + "definir_langue '{\"langue\":\"fr\"}'");
+    EXPECT_EQ(apres.statut, 0);
+    EXPECT_EQ(apres.texte, "null\n");
 }
 
 TEST(TarvikCommande, OpenedUrlsReachTheQueueBeforeTheCommand) {

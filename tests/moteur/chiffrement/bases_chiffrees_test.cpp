@@ -74,6 +74,23 @@ TEST(OuvrirBaseChiffree, CreatesAnEncryptedDatabaseAndProvesTheKey) {
     EXPECT_EQ(lire_fichier(chemin), avant);
 }
 
+// A second program in the middle of a write holds the file's lock: that is
+// no reason to tell the user that their key is wrong.
+TEST(OuvrirBaseChiffree, ADatabaseBusyElsewhereIsNotAWrongKey) {
+    DossierTemporaire dossier;
+    const fs::path chemin = dossier / "foyer.sqlite";
+    const Cle32 cle = cle_numero(3);
+    auto autre = ouvrir_base_chiffree(chemin, cle);
+    remplir(autre);
+    autre.executer("BEGIN EXCLUSIVE; INSERT INTO membres (nom) VALUES ('Denis');");
+    const std::string refus = message_de([&] { ouvrir_base_chiffree(chemin, cle); });
+    EXPECT_NE(refus, cle_incorrecte);
+    EXPECT_NE(refus.find("occupée"), std::string::npos) << refus;
+    autre.executer("COMMIT;");
+    auto db = ouvrir_base_chiffree(chemin, cle);
+    EXPECT_EQ(nombre(db, "SELECT count(*) FROM membres"), 4);
+}
+
 mode_t mode_de(const fs::path& p) {
     struct stat info {};
     EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;

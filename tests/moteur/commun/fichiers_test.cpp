@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
@@ -45,6 +46,47 @@ TEST(EcrireFichierAtomique, PersonalFilesAre0600EvenOverALeftoverTemporary) {
     const mode_t masque = ::umask(0);
     ::umask(masque);
     EXPECT_EQ(mode_de(dossier / "appareil.json"), 0666u & ~masque);
+}
+
+// Whoever opened a leftover temporary while it was readable, or linked it
+// elsewhere, must not get the next content through it.
+TEST(EcrireFichierAtomique, ALeftoverTemporaryIsNeverWrittenInto) {
+    DossierTemporaire dossier;
+    const fs::path cible = dossier / "parametres.json";
+    const fs::path reste = dossier.ecrire("parametres.json.provisoire", "ancien");
+    ::chmod(reste.c_str(), 0644);
+    fs::create_hard_link(reste, dossier / "autre-lien");
+    const int lecteur = ::open(reste.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lecteur, 0);
+
+    ecrire_fichier_protege(cible, octets_de("{\"secret\":1}"));
+    char lu[32] = {};
+    const ssize_t n = ::pread(lecteur, lu, sizeof lu, 0);
+    ::close(lecteur);
+    EXPECT_EQ(std::string(lu, n > 0 ? static_cast<std::size_t>(n) : 0), "ancien");
+    EXPECT_EQ(lire_texte(dossier / "autre-lien"), "ancien");
+    EXPECT_EQ(lire_texte(cible), "{\"secret\":1}");
+    EXPECT_EQ(mode_de(cible), 0600u);
+}
+
+// mkstemp's 0600 holds whatever the umask: nobody else may read an export being written.
+TEST(DeposerFichierNouveau, TheTemporaryIsTheUsersAloneWhileItIsWritten) {
+    DossierTemporaire dossier;
+    const mode_t ancien = ::umask(0);
+    std::vector<mode_t> modes;
+    const fs::path chemin = deposer_fichier_nouveau(
+        dossier.chemin(),
+        [&](unsigned rang) {
+            // Asked again once the bytes are in the temporary, before it takes the name.
+            for (const auto& e : fs::directory_iterator(dossier.chemin()))
+                if (e.path().filename().string().starts_with("inventaire.csv.provisoire-")) modes.push_back(mode_de(e.path()));
+            return "inventaire" + (rang > 1 ? "-" + std::to_string(rang) : std::string()) + ".csv";
+        },
+        octets_de("Riz;4;kg\n"));
+    ::umask(ancien);
+    ASSERT_FALSE(modes.empty());
+    for (const mode_t m : modes) EXPECT_EQ(m, 0600u);
+    EXPECT_EQ(mode_de(chemin), 0600u);
 }
 
 TEST(EcrireFichierAtomique, FailureNamesThePathAndLeavesNoTemporary) {

@@ -141,7 +141,7 @@ TEST(HabitationEcriture, ChecksRefuseInOrderAndWriteNothing) {
         {"covering", [](json& j) { j["toiture"] = "chaume"; }, "toiture inconnue : chaume"},
         {"12 structures", [&](json& j) { auto douze = treize; douze.erase(douze.begin()); j["structures"] = douze; }, "<accepté>"},
         {"long uid", [&](json& j) { j["structures"] = {structure(std::string(41, 'u').c_str(), "exterieur", "jardin", 0, false, "")}; },
-         "identifiant de structure invalide : " + std::string(41, 'u')},
+         "identifiant de structure invalide : " + std::string(40, 'u') + "…"},
         {"structure name 40", [&](json& j) {
              auto s = structure("a", "exterieur", "jardin", 0, false, "");
              s["nom"] = " " + quarante_accents + " ";
