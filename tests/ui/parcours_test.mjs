@@ -206,11 +206,56 @@ test("members: add two, edit one, delete one after confirming", async () => {
   assert.match(await membres.first().textContent(), /né\(e\) en 1984/);
 });
 
+// What the place form read in a coordinate field, word for word.
+const lecture = (axe) => page.locator(`[data-lecture="${axe}"]`);
+const exact = (texte) => new RegExp("^" + texte.replace(/[.*+?^${}()|[\]\\]/g, "\\$&") + "$");
+const lu = (axe, texte) => lecture(axe).filter({ hasText: exact(texte) }).waitFor();
+
 test("places and rooms", async () => {
   await aller("habitations");
   await page.getByRole("button", { name: "Ajouter un lieu" }).click();
   await page.getByLabel("Nom du lieu").fill("Maison de Lyon");
+  await page.getByLabel("Adresse").fill("12 rue Garibaldi");
   await page.getByLabel("Commune").fill("Lyon");
+
+  // The position, in decimal degrees or in degrees and minutes: each field
+  // says what it understood, or why it cannot be read.
+  const latitude = page.getByLabel("Latitude");
+  const longitude = page.getByLabel("Longitude");
+  for (const [champ, axe, texte, attendu] of [
+    [latitude, "lat", "45,7606", "Compris : 45,7606° (45° 45′ 38,2″ N)"],
+    [latitude, "lat", "45.76", "Compris : 45,76° (45° 45′ 36,0″ N)"],
+    [latitude, "lat", "45°45.6'N", "Compris : 45,76° (45° 45′ 36,0″ N)"],
+    [latitude, "lat", "45 45 38 N", "Compris : 45,760556° (45° 45′ 38,0″ N)"],
+    [latitude, "lat", "S 12°30′", "Compris : -12,5° (12° 30′ 0,0″ S)"],
+    [longitude, "lon", "4°51'34\"E", "Compris : 4,859444° (4° 51′ 34,0″ E)"],
+    [longitude, "lon", "1,5 O", "Compris : -1,5° (1° 30′ 0,0″ O)"],
+    [longitude, "lon", "-181", "La longitude va de -180 à 180 : « -181 » en sort."],
+    [latitude, "lat", "95", "La latitude va de -90 à 90 : « 95 » en sort."],
+    [latitude, "lat", "45°61'", "« 45°61' » : les minutes et les secondes vont de 0 à 59."],
+    [latitude, "lat", "4°51'E", "« 4°51'E » est une longitude : une latitude se lit vers le nord (N) ou le sud (S)."],
+    [latitude, "lat", "45,5°30'", "Latitude illisible : « 45,5°30' ». Écrivez par exemple 48,8566 ou 48°51,4'N."],
+    [latitude, "lat", "quarante-cinq", "Latitude illisible : « quarante-cinq ». Écrivez par exemple 48,8566 ou 48°51,4'N."],
+  ]) {
+    await champ.fill(texte);
+    await lu(axe, attendu);
+  }
+  // A pair pasted into one field fills both, the French comma included.
+  await longitude.fill("");
+  await latitude.fill("45,7606, 4,8594");
+  await latitude.press("Tab");
+  assert.deepEqual([await latitude.inputValue(), await longitude.inputValue()], ["45,7606", "4,8594"]);
+  // Half a position is refused on saving, and the form stays as typed.
+  await longitude.fill("");
+  await lu("lon", "Indiquez aussi la longitude, ou videz la latitude.");
+  await capture("habitations-position-refusee");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await alerte().filter({ hasText: "Indiquez aussi la longitude, ou videz la latitude." }).waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("name")), "longitude");
+  assert.equal(await page.getByLabel("Nom du lieu").inputValue(), "Maison de Lyon");
+  assert.equal(await page.locator("li[data-lieu]").count(), 0, "nothing was saved");
+  // Saved without a position for now: the review asks for it.
+  await latitude.fill("");
   await page.getByRole("button", { name: "Ajouter une pièce" }).click();
   await page.getByRole("button", { name: "Ajouter une pièce" }).click();
   await page.locator('[data-piece="1"]').getByLabel("Usage").selectOption("cuisine");
@@ -221,6 +266,7 @@ test("places and rooms", async () => {
   const lieu = page.locator('li[data-lieu="Maison de Lyon"]');
   await lieu.getByText("Pièces : 2").waitFor();
   await lieu.getByText("Séjour, Cuisine du bas").waitFor();
+  await lieu.locator("[data-position]").filter({ hasText: "Position non indiquée" }).waitFor();
   await capture("habitations");
 });
 
@@ -659,6 +705,42 @@ test("preparation review: findings by level and theme, one followed to its page,
     "Voir le plan de crise": "Plans de crise",
   }[libelle];
   await titre().filter({ hasText: attendu }).waitFor();
+
+  // The place has no position: its finding leads to the place's form, at the position.
+  await aller("preparation");
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Lyon" });
+  await page.locator('[data-remarque="position"]').getByRole("button", { name: "Indiquer la position" }).click();
+  await page.getByRole("heading", { name: "Modifier : Maison de Lyon" }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.getAttribute("name") === "latitude");
+  // Degrees and minutes, as a pair pasted from a map.
+  await page.keyboard.insertText("45°45,6'N 4°51,6'E");
+  await page.keyboard.press("Tab");
+  assert.deepEqual([await page.getByLabel("Latitude").inputValue(), await page.getByLabel("Longitude").inputValue()], ["45°45,6'N", "4°51,6'E"]);
+  await lu("lon", "Compris : 4,86° (4° 51′ 36,0″ E)");
+  await capture("habitations-position");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Lieu enregistré.").waitFor();
+  const lyon = page.locator('li[data-lieu="Maison de Lyon"]');
+  await lyon.locator("[data-position]").filter({ hasText: "Position : 45,76 ; 4,86" }).waitFor();
+  const enregistre = async () => {
+    const h = (await page.evaluate(() => window.tarvik.invoke("habitations", {}))).find((l) => l.nom === "Maison de Lyon");
+    return [h.lat, h.lon, h.adresse, h.pieces.length];
+  };
+  // The address and the rooms are kept beside the position.
+  assert.deepEqual(await enregistre(), [45.76, 4.86, "12 rue Garibaldi", 2]);
+  await aller("preparation");
+  await page.getByRole("heading", { name: /^Constats \(\d+\)$/ }).waitFor();
+  assert.equal(await page.locator('[data-remarque="position"]').count(), 0, "the position finding is gone");
+  // Decimal degrees with the French comma, in the two fields.
+  await aller("habitations");
+  await lyon.getByRole("button", { name: "Modifier" }).click();
+  assert.equal(await page.getByLabel("Latitude").inputValue(), "45,76");
+  await page.getByLabel("Latitude").fill("45,7606");
+  await page.getByLabel("Longitude").fill("4,8594");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Lieu enregistré.").waitFor();
+  await lyon.locator("[data-position]").filter({ hasText: "Position : 45,7606 ; 4,8594" }).waitFor();
+  assert.deepEqual(await enregistre(), [45.7606, 4.8594, "12 rue Garibaldi", 2]);
 });
 
 test("reaction sheet: a hazard, the household's decision and what is happening", async () => {

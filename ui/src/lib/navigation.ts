@@ -1,10 +1,12 @@
 import type { Component } from "svelte";
 
 // What a page is opened on when another page sends the user there: the
-// place and the scenario a finding or a plan is about.
+// place and the scenario a finding or a plan is about, and the field of
+// the place's form to start from.
 export interface Cible {
   habitationId?: number;
   scenario?: string;
+  champ?: "position";
 }
 
 // Where a notification item or a reminder leads. The core names the pages

@@ -90,6 +90,8 @@ export interface Habitation {
   adresse: string;
   code_postal: string;
   commune: string;
+  lat?: number | null;
+  lon?: number | null;
   logement: "maison" | "appartement";
   etage: number;
   espace_refuge: boolean;
