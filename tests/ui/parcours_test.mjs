@@ -13,6 +13,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { inflateSync } from "node:zlib";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -1205,6 +1206,65 @@ test("settings", async () => {
   await message.waitFor({ state: "detached" });
   const membres = await page.evaluate(() => window.tarvik.invoke("membres", {}));
   assert.ok(membres.some((m) => m.prenom === "Alicia"), "the household is still there");
+});
+
+// The colour a person sees at one point of the window: a one-pixel
+// screenshot, whose single row holds the colour whatever its PNG filter.
+async function couleur(x, y) {
+  const png = await page.screenshot({ clip: { x, y, width: 1, height: 1 } });
+  assert.equal(png[24], 8, "8 bits per channel");
+  const donnees = [];
+  for (let o = 8; o < png.length; o += 12 + png.readUInt32BE(o))
+    if (png.toString("ascii", o + 4, o + 8) === "IDAT") donnees.push(png.subarray(o + 8, o + 8 + png.readUInt32BE(o)));
+  return [...inflateSync(Buffer.concat(donnees)).subarray(1, 4)];
+}
+
+test("device settings: the night display turns the window red at its strength; the clock settings are kept, not offered", async () => {
+  // Clock settings saved earlier stay as they are through the page's saves.
+  const appareil = () => page.evaluate(() => window.tarvik.invoke("lire_appareil", {}));
+  const avant = await appareil();
+  await page.evaluate((r) => window.tarvik.invoke("enregistrer_appareil", { valeur: { ...r, horloge: "groupe-date-heure", horloge_utc: true } }), avant);
+  await aller("appareil");
+  await titre().filter({ hasText: "Réglages de l'appareil" }).waitFor();
+  await page.getByLabel("Taille du texte (%)").waitFor();
+  assert.equal(await page.locator('[name="horloge"], [name="horloge_utc"]').count(), 0, "no clock is shown anywhere yet");
+  // The page's background, below the form.
+  const fond = () => couleur(1340, 845);
+  const [r0, v0, b0] = await fond();
+  assert.ok(r0 > 200 && v0 > 200 && b0 > 200, `a light background: ${[r0, v0, b0]}`);
+
+  const enregistrer = async () => {
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByText("Réglages de l'appareil enregistrés.").waitFor();
+  };
+  await page.getByLabel("Mode nuit (filtre rouge)").check();
+  await page.getByLabel("Force du filtre rouge (%)").fill("100");
+  await enregistrer();
+  const [r1, v1, b1] = await fond();
+  assert.ok(r1 > 200 && v1 < 8 && b1 < 8, `only red is left: ${[r1, v1, b1]}`);
+  await capture("appareil-nuit");
+  // Half the strength takes half the green and blue away.
+  await page.getByLabel("Force du filtre rouge (%)").fill("50");
+  await enregistrer();
+  const [r2, v2, b2] = await fond();
+  assert.equal(r2, r0);
+  assert.ok(Math.abs(v2 - v0 / 2) <= 3 && Math.abs(b2 - b0 / 2) <= 3, `half the green and blue: ${[r2, v2, b2]} from ${[r0, v0, b0]}`);
+  // A new start of the window opens at night too, the lock screen first.
+  await page.reload();
+  await titre().filter({ hasText: "Tarvik est verrouillé" }).waitFor();
+  assert.deepEqual(await fond(), [r2, v2, b2]);
+  await page.getByLabel("Code de verrouillage").fill(CODE);
+  await page.getByRole("button", { name: "Déverrouiller" }).click();
+  await titre().filter({ hasText: "État" }).waitFor();
+
+  await aller("appareil");
+  await page.getByLabel("Mode nuit (filtre rouge)").uncheck();
+  await enregistrer();
+  assert.deepEqual(await fond(), [r0, v0, b0]);
+  const apres = await appareil();
+  assert.deepEqual([apres.horloge, apres.horloge_utc, apres.nuit, apres.intensite_nuit], ["groupe-date-heure", true, false, 50]);
+  await page.evaluate((r) => window.tarvik.invoke("enregistrer_appareil", { valeur: r }), avant);
+  await aller("etat");
 });
 
 test("device language set to English turns the pages to English", async () => {
