@@ -973,7 +973,8 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   const rappels = page.locator('section[aria-labelledby="notifications-rappels"]');
   await rappels.getByRole("button", { name: "Ajouter un rappel" }).click();
   await page.getByLabel("Titre du rappel").fill("   ");
-  await page.getByLabel("Échéance").fill(jour(-1) + "T09:00");
+  await page.getByLabel("Échéance").fill(jour(-1));
+  await page.getByLabel("Heure", { exact: true }).fill("09:00");
   await rappels.getByRole("button", { name: "Enregistrer" }).click();
   await alerte().filter({ hasText: "Donnez un titre au rappel." }).waitFor();
   await page.getByLabel("Titre du rappel").fill("Essayer le groupe électrogène");
