@@ -565,6 +565,97 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   assert.ok((await valeurDe(accueil("jours_eau"))) < joursEau, "fewer days of water");
 });
 
+// The line under a date field: what it understood, or why it cannot take the text.
+const lectureDe = (champ) => page.locator(".champ-date", { has: champ }).locator(".aide");
+const luSous = async (champ) => (await lectureDe(champ).textContent()).trim();
+// Typed key by key as a person does, then the field is left.
+async function taper(champ, texte) {
+  await champ.fill("");
+  await champ.pressSequentially(texte);
+  await champ.blur();
+}
+// Days since a stored day (local calendar, as the pages count), whatever its year.
+function joursDepuis(annee, mois, jourDuMois) {
+  const ici = new Date();
+  const d = new Date(0);
+  d.setUTCFullYear(annee, mois - 1, jourDuMois);
+  return Math.round((Date.UTC(ici.getFullYear(), ici.getMonth(), ici.getDate()) - d.getTime()) / 86_400_000);
+}
+
+test("dates as a person types them: digits, slashes or the stored form read back before saving; an impossible day, an unreadable text and a far year asked again", async () => {
+  await aller("stocks");
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  const peremptionDe = async (nom) =>
+    (await page.evaluate(() => window.tarvik.invoke("stocks", {}))).find((a) => a.nom === nom)?.peremption;
+  await page.getByRole("button", { name: "Ajouter un article" }).click();
+  await page.getByLabel("Catégorie").selectOption("hygiene");
+  await page.getByLabel("Produit").fill("Savon");
+  const champ = page.getByLabel("Date de péremption");
+  assert.equal(await luSous(champ), "Par exemple 30/06/2027 ou 30062027.");
+  for (const [tape, compris] of [
+    ["30062027", "mercredi 30 juin 2027"],
+    ["30/06/2027", "mercredi 30 juin 2027"],
+    ["2027-06-30", "mercredi 30 juin 2027"],
+    ["1.7.2027", "jeudi 1 juillet 2027"],
+  ]) {
+    await taper(champ, tape);
+    assert.equal(await luSous(champ), `Compris : ${compris}.`, tape);
+  }
+  // Refused in the page: the save sends nothing and brings the person back to the field.
+  for (const [tape, raison] of [
+    ["31/02/2027", "Ce jour n'existe pas : février 2027 n'a que 28 jours."],
+    ["demain", "Date non comprise : écrivez le jour, le mois et l'année, par exemple 30/06/2027 ou 30062027."],
+    ["30/06/27", "Écrivez l'année en entier, sur quatre chiffres : par exemple 30/06/2027."],
+  ]) {
+    await taper(champ, tape);
+    assert.equal(await luSous(champ), raison, tape);
+    assert.equal(await champ.getAttribute("aria-invalid"), "true");
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    assert.equal(await champ.evaluate((e) => e.validationMessage), raison);
+    assert.ok(await champ.evaluate((e) => e === document.activeElement), "the focus is back on the date");
+    if (tape === "31/02/2027") await capture("date-refusee");
+  }
+  assert.equal(await peremptionDe("Savon"), undefined, "nothing was sent");
+  // Typed as digits, kept as the day meant.
+  await taper(champ, "30062027");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Article enregistré.").waitFor();
+  assert.equal(await peremptionDe("Savon"), "2027-06-30");
+  const savon = page.locator('li[data-article="Savon"]');
+  await savon.getByText("(30/06/2027)").waitFor();
+
+  // A far year is taken only once confirmed, then shown as stored (not as 1905).
+  await savon.getByRole("button", { name: "Modifier — Savon" }).click();
+  assert.equal(await champ.inputValue(), "30/06/2027");
+  await taper(champ, "27/01/0005");
+  const lointaine = "L'année 0005 est loin d'aujourd'hui : corrigez la date, ou confirmez-la.";
+  assert.equal(await luSous(champ), "Compris : jeudi 27 janvier 0005. " + lointaine);
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  assert.equal(await champ.evaluate((e) => e.validationMessage), lointaine);
+  await capture("date-lointaine");
+  assert.equal(await peremptionDe("Savon"), "2027-06-30");
+  await page.getByLabel("Oui, l'année 0005 est juste").check();
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Article enregistré.").waitFor();
+  assert.equal(await peremptionDe("Savon"), "0005-01-27");
+  await savon.getByText(`Périmé depuis ${joursDepuis(5, 1, 27)} j`).waitFor();
+  await savon.getByText("(27/01/0005)").waitFor();
+  // Opened again, the stored far year is asked about again; corrected, it goes.
+  await savon.getByRole("button", { name: "Modifier — Savon" }).click();
+  assert.equal(await champ.inputValue(), "27/01/0005");
+  await page.getByLabel("Oui, l'année 0005 est juste").waitFor();
+  await taper(champ, "1992027");
+  assert.equal(await luSous(champ), "Date non comprise : écrivez le jour, le mois et l'année, par exemple 30/06/2027 ou 30062027.");
+  await taper(champ, "01092027");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Article enregistré.").waitFor();
+  assert.equal(await peremptionDe("Savon"), "2027-09-01");
+
+  await savon.getByRole("button", { name: "Supprimer — Savon" }).click();
+  await page.getByRole("button", { name: "Supprimer définitivement" }).click();
+  await page.getByText("Article supprimé.").waitFor();
+});
+
 test("first hour: cellar, upkeep and car, reviews, object settings", async () => {
   await aller("cave");
   await titre().filter({ hasText: "Cave à vin" }).waitFor();
@@ -965,7 +1056,8 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   const rappels = page.locator('section[aria-labelledby="notifications-rappels"]');
   await rappels.getByRole("button", { name: "Ajouter un rappel" }).click();
   await page.getByLabel("Titre du rappel").fill("   ");
-  await page.getByLabel("Échéance").fill(jour(-1) + "T09:00");
+  await page.getByLabel("Échéance").fill(jour(-1));
+  await page.getByLabel("Heure", { exact: true }).fill("09:00");
   await rappels.getByRole("button", { name: "Enregistrer" }).click();
   await alerte().filter({ hasText: "Donnez un titre au rappel." }).waitFor();
   await page.getByLabel("Titre du rappel").fill("Essayer le groupe électrogène");
@@ -1308,6 +1400,16 @@ test("device language set to English turns the pages to English", async () => {
   // says otherwise: the event `territoire` turns it American at once.
   const menuSacs = page.locator('nav button[data-page="sacs"]');
   assert.equal(await menuSacs.textContent(), "Grab bags");
+  // Dates are read day first in British English.
+  await aller("stocks");
+  await page.getByRole("button", { name: "Edit — Riz" }).click();
+  const peremption = page.getByLabel("Expiry date");
+  assert.equal(await peremption.inputValue(), jourLu(10));
+  await taper(peremption, "30062027");
+  assert.equal(await luSous(peremption), "Understood: Wednesday, 30 June 2027.");
+  await taper(peremption, "6/30/2027");
+  assert.equal(await luSous(peremption), "Date not understood: write the day, month and year, for example 30/06/2027 or 30062027.");
+  await page.getByRole("button", { name: "Cancel" }).click();
   // The United Kingdom chosen on the territory page: a council needs its nation, in the core's words.
   await aller("territoire");
   await page.getByLabel("United Kingdom").check();
@@ -1354,6 +1456,17 @@ test("device language set to English turns the pages to English", async () => {
   await capture("notifications-us");
   await aller("stocks");
   await page.locator('li[data-du="Riz"]').getByText(`(${jourLu(10, true)})`).waitFor();
+  // In American English the month comes first, typed as shown.
+  await page.getByRole("button", { name: "Edit — Riz" }).click();
+  assert.equal(await peremption.inputValue(), jourLu(10, true));
+  for (const tape of ["6/30/2027", "06302027", "2027-06-30"]) {
+    await taper(peremption, tape);
+    assert.equal(await luSous(peremption), "Understood: Wednesday, June 30, 2027.", tape);
+  }
+  await taper(peremption, "30/06/2027");
+  assert.equal(await luSous(peremption), "Date not understood: write the month, day and year, for example 06/30/2027 or 06302027.");
+  await capture("date-us");
+  await page.getByRole("button", { name: "Cancel" }).click();
 });
 
 test("kitchen garden and the knives law follow the territory", async () => {

@@ -1,5 +1,7 @@
 // How soon a date falls, as the pages colour it and say it in words: past,
 // within the warning threshold, within three times it, later, or no date.
+import { jourUTC } from "./dates";
+
 export type EtatDate = "depasse" | "urgent" | "proche" | "loin" | "sans_date";
 
 const JOUR = 86_400_000;
@@ -7,7 +9,7 @@ const JOUR = 86_400_000;
 // Whole days from today (local calendar) to the YYYY-MM-DD date; negative when past.
 export function joursAvant(date: string, aujourdhui = new Date()): number {
   const [a, m, j] = date.split("-").map(Number);
-  const cible = Date.UTC(a, m - 1, j);
+  const cible = jourUTC(a, m, j);
   const jour = Date.UTC(aujourdhui.getFullYear(), aujourdhui.getMonth(), aujourdhui.getDate());
   return Math.round((cible - jour) / JOUR);
 }

@@ -7,6 +7,7 @@ import fr from "../dictionnaires/fr.json";
 import en from "../dictionnaires/en.json";
 import enGB from "../dictionnaires/en-GB.json";
 import enUS from "../dictionnaires/en-US.json";
+import { jourUTC } from "./dates";
 
 type Section = Record<string, string>;
 type Dictionnaire = Record<string, Section>;
@@ -88,13 +89,33 @@ export function jours(n: number, chiffres = 1): string {
   return t(forme === "one" ? "commun.jours_un" : "commun.jours", { n: nombre(n, chiffres) });
 }
 
+// A day in the page language. Intl reads the years 0 to 99 as 19xx and
+// may turn to the Julian calendar before 1582: the day is formatted at its
+// place in the 400-year Gregorian cycle between 2000 and 2399 (same
+// weekday, same month lengths), and its own year written back in four
+// digits, so that a stored 0005 never shows as 1905.
+function formaterJour(annee: number, mois: number, jour: number, options: Intl.DateTimeFormatOptions): string {
+  const proche = 2000 + ((((annee - 2000) % 400) + 400) % 400);
+  return new Intl.DateTimeFormat(textes.langue, { timeZone: "UTC", ...options })
+    .formatToParts(jourUTC(proche, mois, jour))
+    .map((p) => (p.type === "year" ? String(annee).padStart(4, "0") : p.value))
+    .join("");
+}
+
 // A day the core writes YYYY-MM-DD (a time after it is dropped), in the
-// page language: 17/12/2026, or 12/17/2026 in American English. The day is
-// read and written in UTC so that no time zone moves it; any other text
-// is shown as it is.
-export function date(texte: string): string {
+// page language: 17/12/2026, or 12/17/2026 in American English. Any other
+// text is shown as it is.
+function jourStocke(texte: string, options: Intl.DateTimeFormatOptions): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(texte);
-  if (!m) return texte;
-  const jour = Date.UTC(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
-  return new Intl.DateTimeFormat(textes.langue, { timeZone: "UTC", day: "2-digit", month: "2-digit", year: "numeric" }).format(jour);
+  return m ? formaterJour(Number(m[1]), Number(m[2]), Number(m[3]), options) : texte;
+}
+export const date = (texte: string) => jourStocke(texte, { day: "2-digit", month: "2-digit", year: "numeric" });
+// The same day in words, with its weekday ("mercredi 30 juin 2027"), so
+// that day and month cannot be taken one for the other.
+export const dateEnLettres = (texte: string) =>
+  jourStocke(texte, { weekday: "long", day: "numeric", month: "long", year: "numeric" });
+
+// A month and its year in words ("février 2027").
+export function moisEnLettres(annee: number, mois: number): string {
+  return formaterJour(annee, mois, 1, { month: "long", year: "numeric" });
 }
