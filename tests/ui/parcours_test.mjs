@@ -1321,6 +1321,27 @@ test("kitchen garden and the knives law follow the territory", async () => {
   await page.locator('[data-potager="uk"] [data-message]').filter({ hasText: "Tarvik shows no sowing and planting calendar for the United Kingdom" }).waitFor();
   await page.locator("[data-plantes-toxiques]").getByText("Call 999 or go to A&E", { exact: false }).waitFor();
   await capture("potager-uk");
+  // The UK guides count food in days to keep, not in kcal: the stocks and the
+  // calculators give those days and why, never "no member" or a need of 0 kcal.
+  await aller("stocks");
+  const vivres = page.locator("[data-nourriture-en-jours]");
+  await vivres.filter({ hasText: "Non-perishable food to keep at home: 3 days" }).waitFor();
+  await page.getByText("The UK guides count food in days, not in kcal.", { exact: false }).first().waitFor();
+  assert.equal(await page.getByText("No member recorded").count(), 0);
+  assert.equal(await page.locator('[data-chiffre="kcal_par_jour"]').textContent(), "need: not counted in kcal");
+  await capture("stocks-uk");
+  await aller("etat");
+  await vivres.filter({ hasText: "3 days" }).waitFor();
+  assert.equal(await page.getByText("No member recorded").count(), 0);
+  await aller("calculs");
+  await page.getByRole("radio", { name: "Water and food needs and autonomy", exact: true }).check();
+  await page.getByRole("button", { name: "Calculate" }).click();
+  const besoinsUk = page.locator('[data-resultat="besoins"]');
+  await besoinsUk.locator('[data-chiffre="nourriture"] [data-nourriture-en-jours]').filter({ hasText: "3 days" }).waitFor();
+  await besoinsUk.locator('[data-chiffre="nourriture"]').getByText("so food needs are not calculated in kcal for the UK", { exact: false }).waitFor();
+  assert.equal(await besoinsUk.getByRole("columnheader", { name: "Energy a day" }).count(), 0);
+  await capture("calculs-uk");
+
   // No nation yet: the law asks for one.
   await appeler("choisir_territoire", { id: "uk", etat: null, comte: null, langue: "en" });
   await aller("sacs");
