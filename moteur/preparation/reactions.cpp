@@ -12,6 +12,7 @@
 #include "moteur/assistant/libelles_salles.h"
 #include "moteur/assistant/motifs_partages.h"
 #include "moteur/calculs/besoins.h"
+#include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/commun/erreur.h"
@@ -514,14 +515,28 @@ FicheReaction fiche_reaction(base::Connexion& connexion, std::int64_t habitation
                 const std::string unite = anglais ? (d == 1 ? "day" : "days") : (d < 2 ? "jour" : "jours");
                 return t(fr, en) + " " + t("pour", "for") + " " + nombre_une_decimale(d, anglais) + " " + unite;
             };
+            const std::string sans_eau = t("pas d'eau en réserve", "no water stored");
+            const std::string sans_nourriture = t("pas de nourriture en réserve", "no food stored");
+            const std::string reserves = t("réserves de ce lieu", "supplies at this place") + t.sep;
             std::string detail;
-            if (w > 0 || f > 0)
-                detail = t("réserves de ce lieu", "supplies at this place") + t.sep +
-                         (w > 0 ? duree("eau", "water", w) : t("pas d'eau en réserve", "no water stored")) + ", " +
-                         (f > 0 ? duree("nourriture", "food", f) : t("pas de nourriture en réserve", "no food stored")) + ".";
-            else
+            if (territoire == foyer::Territoire::royaume_uni) {
+                // The UK guides count food in days to keep, not in kcal: no days
+                // covered can be computed, so say whether food is held and what
+                // the guides ask for.
+                const bool nourriture = autonomie.nourriture.en_stock > 0 || autonomie.articles_sans_kcal > 0;
+                const auto& d = calculs::definitions::nourriture_jours;
+                detail = (w > 0 || nourriture ? reserves + (w > 0 ? duree("eau", "water", w) : sans_eau) + ", " +
+                                                    (nourriture ? "food stored" : sans_nourriture) + "."
+                                              : std::string("no water or food supplies recorded for this place.")) +
+                         " Food: " + std::string(d.citation.value_or(d.libelle)) + ". " +
+                         std::string(d.remarque.value_or(""));
+            } else if (w > 0 || f > 0) {
+                detail = reserves + (w > 0 ? duree("eau", "water", w) : sans_eau) + ", " +
+                         (f > 0 ? duree("nourriture", "food", f) : sans_nourriture) + ".";
+            } else {
                 detail = t("aucune réserve d'eau ni de nourriture enregistrée pour ce lieu.",
                            "no water or food supplies recorded for this place.");
+            }
             ajouter("tenir", t("Tenir sur place", "Hold out at home"), detail);
         }
     }

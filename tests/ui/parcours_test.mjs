@@ -116,11 +116,55 @@ async function verifierAccessibilite(nom) {
   assert.deepEqual(graves, [], "accessibility of " + nom);
 }
 
+// The French sentences of the interface's dictionary (four words or more,
+// cut at the placeholders) whose British or American twin differs: none may
+// show on a page in that English.
+const lireDictionnaire = (nom) => JSON.parse(readFileSync(join(racineSources, "ui", "src", "dictionnaires", nom), "utf8"));
+function phrasesFrancaises(variante) {
+  const fr = lireDictionnaire("fr.json");
+  const en = lireDictionnaire("en.json");
+  const enVariante = lireDictionnaire(variante + ".json");
+  const phrases = new Set();
+  for (const [section, entrees] of Object.entries(fr))
+    for (const [cle, texte] of Object.entries(entrees)) {
+      if ((enVariante[section]?.[cle] ?? en[section]?.[cle]) === texte) continue;
+      for (const morceau of texte.split(/\{\w+\}/))
+        for (const phrase of morceau.split(/(?<=[.!?…])\s+/).map((p) => p.trim()))
+          if (phrase.split(/\s+/).filter((mot) => /\p{L}/u.test(mot)).length >= 4) phrases.add(phrase);
+    }
+  return [...phrases];
+}
+const francais = { "en-GB": phrasesFrancaises("en-GB"), "en-US": phrasesFrancaises("en-US") };
+
+// Every text node and every announced attribute of an English page that
+// holds one of those sentences.
+async function verifierSansFrancais(nom) {
+  const langue = await page.evaluate(() => document.documentElement.lang);
+  if (!(langue in francais)) return;
+  const trouves = await page.evaluate((phrases) => {
+    const textes = [];
+    const marche = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = marche.nextNode(); n; n = marche.nextNode())
+      if (!["SCRIPT", "STYLE"].includes(n.parentElement?.tagName ?? "")) textes.push(n.textContent);
+    for (const e of document.body.querySelectorAll("[aria-label], [title], [placeholder], [alt]"))
+      for (const a of ["aria-label", "title", "placeholder", "alt"]) if (e.hasAttribute(a)) textes.push(e.getAttribute(a));
+    const vus = [];
+    for (const brut of textes) {
+      const texte = brut.replace(/\s+/g, " ").trim();
+      const phrase = texte && phrases.find((p) => texte.includes(p));
+      if (phrase) vus.push(`«${phrase}» in «${texte.slice(0, 160)}»`);
+    }
+    return [...new Set(vus)];
+  }, francais[langue]);
+  assert.deepEqual(trouves, [], "French sentences on the English page " + nom);
+}
+
 // Once no command is under way, so that the page shows what it loaded.
 async function capture(nom) {
   await page.locator(".progression .roue").waitFor({ state: "detached" });
   await page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
   await verifierAccessibilite(nom);
+  await verifierSansFrancais(nom);
 }
 const titre = () => page.locator("h1");
 const alerte = () => page.getByRole("alert");
@@ -1395,6 +1439,12 @@ test("device language set to English turns the pages to English", async () => {
   }
   await aller("membres");
   await page.locator('li[data-membre="Alicia"]').getByText("Adult").waitFor();
+  // The core's French-only texts in English: a task of the French catalogue, France's emergency numbers.
+  await aller("preparation");
+  await page.locator('[data-bloc="socle"] [data-tache="kit"]').getByText("Put together an emergency kit to last 72 hours", { exact: false }).waitFor();
+  await aller("territoire");
+  await page.locator('li[data-numero="samu"]').getByText("SAMU (emergency medical service)").waitFor();
+  await page.locator('li[data-numero="sms"]').getByText("Deaf, hard of hearing").waitFor();
 
   // British wording from the fr-FR locale until the household's territory
   // says otherwise: the event `territoire` turns it American at once.
@@ -1421,6 +1471,7 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByText("Territory saved.").waitFor();
   await page.getByRole("heading", { name: "Current territory: United Kingdom" }).waitFor();
   await page.locator('li[data-numero="nhs111"] strong.numero').filter({ hasText: "111" }).waitFor();
+  await page.locator('li[data-numero="nhs111"]').getByText("England, Scotland and Wales").waitFor();
   // Entries made under France are reported until the report is closed.
   const rapport = page.locator("[data-rapport]");
   await rapport.getByRole("heading", { name: "Entries still following France" }).waitFor();
@@ -1514,6 +1565,7 @@ test("kitchen garden and the knives law follow the territory", async () => {
   await loi.getByRole("heading", { name: "The law on carrying a knife in your grab bag" }).waitFor();
   await loi.getByRole("heading", { name: /^England and Wales — Carrying a knife/ }).waitFor();
   await loi.locator("[data-absence]").filter({ hasText: "has not been verified in Tarvik yet" }).waitFor();
+  await loi.getByText("nothing can be concluded from it about the law", { exact: false }).first().waitFor();
   assert.equal(await loi.locator("li.adresse").count(), 0, "no address that no source gives");
   await loi.locator("[data-avertissement]").filter({ hasText: "This is information, not legal advice." }).waitFor();
   await capture("sacs-loi-uk");
@@ -1524,6 +1576,27 @@ test("kitchen garden and the knives law follow the territory", async () => {
   await page.locator('[data-potager="uk"] [data-message]').filter({ hasText: "Tarvik shows no sowing and planting calendar for the United Kingdom" }).waitFor();
   await page.locator("[data-plantes-toxiques]").getByText("Call 999 or go to A&E", { exact: false }).waitFor();
   await capture("potager-uk");
+  // The UK guides count food in days to keep, not in kcal: the stocks and the
+  // calculators give those days and why, never "no member" or a need of 0 kcal.
+  await aller("stocks");
+  const vivres = page.locator("[data-nourriture-en-jours]");
+  await vivres.filter({ hasText: "Non-perishable food to keep at home: 3 days" }).waitFor();
+  await page.getByText("The UK guides count food in days, not in kcal.", { exact: false }).first().waitFor();
+  assert.equal(await page.getByText("No member recorded").count(), 0);
+  assert.equal(await page.locator('[data-chiffre="kcal_par_jour"]').textContent(), "need: not counted in kcal");
+  await capture("stocks-uk");
+  await aller("etat");
+  await vivres.filter({ hasText: "3 days" }).waitFor();
+  assert.equal(await page.getByText("No member recorded").count(), 0);
+  await aller("calculs");
+  await page.getByRole("radio", { name: "Water and food needs and autonomy", exact: true }).check();
+  await page.getByRole("button", { name: "Calculate" }).click();
+  const besoinsUk = page.locator('[data-resultat="besoins"]');
+  await besoinsUk.locator('[data-chiffre="nourriture"] [data-nourriture-en-jours]').filter({ hasText: "3 days" }).waitFor();
+  await besoinsUk.locator('[data-chiffre="nourriture"]').getByText("so food needs are not calculated in kcal for the UK", { exact: false }).waitFor();
+  assert.equal(await besoinsUk.getByRole("columnheader", { name: "Energy a day" }).count(), 0);
+  await capture("calculs-uk");
+
   // No nation yet: the law asks for one.
   await appeler("choisir_territoire", { id: "uk", etat: null, comte: null, langue: "en" });
   await aller("sacs");

@@ -9,6 +9,7 @@
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/objets/articles_stock.h"
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/stockage.h"
 #include "moteur/preparation/reflexes.h"
@@ -274,6 +275,33 @@ TEST_F(FicheReactionTest, MissingItemsAndExpiredGoBagItems) {
     EXPECT_TRUE(trouver(f, "radio")->perime);
     EXPECT_EQ(trouver(f, "radio")->emplacements, (std::vector<std::string>{"sac de Alice"}));
     EXPECT_NE(f.source.find(" ; date dépassée"), std::string::npos);
+}
+
+// The United Kingdom counts food in days to keep, not in kcal: food held at
+// home is never "no food stored", and the line gives the guides' days.
+TEST_F(FicheReactionTest, UnitedKingdomFoodIsCountedInDaysNotInKcal) {
+    foyer::ecrire_reglage(c_, "territoire", "uk");
+    membre("Alice", "adulte", 1980);
+    objets::ArticleStock riz;
+    riz.categorie = "nourriture";
+    riz.nom = "Rice";
+    riz.quantite = 2;
+    riz.unite = "kg";
+    const auto id = objets::enregistrer_article_stock(c_, riz);
+    const auto detail_tenir = [&] {
+        const auto f = fiche("inondation", Depart::rester);
+        const auto p = std::find_if(f.priorites.begin(), f.priorites.end(), [](const auto& x) { return x.cle == "tenir"; });
+        return p == f.priorites.end() ? std::string("(none)\n" + f.source) : p->detail;
+    };
+    const std::string jours_uk =
+        " Food: Keep non-perishable food for 3 days that does not need refrigeration or cooking. The UK guides count "
+        "food in days, not in kcal. No UK source in Tarvik gives a daily food energy figure, so food needs are not "
+        "calculated in kcal for the UK.";
+    EXPECT_EQ(detail_tenir(), "supplies at this place: no water stored, food stored." + jours_uk);
+    objet("eau", "", 12, std::nullopt, cave_);  // 18 litres, 3 a day
+    EXPECT_EQ(detail_tenir(), "supplies at this place: water for 6 days, food stored." + jours_uk);
+    objets::supprimer_article_stock(c_, id);
+    EXPECT_EQ(detail_tenir(), "supplies at this place: water for 6 days, no food stored." + jours_uk);
 }
 
 TEST_F(FicheReactionTest, HouseholdWithoutMembers) {

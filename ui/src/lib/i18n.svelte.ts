@@ -71,6 +71,23 @@ export function tOu(cle: string, repli: string, valeurs: Record<string, string |
   return texte === cle ? repli : texte;
 }
 
+// A text the core gives in French only (an emergency number's label, a
+// task of the French catalogue), in the page language: the entry `cle`
+// when `texte` is its French wording, else `texte` as it is (a text the
+// household wrote, or one the core already gives in its own English).
+export function tCoeur(cle: string, texte: string): string {
+  const point = cle.indexOf(".");
+  return dictionnaires.fr[cle.slice(0, point)]?.[cle.slice(point + 1)] === texte ? t(cle) : texte;
+}
+
+// The same for a text known only by its wording: the entry of `section`
+// whose French is `texte`, else `texte` as it is.
+export function tCoeurDans(section: string, texte: string): string {
+  for (const [entree, francais] of Object.entries(dictionnaires.fr[section] ?? {}))
+    if (francais === texte) return t(`${section}.${entree}`);
+  return texte;
+}
+
 // A section as a list of (key, label), in the dictionary's order: the
 // choices of a select.
 export function choix(section: string): [string, string][] {
