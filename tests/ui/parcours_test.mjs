@@ -810,6 +810,17 @@ test("calculators: needs and autonomy, shopping list, medicine rotation, each wi
   const courses = page.locator('[data-resultat="courses"]');
   await courses.getByRole("heading", { name: "À acheter" }).waitFor();
   assert.ok((await courses.locator("[data-hypothese]").count()) > 0, "the shopping list shows its assumptions");
+  // A radio put in the house is no longer a radio to buy.
+  const radio = courses.locator("li", { hasText: "Radio à piles ou à dynamo" });
+  await radio.waitFor();
+  await page.evaluate(async () => {
+    const maison = (await window.tarvik.invoke("habitations", {})).find((h) => h.nom === "Maison de Lyon");
+    await window.tarvik.invoke("enregistrer_objet", { objet: { habitation_id: maison.id, genre: "radio", quantite: 1 } });
+  });
+  await page.getByRole("button", { name: "Calculer" }).click();
+  await radio.waitFor({ state: "detached" });
+  await courses.locator("li", { hasText: "Batterie externe" }).waitFor();
+  assert.equal(await courses.locator("li", { hasText: "Ouvre-boîte" }).textContent(), "Ouvre-boîte (Tarvik, fiches de préparation, fiche 4)");
   await capture("calculs-courses");
 
   await page.getByLabel("Rotation des médicaments").check();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/chemins/chemins.h"
@@ -137,6 +138,28 @@ TEST_F(CommandesReserves, ShoppingListOfAnEmptyHousehold) {
     }
     EXPECT_EQ(banc.appeler("liste_de_courses", {{"jours", -1}}).erreur, "The duration must be a positive number of days.");
     EXPECT_TRUE(banc.appeler("liste_de_courses").erreur);
+}
+
+// A radio on a shelf of the secondary place and a power bank in the house
+// are held, as the equipment review counts them; a battery charger holds
+// no batteries.
+TEST_F(CommandesReserves, ShoppingListCountsTheHouseholdsObjects) {
+    executer(R"(
+INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal'), (2, 'Chalet', 'secondaire');
+INSERT INTO objets (habitation_id, genre, nom, quantite) VALUES (1, 'batterie-externe', '', 1), (2, 'radio', '', 1),
+  (1, 'chargeur-piles', '', 1), (1, 'rechaud', '', 1);
+INSERT INTO objets (habitation_id, genre, nom, quantite, retire_le) VALUES (1, 'couverture-survie', '', 1, '2025-01-01');)");
+    const auto r = banc.appeler("liste_de_courses", {{"jours", 3}});
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    std::vector<std::string> noms;
+    for (const auto& m : r.resultat->at("manquants")) noms.push_back(m.at("nom"));
+    const auto manque = [&](const char* nom) { return std::find(noms.begin(), noms.end(), nom) != noms.end(); };
+    EXPECT_FALSE(manque("Radio à piles ou à dynamo"));
+    EXPECT_FALSE(manque("Batterie externe"));
+    EXPECT_FALSE(manque("Réchaud de camping"));
+    EXPECT_TRUE(manque("Piles de rechange"));
+    EXPECT_TRUE(manque("Couverture de survie")) << "a removed object is no longer held";
+    EXPECT_EQ(noms.size(), 31u);
 }
 
 // The French rows would ask a household holding a Flashlight for a "Lampe
