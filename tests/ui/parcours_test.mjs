@@ -253,11 +253,27 @@ test("a place whose plan cannot be read shows why and can still be deleted", asy
   assert.deepEqual(await page.locator("li[data-lieu]").evaluateAll((l) => l.map((e) => e.dataset.lieu)), ["Maison de Lyon"]);
 });
 
-test("go-bags show the bag's summary", async () => {
+test("go-bags show the bag's summary, its water counted from the item's name", async () => {
   await aller("sacs");
   await titre().filter({ hasText: "Sacs d'évacuation" }).waitFor();
   await page.getByRole("heading", { name: "Résumé" }).waitFor();
+  const eau = page.locator('dd[data-valeur="eau"]');
+  const ajouterEau = async () => {
+    await page.getByLabel("Objet", { exact: true }).fill("Eau 1,5 L");
+    await page.getByLabel("Quantité", { exact: true }).fill("2");
+    await page.getByLabel("Déjà dans le sac").check();
+    await page.getByRole("button", { name: "Ajouter l'objet" }).click();
+    await page.getByText("Objet ajouté.").waitFor();
+  };
+  // Two bottles of 1.5 L are 3 L, half of what an adult's bag should hold.
+  await ajouterEau();
+  await eau.filter({ hasText: /^3 L/ }).waitFor();
+  assert.equal((await eau.textContent()).trim(), "3 L — conseillé pour ce sac : 6 L");
+  await page.locator("[data-eau-courte]").filter({ hasText: "il ne compte pas comme complet" }).waitFor();
   await capture("sacs");
+  await ajouterEau();
+  await eau.filter({ hasText: /^6 L — / }).waitFor();
+  await page.locator("[data-eau-courte]").waitFor({ state: "detached" });
 });
 
 // YYYY-MM-DD, n days from today (local calendar, as the pages count).
