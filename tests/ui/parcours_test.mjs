@@ -698,14 +698,21 @@ test("reaction sheet: a hazard, the household's decision and what is happening",
 });
 
 test("family plan: two contacts, a meeting point on a map element, a refused save", async () => {
-  await page.evaluate(() =>
-    window.tarvik.invoke("enregistrer_element_carte", {
-      element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
-    }),
-  );
   await aller("plan_familial");
   await titre().filter({ hasText: "Plan familial" }).waitFor();
   await page.getByText("Aucun contact pour l'instant.").waitFor();
+  // This version has no map page: the meeting point's form says so rather
+  // than sending there.
+  await page.getByRole("button", { name: "Ajouter un point de rendez-vous" }).click();
+  await page.getByText("La carte n'est pas disponible dans cette version : ce rendez-vous ne peut pas encore y être placé.", { exact: false }).waitFor();
+  await page.getByRole("button", { name: "Annuler" }).click();
+  // A map element saved through the core: no page of this version makes one.
+  await page.evaluate(async () => {
+    await window.tarvik.invoke("enregistrer_element_carte", {
+      element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
+    });
+    await window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null });
+  });
   const ajouterContact = async (nom, telephone, extra = {}) => {
     await page.getByRole("button", { name: "Ajouter un contact" }).click();
     await page.getByLabel("Nom", { exact: true }).fill(nom);
@@ -756,6 +763,8 @@ test("crisis plans: progress and alerts, the meeting point as destination", asyn
   await socle.getByRole("button", { name: "Ouvrir le plan Socle commun" }).click();
   const plan = page.locator('[data-plan-ouvert="socle"]');
   await plan.getByRole("heading", { name: "Conduite officielle" }).waitFor();
+  // Routes are drawn on a map this version does not have: said, not sent to.
+  await plan.getByText("Aucun itinéraire : ils se tracent sur la carte, qui n'est pas disponible dans cette version.").waitFor();
   await plan.locator('select[name="destination"]').selectOption({ label: "Devant l'église (Hors du quartier)" });
   await plan.getByLabel("Se déplacer").selectOption("pied");
   await plan.getByLabel("Pièce de mise à l'abri").fill("Cuisine du bas");
