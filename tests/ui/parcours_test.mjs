@@ -579,6 +579,15 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
   await titre().filter({ hasText: "Bilans" }).waitFor();
   await page.getByRole("heading", { name: "Bilan de l'équipement" }).waitFor();
   await page.getByRole("heading", { name: "Rangement des armes" }).waitFor();
+  // The level says the share of the essentials covered, as the count does:
+  // half is not "nearly complete".
+  const couverture = await page.locator("p[data-niveau]").textContent();
+  const [, couverts, indispensables] = /Indispensables couverts : (\d+) sur (\d+)/.exec(couverture).map(Number);
+  const part = couverts / indispensables;
+  const attendu = couverts === 0 ? "Aucun indispensable couvert" : part >= 0.9 ? "Au moins 9 indispensables sur 10"
+    : part >= 0.5 ? "La moitié des indispensables ou plus" : "Moins de la moitié des indispensables";
+  assert.ok(couverture.trim().startsWith(attendu), couverture);
+  assert.doesNotMatch(couverture, /complet/i);
   await capture("revues");
 
   // A rifle with nothing said about it: its class and storage are asked
