@@ -19,6 +19,7 @@
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/articles_stock.h"
+#include "moteur/objets/stockage.h"
 
 namespace tarvik::app {
 
@@ -88,7 +89,9 @@ void enregistrer_commandes_calculs(RegistreCommandes& registre) {
             const auto membres = foyer::charger_membres(connexion);
             const auto ressources = calculs::besoins_du_foyer(connexion);
             const auto sacs = calculs::sacs_des_membres(connexion, genres.get());
-            return calculs::liste_de_courses(territoire, membres, ressources, sacs, objets::jours_depuis_epoque(), jours);
+            const auto objets_en_service = objets::charger_objets(connexion, std::nullopt, false);
+            return calculs::liste_de_courses(territoire, membres, ressources, sacs, objets_en_service,
+                                             objets::jours_depuis_epoque(), jours);
         });
         return calculs::liste_courses_en_json(liste, langue_interface());
     });

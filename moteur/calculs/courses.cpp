@@ -7,6 +7,7 @@
 #include "moteur/calculs/rotation.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/objets/catalogue.h"
 
 namespace tarvik::calculs {
 
@@ -16,101 +17,102 @@ using Json = nlohmann::ordered_json;
 using P = PublicConseil;
 
 // Tarvik's preparation sheets, sheet by sheet (3 water, 4 food, 5 health
-// and hygiene, 6 energy and warmth, 7 papers and money).
+// and hygiene, 6 energy and warmth, 7 papers and money). The kinds are the
+// catalogue's own for the row's article, none where the catalogue has none.
 const std::vector<ArticleConseille> liste_fr = {
     {"eau", "Comprimés de désinfection de l'eau (dernier recours)",
-     {"pastille", "desinfection", "decontamination", "purification"}, 3, P::tous},
+     {"pastille", "desinfection", "decontamination", "purification"}, 3, P::tous, {"pastilles-eau"}},
     {"nourriture", "Lait infantile 1er âge liquide prêt à l'emploi", {"lait infantile", "lait 1er age", "lait bebe"}, 4,
-     P::bebe},
-    {"nourriture", "Petits pots", {"petit pot"}, 4, P::bebe},
+     P::bebe, {"lait-infantile"}},
+    {"nourriture", "Petits pots", {"petit pot"}, 4, P::bebe, {"petits-pots"}},
     {"nourriture", "Nourriture pour animaux", {"nourriture pour animaux", "nourriture animale", "croquette", "patee"}, 4,
-     P::animaux},
-    {"outillage", "Ouvre-boîte", {"ouvre boite"}, 4, P::tous},
-    {"outillage", "Couteau multifonction", {"couteau"}, 4, P::tous},
-    {"outillage", "Couverts", {"couvert"}, 4, P::tous},
-    {"medicaments", "Copie des ordonnances", {"ordonnance"}, 5, P::traitement},
-    {"medicaments", "Pansements", {"pansement"}, 5, P::tous},
-    {"medicaments", "Compresses stériles", {"compresse"}, 5, P::tous},
-    {"medicaments", "Désinfectant", {"desinfectant", "antiseptique"}, 5, P::tous},
-    {"medicaments", "Sparadrap", {"sparadrap"}, 5, P::tous},
-    {"medicaments", "Bande", {"bande"}, 5, P::tous},
-    {"medicaments", "Ciseaux", {"ciseaux"}, 5, P::tous},
+     P::animaux, {"nourriture-animaux"}},
+    {"outillage", "Ouvre-boîte", {"ouvre boite"}, 4, P::tous, {"ouvre-boite"}},
+    {"outillage", "Couteau multifonction", {"couteau"}, 4, P::tous, {"couteau", "pince-multifonction", "couteau-survie"}},
+    {"outillage", "Couverts", {"couvert"}, 4, P::tous, {"couverts"}},
+    {"medicaments", "Copie des ordonnances", {"ordonnance"}, 5, P::traitement, {}},
+    {"medicaments", "Pansements", {"pansement"}, 5, P::tous, {"pansements"}},
+    {"medicaments", "Compresses stériles", {"compresse"}, 5, P::tous, {}},
+    {"medicaments", "Désinfectant", {"desinfectant", "antiseptique"}, 5, P::tous, {}},
+    {"medicaments", "Sparadrap", {"sparadrap"}, 5, P::tous, {}},
+    {"medicaments", "Bande", {"bande"}, 5, P::tous, {}},
+    {"medicaments", "Ciseaux", {"ciseaux"}, 5, P::tous, {"ciseaux-pince"}},
     {"medicaments", "Gants jetables", {"gant jetable", "gant nitrile", "gant latex", "gant vinyle", "gant d examen"}, 5,
-     P::tous},
-    {"medicaments", "Thermomètre", {"thermometre"}, 5, P::tous},
-    {"hygiene", "Savon", {"savon"}, 5, P::tous},
-    {"hygiene", "Gel hydroalcoolique", {"hydroalcoolique"}, 5, P::tous},
-    {"hygiene", "Masques", {"masque"}, 5, P::tous},
-    {"hygiene", "Mouchoirs jetables", {"mouchoir"}, 5, P::tous},
-    {"hygiene", "Papier toilette", {"papier toilette", "papier hygienique"}, 5, P::tous},
-    {"hygiene", "Sacs poubelle", {"sac poubelle"}, 5, P::tous},
-    {"hygiene", "Protections périodiques", {"protection periodique", "serviette hygienique", "tampon"}, 5, P::tous},
-    {"hygiene", "Couches", {"couche"}, 5, P::bebe},
-    {"energie", "Lampe de poche ou frontale", {"lampe"}, 6, P::tous},
-    {"energie", "Piles de rechange", {"pile"}, 6, P::tous},
-    {"energie", "Bougies", {"bougie"}, 6, P::tous},
-    {"energie", "Allumettes", {"allumette"}, 6, P::tous},
-    {"energie", "Briquet", {"briquet"}, 6, P::tous},
-    {"energie", "Radio à piles ou à dynamo", {"radio"}, 6, P::tous},
-    {"energie", "Batterie externe", {"batterie externe"}, 6, P::tous},
-    {"energie", "Chargeur de téléphone", {"chargeur"}, 6, P::tous},
-    {"energie", "Réchaud de camping", {"rechaud"}, 6, P::tous},
-    {"autre", "Vêtements chauds", {"vetement"}, 6, P::tous},
-    {"autre", "Couverture de survie", {"couverture de survie", "couverture survie"}, 6, P::tous},
-    {"autre", "Photocopies des papiers importants", {"photocopie", "copie des papiers"}, 7, P::tous},
-    {"autre", "Argent liquide en petites coupures", {"argent", "espece"}, 7, P::tous},
-    {"autre", "Double des clés", {"double des cle", "double de cle", "double de la cle"}, 7, P::tous},
-    {"autre", "Lunettes de rechange", {"lunette"}, 7, P::tous},
+     P::tous, {"gants-nitrile"}},
+    {"medicaments", "Thermomètre", {"thermometre"}, 5, P::tous, {"thermometre"}},
+    {"hygiene", "Savon", {"savon"}, 5, P::tous, {"savon", "savon-liquide"}},
+    {"hygiene", "Gel hydroalcoolique", {"hydroalcoolique"}, 5, P::tous, {"gel-hydroalcoolique"}},
+    {"hygiene", "Masques", {"masque"}, 5, P::tous, {"masques"}},
+    {"hygiene", "Mouchoirs jetables", {"mouchoir"}, 5, P::tous, {}},
+    {"hygiene", "Papier toilette", {"papier toilette", "papier hygienique"}, 5, P::tous, {"papier-toilette"}},
+    {"hygiene", "Sacs poubelle", {"sac poubelle"}, 5, P::tous, {"sacs-poubelle"}},
+    {"hygiene", "Protections périodiques", {"protection periodique", "serviette hygienique", "tampon"}, 5, P::tous, {"protections-periodiques"}},
+    {"hygiene", "Couches", {"couche"}, 5, P::bebe, {"couches"}},
+    {"energie", "Lampe de poche ou frontale", {"lampe"}, 6, P::tous, {"lampe-frontale", "lampe-torche", "lampe-dynamo"}},
+    {"energie", "Piles de rechange", {"pile"}, 6, P::tous, {"piles", "piles-rechargeables"}},
+    {"energie", "Bougies", {"bougie"}, 6, P::tous, {"bougies"}},
+    {"energie", "Allumettes", {"allumette"}, 6, P::tous, {"allumettes"}},
+    {"energie", "Briquet", {"briquet"}, 6, P::tous, {"briquet-bic", "briquet-tempete"}},
+    {"energie", "Radio à piles ou à dynamo", {"radio"}, 6, P::tous, {"radio"}},
+    {"energie", "Batterie externe", {"batterie externe"}, 6, P::tous, {"batterie-externe"}},
+    {"energie", "Chargeur de téléphone", {"chargeur"}, 6, P::tous, {"chargeur-telephone"}},
+    {"energie", "Réchaud de camping", {"rechaud"}, 6, P::tous, {"rechaud"}},
+    {"autre", "Vêtements chauds", {"vetement"}, 6, P::tous, {"vetements-chauds"}},
+    {"autre", "Couverture de survie", {"couverture de survie", "couverture survie"}, 6, P::tous, {"couverture-survie"}},
+    {"autre", "Photocopies des papiers importants", {"photocopie", "copie des papiers"}, 7, P::tous, {"copies-papiers"}},
+    {"autre", "Argent liquide en petites coupures", {"argent", "espece"}, 7, P::tous, {"argent-liquide"}},
+    {"autre", "Double des clés", {"double des cle", "double de cle", "double de la cle"}, 7, P::tous, {"double-cles"}},
+    {"autre", "Lunettes de rechange", {"lunette"}, 7, P::tous, {"lunettes-rechange"}},
 };
 
 // The UK preparedness guides, guide by guide.
 const std::vector<ArticleConseille> liste_uk = {
-    {"eau", "Water purification tablets", {"purification tablet", "purification", "sterilising tablet"}, 3, P::tous},
-    {"nourriture", "Ready-to-feed formula", {"formula"}, 4, P::bebe},
-    {"nourriture", "Pet food", {"pet food", "dog food", "cat food"}, 4, P::animaux},
-    {"autre", "Collar or lead", {"collar", "dog lead", "pet lead", "harness"}, 4, P::animaux},
-    {"autre", "Water bowl", {"bowl"}, 4, P::animaux},
-    {"autre", "Pet carrier", {"pet carrier", "carrier", "secure box"}, 4, P::animaux},
-    {"outillage", "Tin opener", {"tin opener", "bottle opener"}, 4, P::tous},
+    {"eau", "Water purification tablets", {"purification tablet", "purification", "sterilising tablet"}, 3, P::tous, {"pastilles-eau"}},
+    {"nourriture", "Ready-to-feed formula", {"formula"}, 4, P::bebe, {"lait-infantile"}},
+    {"nourriture", "Pet food", {"pet food", "dog food", "cat food"}, 4, P::animaux, {"nourriture-animaux"}},
+    {"autre", "Collar or lead", {"collar", "dog lead", "pet lead", "harness"}, 4, P::animaux, {}},
+    {"autre", "Water bowl", {"bowl"}, 4, P::animaux, {}},
+    {"autre", "Pet carrier", {"pet carrier", "carrier", "secure box"}, 4, P::animaux, {"caisse-transport"}},
+    {"outillage", "Tin opener", {"tin opener", "bottle opener"}, 4, P::tous, {"ouvre-boite"}},
     {"medicaments", "List of your regular medication",
      {"list of medication", "list of medicine", "list of your regular medication", "medication list", "medicine list"},
-     5, P::traitement},
-    {"medicaments", "Waterproof plasters", {"plaster"}, 29, P::tous},
-    {"medicaments", "Bandages", {"bandage"}, 29, P::tous},
-    {"medicaments", "Thermometer", {"thermometer"}, 29, P::tous},
-    {"medicaments", "Antiseptic", {"antiseptic"}, 29, P::tous},
-    {"medicaments", "Eyewash solution", {"eyewash", "eye wash"}, 29, P::tous},
-    {"medicaments", "Sterile dressings", {"sterile dressing", "dressing pad", "wound dressing"}, 29, P::tous},
+     5, P::traitement, {}},
+    {"medicaments", "Waterproof plasters", {"plaster"}, 29, P::tous, {"pansements"}},
+    {"medicaments", "Bandages", {"bandage"}, 29, P::tous, {}},
+    {"medicaments", "Thermometer", {"thermometer"}, 29, P::tous, {"thermometre"}},
+    {"medicaments", "Antiseptic", {"antiseptic"}, 29, P::tous, {}},
+    {"medicaments", "Eyewash solution", {"eyewash", "eye wash"}, 29, P::tous, {}},
+    {"medicaments", "Sterile dressings", {"sterile dressing", "dressing pad", "wound dressing"}, 29, P::tous, {}},
     {"medicaments", "Gloves",
-     {"disposable glove", "nitrile glove", "latex glove", "vinyl glove", "medical glove"}, 29, P::tous},
-    {"medicaments", "Medical tape", {"medical tape", "surgical tape"}, 29, P::tous},
-    {"medicaments", "Tweezers", {"tweezers"}, 29, P::tous},
-    {"hygiene", "Hand sanitiser", {"sanitiser", "sanitizer", "hand gel"}, 5, P::tous},
-    {"hygiene", "Wet wipes", {"wet wipe", "baby wipe"}, 5, P::tous},
+     {"disposable glove", "nitrile glove", "latex glove", "vinyl glove", "medical glove"}, 29, P::tous, {"gants-nitrile"}},
+    {"medicaments", "Medical tape", {"medical tape", "surgical tape"}, 29, P::tous, {}},
+    {"medicaments", "Tweezers", {"tweezers"}, 29, P::tous, {"ciseaux-pince"}},
+    {"hygiene", "Hand sanitiser", {"sanitiser", "sanitizer", "hand gel"}, 5, P::tous, {"gel-hydroalcoolique"}},
+    {"hygiene", "Wet wipes", {"wet wipe", "baby wipe"}, 5, P::tous, {"lingettes"}},
     {"hygiene", "Bathroom products", {"bathroom product", "toiletries", "toiletry", "toothpaste", "toothbrush"}, 5,
-     P::tous},
-    {"hygiene", "Soap", {"soap"}, 16, P::tous},
-    {"hygiene", "Face masks", {"face mask", "mask"}, 2, P::tous},
-    {"hygiene", "Sanitary supplies", {"sanitary", "period pad", "tampon"}, 2, P::tous},
-    {"hygiene", "Nappies and wipes", {"nappy", "nappies"}, 4, P::bebe},
-    {"energie", "Battery or wind-up torch", {"torch"}, 6, P::tous},
-    {"energie", "Spare batteries", {"spare batteries", "spare battery", "batteries"}, 6, P::tous},
-    {"energie", "Battery or wind-up FM radio", {"radio"}, 8, P::tous},
-    {"energie", "Charged power bank", {"power bank"}, 6, P::tous},
-    {"energie", "Mobile phone charger", {"charger"}, 2, P::tous},
-    {"autre", "Blankets", {"blanket"}, 6, P::tous},
-    {"autre", "Sleeping bags", {"sleeping bag"}, 6, P::tous},
-    {"autre", "Warm clothing", {"warm clothing", "warm clothes", "clothing", "clothes"}, 6, P::tous},
-    {"autre", "Whistle", {"whistle"}, 2, P::tous},
-    {"autre", "Pencil and paper", {"pencil"}, 2, P::tous},
+     P::tous, {"dentifrice", "brosse-dents", "shampoing", "trousse-toilette"}},
+    {"hygiene", "Soap", {"soap"}, 16, P::tous, {"savon", "savon-liquide"}},
+    {"hygiene", "Face masks", {"face mask", "mask"}, 2, P::tous, {"masques"}},
+    {"hygiene", "Sanitary supplies", {"sanitary", "period pad", "tampon"}, 2, P::tous, {"protections-periodiques"}},
+    {"hygiene", "Nappies and wipes", {"nappy", "nappies"}, 4, P::bebe, {"couches"}},
+    {"energie", "Battery or wind-up torch", {"torch"}, 6, P::tous, {"lampe-torche", "lampe-frontale", "lampe-dynamo"}},
+    {"energie", "Spare batteries", {"spare batteries", "spare battery", "batteries"}, 6, P::tous, {"piles", "piles-rechargeables"}},
+    {"energie", "Battery or wind-up FM radio", {"radio"}, 8, P::tous, {"radio"}},
+    {"energie", "Charged power bank", {"power bank"}, 6, P::tous, {"batterie-externe"}},
+    {"energie", "Mobile phone charger", {"charger"}, 2, P::tous, {"chargeur-telephone"}},
+    {"autre", "Blankets", {"blanket"}, 6, P::tous, {"couvertures"}},
+    {"autre", "Sleeping bags", {"sleeping bag"}, 6, P::tous, {"sac-couchage"}},
+    {"autre", "Warm clothing", {"warm clothing", "warm clothes", "clothing", "clothes"}, 6, P::tous, {"vetements-chauds"}},
+    {"autre", "Whistle", {"whistle"}, 2, P::tous, {"sifflet"}},
+    {"autre", "Pencil and paper", {"pencil"}, 2, P::tous, {"carnet-crayon"}},
     {"autre", "Printed copies of important documents",
-     {"important document", "copies of document", "passport", "birth certificate"}, 7, P::tous},
+     {"important document", "copies of document", "passport", "birth certificate"}, 7, P::tous, {"copies-papiers"}},
     {"autre", "Resealable watertight plastic bags",
-     {"watertight bag", "watertight plastic bag", "resealable bag", "resealable plastic bag"}, 7, P::tous},
-    {"autre", "Cash, a mix of coins and notes", {"cash", "coins and notes"}, 7, P::tous},
-    {"autre", "Important phone numbers", {"phone number"}, 7, P::tous},
-    {"autre", "Spare keys to your home and car", {"spare key"}, 7, P::tous},
-    {"autre", "Spare glasses or contact lenses", {"glasses", "contact lenses"}, 7, P::tous},
+     {"watertight bag", "watertight plastic bag", "resealable bag", "resealable plastic bag"}, 7, P::tous, {"sacs-etanches", "sacs-zip-aluminium"}},
+    {"autre", "Cash, a mix of coins and notes", {"cash", "coins and notes"}, 7, P::tous, {"argent-liquide"}},
+    {"autre", "Important phone numbers", {"phone number"}, 7, P::tous, {}},
+    {"autre", "Spare keys to your home and car", {"spare key"}, 7, P::tous, {"double-cles"}},
+    {"autre", "Spare glasses or contact lenses", {"glasses", "contact lenses"}, 7, P::tous, {"lunettes-rechange", "lentilles-contact"}},
 };
 
 std::string_view liste_indisponible(Langue langue) {
@@ -123,13 +125,16 @@ std::string_view liste_indisponible(Langue langue) {
 
 // What the household holds, for matching against the list.
 struct Detenu {
-    std::string forme;  // forme_comparable of the name
-    bool reserve;       // undated, or lasts the whole horizon
+    std::string forme;                 // forme_comparable of the name; empty: no name to match
+    std::optional<std::string> genre;  // the catalogue kind of an object
+    bool reserve;                      // undated, or lasts the whole horizon
 };
 
 bool correspond(const Detenu& d, const ArticleConseille& ligne) {
-    return std::any_of(ligne.mots.begin(), ligne.mots.end(),
-                       [&](std::string_view mot) { return d.forme.find(forme_comparable(mot)) != std::string::npos; });
+    if (d.genre && std::find(ligne.genres.begin(), ligne.genres.end(), *d.genre) != ligne.genres.end()) return true;
+    return !d.forme.empty() && std::any_of(ligne.mots.begin(), ligne.mots.end(), [&](std::string_view mot) {
+        return d.forme.find(forme_comparable(mot)) != std::string::npos;
+    });
 }
 
 }  // namespace
@@ -145,7 +150,7 @@ std::optional<std::span<const ArticleConseille>> liste_conseillee(Territoire ter
 
 ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Membre>& membres,
                               const std::vector<Ressource>& ressources, const std::vector<SacDuFoyer>& sacs,
-                              std::int64_t aujourdhui, double jours) {
+                              const std::vector<objets::Objet>& objets, std::int64_t aujourdhui, double jours) {
     ListeCourses l;
     l.besoins = besoins_par_personne(territoire, membres, ressources, aujourdhui, jours);
     // Kept as a real number: a horizon of 1e300 days is still compared exactly.
@@ -167,15 +172,27 @@ ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Me
                      [](const auto& a, const auto& b) { return a.peremption < b.peremption; });
 
     std::vector<Detenu> detenus;
-    const auto detenir = [&](std::string_view nom, const std::optional<std::string>& peremption) {
+    const auto detenir = [&](std::string forme, std::optional<std::string> genre,
+                             const std::optional<std::string>& peremption) {
         const auto couverts = jours_couverts(peremption);
-        detenus.push_back({forme_comparable(nom), !couverts || *couverts >= horizon});
+        detenus.push_back({std::move(forme), std::move(genre), !couverts || *couverts >= horizon});
     };
     for (const auto& r : ressources)
-        if (r.quantite > 0) detenir(r.nom, r.peremption);
+        if (r.quantite > 0) detenir(forme_comparable(r.nom), std::nullopt, r.peremption);
     for (const auto& s : sacs)
         for (const auto& a : s.sac.articles)
-            if (a.present) detenir(a.nom, a.peremption);
+            if (a.present) detenir(forme_comparable(a.nom), std::nullopt, a.peremption);
+    // A radio or a power bank is no stock article: the objects count by
+    // their kind (a free object by the kind its name gives), and by the
+    // name typed for them, never by the catalogue label, which would let a
+    // battery charger stand for spare batteries.
+    for (const auto& o : objets) {
+        if (!(o.quantite > 0)) continue;
+        auto genre = o.genre == "libre" ? objets::genre_depuis_nom(o.nom) : std::optional<std::string>(o.genre);
+        const auto nom = rogner_blancs(o.nom);
+        detenir(nom.empty() ? std::string() : forme_comparable(nom), std::move(genre),
+                o.peremption ? o.peremption : o.peremption_estimee);
+    }
 
     const auto animal = [](const foyer::Membre& m) { return m.categorie == "animal"; };
     const bool bebe = std::any_of(membres.begin(), membres.end(), [](const auto& m) { return m.categorie == "bebe"; });

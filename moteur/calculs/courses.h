@@ -3,7 +3,7 @@
 // the territory's reference list that no reserve covers (each citing its
 // preparation sheet; a territory without a list gets none, not another
 // country's), and the treated members with no medicine in stock.
-// Pure: the caller loads members, resources and go-bags.
+// Pure: the caller loads members, resources, go-bags and objects.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +19,21 @@
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/sacs.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/objets/objet.h"
 
 namespace tarvik::calculs {
 
 enum class PublicConseil { tous, bebe, animaux, traitement };
 
-// One row of a reference list: the matching words are folded ASCII phrases.
+// One row of a reference list: the matching words are folded ASCII phrases;
+// `genres`, the catalogue kinds whose objects hold the row.
 struct ArticleConseille {
     std::string_view categorie;
     std::string_view nom;
     std::vector<std::string_view> mots;
     std::int64_t fiche;
     PublicConseil public_vise;
+    std::vector<std::string_view> genres;
 };
 
 // The French list (France) or the British one; none for a territory
@@ -70,11 +73,14 @@ struct ListeCourses {
 };
 
 // `ressources`: the stock articles with their expiry completed, then the
-// principal dwelling's objects. A horizon that is not a positive number is
-// refused as the autonomy refuses it.
+// principal dwelling's objects. `objets`: the household's objects in
+// service in every place, which hold a row by their kind (a radio, a power
+// bank) as the equipment review counts them, or by the name typed for them.
+// A horizon that is not a positive number is refused as the autonomy
+// refuses it.
 ListeCourses liste_de_courses(Territoire territoire, const std::vector<foyer::Membre>& membres,
                               const std::vector<Ressource>& ressources, const std::vector<SacDuFoyer>& sacs,
-                              std::int64_t aujourdhui, double jours);
+                              const std::vector<objets::Objet>& objets, std::int64_t aujourdhui, double jours);
 
 // A list that the territory lacks is written as null "manquants", and
 // "message_manquants" says so in `langue`; it is null otherwise.

@@ -175,7 +175,8 @@ std::int64_t ecrire_article_sac(base::Connexion& connexion, const ArticleSac& a,
     const auto nature = nature_article(a.nom);
     const bool piles_gardees = nature.energie == "piles";
     const auto peremption = nature.perissable ? a.peremption : std::nullopt;
-    const auto litres = nature.eau ? a.litres : std::nullopt;
+    // A water item typed as "Eau 1,5 L" holds what its name says.
+    const auto litres = nature.eau ? (a.litres ? a.litres : litres_du_nom(a.nom)) : std::nullopt;
     const auto energie_le = nature.energie ? a.energie_le : std::nullopt;
     const auto piles = piles_gardees ? a.piles : std::nullopt;
     std::optional<std::string> modele;
@@ -269,11 +270,12 @@ ArticleDuSac article_du_sac_depuis_ligne(const LigneArticleSac& l, std::int64_t 
     a.quantite = l.quantite;
     a.poids_g = l.poids_g;
     a.present = l.present;
-    a.litres = l.litres;
     a.confie = l.confie;
     a.leger = l.leger;
     a.ajoute_le = l.ajoute_le;
     a.nature = nature_article(l.nom);
+    // Items saved before their name was read for its volume count it too.
+    a.litres = l.litres || !a.nature.eau ? l.litres : litres_du_nom(l.nom);
     const auto& energie = a.nature.energie;
     if (energie == "piles" && l.pile_format)
         a.piles = PilesAppareil{*l.pile_format, l.pile_chimie.value_or(""), l.piles_par_jeu.value_or(0),

@@ -2,9 +2,11 @@
 #include "moteur/foyer/listes_sac.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/commun/motifs.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/composition.h"
 #include "moteur/foyer/listes_sac_donnees.h"
@@ -97,6 +99,28 @@ NatureArticle nature_article(std::string_view nom) {
     return n;
 }
 
+std::optional<double> litres_du_nom(std::string_view nom) {
+    if (texte_connu(nom)) return std::nullopt;
+    // A number, then a metric unit of volume, neither glued to a word. A
+    // number before it makes a range or a pack ("1,5 à 2 litres",
+    // "6 x 1,5 L"), which says no single volume.
+    static const Motif volume(
+        R"((?<![\w.,])(?:(\d+(?:[.,]\d+)?)\s*(?:à|a|-|–|to|ou|or|x|×)\s*)?(\d+(?:[.,]\d+)?)\s*(litres?|liters?|cl|ml|l)(?!\w))",
+        Motif::sans_casse);
+    const auto trouves = volume.toutes(nom);
+    if (trouves.size() != 1 || trouves[0].groupes[0]) return std::nullopt;
+    std::string chiffres = *trouves[0].groupes[1];
+    std::replace(chiffres.begin(), chiffres.end(), ',', '.');
+    const auto unite = minuscules_ascii(*trouves[0].groupes[2]);
+    const double par_unite = unite == "cl" ? 0.01 : unite == "ml" ? 0.001 : 1;
+    double nombre = 0;
+    // from_chars reads a point whatever the locale.
+    if (std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), nombre).ec != std::errc()) return std::nullopt;
+    const double litres = nombre * par_unite;
+    if (!(litres > 0) || !std::isfinite(litres)) return std::nullopt;
+    return litres;
+}
+
 std::optional<double> poids_par_defaut(std::string_view nom) {
     const auto* t = texte_connu(nom);
     if (!t || t->poids_g < 0) return std::nullopt;
@@ -181,6 +205,13 @@ std::vector<ArticleConseille> liste_de_depart(base::Connexion& connexion, std::s
         liste.push_back(article_conseille(n, tranche == "bebe"));
     for (const auto& n : affaires_petit_enfant(territoire, tranche, formule)) liste.push_back(article_conseille(n, true));
     return liste;
+}
+
+double eau_conseillee_sac(base::Connexion& connexion, std::int64_t membre_id, bool leger) {
+    double litres = 0;
+    for (const auto& a : liste_conseillee_sac(connexion, membre_id, leger))
+        if (a.nature.eau && a.litres) litres += a.quantite * *a.litres;
+    return litres;
 }
 
 Erreur sac_leger_reserve_aux_adultes() {

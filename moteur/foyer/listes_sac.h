@@ -37,6 +37,11 @@ bool est_article_conseille(std::string_view nom);
 // list of any territory.
 bool est_article_sac_integre(std::string_view nom);
 
+// The litres of one unit that a free item text states ("Eau 1,5 L",
+// "Water 500 ml"): none for a text of the lists, whose tables say it, and
+// for a text stating no volume, several, or a range.
+std::optional<double> litres_du_nom(std::string_view nom);
+
 // Recommended quantity and litres per unit of a water item of the lists.
 struct EauConseillee {
     double quantite = 1;
@@ -80,6 +85,10 @@ std::int64_t remplir_liste_de_depart(base::Connexion& connexion, std::int64_t me
 // The member's recommended list for that bag, each entry flagged when an
 // item of the same text is already in it.
 std::vector<ArticleConseille> liste_conseillee_sac(base::Connexion& connexion, std::int64_t membre_id, bool leger);
+
+// The litres of water that list puts in that bag: quantity times litres
+// of its water items.
+double eau_conseillee_sac(base::Connexion& connexion, std::int64_t membre_id, bool leger);
 
 // The refusal of a light bag for a member who is not an adult.
 Erreur sac_leger_reserve_aux_adultes();

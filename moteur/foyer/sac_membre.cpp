@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "moteur/foyer/composition.h"
+#include "moteur/foyer/listes_sac.h"
 
 namespace tarvik::foyer {
 
@@ -59,6 +60,8 @@ Json sac_membre_en_json(const SacMembre& s, Langue langue) {
     for (const auto& a : s.affaires_portees) j["affaires_portees"].push_back(affaires_portees_en_json(a, langue));
     j["volume_l"] = s.volume_l ? Json(*s.volume_l) : Json();
     j["leger"] = s.leger;
+    j["litres_eau_conseilles"] = s.litres_eau_conseilles ? Json(*s.litres_eau_conseilles) : Json();
+    j["eau_courte"] = s.eau_courte;
     return j;
 }
 
@@ -144,7 +147,27 @@ std::optional<SacMembre> lire_sac_membre(base::Connexion& connexion, std::int64_
     v.lier(1, membre_id);
     if (v.pas() && !v.est_nul(0)) s.volume_l = v.reel(0);
     if (est_porte(s.tranche)) s.porteurs_possibles = possibles;
+    // The water of the bag's own items, against what its list puts in it.
+    const double conseilles = eau_conseillee_sac(connexion, membre_id, leger);
+    if (conseilles > 0) {
+        double propres = 0;
+        for (const auto& a : s.articles) propres += a.litres.value_or(0) * a.quantite;
+        s.litres_eau_conseilles = conseilles;
+        s.eau_courte = !s.articles.empty() && propres < conseilles - 1e-9;
+    }
     return s;
+}
+
+std::set<std::int64_t> membres_eau_courte(base::Connexion& connexion, const Horloge& horloge) {
+    std::set<std::int64_t> courts;
+    for (const auto& m : charger_membres(connexion)) {
+        if (!m.id) continue;
+        for (const bool leger : {false, true}) {
+            const auto sac = lire_sac_membre(connexion, *m.id, leger, nullptr, horloge);
+            if (sac && sac->eau_courte) courts.insert(*m.id);
+        }
+    }
+    return courts;
 }
 
 }  // namespace tarvik::foyer

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,14 @@ struct SacMembre {
     std::vector<AffairesPortees> affaires_portees;
     std::optional<double> volume_l;
     bool leger = false;
+    // The water the member's recommended list puts in this bag (none when
+    // it puts none), and whether the bag holds items whose water, entrusted
+    // ones included, is less: such a bag is not complete.
+    std::optional<double> litres_eau_conseilles;
+    bool eau_courte = false;
 };
 
-// The seventeen keys in their fixed order.
+// The keys in their fixed order.
 nlohmann::ordered_json sac_membre_en_json(const SacMembre& sac, Langue langue = Langue::francais);
 
 // The household's batteries by format and chemistry, in order of first
@@ -61,5 +67,9 @@ std::vector<PilesDuFoyer> piles_du_foyer(const std::vector<ArticleDuSac>& articl
 std::optional<SacMembre> lire_sac_membre(base::Connexion& connexion, std::int64_t membre_id, bool leger,
                                          const ServicesGenresSac* genres = nullptr,
                                          const Horloge& horloge = horloge_systeme());
+
+// The members one of whose bags holds items, and less water than its list
+// puts in it.
+std::set<std::int64_t> membres_eau_courte(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
 
 }  // namespace tarvik::foyer

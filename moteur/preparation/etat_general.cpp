@@ -7,6 +7,7 @@
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/membres.h"
+#include "moteur/foyer/sac_membre.h"
 #include "moteur/juridiction/revue_foyer.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/aides.h"
@@ -83,10 +84,13 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
 
     e.scenarios_choisis = compter(connexion, "SELECT count(*) FROM habitation_scenarios WHERE scenario != 'socle'");
 
+    // A bag with every item packed but not the water its list asks for is
+    // not complete.
+    const auto eau_courte = foyer::membres_eau_courte(connexion, horloge);
     for (const auto& s : etat_sacs_plan_crise(connexion)) {
         if (s.articles == 0) continue;
         ++e.sacs_commences;
-        if (s.manquants == 0) ++e.sacs_complets;
+        if (s.manquants == 0 && !eau_courte.contains(s.membre_id)) ++e.sacs_complets;
         if (s.a_verifier) ++e.sacs_a_verifier;
     }
 

@@ -29,14 +29,14 @@ constexpr ActionRecommandation action_peremptions{G::peremptions, {}};
 std::vector<EtatSacMembre> etat_sacs_plan_crise(base::Connexion& connexion) {
     auto r = connexion.preparer(
         "SELECT m.prenom, count(a.id), coalesce(sum(a.present = 0), 0),\n"
-        "m.sac_verifie_le IS NULL OR julianday('now') - julianday(m.sac_verifie_le) > ?1\n"
+        "m.sac_verifie_le IS NULL OR julianday('now') - julianday(m.sac_verifie_le) > ?1, m.id\n"
         "FROM membres m LEFT JOIN sac_articles a ON a.membre_id = m.id\n"
         "GROUP BY m.id ORDER BY m.id");
     r.lier(1, std::int64_t{182});
     std::vector<EtatSacMembre> sacs;
     while (r.pas()) {
         // A date SQLite cannot read proves no verification: due, like none.
-        sacs.push_back({r.texte(0), r.entier(1), r.entier(2), r.est_nul(3) || r.entier(3) != 0});
+        sacs.push_back({r.entier(4), r.texte(0), r.entier(1), r.entier(2), r.est_nul(3) || r.entier(3) != 0});
     }
     return sacs;
 }

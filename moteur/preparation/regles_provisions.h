@@ -17,6 +17,7 @@
 namespace tarvik::preparation {
 
 struct EtatSacMembre {
+    std::int64_t membre_id = 0;
     std::string prenom;
     std::int64_t articles = 0;
     std::int64_t manquants = 0;  // rows not marked present

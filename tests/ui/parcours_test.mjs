@@ -344,11 +344,27 @@ test("a place whose plan cannot be read shows why and can still be deleted", asy
   assert.deepEqual(await page.locator("li[data-lieu]").evaluateAll((l) => l.map((e) => e.dataset.lieu)), ["Maison de Lyon"]);
 });
 
-test("go-bags show the bag's summary", async () => {
+test("go-bags show the bag's summary, its water counted from the item's name", async () => {
   await aller("sacs");
   await titre().filter({ hasText: "Sacs d'évacuation" }).waitFor();
   await page.getByRole("heading", { name: "Résumé" }).waitFor();
+  const eau = page.locator('dd[data-valeur="eau"]');
+  const ajouterEau = async () => {
+    await page.getByLabel("Objet", { exact: true }).fill("Eau 1,5 L");
+    await page.getByLabel("Quantité", { exact: true }).fill("2");
+    await page.getByLabel("Déjà dans le sac").check();
+    await page.getByRole("button", { name: "Ajouter l'objet" }).click();
+    await page.getByText("Objet ajouté.").waitFor();
+  };
+  // Two bottles of 1.5 L are 3 L, half of what an adult's bag should hold.
+  await ajouterEau();
+  await eau.filter({ hasText: /^3 L/ }).waitFor();
+  assert.equal((await eau.textContent()).trim(), "3 L — conseillé pour ce sac : 6 L");
+  await page.locator("[data-eau-courte]").filter({ hasText: "il ne compte pas comme complet" }).waitFor();
   await capture("sacs");
+  await ajouterEau();
+  await eau.filter({ hasText: /^6 L — / }).waitFor();
+  await page.locator("[data-eau-courte]").waitFor({ state: "detached" });
 });
 
 // YYYY-MM-DD, n days from today (local calendar, as the pages count).
@@ -745,6 +761,15 @@ test("first hour: cellar, upkeep and car, reviews, object settings", async () =>
   await titre().filter({ hasText: "Bilans" }).waitFor();
   await page.getByRole("heading", { name: "Bilan de l'équipement" }).waitFor();
   await page.getByRole("heading", { name: "Rangement des armes" }).waitFor();
+  // The level says the share of the essentials covered, as the count does:
+  // half is not "nearly complete".
+  const couverture = await page.locator("p[data-niveau]").textContent();
+  const [, couverts, indispensables] = /Indispensables couverts : (\d+) sur (\d+)/.exec(couverture).map(Number);
+  const part = couverts / indispensables;
+  const attendu = couverts === 0 ? "Aucun indispensable couvert" : part >= 0.9 ? "Au moins 9 indispensables sur 10"
+    : part >= 0.5 ? "La moitié des indispensables ou plus" : "Moins de la moitié des indispensables";
+  assert.ok(couverture.trim().startsWith(attendu), couverture);
+  assert.doesNotMatch(couverture, /complet/i);
   await capture("revues");
 
   // A rifle with nothing said about it: its class and storage are asked
@@ -900,14 +925,21 @@ test("reaction sheet: a hazard, the household's decision and what is happening",
 });
 
 test("family plan: two contacts, a meeting point on a map element, a refused save", async () => {
-  await page.evaluate(() =>
-    window.tarvik.invoke("enregistrer_element_carte", {
-      element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
-    }),
-  );
   await aller("plan_familial");
   await titre().filter({ hasText: "Plan familial" }).waitFor();
   await page.getByText("Aucun contact pour l'instant.").waitFor();
+  // This version has no map page: the meeting point's form says so rather
+  // than sending there.
+  await page.getByRole("button", { name: "Ajouter un point de rendez-vous" }).click();
+  await page.getByText("La carte n'est pas disponible dans cette version : ce rendez-vous ne peut pas encore y être placé.", { exact: false }).waitFor();
+  await page.getByRole("button", { name: "Annuler" }).click();
+  // A map element saved through the core: no page of this version makes one.
+  await page.evaluate(async () => {
+    await window.tarvik.invoke("enregistrer_element_carte", {
+      element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
+    });
+    await window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null });
+  });
   const ajouterContact = async (nom, telephone, extra = {}) => {
     await page.getByRole("button", { name: "Ajouter un contact" }).click();
     await page.getByLabel("Nom", { exact: true }).fill(nom);
@@ -958,6 +990,8 @@ test("crisis plans: progress and alerts, the meeting point as destination", asyn
   await socle.getByRole("button", { name: "Ouvrir le plan Socle commun" }).click();
   const plan = page.locator('[data-plan-ouvert="socle"]');
   await plan.getByRole("heading", { name: "Conduite officielle" }).waitFor();
+  // Routes are drawn on a map this version does not have: said, not sent to.
+  await plan.getByText("Aucun itinéraire : ils se tracent sur la carte, qui n'est pas disponible dans cette version.").waitFor();
   await plan.locator('select[name="destination"]').selectOption({ label: "Devant l'église (Hors du quartier)" });
   await plan.getByLabel("Se déplacer").selectOption("pied");
   await plan.getByLabel("Pièce de mise à l'abri").fill("Cuisine du bas");
@@ -1028,6 +1062,17 @@ test("calculators: needs and autonomy, shopping list, medicine rotation, each wi
   const courses = page.locator('[data-resultat="courses"]');
   await courses.getByRole("heading", { name: "À acheter" }).waitFor();
   assert.ok((await courses.locator("[data-hypothese]").count()) > 0, "the shopping list shows its assumptions");
+  // A radio put in the house is no longer a radio to buy.
+  const radio = courses.locator("li", { hasText: "Radio à piles ou à dynamo" });
+  await radio.waitFor();
+  await page.evaluate(async () => {
+    const maison = (await window.tarvik.invoke("habitations", {})).find((h) => h.nom === "Maison de Lyon");
+    await window.tarvik.invoke("enregistrer_objet", { objet: { habitation_id: maison.id, genre: "radio", quantite: 1 } });
+  });
+  await page.getByRole("button", { name: "Calculer" }).click();
+  await radio.waitFor({ state: "detached" });
+  await courses.locator("li", { hasText: "Batterie externe" }).waitFor();
+  assert.equal(await courses.locator("li", { hasText: "Ouvre-boîte" }).textContent(), "Ouvre-boîte (Tarvik, fiches de préparation, fiche 4)");
   await capture("calculs-courses");
 
   await page.getByLabel("Rotation des médicaments").check();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/chemins/chemins.h"
@@ -139,6 +140,28 @@ TEST_F(CommandesReserves, ShoppingListOfAnEmptyHousehold) {
     EXPECT_TRUE(banc.appeler("liste_de_courses").erreur);
 }
 
+// A radio on a shelf of the secondary place and a power bank in the house
+// are held, as the equipment review counts them; a battery charger holds
+// no batteries.
+TEST_F(CommandesReserves, ShoppingListCountsTheHouseholdsObjects) {
+    executer(R"(
+INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal'), (2, 'Chalet', 'secondaire');
+INSERT INTO objets (habitation_id, genre, nom, quantite) VALUES (1, 'batterie-externe', '', 1), (2, 'radio', '', 1),
+  (1, 'chargeur-piles', '', 1), (1, 'rechaud', '', 1);
+INSERT INTO objets (habitation_id, genre, nom, quantite, retire_le) VALUES (1, 'couverture-survie', '', 1, '2025-01-01');)");
+    const auto r = banc.appeler("liste_de_courses", {{"jours", 3}});
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    std::vector<std::string> noms;
+    for (const auto& m : r.resultat->at("manquants")) noms.push_back(m.at("nom"));
+    const auto manque = [&](const char* nom) { return std::find(noms.begin(), noms.end(), nom) != noms.end(); };
+    EXPECT_FALSE(manque("Radio à piles ou à dynamo"));
+    EXPECT_FALSE(manque("Batterie externe"));
+    EXPECT_FALSE(manque("Réchaud de camping"));
+    EXPECT_TRUE(manque("Piles de rechange"));
+    EXPECT_TRUE(manque("Couverture de survie")) << "a removed object is no longer held";
+    EXPECT_EQ(noms.size(), 31u);
+}
+
 // The French rows would ask a household holding a Flashlight for a "Lampe
 // de poche ou frontale": without a list of its own the territory gets none,
 // and a sentence in the interface language says so.
@@ -200,7 +223,9 @@ TEST_F(CommandesReserves, RotationSimulationAndBagsAnswer) {
     ASSERT_TRUE(sacs.resultat) << sacs.erreur.value_or("");
     ASSERT_EQ(sacs.resultat->size(), 1u);
     EXPECT_EQ(sacs.resultat->at(0).at("membre").at("prenom"), "Léa");
-    EXPECT_NE(sacs.texte.find(R"("leger":false,"compris":true})"), std::string::npos);
+    EXPECT_NE(sacs.texte.find(R"("leger":false,"litres_eau_conseilles":6.0,"eau_courte":false,"compris":true})"),
+              std::string::npos)
+        << sacs.texte;
 }
 
 TEST_F(CommandesReserves, AHouseholdWithoutMembersHasNoBags) {

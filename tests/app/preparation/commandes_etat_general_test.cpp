@@ -94,7 +94,7 @@ INSERT INTO membres (id, prenom, categorie, annee_naissance, sac_verifie_le) VAL
   (1, 'Léa', 'adulte', 1985, date('now', '-183 days')), (2, 'Tom', 'adulte', 1983, date('now')),
   (3, 'Rex', 'animal', NULL, NULL);
 INSERT INTO sac_articles (membre_id, nom, quantite, present) VALUES (1, 'Sifflet', 1, 1), (1, 'Couverture', 1, 0),
-  (2, 'Lampe', 1, 1);
+  (2, 'Lampe', 1, 1), (2, 'Eau 1,5 L', 4, 1);
 INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement, peremption, kcal_par_unite) VALUES
   ('eau', 'Bidon', 5, 'L', '', date('now', '+100 days'), NULL),
   ('eau', 'Bouteille', 1, 'L', '', date('now', '-1 days'), NULL),
@@ -140,6 +140,20 @@ INSERT INTO operation (id, scenario, habitation_id, debut) VALUES (1, 'inondatio
 
     // The figures are read, not stored: the same answer twice.
     EXPECT_EQ(etat(), e);
+}
+
+// Every item packed, but 3 of the 6 litres an adult's bag should hold: the
+// bag is begun, not complete.
+TEST_F(CommandeEtatGeneral, ABagShortOfWaterIsNotComplete) {
+    foyer->connexion.executer(R"(
+INSERT INTO membres (id, prenom, categorie, annee_naissance) VALUES (1, 'Léa', 'adulte', 1985);
+INSERT INTO sac_articles (membre_id, nom, quantite, present) VALUES (1, 'Sifflet', 1, 1), (1, 'Eau 1,5 L', 2, 1);)");
+    auto e = etat();
+    EXPECT_EQ(e["sacs_commences"], 1);
+    EXPECT_EQ(e["sacs_complets"], 0);
+    foyer->connexion.executer("UPDATE sac_articles SET quantite = 4 WHERE nom = 'Eau 1,5 L'");
+    e = etat();
+    EXPECT_EQ(e["sacs_complets"], 1);
 }
 
 TEST_F(CommandeEtatGeneral, AnswersWithoutOrWithAnUnreadableUsHazardDatabase) {

@@ -6,6 +6,7 @@
 
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/objets/objet.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::calculs {
@@ -46,6 +47,17 @@ SacDuFoyer sac(std::string nom, bool present, double quantite) {
     return s;
 }
 
+objets::Objet objet(std::string genre, std::string nom = "", double quantite = 1,
+                    std::optional<std::string> peremption = std::nullopt) {
+    objets::Objet o;
+    o.habitation_id = 1;
+    o.genre = std::move(genre);
+    o.nom = std::move(nom);
+    o.quantite = quantite;
+    o.peremption = std::move(peremption);
+    return o;
+}
+
 const ArticleManquant* manquant(const ListeCourses& l, std::string_view nom) {
     for (const auto& m : l.manquants.value())
         if (m.nom == nom) return &m;
@@ -76,7 +88,7 @@ TEST(ListeDeCourses, AnEmptyHouseholdLacksEveryRowForEveryone) {
         {uk, 33, "Water purification tablets", "tarvik-preparedness-uk", "tarvik-preparedness-uk"},
     };
     for (const auto& c : cas) {
-        const auto l = liste_de_courses(c.t, {}, {}, {}, aujourdhui, 3);
+        const auto l = liste_de_courses(c.t, {}, {}, {}, {}, aujourdhui, 3);
         EXPECT_TRUE(l.a_renouveler.empty());
         EXPECT_TRUE(l.traitements_sans_reserve.empty());
         ASSERT_TRUE(l.manquants);
@@ -97,7 +109,7 @@ TEST(ListeDeCourses, AnEmptyHouseholdLacksEveryRowForEveryone) {
 TEST(ListeDeCourses, ATerritoryWithoutAListOfItsOwnGetsNoneButTheRestOfTheAnswer) {
     const auto l = liste_de_courses(us, {membre("Lou", "bebe"), membre("Léa", "adulte", "Levothyrox")},
                                     {ressource("energie", "Flashlight", 1), ressource("eau", "Water", 4, dans(1))}, {},
-                                    aujourdhui, 3);
+                                    {}, aujourdhui, 3);
     EXPECT_FALSE(l.manquants);
     ASSERT_EQ(l.a_renouveler.size(), 1u);
     ASSERT_EQ(l.traitements_sans_reserve.size(), 1u);
@@ -125,7 +137,7 @@ TEST(ListeDeCourses, WhatExpiresBeforeTheHorizonIsToRenewAndCoversNothing) {
     };
     for (const auto& c : cas) {
         const auto l = liste_de_courses(fr, {}, {ressource("eau", "Pastilles de purification", 2, dans(c.expire_dans))},
-                                        {}, aujourdhui, c.jours);
+                                        {}, {}, aujourdhui, c.jours);
         EXPECT_EQ(l.a_renouveler.size(), c.a_renouveler ? 1u : 0u) << c.jours << " " << c.expire_dans;
         if (!l.a_renouveler.empty()) {
             EXPECT_EQ(l.a_renouveler[0].deja_perime, c.deja_perime);
@@ -144,7 +156,7 @@ TEST(ListeDeCourses, RenewalsComeEarliestFirstAndSkipEmptyOrUndatedArticles) {
                                     {ressource("nourriture", "Riz", 1, dans(10)), ressource("eau", "Bidon", 0, dans(1)),
                                      ressource("eau", "Bouteilles", 6, dans(2)), ressource("eau", "Citerne", 1, "un jour"),
                                      ressource("nourriture", "Pâtes", 1, dans(10))},
-                                    {}, aujourdhui, 30);
+                                    {}, {}, aujourdhui, 30);
     std::vector<std::string> noms;
     for (const auto& a : l.a_renouveler) noms.push_back(a.nom);
     EXPECT_EQ(noms, (std::vector<std::string>{"Bouteilles", "Riz", "Pâtes"}));
@@ -156,7 +168,7 @@ TEST(ListeDeCourses, MatchingWordsCoverWholeWordsOnly) {
         bool couvre;
     } cas[] = {{"Piles AA", true}, {"piles rechargeables", true}, {"pilelectrique", false}, {"PILE", true}};
     for (const auto& c : cas) {
-        const auto l = liste_de_courses(fr, {}, {ressource("energie", c.nom, 4)}, {}, aujourdhui, 3);
+        const auto l = liste_de_courses(fr, {}, {ressource("energie", c.nom, 4)}, {}, {}, aujourdhui, 3);
         EXPECT_EQ(manquant(l, "Piles de rechange") == nullptr, c.couvre) << c.nom;
     }
 }
@@ -168,8 +180,41 @@ TEST(ListeDeCourses, GoBagItemsCountWhenPresentWhateverTheirQuantity) {
         bool couvre;
     } cas[] = {{true, 1, true}, {true, 0, true}, {false, 1, false}};
     for (const auto& c : cas) {
-        const auto l = liste_de_courses(fr, {}, {}, {sac("Sifflet et briquet", c.present, c.quantite)}, aujourdhui, 3);
+        const auto l = liste_de_courses(fr, {}, {}, {sac("Sifflet et briquet", c.present, c.quantite)}, {}, aujourdhui, 3);
         EXPECT_EQ(manquant(l, "Briquet") == nullptr, c.couvre) << c.present << " " << c.quantite;
+    }
+}
+
+// A radio or a power bank is an object, not a stock article: the household
+// that holds one is not sent to buy it.
+TEST(ListeDeCourses, ObjectsHoldTheirRowsByTheirKind) {
+    const struct {
+        Territoire t;
+        objets::Objet o;
+        const char* ligne;
+        bool couvre;
+        bool a_renouveler;
+    } cas[] = {
+        {fr, objet("radio"), "Radio à piles ou à dynamo", true, false},
+        {fr, objet("batterie-externe"), "Batterie externe", true, false},
+        {fr, objet("rechaud"), "Réchaud de camping", true, false},
+        {fr, objet("couverture-survie"), "Couverture de survie", true, false},
+        {uk, objet("batterie-externe"), "Charged power bank", true, false},
+        {uk, objet("radio"), "Battery or wind-up FM radio", true, false},
+        {fr, objet("libre", "Poste radio de la cuisine"), "Radio à piles ou à dynamo", true, false},
+        {fr, objet("caisse-rangement", "Allumettes du chalet"), "Allumettes", true, false},
+        // A battery charger is labelled with batteries, and is none.
+        {fr, objet("chargeur-piles"), "Piles de rechange", false, false},
+        {fr, objet("radio", "", 0), "Radio à piles ou à dynamo", false, false},
+        {fr, objet("piles", "", 8, dans(1)), "Piles de rechange", false, true},
+    };
+    for (const auto& c : cas) {
+        const auto l = liste_de_courses(c.t, {}, {}, {}, {c.o}, aujourdhui, 3);
+        const auto* m = manquant(l, c.ligne);
+        EXPECT_EQ(m == nullptr, c.couvre) << c.o.genre << " " << c.ligne;
+        if (m) {
+            EXPECT_EQ(m->a_renouveler, c.a_renouveler) << c.o.genre;
+        }
     }
 }
 
@@ -188,7 +233,7 @@ TEST(ListeDeCourses, BabiesPetsAndTreatmentsBringTheirRows) {
         {uk, membre("Léa", "adulte", "Levothyrox"), {"List of your regular medication"}, "current treatment"},
     };
     for (const auto& c : cas) {
-        const auto l = liste_de_courses(c.t, {c.m}, {}, {}, aujourdhui, 3);
+        const auto l = liste_de_courses(c.t, {c.m}, {}, {}, {}, aujourdhui, 3);
         std::vector<std::string> vus;
         for (const auto& m : l.manquants.value())
             if (m.pour) {
@@ -206,23 +251,23 @@ TEST(ListeDeCourses, TreatedMembersWithoutAMedicineInStock) {
     const auto l = liste_de_courses(fr, membres,
                                     {ressource("medicaments", "Levothyrox 75 µg", 1),
                                      ressource("medicaments", "Ventoline", 0), ressource("medicaments", "Comprimés 500", 3)},
-                                    {sac("Ventoline", true, 1)}, aujourdhui, 3);
+                                    {sac("Ventoline", true, 1)}, {}, aujourdhui, 3);
     ASSERT_EQ(l.traitements_sans_reserve.size(), 1u);
     EXPECT_EQ(l.traitements_sans_reserve[0].prenom, "Tom");
     EXPECT_EQ(l.traitements_sans_reserve[0].traitement, "Ventoline");
 }
 
 TEST(ListeDeCourses, TheHorizonIsCheckedAsTheAutonomyChecksIt) {
-    EXPECT_EQ(test::message_de([] { liste_de_courses(fr, {}, {}, {}, aujourdhui, 0); }),
+    EXPECT_EQ(test::message_de([] { liste_de_courses(fr, {}, {}, {}, {}, aujourdhui, 0); }),
               "La durée doit être un nombre de jours positif.");
     // A huge horizon makes every dated article one to renew, without overflow.
-    const auto l = liste_de_courses(uk, {}, {ressource("eau", "Water", 1, "2099-01-01")}, {}, aujourdhui, 1e300);
+    const auto l = liste_de_courses(uk, {}, {ressource("eau", "Water", 1, "2099-01-01")}, {}, {}, aujourdhui, 1e300);
     EXPECT_EQ(l.a_renouveler.size(), 1u);
 }
 
 TEST(ListeDeCourses, AnswerKeysInOrder) {
     const auto j = liste_courses_en_json(
-        liste_de_courses(fr, {membre("Lou", "bebe")}, {ressource("eau", "Bidon", 1, dans(0))}, {}, aujourdhui, 2),
+        liste_de_courses(fr, {membre("Lou", "bebe")}, {ressource("eau", "Bidon", 1, dans(0))}, {}, {}, aujourdhui, 2),
         Langue::francais);
     std::vector<std::string> cles;
     for (const auto& [cle, v] : j.items()) cles.push_back(cle);

@@ -131,6 +131,22 @@ TEST_F(ListesSac, NatureOfKnownAndTypedTexts) {
     EXPECT_FALSE(est_article_conseille("Carnet à dessin"));
 }
 
+TEST(LitresDuNom, TheVolumeATypedNameStates) {
+    const struct {
+        const char* nom;
+        std::optional<double> litres;
+    } cas[] = {
+        {"Eau 1,5 L", 1.5}, {"eau 1.5l", 1.5}, {"Water 500 ml", 0.5}, {"Eau 33 cl", 0.33}, {"Eau 2 litres", 2},
+        {"Bottled water 2 liters", 2},
+        // The lists' own texts say a total: their table gives the unit.
+        {"Eau (6 litres en bouteille)", std::nullopt},
+        // A range, a pack, two volumes or none say no single volume.
+        {"Eau 1,5 à 2 litres", std::nullopt}, {"Eau 6 x 1,5 L", std::nullopt}, {"Eau 1,5 L et 50 cl", std::nullopt},
+        {"Eau minérale", std::nullopt}, {"Eau 2 Lait", std::nullopt}, {"Eau x2", std::nullopt}, {"Eau 0 L", std::nullopt},
+    };
+    for (const auto& c : cas) EXPECT_EQ(litres_du_nom(c.nom), c.litres) << c.nom;
+}
+
 TEST_F(ListesSac, WaterEntriesTakeTheirLitresAndWeight) {
     const auto us = article_conseille("Water (3 gallons: 1 gallon per day for 3 days)", false);
     EXPECT_EQ(us.quantite, 3);

@@ -336,7 +336,44 @@ TEST_F(SacMembreTest, ViewKeysAndAnUnreadableItemDate) {
     EXPECT_EQ(cles, (std::vector<std::string>{"membre", "tranche", "articles", "poids_total_g", "part_du_poids",
                                               "verification_due", "litres_eau", "energies_dues", "piles_du_foyer",
                                               "porteur", "porteur_choisi", "porteurs_possibles", "poids_confie_g",
-                                              "affaires_portees", "volume_l", "leger"}));
+                                              "affaires_portees", "volume_l", "leger", "litres_eau_conseilles",
+                                              "eau_courte"}));
+}
+
+// "Eau 1,5 L" typed twice over counts 3 litres, not 0; an adult's full bag
+// that holds less than its list's 6 litres is short of water, whatever is
+// packed.
+TEST_F(SacMembreTest, WaterNamedByItsVolumeCountsAndAShortBagIsSaid) {
+    const auto ana = membre("Ana", "adulte", 40), teo = membre("Téo", "enfant", 14), bebe = membre("Lili", "bebe", 0);
+    ArticleSac eau;
+    eau.membre_id = ana;
+    eau.nom = "Eau 1,5 L";
+    eau.quantite = 2;
+    eau.present = true;
+    const auto id = ecrire_article_sac(c, eau, horloge);
+    EXPECT_EQ(test::lignes(c, "SELECT litres, poids_g FROM sac_articles WHERE id = " + std::to_string(id)), "1.5|1500.0\n");
+    // A row saved without its litres before is read the same way.
+    article(teo, "Eau 1,5 L", 1, 1500);
+    article(bebe, "Couches", 6, 40);
+
+    const auto a = sac(ana);
+    EXPECT_DOUBLE_EQ(a.litres_eau, 3);
+    EXPECT_EQ(a.litres_eau_conseilles, 6);
+    EXPECT_TRUE(a.eau_courte);
+    const auto t = sac(teo);
+    EXPECT_DOUBLE_EQ(t.litres_eau, 1.5);
+    EXPECT_EQ(t.litres_eau_conseilles, 1.5) << "a teenager's list puts a 1.5 L bottle in the bag";
+    EXPECT_FALSE(t.eau_courte);
+    EXPECT_EQ(sac(bebe).litres_eau_conseilles, std::nullopt);
+    EXPECT_EQ(membres_eau_courte(c, horloge), (std::set<std::int64_t>{ana}));
+
+    eau.id = id;
+    eau.quantite = 4;
+    ecrire_article_sac(c, eau, horloge);
+    EXPECT_FALSE(sac(ana).eau_courte);
+    EXPECT_TRUE(membres_eau_courte(c, horloge).empty());
+    // An empty light bag is not judged.
+    EXPECT_TRUE(sac(ana, true).articles.empty());
 }
 
 TEST_F(SacMembreTest, ObjectsFillingBagItems) {

@@ -236,7 +236,7 @@ TEST(NiveauCouverture, ThresholdsAtNineTenthsAndHalf) {
         int niveau;
     };
     for (const auto& k : std::vector<Cas>{{9, 10, 3}, {10, 10, 3}, {5, 10, 2}, {8, 10, 2}, {4, 10, 1}, {1, 10, 1},
-                                          {0, 10, 0}, {0, 0, 0}, {1, 2, 2}}) {
+                                          {0, 10, 0}, {0, 0, 0}, {1, 2, 2}, {27, 52, 2}, {47, 52, 3}}) {
         SCOPED_TRACE(std::to_string(k.couverts) + "/" + std::to_string(k.indispensables));
         EXPECT_EQ(niveau_de_couverture(k.couverts, k.indispensables), k.niveau);
     }

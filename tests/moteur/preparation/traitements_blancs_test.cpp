@@ -55,7 +55,7 @@ protected:
 
         const auto aujourdhui = objets::jours_depuis_epoque(horloge_objets);
         const auto france = foyer::Territoire::france;
-        const bool par_courses = !calculs::liste_de_courses(france, membres, {}, {}, aujourdhui, 3)
+        const bool par_courses = !calculs::liste_de_courses(france, membres, {}, {}, {}, aujourdhui, 3)
                                       .traitements_sans_reserve.empty();
         const bool par_rotation = !calculs::rotation_medicaments(france, membres, {}, aujourdhui).traitements.empty();
 

@@ -146,6 +146,8 @@ export interface SacMembre {
   poids_confie_g: number;
   volume_l: number | null;
   leger: boolean;
+  litres_eau_conseilles: number | null;
+  eau_courte: boolean;
   [cle: string]: unknown;
 }
 
