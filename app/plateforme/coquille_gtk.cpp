@@ -396,6 +396,7 @@ private:
         g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer moi) {
                              const bool nous = page_interface(webkit_web_view_get_uri(v));
                              if (e == WEBKIT_LOAD_COMMITTED) {
+                                 gtk_widget_show(GTK_WIDGET(v));
                                  static_cast<CoquilleGtk*>(moi)->page_a_nous_ = nous;
                                  if (nous) noter_demarrage("page-engagee");
                              } else if (e == WEBKIT_LOAD_FINISHED && nous) {
@@ -410,13 +411,17 @@ private:
                          }),
                          this);
         gtk_container_add(GTK_CONTAINER(fenetre_), GTK_WIDGET(vue_));
-        gtk_widget_show_all(fenetre_);
+        gtk_widget_show(fenetre_);
 
         noter_demarrage("fenetre");
         // The web engine starts its page process on the first load: an empty
         // page, which runs no script and gets no bridge, has the process start
         // while the setup hook works. The interface's page loads only once
-        // the hook is done; the hook runs here, on the main thread.
+        // the hook is done; the hook runs here, on the main thread. The view
+        // is shown at its first commit: drawn sooner, while the page process
+        // still waits on this thread's answer about the empty page, the draw
+        // would wait for the page's first frame up to the engine's half-second
+        // timeout, and the page with it.
         webkit_web_view_load_uri(vue_, "about:blank");
         if (preparation_) {
             try {
