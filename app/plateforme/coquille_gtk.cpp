@@ -438,27 +438,27 @@ private:
         gtk_widget_show(fenetre_);
 
         noter_demarrage("fenetre");
-        // The web engine starts its page process on the first load: an empty
-        // page, which runs no script and gets no bridge, has the process start
-        // while the setup hook works. The interface's page loads only once
-        // the hook is done; the hook runs here, on the main thread. The view
-        // is shown at its first commit: drawn sooner, while the page process
-        // still waits on this thread's answer about the empty page, the draw
-        // would wait for the page's first frame up to the engine's half-second
-        // timeout, and the page with it.
-        webkit_web_view_load_uri(vue_, "about:blank");
+        // The web engine starts its page process on the first load: asked for
+        // before the setup hook, the interface's page has the process start
+        // while the hook works, but nothing of it can load before the hook is
+        // done, since our scheme answers on this thread, which the hook holds.
+        // The view is shown at its first commit: drawn sooner, while the page
+        // process waits on this thread, the draw would wait for the page's
+        // first frame up to the engine's half-second timeout, and the page
+        // with it.
+        const std::string adresse = std::string(adresse_interface) + f.contenu;
+        webkit_web_view_load_uri(vue_, adresse.c_str());
         if (preparation_) {
             try {
                 preparation_();
                 noter_demarrage("preparation-faite");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "Failed to setup app: %s\n", e.what());
+                webkit_web_view_stop_loading(vue_);
                 quitter(101);
                 return;
             }
         }
-        const std::string adresse = std::string(adresse_interface) + f.contenu;
-        webkit_web_view_load_uri(vue_, adresse.c_str());
     }
 
     std::string cle_;
