@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -231,6 +232,10 @@ public:
         const int statut = g_application_run(G_APPLICATION(application_), argc, argv);
         g_object_unref(application_);
         application_ = nullptr;
+        if (!dossier_web_.empty()) {
+            std::error_code ignoree;
+            std::filesystem::remove_all(dossier_web_, ignoree);
+        }
         const int demande = statut_demande_.load();
         return demande >= 0 ? demande : statut;
     }
@@ -359,6 +364,25 @@ private:
         poster_(AppelPoste{std::move(cle), std::move(page), contexte_->fenetre.etiquette, std::move(appel)});
     }
 
+    // The interface is embedded and served by our schemes: no web cache,
+    // cookie or storage outlives the program, nor lands in the user's home.
+    // An ephemeral session never writes the page's console on stdout, which
+    // development builds do: theirs keeps its web data in a folder made for
+    // the run and removed at exit.
+    WebKitWebContext* nouveau_contexte_web() {
+        if (!contexte_->developpement) return webkit_web_context_new_ephemeral();
+        gchar* dossier = g_dir_make_tmp("tarvik-web-XXXXXX", nullptr);
+        if (!dossier) return webkit_web_context_new_ephemeral();
+        dossier_web_ = dossier;
+        g_free(dossier);
+        WebKitWebsiteDataManager* donnees =
+            webkit_website_data_manager_new("base-data-directory", (dossier_web_ / "donnees").c_str(),
+                                            "base-cache-directory", (dossier_web_ / "cache").c_str(), nullptr);
+        WebKitWebContext* contexte = webkit_web_context_new_with_website_data_manager(donnees);
+        g_object_unref(donnees);
+        return contexte;
+    }
+
     void ouvrir_fenetre() {
         if (fenetre_) {
             gtk_window_present(GTK_WINDOW(fenetre_));
@@ -374,7 +398,7 @@ private:
         minimum.min_height = f.hauteur_min;
         gtk_window_set_geometry_hints(GTK_WINDOW(fenetre_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
 
-        WebKitWebContext* contexte = webkit_web_context_new();
+        WebKitWebContext* contexte = nouveau_contexte_web();
         enregistrer_schemas(contexte);
         WebKitUserContentManager* contenu = webkit_user_content_manager_new();
         // The bridge and its key go to the interface's own pages only.
@@ -396,6 +420,7 @@ private:
         g_signal_connect(vue_, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer moi) {
                              const bool nous = page_interface(webkit_web_view_get_uri(v));
                              if (e == WEBKIT_LOAD_COMMITTED) {
+                                 gtk_widget_show(GTK_WIDGET(v));
                                  static_cast<CoquilleGtk*>(moi)->page_a_nous_ = nous;
                                  if (nous) noter_demarrage("page-engagee");
                              } else if (e == WEBKIT_LOAD_FINISHED && nous) {
@@ -410,26 +435,30 @@ private:
                          }),
                          this);
         gtk_container_add(GTK_CONTAINER(fenetre_), GTK_WIDGET(vue_));
-        gtk_widget_show_all(fenetre_);
+        gtk_widget_show(fenetre_);
 
         noter_demarrage("fenetre");
-        // The web engine starts its page process on the first load: an empty
-        // page, which runs no script and gets no bridge, has the process start
-        // while the setup hook works. The interface's page loads only once
-        // the hook is done; the hook runs here, on the main thread.
-        webkit_web_view_load_uri(vue_, "about:blank");
+        // The web engine starts its page process on the first load: asked for
+        // before the setup hook, the interface's page has the process start
+        // while the hook works, but nothing of it can load before the hook is
+        // done, since our scheme answers on this thread, which the hook holds.
+        // The view is shown at its first commit: drawn sooner, while the page
+        // process waits on this thread, the draw would wait for the page's
+        // first frame up to the engine's half-second timeout, and the page
+        // with it.
+        const std::string adresse = std::string(adresse_interface) + f.contenu;
+        webkit_web_view_load_uri(vue_, adresse.c_str());
         if (preparation_) {
             try {
                 preparation_();
                 noter_demarrage("preparation-faite");
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "Failed to setup app: %s\n", e.what());
+                webkit_web_view_stop_loading(vue_);
                 quitter(101);
                 return;
             }
         }
-        const std::string adresse = std::string(adresse_interface) + f.contenu;
-        webkit_web_view_load_uri(vue_, adresse.c_str());
     }
 
     std::string cle_;
@@ -439,6 +468,7 @@ private:
     std::function<void(const EvenementExecution&)> evenements_;
     std::shared_ptr<const ContexteApplication> contexte_;
     std::string script_pont_;
+    std::filesystem::path dossier_web_;  // development builds only
     GtkApplication* application_ = nullptr;
     GtkWidget* fenetre_ = nullptr;
     WebKitWebView* vue_ = nullptr;

@@ -7,7 +7,8 @@
 # checks the shared states and their order, the start-up threads, the files
 # of the data folder, then closes the window as a user would and checks
 # that the exit clean-up visited the services in their order, that the
-# program ended cleanly and that none of its child processes is left.
+# program ended cleanly and that none of its child processes is left, and
+# that the web engine kept nothing in the user's home.
 #
 #   demarrage_test.sh <tarvik> <tarvik-commande> <fermer-fenetre>
 set -euo pipefail
@@ -20,13 +21,16 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # Its own session bus with an unlocked keyring kept under the test's folder,
-# so that the vault's key made by the first run is there for the second.
+# so that the vault's key made by the first run is there for the second. The
+# home and its XDG folders are the test's too; the runtime folder lies outside it.
 if [ -z "${DEMARRAGE_DANS_SESSION:-}" ]; then
   racine="$(mktemp -d)"
   trap 'rm -rf "$racine"' EXIT
-  mkdir -p "$racine/maison"
-  DEMARRAGE_DANS_SESSION=1 RACINE="$racine" HOME="$racine/maison" XDG_DATA_HOME="$racine/maison/share" \
-    XDG_RUNTIME_DIR="$racine/maison" TMPDIR="$racine" \
+  mkdir -p "$racine/maison" "$racine/execution"
+  chmod 700 "$racine/execution"
+  DEMARRAGE_DANS_SESSION=1 RACINE="$racine" HOME="$racine/maison" XDG_DATA_HOME="$racine/maison/.local/share" \
+    XDG_CACHE_HOME="$racine/maison/.cache" XDG_CONFIG_HOME="$racine/maison/.config" \
+    XDG_STATE_HOME="$racine/maison/.local/state" XDG_RUNTIME_DIR="$racine/execution" TMPDIR="$racine" \
     dbus-run-session -- bash "$0" "$@"
   exit $?
 fi
@@ -46,6 +50,12 @@ etats_attendus="EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistan
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }
+# What lies in the home, less the keyring this test made there and the
+# graphics driver's cache of compiled shaders, which every GL program shares.
+dans_la_maison() {
+  find "$HOME" -mindepth 1 -printf '%P\n' | grep -vx '\.local\|\.local/share\|\.cache' |
+    grep -v '^\.local/share/keyrings\(/\|$\)\|^\.cache/mesa_shader_cache\(_db\)\?\(/\|$\)' | sort || true
+}
 
 # Starts the program, waits for the page's first answer, checks the states
 # and threads, quits through the window and checks the exit.
@@ -108,7 +118,11 @@ lancer_et_quitter() {
       echouer "run $1: child process $e ($(cat "/proc/$e/comm" 2>/dev/null)) left running"
     fi
   done
-  echo "run $1: states, threads and exit order checked"
+  # The interface needs no web cache nor storage: nothing of the web engine stays in the home.
+  local restes
+  restes="$(dans_la_maison)"
+  [ -z "$restes" ] || echouer "run $1: left in the user's home: $(tr '\n' ' ' <<<"$restes")"
+  echo "run $1: states, threads, exit order and home checked"
 }
 
 aujourd_hui=$(( $(date +%s) / 86400 ))
