@@ -167,6 +167,9 @@ async function capture(nom) {
   await verifierSansFrancais(nom);
 }
 const titre = () => page.locator("h1");
+// The home page's first steps: (step, done) in the order shown.
+const etapes = () =>
+  page.locator("[data-premiers-pas] li[data-etape]").evaluateAll((l) => l.map((e) => [e.dataset.etape, e.dataset.faite]));
 const alerte = () => page.getByRole("alert");
 const aller = (nom) => page.locator(`nav button[data-page="${nom}"]`).click();
 // The first number of a figure, read in French ("16,5 jours", "besoin : 2 200 kcal par jour").
@@ -217,7 +220,14 @@ test("first start, lock code and duress code", async () => {
   await page.locator('[data-valeur="jours_eau"]').filter({ hasText: "Aucun membre enregistré" }).waitFor();
   // An onlooker must not learn that a duress code exists.
   assert.equal(await page.getByText(/contrainte/i).count(), 0);
+  // A new household starts with its first steps, in order, none done yet;
+  // the lock and the encryption are left to the settings.
+  await page.locator("[data-premiers-pas]").waitFor();
+  assert.deepEqual(await etapes(), [["territoire", "false"], ["membres", "false"], ["lieux", "false"], ["eau", "false"], ["sacs", "false"]]);
+  assert.equal(await page.getByRole("heading", { name: "Chiffrement" }).count(), 0);
   await capture("etat");
+  await page.locator('[data-etape="membres"]').getByRole("button", { name: "Ajouter les membres" }).click();
+  await titre().filter({ hasText: "Membres du foyer" }).waitFor();
 });
 
 test("members: add two, edit one, delete one after confirming", async () => {
@@ -614,6 +624,8 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   const bientotAvant = Number(await accueil("peremptions_30_jours").textContent());
   assert.ok(joursEau > 0 && bientotAvant >= 2, `${joursEau} days of water, ${bientotAvant} due soon`);
   assert.equal(await accueil("perimes").textContent(), "1", "the go-bag's tablets; the sardines were emptied");
+  // Members, a place with rooms, water and a go-bag: only the territory is left.
+  assert.deepEqual(await etapes(), [["territoire", "false"], ["membres", "true"], ["lieux", "true"], ["eau", "true"], ["sacs", "true"]]);
   await capture("etat-foyer");
   await page.getByRole("button", { name: "Compléter les stocks" }).click();
   await titre().filter({ hasText: "Stocks" }).waitFor();
@@ -904,6 +916,34 @@ test("preparation review: findings by level and theme, one followed to its page,
   assert.deepEqual(await enregistre(), [45.7606, 4.8594, "12 rue Garibaldi", 2]);
 });
 
+test("home page: what to do first, the priority findings each with the button to its page", async () => {
+  await aller("etat");
+  const section = page.locator("[data-prioritaires]");
+  await section.waitFor();
+  assert.deepEqual((await page.locator("main h2").allTextContents()).slice(0, 2), ["Premiers pas", "À traiter en priorité"]);
+  const constats = section.locator("[data-remarque]");
+  const resume = await page.evaluate(() => window.tarvik.invoke("etat_general", {}));
+  assert.ok(resume.prioritaires > 0, "the household has priority findings");
+  assert.equal(await constats.count(), resume.prioritaires, "each priority finding once, as the summary counts them");
+  assert.deepEqual([...new Set(await constats.evaluateAll((l) => l.map((e) => e.dataset.niveau)))], ["prioritaire"]);
+  await capture("etat-prioritaires");
+  const bouton = constats.locator("button").first();
+  const libelle = await bouton.textContent();
+  await bouton.click();
+  const attendu = {
+    "Voir le plan du lieu": "Équipement des lieux",
+    "Voir les stocks": "Stocks",
+    "Voir les péremptions": "Stocks",
+    "Voir le foyer": /Membres du foyer|Sacs d'évacuation/,
+    "Voir le plan familial": "Plan familial",
+    "Voir le plan de crise": "Plans de crise",
+    "Voir la liste de tâches": "Préparation",
+    "Voir les scénarios": "Préparation",
+  }[libelle];
+  assert.ok(attendu, "a button known: " + libelle);
+  await titre().filter({ hasText: attendu }).waitFor();
+});
+
 test("reaction sheet: a hazard, the household's decision and what is happening", async () => {
   await aller("reactions");
   await titre().filter({ hasText: "Fiche réflexe" }).waitFor();
@@ -1007,6 +1047,74 @@ test("crisis plans: progress and alerts, the meeting point as destination", asyn
   await plan.getByRole("button", { name: "Fiche réflexe de ce risque" }).click();
   await titre().filter({ hasText: "Fiche réflexe" }).waitFor();
   assert.equal(await page.locator('select[name="scenario"]').inputValue(), "socle");
+});
+
+test("emergency screen: the numbers, the place's hazards as buttons, a filled reaction sheet in two clicks, on paper alone", async () => {
+  const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+  // A treatment, allergies and a child for the sheet; taken back afterwards.
+  const alicia = (await appeler("membres", {})).find((m) => m.prenom === "Alicia");
+  await appeler("enregistrer_membre", { membre: { ...alicia, traitements: "Lévothyrox 75 µg le matin", allergies: "Pénicilline" } });
+  const lea = await appeler("enregistrer_membre", {
+    membre: { prenom: "Léa", categorie: "enfant", annee_naissance: 2019, traitements: "", allergies: "Arachide", notes: "" },
+  });
+  try {
+    await aller("urgence");
+    await titre().filter({ hasText: "Urgence" }).waitFor();
+    await page.locator('li[data-numero="samu"] strong.numero').filter({ hasText: "15" }).waitFor();
+    // The hazards retained for the place are buttons; there is no list to scroll.
+    const risques = page.locator('section[aria-labelledby="urgence-risque"] > .grands-boutons button');
+    await risques.filter({ hasText: "Inondation" }).waitFor();
+    assert.equal(await page.locator("main select").count(), 0);
+    assert.ok(await page.locator("[data-depart-choix]").first().isDisabled(), "the hazard comes first");
+    await capture("urgence");
+
+    await risques.filter({ hasText: "Inondation" }).click();
+    await page.getByRole("button", { name: "Partir tout de suite, avec les sacs prêts" }).click();
+    const fiche = page.locator("[data-fiche-reaction]");
+    await fiche.getByRole("heading", { name: "Inondation — Maison de Lyon" }).waitFor();
+    await fiche.locator('[data-depart="partir-vite"]').waitFor();
+    // The core's priorities name the vulnerable and the out-of-area contact.
+    const fragiles = fiche.locator('[data-priorite="fragiles"]');
+    await fragiles.getByText(/Alicia \(traitement : Lévothyrox 75 µg le matin\)/).waitFor();
+    await fragiles.getByText(/Léa \(enfant, \d+ ans\)/).waitFor();
+    await fiche.locator('[data-priorite="prevenir"]').getByText(/Mamie Jeanne \(0611223344\)/).waitFor();
+    // The household's people with their treatments and allergies.
+    await fiche.locator('tr[data-personne="Alicia"] [data-traitements]').filter({ hasText: "Lévothyrox 75 µg le matin" }).waitFor();
+    await fiche.locator('tr[data-personne="Alicia"] [data-allergies]').filter({ hasText: "Pénicilline" }).waitFor();
+    await fiche.locator('tr[data-personne="Léa"] [data-allergies]').filter({ hasText: "Arachide" }).waitFor();
+    // What to take and where it is, the meeting point and the out-of-area contact.
+    await fiche.locator("tr", { hasText: "Lampe frontale" }).getByText(/sac de Alicia/).waitFor();
+    await fiche.locator(`[data-rendez-vous="Devant l'église"]`).waitFor();
+    await fiche.locator('[data-hors-zone="Mamie Jeanne"]').getByText("0611223344").waitFor();
+    assert.equal(await fiche.getByRole("button", { name: "Compléter le plan familial" }).count(), 0);
+    await capture("urgence-fiche");
+    // Another decision redoes the sheet at once.
+    await page.getByRole("button", { name: "Rester sur place, à l'abri" }).click();
+    await fiche.locator('[data-depart="rester"]').waitFor();
+
+    await page.setViewportSize({ width: 1000, height: 680 });
+    try {
+      await capture("urgence-fiche-1000");
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth), "no sideways scroll");
+    } finally {
+      await page.setViewportSize({ width: 1360, height: 860 });
+    }
+    // On paper: the sheet alone, with the emergency numbers.
+    await page.emulateMedia({ media: "print" });
+    try {
+      assert.ok(await fiche.isVisible());
+      assert.ok(await fiche.locator("[data-numeros-fiche]").getByText("15").first().isVisible());
+      for (const cache of ["nav", "main > h1", 'section[aria-labelledby="urgence-numeros"]', "[data-risque]", "[data-fiche-reaction] button"])
+        assert.ok(!(await page.locator(cache).first().isVisible()), cache + " is hidden on paper");
+      await page.screenshot({ path: join(captures, "urgence-impression.png"), fullPage: true });
+    } finally {
+      await page.emulateMedia({ media: "screen" });
+    }
+    assert.ok(!(await fiche.locator("[data-numeros-fiche]").isVisible()), "on screen the numbers are shown once, above");
+  } finally {
+    await appeler("supprimer_membre", { id: lea });
+    await appeler("enregistrer_membre", { membre: alicia });
+  }
 });
 
 test("first-aid sheets: steps, links to the next sheet, tools and notes", async () => {
@@ -1330,6 +1438,9 @@ test("territory in France: the département", async () => {
   await page.getByRole("button", { name: "Enregistrer le territoire" }).click();
   await page.getByText("Territoire enregistré.").waitFor();
   await aller("etat");
+  // Every first step done: the home page no longer shows them.
+  await page.locator("[data-prioritaires]").waitFor();
+  assert.equal(await page.locator("[data-premiers-pas]").count(), 0);
   await aller("territoire");
   assert.equal(await page.getByLabel("Département").inputValue(), "69");
   await capture("territoire");
@@ -1345,6 +1456,9 @@ test("settings", async () => {
   await aller("etat");
   await aller("parametres");
   assert.equal(await seuil.inputValue(), "21");
+  // The lock and the encryption figures, moved here from the home page.
+  await page.locator('[data-protection="code"]').filter({ hasText: "Oui" }).waitFor();
+  await page.locator('[data-protection="foyer_chiffre"]').filter({ hasText: "Oui" }).waitFor();
   assert.equal(await page.getByText(/code de contrainte est défini|Aucun code de contrainte/).count(), 0,
     "whether a duress code is set is said only after the lock code was given");
   await capture("parametres");
@@ -1458,6 +1572,7 @@ test("device language set to English turns the pages to English", async () => {
   await capture("appareil-en");
   for (const [nom, entete] of [
     ["etat", "Status"],
+    ["urgence", "Emergency"],
     ["membres", "Household members"],
     ["habitations", "Places and rooms"],
     ["equipement", "Equipment of places"],

@@ -1,4 +1,5 @@
 import type { Component } from "svelte";
+import type { Recommandation } from "./pont";
 
 // What a page is opened on when another page sends the user there: the
 // place and the scenario a finding or a plan is about, and the field of
@@ -42,6 +43,37 @@ export function pageDeLaCible(page: string | null, onglet: string | null): strin
     default:
       return null;
   }
+}
+
+// Where a review finding is fixed: a page of its own (with the place or
+// scenario it is about), or a block of the preparation page ("bloc" for a
+// scenario's checklist, "scenario" for the scenarios of the analysis);
+// null when no page is built for it.
+export type DestinationConstat =
+  | { page: string; cible: Cible }
+  | { bloc: "bloc" | "scenario"; scenario?: string }
+  | null;
+
+const PAGES_CONSTATS: Record<string, string> = { lieu: "equipement", stocks: "stocks", peremptions: "stocks", planfamilial: "plan_familial" };
+
+export function destinationConstat(r: Recommandation, habitationId: number | null): DestinationConstat {
+  const a = r.action as { genre?: string; scenario?: string; onglet?: string } | null;
+  if (!a?.genre) return null;
+  // A missing position is typed in the place's own form.
+  if (r.cle === "position" && habitationId != null) return { page: "habitations", cible: { habitationId, champ: "position" } };
+  if (a.genre === "checklist" || a.genre === "scenario") return { bloc: a.genre === "checklist" ? "bloc" : "scenario", scenario: a.scenario };
+  if (a.genre === "foyer") return { page: a.onglet === "sacs" ? "sacs" : "membres", cible: {} };
+  if (a.genre === "plancrise") return { page: "plans_crise", cible: { habitationId: habitationId ?? undefined, scenario: a.scenario } };
+  if (PAGES_CONSTATS[a.genre]) return { page: PAGES_CONSTATS[a.genre], cible: {} };
+  return null;
+}
+
+// The words of a finding's button: the dictionary key, and the position
+// finding's own.
+export function cleActionConstat(r: Recommandation): string {
+  const a = r.action as { genre?: string } | null;
+  if (r.cle === "position") return "preparation.indiquer_position";
+  return a?.genre ? "actions." + a.genre : "";
 }
 
 export type ModulePage = { default: Component<any> };
