@@ -13,6 +13,7 @@
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
@@ -105,7 +106,7 @@ Cle32 hacher_code(const std::string& code, std::span<const std::uint8_t> sel, st
 }
 
 Cle32 cle_de_32(std::span<const std::uint8_t> octets) {
-    if (octets.size() != 32) throw Erreur("clé de 32 octets attendue");
+    if (octets.size() != 32) throw erreur_longueur_cle();
     return Cle32(std::span<const std::uint8_t, 32>(octets.data(), 32));
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/execution/execution.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
 
@@ -14,10 +15,9 @@ Langue langue_interface() { return anglais.load(std::memory_order_relaxed) ? Lan
 
 void regler_langue_interface(Langue langue) { anglais.store(langue == Langue::anglais, std::memory_order_relaxed); }
 
-Langue langue_depuis_texte(std::string_view texte) {
-    const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!texte.empty() && blanc(texte.front())) texte.remove_prefix(1);
-    while (!texte.empty() && blanc(texte.back())) texte.remove_suffix(1);
+Langue langue_depuis_texte(std::string_view langue) {
+    // Any Unicode white space: a no-break space pasted around "fr" is still French.
+    const std::string texte = rogner_blancs(langue);
     const bool fr = texte.size() == 2 && (texte[0] | 0x20) == 'f' && (texte[1] | 0x20) == 'r';
     return fr ? Langue::francais : Langue::anglais;
 }

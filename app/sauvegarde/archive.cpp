@@ -8,6 +8,7 @@
 #include "moteur/chiffrement/argon2.h"
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
 
@@ -225,7 +226,7 @@ ContenuSauvegarde lire_sauvegarde(std::span<const std::uint8_t> a, std::string_v
     contenu.manifeste = lire_manifeste(m->second.octets());
     auto t = contenu.entrees.find("transport.cle");
     if (t == contenu.entrees.end()) throw Erreur("sauvegarde incomplète : clé de transport absente");
-    if (t->second.size() != 32) throw Erreur("clé de 32 octets attendue");
+    if (t->second.size() != 32) throw erreur_longueur_cle();
     contenu.transport = Cle32(std::span<const std::uint8_t, 32>(t->second.data(), 32));
     return contenu;
 }

@@ -2,6 +2,7 @@
 
 #include "moteur/calculs/ressources.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/stockage.h"
@@ -52,7 +53,7 @@ std::vector<Ressource> besoins_du_foyer(base::Connexion& connexion) {
 foyer::Habitation trouver_habitation(base::Connexion& connexion, std::int64_t habitation_id) {
     for (auto& lieu : foyer::charger_habitations(connexion))
         if (lieu.id == habitation_id) return std::move(lieu);
-    throw message_bilingue("Lieu introuvable.", "Place not found.");
+    throw erreur_lieu_introuvable();
 }
 
 std::vector<Ressource> ressources_lieu(base::Connexion& connexion, std::int64_t habitation_id) {

@@ -7,6 +7,7 @@
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/calculs/rotation.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
@@ -62,7 +63,7 @@ LieuChoisi choisir_lieu(const std::vector<foyer::Habitation>& lieux, std::string
         if (refuge_id)
             for (const auto& l : lieux)
                 if (l.role != "principal" && l.id == refuge_id) return {&l, false};
-        throw Erreur("Lieu introuvable.");
+        throw erreur_lieu_introuvable();
     }
     throw Erreur("Lieu inconnu : " + extrait_pour_message(lieu) + ".");
 }

@@ -9,6 +9,13 @@ Erreur erreur_selon_langue(bool anglais, std::string francais, std::string angla
 
 Erreur erreur_voiture_introuvable() { return message_bilingue("Voiture introuvable.", "Car not found."); }
 
+Erreur erreur_lieu_introuvable() { return message_bilingue("Lieu introuvable.", "Place not found."); }
+
+Erreur erreur_longueur_cle() {
+    constexpr std::size_t attendus = 32;
+    return Erreur("clé de " + std::to_string(attendus) + " octets attendue");
+}
+
 Erreur erreur_cle_incorrecte() { return Erreur("Clé incorrecte, ou base non chiffrée ou endommagée."); }
 
 Erreur erreur_gpx_mal_forme(std::size_t octet, std::string_view erreur_xml) {

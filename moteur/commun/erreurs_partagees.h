@@ -15,6 +15,10 @@ Erreur erreur_selon_langue(bool anglais, std::string francais, std::string angla
 
 // "Voiture introuvable." / "Car not found."
 Erreur erreur_voiture_introuvable();
+// "Lieu introuvable." / "Place not found.": no place of the household has the id.
+Erreur erreur_lieu_introuvable();
+// A key read back that is not 32 bytes long. It reads the same in both languages.
+Erreur erreur_longueur_cle();
 // A key that does not open the database; the database's own error is dropped.
 Erreur erreur_cle_incorrecte();
 Erreur erreur_gpx_mal_forme(std::size_t octet, std::string_view erreur_xml);

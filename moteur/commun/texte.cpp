@@ -127,7 +127,9 @@ bool est_utf8_valide(std::string_view texte) {
     return true;
 }
 
-std::string rogner_blancs(std::string_view texte) {
+std::string rogner_blancs(std::string_view texte) { return std::string(rogner_blancs_vue(texte)); }
+
+std::string_view rogner_blancs_vue(std::string_view texte) {
     const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
     const auto taille = static_cast<std::int32_t>(texte.size());
     std::int32_t debut = 0;
@@ -146,7 +148,7 @@ std::string rogner_blancs(std::string_view texte) {
         if (c < 0 || !u_isUWhiteSpace(c)) break;
         fin = precedent;
     }
-    return std::string(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
+    return texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut));
 }
 
 bool est_blanc(std::string_view texte) { return rogner_blancs(texte).empty(); }

@@ -35,6 +35,8 @@ bool est_utf8_valide(std::string_view texte);
 
 // `texte` without Unicode white space at either end.
 std::string rogner_blancs(std::string_view texte);
+// The same, as a view into `texte`.
+std::string_view rogner_blancs_vue(std::string_view texte);
 
 // True when `texte` is empty or holds only Unicode white space (U+00A0 and
 // the other spaces included): the one test of a text left blank.

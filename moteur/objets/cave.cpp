@@ -5,6 +5,7 @@
 #include <set>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/habitations.h"
@@ -146,7 +147,7 @@ std::int64_t ecrire_lot_cave(base::Connexion& connexion, const LotCave& lot, con
     const foyer::Habitation* lieu = nullptr;
     for (const auto& h : lieux)
         if (h.id == l.habitation_id) lieu = &h;
-    if (!lieu) throw message_bilingue("Lieu introuvable.", "Place not found.");
+    if (!lieu) throw erreur_lieu_introuvable();
     if (!l.piece_uid.empty()) {
         bool trouvee = false;
         for (const auto& p : lieu->amenagement.pieces) trouvee = trouvee || p.uid == l.piece_uid;

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/images.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/reglages.h"
@@ -428,7 +429,7 @@ std::int64_t noter_entretien(base::Connexion& connexion, const NouvelEntretien& 
     const auto date = date_notee(entretien.le, "Entretien", "Maintenance", horloge);
     const auto note = verifier_longueur(entretien.note, 2000, {"Note", "Note"});
     if (!foyer::habitation_existe(connexion, entretien.habitation_id))
-        throw message_bilingue("Lieu introuvable.", "Place not found.");
+        throw erreur_lieu_introuvable();
     base::Transaction transaction(connexion);
     const auto id = entretien.objet_id ? noter_geste_objet(connexion, entretien, date, note)
                                        : noter_geste_lieu(connexion, entretien, date, note, objets, horloge);

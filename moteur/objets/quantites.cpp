@@ -6,6 +6,7 @@
 #include <set>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/habitations.h"
@@ -150,7 +151,7 @@ std::string sortir_de_reserve(base::Connexion& connexion, const CaseInventaire& 
         throw message_bilingue("Cet objet ne se décompte pas.", "This item is not counted down.");
     if (!std::isfinite(quantite) || quantite <= 0) throw message_bilingue("Quantité invalide.", "Invalid quantity.");
     if (!foyer::habitation_existe(connexion, c.habitation_id))
-        throw message_bilingue("Lieu introuvable.", "Place not found.");
+        throw erreur_lieu_introuvable();
     return format_du_catalogue(c.genre, c.format);
 }
 

@@ -446,6 +446,22 @@ TEST_F(Sauvegardes, AnArchiveThatFailsLateStillChangesNothing) {
     EXPECT_EQ(en_clair("radio/messages.jsonl"), "nouveau");
 }
 
+// The key length has no English twin: both languages read the same words.
+TEST_F(Sauvegardes, ATransportKeyOfAnotherLengthIsRefusedAlikeInBothLanguages) {
+    remplir();
+    const ContenuSauvegarde lu = lire_sauvegarde(sauvegarder(), phrase);
+    const Octets courte = resceller(lu, [](Entrees& e) {
+        const OctetsSecrets cle = e.at("transport.cle");
+        e["transport.cle"] = OctetsSecrets(cle.octets().first(31));
+    });
+    const auto avant = lignes_foyer();
+    EXPECT_EQ(restaurer(courte), "clé de 32 octets attendue");
+    ASSERT_EQ(appeler("definir_langue", {{"langue", "en-GB"}}), "null");
+    EXPECT_EQ(restaurer(courte), "clé de 32 octets attendue");
+    ASSERT_EQ(appeler("definir_langue", {{"langue", "fr"}}), "null");
+    EXPECT_EQ(lignes_foyer(), avant);
+}
+
 TEST_F(Sauvegardes, ABackupOfAnEarlyLayoutIsMigratedAndRestores) {
     remplir();
     const ContenuSauvegarde lu = lire_sauvegarde(sauvegarder(), phrase);

@@ -47,6 +47,17 @@ TEST(ReplierAccents, FoldsTheKeywordLettersAndLeavesOnlyWordsAndSingleSpaces) {
         {"São Tomé à l'Île", "sao tome a l ile"},
         {"a 868 MHz radio", "a 868 mhz radio"},
         {" -- ", ""},
+        {"L'Été 2024 !", "l ete 2024"},
+        {"Cœur d'ÆSOPE", "coeur d aesope"},
+        {"Peña à-côté", "peña a cote"},  // ñ stays, the hyphen separates
+        {"São Tomé", "sao tome"},
+        {"1,5 mg/kg", "1 5 mg kg"},  // a decimal comma separates the digits
+        {"Ìle Òrbe", "ìle òrbe"},    // ì and ò stay while í and ó fold
+        {"ÀÁÂÃÄ ÈÉÊË ÍÎÏ ÓÔÖ ÙÚÛÜ Ÿ", "aaaaa eeee iii ooo uuuu y"},
+        {"å ì ñ ò õ ø ý ð þ ß", "å ì ñ ò õ ø ý ð þ ß"},
+        {"6÷2 « x » — y’z", "6 2 x y z"},
+        {"Ⅻ ٣ ²", "ⅻ ٣ ²"},  // Unicode numbers are kept
+        {"\u00a0\u2003 ;:!? ", ""},
     };
     for (const Cas& c : cas) EXPECT_EQ(replier_accents(c.entree), c.attendu) << c.entree;
 }
