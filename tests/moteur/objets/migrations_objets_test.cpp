@@ -140,6 +140,24 @@ TEST(MigrationsObjets, ASecondOpeningChangesNothing) {
     EXPECT_EQ(etat(), apres_une);
 }
 
+// An update of a captured table compiles the capture's triggers with it:
+// reopening a migrated household compiles none of the kind changes.
+TEST(MigrationsObjets, AMigratedHouseholdCompilesNoKindUpdateAtTheNextOpening) {
+    auto c = foyer_ancien("uk");
+    ouvrir(c);
+    int mises_a_jour = 0;
+    const auto compter = [](void* n, int action, const char* table, const char* colonne, const char*, const char*) {
+        if (action == SQLITE_UPDATE && table && colonne && std::string_view(colonne) == "genre" &&
+            std::string_view(table).starts_with("objets"))
+            ++*static_cast<int*>(n);
+        return SQLITE_OK;
+    };
+    sqlite3_set_authorizer(c.get(), compter, &mises_a_jour);
+    ouvrir(c);
+    sqlite3_set_authorizer(c.get(), nullptr, nullptr);
+    EXPECT_EQ(mises_a_jour, 0);
+}
+
 TEST(MigrationsObjets, RoomsWithoutUidGetOneEveryDeviceDerivesAlike) {
     const std::string pieces =
         R"([{"niveau":0,"usage":"cuisine","equipements":["extincteur","abri","extincteur"],"positions":[{"equipement":"extincteur","x":0.25,"y":0.75}]},)"
