@@ -327,8 +327,6 @@ std::int64_t compteur_schema(base::Connexion& connexion) {
 
 namespace {
 
-constexpr std::string_view prefixe_capture_complete = "suivi-synchro-complet:";
-
 std::string cle_capture_complete(std::int64_t compteur) {
     return std::string(prefixe_capture_complete) + std::to_string(compteur);
 }

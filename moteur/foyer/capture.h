@@ -53,7 +53,10 @@ std::int64_t compteur_schema(base::Connexion& connexion);
 // dropped, so every write since went through the capture.
 bool capture_complete_depuis(base::Connexion& connexion, std::int64_t compteur);
 // Records, in migrations_locales, that the capture is whole at the current
-// schema counter; written only when that counter moved.
+// schema counter; written only when that counter moved. The key is this
+// prefix and the counter: like the device clock, it belongs to the file,
+// and a restored copy has one of its own.
+constexpr std::string_view prefixe_capture_complete = "suivi-synchro-complet:";
 void noter_capture_complete(base::Connexion& connexion);
 
 // Lifts (true) or restores (false) the journal's capture and append-only guards.
