@@ -129,14 +129,18 @@ std::string message_doublon(std::string_view table) {
     return "Cette ligne existe déjà.";
 }
 
-std::string triggers_de(const TableSynchro& table, const std::vector<Colonne>& colonnes) {
+// The capture triggers of one table, then, when `remplir`, the back-fill
+// of its rows. A trigger whose stored text is already the one wanted is
+// kept as it stands: recreating it would change nothing but the schema.
+std::string triggers_de(const TableSynchro& table, const std::vector<Colonne>& colonnes, bool remplir,
+                        const TriggersExistants& existants) {
     const std::string t = identifiant_sql(table.nom);
     const std::string nom = litteral_sql(table.nom);
     const std::string base_trigger = "synchro_" + std::string(table.nom);
-    const std::string ajout = identifiant_sql(base_trigger + "_ajout");
-    const std::string modif = identifiant_sql(base_trigger + "_modif");
-    const std::string retrait = identifiant_sql(base_trigger + "_retrait");
-    const std::string doublon = identifiant_sql(base_trigger + "_doublon");
+    const std::string ajout = base_trigger + "_ajout";
+    const std::string modif = base_trigger + "_modif";
+    const std::string retrait = base_trigger + "_retrait";
+    const std::string doublon = base_trigger + "_doublon";
     const bool naturelle = table.uid != GenreUid::aleatoire;
     const std::string horloge = "lamport = " + std::string(horloge_lamport) + ", appareil = " +
                                 std::string(horloge_appareil);
@@ -149,42 +153,46 @@ std::string triggers_de(const TableSynchro& table, const std::vector<Colonne>& c
     }
 
     std::string s;
-    s += "DROP TRIGGER IF EXISTS " + ajout + ";\nDROP TRIGGER IF EXISTS " + modif + ";\nDROP TRIGGER IF EXISTS " +
-         retrait + ";\nDROP TRIGGER IF EXISTS " + doublon + ";\n";
-
     if (table.cle_non_unique) {
         // A user's second row with a key already held is refused with a
         // sentence; the sync and the migrations (journal suspended) keep both
         // rows and the second one gets a random uid.
-        s += "CREATE TRIGGER " + doublon + " BEFORE INSERT ON " + t + " WHEN " +
-             colonne("NEW", table.cles.front()) +
-             " IS NOT NULL AND coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0 AND EXISTS "
-             "(SELECT 1 FROM " + t + " o WHERE " + meme_cle(table, "o", "NEW") + ") BEGIN SELECT RAISE(ABORT, " +
-             litteral_sql(message_doublon(table.nom)) + "); END;\n";
+        s += trigger_a_jour(existants, doublon,
+                            "CREATE TRIGGER " + identifiant_sql(doublon) + " BEFORE INSERT ON " + t + " WHEN " +
+                                colonne("NEW", table.cles.front()) +
+                                " IS NOT NULL AND coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0 "
+                                "AND EXISTS (SELECT 1 FROM " + t + " o WHERE " + meme_cle(table, "o", "NEW") +
+                                ") BEGIN SELECT RAISE(ABORT, " + litteral_sql(message_doublon(table.nom)) + "); END");
+    } else {
+        s += trigger_a_jour(existants, doublon, "");
     }
 
-    s += "CREATE TRIGGER " + ajout + " AFTER INSERT ON " + t + " BEGIN\n";
-    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
-    s += "UPDATE synchro_lignes SET " + horloge + " WHERE tab = " + nom + " AND rid = NEW.rowid;\n";
+    std::string c = "CREATE TRIGGER " + identifiant_sql(ajout) + " AFTER INSERT ON " + t + " BEGIN\n";
+    c += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    c += "UPDATE synchro_lignes SET " + horloge + " WHERE tab = " + nom + " AND rid = NEW.rowid;\n";
     if (naturelle)
-        s += "DELETE FROM synchro_lignes WHERE uid = (" + expression_cle_naturelle(table, "NEW") +
+        c += "DELETE FROM synchro_lignes WHERE uid = (" + expression_cle_naturelle(table, "NEW") +
              ") AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " + t + " WHERE rowid = synchro_lignes.rid));\n";
-    s += "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) SELECT " +
+    c += "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) SELECT " +
          (naturelle ? uid_sans_collision(table, "NEW", "") : std::string(aleatoire)) + ", " + nom +
          ", NEW.rowid, lamport, appareil FROM synchro_horloge WHERE NOT EXISTS (SELECT 1 FROM synchro_lignes WHERE "
          "tab = " + nom + " AND rid = NEW.rowid);\n";
-    s += journal_ajout + "END;\n";
+    c += journal_ajout + "END";
+    s += trigger_a_jour(existants, ajout, c);
 
-    s += "CREATE TRIGGER " + modif + " AFTER UPDATE ON " + t + " BEGIN\n";
-    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
-    s += "UPDATE synchro_lignes SET rid = NEW.rowid, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
-    s += journal_modif + "END;\n";
+    c = "CREATE TRIGGER " + identifiant_sql(modif) + " AFTER UPDATE ON " + t + " BEGIN\n";
+    c += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    c += "UPDATE synchro_lignes SET rid = NEW.rowid, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
+    c += journal_modif + "END";
+    s += trigger_a_jour(existants, modif, c);
 
-    s += "CREATE TRIGGER " + retrait + " AFTER DELETE ON " + t + " BEGIN\n";
-    s += journal_retrait;
-    s += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
-    s += "UPDATE synchro_lignes SET rid = NULL, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
-    s += "END;\n";
+    c = "CREATE TRIGGER " + identifiant_sql(retrait) + " AFTER DELETE ON " + t + " BEGIN\n";
+    c += journal_retrait;
+    c += "UPDATE synchro_horloge SET lamport = lamport + 1;\n";
+    c += "UPDATE synchro_lignes SET rid = NULL, " + horloge + " WHERE tab = " + nom + " AND rid = OLD.rowid;\n";
+    c += "END";
+    s += trigger_a_jour(existants, retrait, c);
+    if (!remplir) return s;
 
     const std::string sans_entree =
         "NOT EXISTS (SELECT 1 FROM synchro_lignes s WHERE s.tab = " + nom + " AND s.rid = t.rowid)";
@@ -214,6 +222,20 @@ std::string triggers_de(const TableSynchro& table, const std::vector<Colonne>& c
 }  // namespace
 
 std::string identifiant_sql(std::string_view nom) { return quoter(nom, '"'); }
+
+TriggersExistants triggers_existants(base::Connexion& connexion) {
+    TriggersExistants existants;
+    for (auto r = connexion.preparer("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"); r.pas();)
+        existants.emplace(r.texte(0), r.texte(1));
+    return existants;
+}
+
+std::string trigger_a_jour(const TriggersExistants& existants, const std::string& nom, const std::string& creation) {
+    const auto present = existants.find(nom);
+    if (present == existants.end()) return creation.empty() ? std::string() : creation + ";\n";
+    if (present->second == creation) return {};
+    return "DROP TRIGGER " + identifiant_sql(nom) + ";\n" + (creation.empty() ? std::string() : creation + ";\n");
+}
 
 std::string litteral_sql(std::string_view texte) { return quoter(texte, '\''); }
 
@@ -259,20 +281,27 @@ std::string expression_colonne_synchro(std::string_view nom, bool blob, const Ta
     return litteral_sql(nom) + ", " + expression;
 }
 
-void installer_suivi_synchro(base::Connexion& connexion) {
+void installer_suivi_synchro(base::Connexion& connexion, Remplissage remplissage) {
     constexpr const char* contexte = "suivi de la synchronisation du foyer";
     try {
         connexion.executer(schema::lot_synchro);
+        const bool remplir = remplissage == Remplissage::complet;
         // A savepoint, so that the opening chain's transaction may hold it.
         std::string script = "SAVEPOINT suivi_synchro;\n";
+        const auto existants = triggers_existants(connexion);
+        int tables = 0;
         for (const auto& table : schema::tables_synchro()) {
             if (!table_presente(connexion, table.nom)) continue;
             const auto colonnes = colonnes_de(connexion, table.nom);
             if (table.journal && colonnes.size() > colonnes_max_journal)
                 throw Erreur(std::string(table.nom) + " : trop de colonnes pour le journal (" +
                              std::to_string(colonnes.size()) + ")");
-            script += triggers_de(table, colonnes);
+            script += triggers_de(table, colonnes, remplir, existants);
+            ++tables;
         }
+        // Nothing to register or to bury: the clock still moves as the
+        // back-fill would have moved it, one tick a table.
+        if (!remplir) script += "UPDATE synchro_horloge SET lamport = lamport + " + std::to_string(tables) + ";\n";
         script += "RELEASE suivi_synchro;\n";
         try {
             connexion.executer(script);
@@ -289,6 +318,38 @@ void installer_suivi_synchro(base::Connexion& connexion) {
     } catch (const Erreur& e) {
         throw e.avec_contexte(contexte);
     }
+}
+
+std::int64_t compteur_schema(base::Connexion& connexion) {
+    auto r = connexion.preparer("PRAGMA schema_version");
+    return r.pas() ? r.entier(0) : 0;
+}
+
+namespace {
+
+std::string cle_capture_complete(std::int64_t compteur) {
+    return std::string(prefixe_capture_complete) + std::to_string(compteur);
+}
+
+}  // namespace
+
+bool capture_complete_depuis(base::Connexion& connexion, std::int64_t compteur) {
+    if (!table_presente(connexion, "migrations_locales")) return false;
+    auto r = connexion.preparer("SELECT 1 FROM migrations_locales WHERE cle = ?1");
+    r.lier(1, std::string_view(cle_capture_complete(compteur)));
+    return r.pas();
+}
+
+void noter_capture_complete(base::Connexion& connexion) {
+    const auto compteur = compteur_schema(connexion);
+    if (capture_complete_depuis(connexion, compteur)) return;
+    // One key at a time: the range of the prefix, read on the primary key.
+    connexion.preparer("DELETE FROM migrations_locales WHERE cle >= ?1 AND cle < ?1 || char(127)")
+        .lier(1, prefixe_capture_complete)
+        .pas();
+    connexion.preparer("INSERT INTO migrations_locales (cle) VALUES (?1)")
+        .lier(1, std::string_view(cle_capture_complete(compteur)))
+        .pas();
 }
 
 void suspendre_journal(base::Connexion& connexion, bool suspendu) {

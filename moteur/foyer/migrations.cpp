@@ -232,6 +232,8 @@ void migrer_colonnes_membres(base::Connexion& connexion) {
 void migrer_colonnes_sac_articles(base::Connexion& connexion, const MigrationsDonnees& extra) {
     en_transaction(connexion, [&] {
         ajouter_colonnes(connexion, "sac_articles", colonnes_sac_articles);
+        // The old names below are looked up, not scanned for, at every opening.
+        connexion.executer("CREATE INDEX IF NOT EXISTS sac_articles_nom ON sac_articles(nom);");
         constexpr std::string_view ancien = "Gourde et filtre à eau";
         connexion.preparer("INSERT INTO sac_articles (membre_id, nom) SELECT membre_id, ?2 FROM sac_articles WHERE nom = ?1")
             .lier(1, ancien)
@@ -296,6 +298,12 @@ void migrer_colonnes_objets(base::Connexion& connexion, const MigrationsDonnees&
         if (!colonne_notes_presente(std::vector<std::string>(reglages.begin(), reglages.end())))
             connexion.executer("ALTER TABLE objets_reglages ADD COLUMN notes TEXT NOT NULL DEFAULT ''");
         connexion.executer("CREATE INDEX IF NOT EXISTS objets_rangement ON objets(rangement) WHERE rangement != '';");
+        // The kind migrations and the pack conversion look old kinds and
+        // names up through these, so that an opening does not read every row.
+        connexion.executer(
+            "CREATE INDEX IF NOT EXISTS objets_genre ON objets(genre, format);"
+            "CREATE INDEX IF NOT EXISTS objets_consommations_genre ON objets_consommations(genre);"
+            "CREATE INDEX IF NOT EXISTS stock_articles_nom ON stock_articles(categorie, nom);");
         journal_suspendu(connexion, [&] {
             for (const auto& migration : extra.objets) migration(connexion);
         });
@@ -306,14 +314,19 @@ void migrer_bouteilles_a_l_unite(base::Connexion& connexion) {
     en_transaction(connexion, [&] {
         journal_suspendu(connexion, [&] {
             connexion.executer(R"sql(
+CREATE INDEX IF NOT EXISTS stock_articles_packs ON stock_articles(categorie) WHERE lower(trim(unite)) IN ('pack', 'packs');
 UPDATE objets SET format = 'bouteille', quantite = quantite * 6, poids_g = poids_g / 6 WHERE genre = 'eau' AND format = 'pack';
 CREATE TEMP TABLE IF NOT EXISTS packs_convertis (id INTEGER PRIMARY KEY, bouteilles REAL NOT NULL);
 DELETE FROM packs_convertis;
 INSERT INTO packs_convertis SELECT id, CASE WHEN litres_par_unite = 12 THEN 24 ELSE 6 END FROM stock_articles WHERE categorie = 'eau' AND lower(trim(unite)) IN ('pack', 'packs');
+)sql");
+            // Without a pack these would read the whole consumption log for nothing.
+            if (connexion.changements() > 0)
+                connexion.executer(R"sql(
 UPDATE consommations SET quantite = quantite * (SELECT bouteilles FROM packs_convertis p WHERE p.id = article_id) WHERE article_id IN (SELECT id FROM packs_convertis);
 UPDATE stock_articles SET unite = 'bouteille', quantite = quantite * (SELECT bouteilles FROM packs_convertis p WHERE p.id = stock_articles.id), litres_par_unite = litres_par_unite / (SELECT bouteilles FROM packs_convertis p WHERE p.id = stock_articles.id) WHERE id IN (SELECT id FROM packs_convertis);
-DROP TABLE packs_convertis;
 )sql");
+            connexion.executer("DROP TABLE packs_convertis;");
             renommer_articles(connexion);
         });
     });
@@ -322,6 +335,11 @@ DROP TABLE packs_convertis;
 void dater_ajouts_anciens(base::Connexion& connexion) {
     en_transaction(connexion, [&] {
         const bool synchro = table_existe(connexion, "synchro_lignes");
+        // Rows still undated, found without reading the dated ones.
+        connexion.executer(
+            "CREATE INDEX IF NOT EXISTS objets_non_dates ON objets(id) WHERE ajoute_le IS NULL;"
+            "CREATE INDEX IF NOT EXISTS stock_articles_non_dates ON stock_articles(id) WHERE ajoute_le IS NULL;"
+            "CREATE INDEX IF NOT EXISTS sac_articles_non_dates ON sac_articles(id) WHERE ajoute_le IS NULL;");
         journal_suspendu(connexion, [&] {
             for (std::string_view table : {"objets", "stock_articles", "sac_articles"}) {
                 const std::string t(table);

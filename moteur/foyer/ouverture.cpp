@@ -1,7 +1,10 @@
 // The opening chain of the household database, in its fixed order: tables
 // are created batch by batch so that each migration finds the tables it
 // needs and nothing later, and the version is written last, so a file whose
-// preparation failed keeps its old version.
+// preparation failed keeps its old version. What every opening repeats
+// reads only the rows that need it: the migrations find old values through
+// indexes, and the capture's back-fill runs only when the schema moved
+// since the last opening.
 #include "moteur/foyer/ouverture.h"
 
 #include <functional>
@@ -33,6 +36,15 @@ void en_un_lot(base::Connexion& connexion, const std::function<void()>& etapes) 
     connexion.executer("RELEASE preparation_foyer");
 }
 
+// Recreated only when their text changed, as the capture's triggers are.
+void garder_journal_inalterable(base::Connexion& connexion) {
+    const auto existants = triggers_existants(connexion);
+    std::string script;
+    for (const auto& garde : schema::gardes_journal)
+        script += trigger_a_jour(existants, std::string(garde.nom), std::string(garde.creation));
+    if (!script.empty()) connexion.executer(script);
+}
+
 }  // namespace
 
 void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& donnees) {
@@ -46,6 +58,9 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
         throw message_bilingue(
             "Ces données viennent d'une version plus récente de Tarvik : mettez Tarvik à jour pour les ouvrir.",
             "This data comes from a newer version of Tarvik: update Tarvik to open it.");
+    // Read before this opening changes the schema: unchanged since the last
+    // opening recorded a whole capture, no row can have escaped it.
+    const std::int64_t schema_au_depart = compteur_schema(connexion);
 
     // Two lots: the plan's rebuild between them switches foreign keys, which
     // no transaction may do.
@@ -69,6 +84,7 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
         migrer_colonne_type_mime(connexion);
         connexion.executer(schema::lot_notifications);
         connexion.executer(schema::lot_journal);
+        garder_journal_inalterable(connexion);
         connexion.executer(schema::lot_objets);
         migrer_colonnes_objets(connexion, donnees);
         migrer_bouteilles_a_l_unite(connexion);
@@ -80,9 +96,12 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
         connexion.executer(schema::lot_voitures);
         connexion.executer(schema::lot_cave);
         connexion.executer(schema::lot_migrations_locales);
-        installer_suivi_synchro(connexion);
+        installer_suivi_synchro(connexion, capture_complete_depuis(connexion, schema_au_depart)
+                                               ? Remplissage::capture_deja_complete
+                                               : Remplissage::complet);
         garder_une_habitation_principale(connexion);
         if (connexion.version_utilisateur() != version_schema) connexion.definir_version_utilisateur(version_schema);
+        noter_capture_complete(connexion);
     });
 }
 

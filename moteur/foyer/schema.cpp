@@ -320,8 +320,6 @@ CREATE TABLE IF NOT EXISTS notifications_journal (
 CREATE INDEX IF NOT EXISTS notifications_journal_le ON notifications_journal (le DESC, id DESC);
 )sql";
 
-// The guards run before the change: a sealing (rang and empreinte set once
-// on a row not yet sealed, nothing else touched) is the only update allowed.
 const std::string_view lot_journal = R"sql(
 CREATE TABLE IF NOT EXISTS journal (
   id INTEGER PRIMARY KEY,
@@ -347,9 +345,12 @@ CREATE TABLE IF NOT EXISTS journal_etat (
 );
 INSERT OR IGNORE INTO journal_etat (id) VALUES (1);
 UPDATE journal_etat SET suspendu = 0;
-DROP TRIGGER IF EXISTS journal_inalterable_modif;
-DROP TRIGGER IF EXISTS journal_inalterable_retrait;
-CREATE TRIGGER journal_inalterable_modif BEFORE UPDATE ON journal
+)sql";
+
+// The guards run before the change: a sealing (rang and empreinte set once
+// on a row not yet sealed, nothing else touched) is the only update allowed.
+const std::array<TriggerSchema, 2> gardes_journal{{
+    {"journal_inalterable_modif", R"sql(CREATE TRIGGER journal_inalterable_modif BEFORE UPDATE ON journal
 WHEN coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0
   AND NOT (OLD.empreinte IS NULL
     AND NEW.id IS OLD.id AND NEW.le_ms IS OLD.le_ms AND NEW.appareil IS OLD.appareil
@@ -358,13 +359,13 @@ WHEN coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0
     AND NEW.avant IS OLD.avant AND NEW.apres IS OLD.apres)
 BEGIN
   SELECT RAISE(ABORT, 'Le journal du foyer ne se modifie pas.');
-END;
-CREATE TRIGGER journal_inalterable_retrait BEFORE DELETE ON journal
+END)sql"},
+    {"journal_inalterable_retrait", R"sql(CREATE TRIGGER journal_inalterable_retrait BEFORE DELETE ON journal
 WHEN coalesce((SELECT suspendu FROM journal_etat WHERE id = 1), 0) = 0
 BEGIN
   SELECT RAISE(ABORT, 'Le journal du foyer ne s''efface pas.');
-END;
-)sql";
+END)sql"},
+}};
 
 const std::string_view lot_objets = R"sql(
 CREATE TABLE IF NOT EXISTS objets (

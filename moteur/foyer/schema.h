@@ -3,6 +3,7 @@
 // the registry of synchronised tables that the capture and the sync read.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -19,7 +20,13 @@ extern const std::string_view lot_carnet;
 extern const std::string_view lot_notes_fiches;
 extern const std::string_view lot_papiers;
 extern const std::string_view lot_notifications;
-extern const std::string_view lot_journal;  // tables, state row, reset, append-only guards
+extern const std::string_view lot_journal;  // tables, state row, reset
+// A trigger of the schema: its name and its CREATE text, without the final semicolon.
+struct TriggerSchema {
+    std::string_view nom, creation;
+};
+// The journal's append-only guards, installed right after `lot_journal`.
+extern const std::array<TriggerSchema, 2> gardes_journal;
 extern const std::string_view lot_objets;
 extern const std::string_view lot_stock_armes;
 extern const std::string_view lot_objets_acces;

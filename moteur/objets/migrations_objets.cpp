@@ -33,9 +33,31 @@ void remplacer_dans_pieces(base::Connexion& c, std::string_view ancien, std::str
     executer(c, "UPDATE habitations SET pieces = replace(pieces, ?1, ?2) WHERE instr(pieces, ?1) > 0", {a, n});
 }
 
+// The look-ups below let a migrated household skip the updates: each of
+// those, on a captured table, compiles the capture's triggers with it.
+bool trouve(base::Connexion& c, std::string_view sql, std::initializer_list<std::string_view> valeurs) {
+    auto r = c.preparer(sql);
+    int i = 1;
+    for (auto v : valeurs) r.lier(i++, v);
+    return r.pas();
+}
+
+// Whether an object, a take-out, a setting, a target or a room still names `genre`.
+bool genre_nomme(base::Connexion& c, std::string_view genre) {
+    return trouve(c,
+                  "SELECT 1 WHERE EXISTS (SELECT 1 FROM objets WHERE genre = ?1)"
+                  " OR EXISTS (SELECT 1 FROM objets_consommations WHERE genre = ?1)"
+                  " OR EXISTS (SELECT 1 FROM objets_reglages WHERE genre = ?1)"
+                  " OR EXISTS (SELECT 1 FROM objets_objectifs WHERE genre = ?1)"
+                  " OR EXISTS (SELECT 1 FROM habitations WHERE instr(pieces, ?2) > 0)",
+                  {genre, "\"" + std::string(genre) + "\""});
+}
+
 void renommer_stock(base::Connexion& c, std::string_view categorie, std::span<const Paire> noms) {
     for (const auto& [ancien, nouveau] : noms)
-        executer(c, "UPDATE stock_articles SET nom = ?3 WHERE categorie = ?1 AND nom = ?2", {categorie, ancien, nouveau});
+        if (trouve(c, "SELECT 1 FROM stock_articles WHERE categorie = ?1 AND nom = ?2", {categorie, ancien}))
+            executer(c, "UPDATE stock_articles SET nom = ?3 WHERE categorie = ?1 AND nom = ?2",
+                     {categorie, ancien, nouveau});
 }
 
 // Settings, targets and the take-out log under the old key follow the
@@ -60,9 +82,11 @@ void fusionner_par_format(base::Connexion& c, std::string_view ancien, std::span
     for (const auto& [format, genre] : par_format)
         choix += " WHEN '" + std::string(format) + "' THEN '" + std::string(genre) + "'";
     choix += " ELSE '" + std::string(par_defaut) + "' END";
-    executer(c, "UPDATE objets SET genre = " + choix + ", format = '' WHERE genre = ?1", {ancien});
-    deplacer_rattaches(c, ancien, choix, true);
-    remplacer_dans_pieces(c, ancien, dans_pieces);
+    if (genre_nomme(c, ancien)) {
+        executer(c, "UPDATE objets SET genre = " + choix + ", format = '' WHERE genre = ?1", {ancien});
+        deplacer_rattaches(c, ancien, choix, true);
+        remplacer_dans_pieces(c, ancien, dans_pieces);
+    }
     renommer_stock(c, "hygiene", stock);
 }
 
@@ -273,6 +297,7 @@ void migrer_savons(base::Connexion& c) {
 }
 
 void migrer_haches(base::Connexion& c) {
+    if (!genre_nomme(c, "hache-scie")) return;
     executer(c, "UPDATE objets SET genre = 'hache' WHERE genre = ?1", {"hache-scie"});
     deplacer_rattaches(c, "hache-scie", "'hache'", false);
     remplacer_dans_pieces(c, "hache-scie", "hache");
@@ -280,14 +305,16 @@ void migrer_haches(base::Connexion& c) {
 
 void migrer_genres_renommes(base::Connexion& c) {
     for (const auto& [ancien, nouveau] : renommages) {
-        const bool rallonges = ancien == "rallonge-multiprise";
-        executer(c,
-                 rallonges ? "UPDATE objets SET genre = CASE WHEN longueur_m IS NOT NULL OR section_mm2 IS NOT NULL"
-                             " THEN 'rallonge' ELSE ?2 END WHERE genre = ?1"
-                           : "UPDATE objets SET genre = ?2 WHERE genre = ?1",
-                 {ancien, nouveau});
-        deplacer_rattaches(c, ancien, "'" + std::string(nouveau) + "'", false);
-        remplacer_dans_pieces(c, ancien, nouveau);
+        if (genre_nomme(c, ancien)) {
+            const bool rallonges = ancien == "rallonge-multiprise";
+            executer(c,
+                     rallonges ? "UPDATE objets SET genre = CASE WHEN longueur_m IS NOT NULL OR section_mm2 IS NOT NULL"
+                                 " THEN 'rallonge' ELSE ?2 END WHERE genre = ?1"
+                               : "UPDATE objets SET genre = ?2 WHERE genre = ?1",
+                     {ancien, nouveau});
+            deplacer_rattaches(c, ancien, "'" + std::string(nouveau) + "'", false);
+            remplacer_dans_pieces(c, ancien, nouveau);
+        }
         if (ancien == "protection-soleil") renommer_stock(c, "medicaments", stock_creme_solaire);
     }
 }
@@ -310,7 +337,8 @@ void migrer_genres_territoire(base::Connexion& c, std::string_view ancien, std::
     const auto valeur = foyer::lire_reglage(c, "territoire");
     const auto territoire = valeur ? foyer::territoire_depuis_texte(*valeur) : std::nullopt;
     const bool anglais = territoire == foyer::Territoire::etats_unis || territoire == foyer::Territoire::royaume_uni;
-    executer(c, "UPDATE objets SET genre = 'libre', nom = CASE WHEN trim(nom) = '' THEN ?2 ELSE nom END WHERE genre = ?1",
+    if (trouve(c, "SELECT 1 FROM objets WHERE genre = ?1", {ancien}))
+        executer(c, "UPDATE objets SET genre = 'libre', nom = CASE WHEN trim(nom) = '' THEN ?2 ELSE nom END WHERE genre = ?1",
              {ancien, anglais ? nom_anglais : nom_francais});
     // Left in a room, the dropped key would make every later save of the place fail.
     retirer_des_pieces(c, ancien);

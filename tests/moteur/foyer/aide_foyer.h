@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/foyer/capture.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/kit/kit.h"
 
@@ -50,8 +51,10 @@ inline std::string lignes(base::Connexion& c, const std::string& sql) {
     return sortie;
 }
 
-// Every row of every table but the device clock, sorted, as text: what a
-// test compares to show that nothing was written.
+// Every row of every table but the device clock and the capture's mark of
+// the file's schema counter (both belong to the file, not to the
+// household), sorted, as text: what a test compares to show that nothing
+// was written.
 inline std::map<std::string, std::vector<std::string>> toutes_les_lignes(base::Connexion& c) {
     std::map<std::string, std::vector<std::string>> sortie;
     auto tables = c.preparer(
@@ -62,6 +65,7 @@ inline std::map<std::string, std::vector<std::string>> toutes_les_lignes(base::C
         auto q = c.preparer("SELECT * FROM \"" + t + "\"");
         auto& l = sortie[t];
         while (q.pas()) {
+            if (t == "migrations_locales" && q.texte(0).starts_with(prefixe_capture_complete)) continue;
             std::string ligne;
             for (int i = 0; i < q.colonnes(); ++i) {
                 if (q.est_nul(i)) ligne += "NULL|";

@@ -179,6 +179,29 @@ TEST(CaptureFoyer, OldFileRowsAreBackfilledAndVanishedRowsTombstoned) {
               "membres_avatars\x1f" + texte(c, "SELECT uid FROM synchro_lignes WHERE tab = 'membres' AND rid = 1"));
 }
 
+// Triggers that are already right are kept; the others are brought back,
+// and a refusal left on a table that no longer has one goes.
+TEST(CaptureFoyer, AChangedOrStaleTriggerIsReplacedAtTheNextOpening) {
+    DossierTemporaire d;
+    const auto chemin = d / "foyer.sqlite";
+    const auto triggers = [](base::Connexion& c) {
+        return lignes(c, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+    };
+    std::string attendus;
+    {
+        auto c = fichier_prepare(chemin);
+        attendus = triggers(c);
+        c.executer("DROP TRIGGER synchro_membres_modif;"
+                   "CREATE TRIGGER synchro_membres_modif AFTER UPDATE ON membres BEGIN SELECT 1; END;"
+                   "CREATE TRIGGER synchro_membres_doublon BEFORE INSERT ON membres BEGIN SELECT 1; END;"
+                   "DROP TRIGGER journal_inalterable_retrait;");
+    }
+    auto c = fichier_prepare(chemin);
+    EXPECT_EQ(triggers(c), attendus);
+    c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte'); UPDATE membres SET prenom = 'Anna'");
+    EXPECT_EQ(lignes(c, "SELECT action FROM journal ORDER BY id"), "ajout\nmodification\n");
+}
+
 TEST(CaptureFoyer, SplicedNamesAreQuotedSoACraftedColumnStaysAName) {
     DossierTemporaire d;
     const auto chemin = d / "foyer.sqlite";

@@ -129,11 +129,11 @@ TEST(MigrationsFoyer, OneShotMigrationRunsOnceAndAFailedOneRecordsNothing) {
         throw Erreur("panne");
     }), Erreur);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM reglages"), 0);
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM migrations_locales"), 0);
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM migrations_locales WHERE cle = 'cle-essai'"), 0);
     migration_unique(c, "cle-essai", corps);
     migration_unique(c, "cle-essai", corps);
     EXPECT_EQ(fois, 2);
-    EXPECT_EQ(texte(c, "SELECT cle FROM migrations_locales"), "cle-essai");
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM migrations_locales WHERE cle = 'cle-essai'"), 1);
     EXPECT_FALSE(c.en_transaction());
 }
 

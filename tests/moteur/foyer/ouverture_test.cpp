@@ -32,7 +32,8 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
               tables_attendues);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 46);
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 17);
+    // The schema's own, and those through which the migrations find old values.
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 25);
     // 38 captured tables × 3, the journal's two guards, the two duplicate-key refusals.
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 118);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM synchro_horloge"), 1);
@@ -68,7 +69,17 @@ TEST(OuvertureFoyer, SecondOpeningChangesNoRowOnlyTheClock) {
                 lignes(c, "SELECT * FROM membres");
         horloge = entier(c, "SELECT lamport FROM synchro_horloge");
     }
+    std::map<std::string, std::vector<std::string>> lignes_avant;
+    std::int64_t compteur_schema = 0;
+    {
+        auto c = ouvrir_fichier(chemin);
+        lignes_avant = toutes_les_lignes(c);
+        compteur_schema = entier(c, "PRAGMA schema_version");
+    }
     auto c = fichier_prepare(chemin);
+    // Nothing rebuilt that was already as wanted: not one trigger, not one row.
+    EXPECT_EQ(entier(c, "PRAGMA schema_version"), compteur_schema);
+    EXPECT_EQ(toutes_les_lignes(c), lignes_avant);
     EXPECT_EQ(schema_complet(c) + lignes(c, "SELECT * FROM synchro_lignes ORDER BY uid") +
                   lignes(c, "SELECT * FROM journal ORDER BY id") + lignes(c, "SELECT * FROM objets") +
                   lignes(c, "SELECT * FROM membres"),

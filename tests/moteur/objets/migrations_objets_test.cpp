@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+
+#include <sqlite3.h>
 
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/listes_sac_donnees.h"
@@ -137,6 +140,24 @@ TEST(MigrationsObjets, ASecondOpeningChangesNothing) {
     EXPECT_EQ(etat(), apres_une);
 }
 
+// An update of a captured table compiles the capture's triggers with it:
+// reopening a migrated household compiles none of the kind changes.
+TEST(MigrationsObjets, AMigratedHouseholdCompilesNoKindUpdateAtTheNextOpening) {
+    auto c = foyer_ancien("uk");
+    ouvrir(c);
+    int mises_a_jour = 0;
+    const auto compter = [](void* n, int action, const char* table, const char* colonne, const char*, const char*) {
+        if (action == SQLITE_UPDATE && table && colonne && std::string_view(colonne) == "genre" &&
+            std::string_view(table).starts_with("objets"))
+            ++*static_cast<int*>(n);
+        return SQLITE_OK;
+    };
+    sqlite3_set_authorizer(c.get(), compter, &mises_a_jour);
+    ouvrir(c);
+    sqlite3_set_authorizer(c.get(), nullptr, nullptr);
+    EXPECT_EQ(mises_a_jour, 0);
+}
+
 TEST(MigrationsObjets, RoomsWithoutUidGetOneEveryDeviceDerivesAlike) {
     const std::string pieces =
         R"([{"niveau":0,"usage":"cuisine","equipements":["extincteur","abri","extincteur"],"positions":[{"equipement":"extincteur","x":0.25,"y":0.75}]},)"
@@ -168,6 +189,55 @@ TEST(MigrationsObjets, RoomsWithoutUidGetOneEveryDeviceDerivesAlike) {
     EXPECT_NE(premier[2], "garde");
     for (const auto& u : {premier[0], premier[2]}) EXPECT_EQ(u.size(), 32u);
     EXPECT_EQ(uids(), premier);
+}
+
+// Pages of the file a fresh connection reads while the vault's opening runs.
+std::int64_t pages_lues_a_l_ouverture(const std::filesystem::path& chemin) {
+    auto c = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_ecriture_creation);
+    ouvrir(c);
+    int lues = 0, plus_haut = 0;
+    sqlite3_db_status(c.get(), SQLITE_DBSTATUS_CACHE_MISS, &lues, &plus_haut, 0);
+    return lues;
+}
+
+// The opening is paid at every start: rows that need nothing must not be
+// read, neither by the migrations looking for old values nor by the
+// capture's back-fill. Written after a first opening, as a household grows.
+TEST(OuvertureFoyer, ALargeHouseholdIsOpenedReadingNoMoreThanAnEmptyOne) {
+    tarvik::test::DossierTemporaire d;
+    const auto foyer = [&](const char* nom, int taille) {
+        const auto chemin = d / nom;
+        auto c = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_ecriture_creation);
+        ouvrir(c);
+        c.executer("BEGIN; INSERT INTO habitations (nom, role) VALUES ('Maison', 'principal');"
+                   "INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte');");
+        auto objet = c.preparer("INSERT INTO objets (habitation_id, genre, format, nom, quantite, ajoute_le) "
+                                "VALUES (1, ?1, 'bouteille', 'objet', 1, '2024-01-01')");
+        auto article = c.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite, ajoute_le) "
+                                  "VALUES ('eau', ?1, 2, 'bouteille', '2024-01-01')");
+        auto sortie = c.preparer("INSERT INTO consommations (article_id, quantite) VALUES (?1, 1)");
+        auto prise = c.preparer("INSERT INTO objets_consommations (habitation_id, genre, quantite) VALUES (1, 'eau', 1)");
+        auto sac = c.preparer("INSERT INTO sac_articles (membre_id, nom, present, ajoute_le) VALUES (1, ?1, 1, '2024-01-01')");
+        for (int i = 0; i < taille; ++i) {
+            const std::string n = "n" + std::to_string(i);
+            objet.reinitialiser();
+            objet.lier(1, i % 2 ? std::string_view("eau") : std::string_view("lampe-frontale")).pas();
+            article.reinitialiser();
+            article.lier(1, std::string_view(n)).pas();
+            sortie.reinitialiser();
+            sortie.lier(1, c.dernier_id()).pas();
+            prise.reinitialiser();
+            prise.pas();
+            sac.reinitialiser();
+            sac.lier(1, std::string_view(n)).pas();
+        }
+        c.executer("COMMIT;");
+        return chemin;
+    };
+    const auto vide = pages_lues_a_l_ouverture(foyer("vide.sqlite", 0));
+    const auto vaste = pages_lues_a_l_ouverture(foyer("vaste.sqlite", 1500));
+    // A deeper index or two, never the rows themselves (thousands of pages here).
+    EXPECT_LE(vaste, vide + 30) << "vide " << vide;
 }
 
 TEST(MigrationsObjets, ReferenceWeights) {
