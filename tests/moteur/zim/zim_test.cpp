@@ -368,6 +368,60 @@ TEST_F(Zim, HuitFilsLisentLesOctetsQuUnSeulLit) {
     }
 }
 
+TEST_F(Zim, TarvikZimDepuisLeShell) {
+    const std::string outil = std::string(TARVIK_ZIM) + " ";
+    const std::string f = test::guillemets(zim("libzim_zstd").string());
+    const ArchiveZim a = ouvrir_zim(zim("libzim_zstd"));
+
+    const auto entete = lignes_json(outil + "entete " + f);
+    ASSERT_EQ(entete.size(), 1u);
+    const auto dans_l_ordre = nlohmann::ordered_json::parse(test::lancer(outil + "entete " + f).texte);
+    std::vector<std::string> cles;
+    for (const auto& [cle, _] : dans_l_ordre.items()) cles.push_back(cle);
+    EXPECT_EQ(cles, (std::vector<std::string>{"version_majeure", "version_mineure", "uuid", "entrees", "clusters",
+                                              "espace_contenu", "page_principale", "types_mime", "liste", "positions"}));
+    EXPECT_EQ(entete[0]["uuid"].get<std::string>().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(entete[0]["uuid"].get<std::string>().size(), 32u);
+    EXPECT_EQ(entete[0]["liste"], "v1");
+    EXPECT_EQ(entete[0]["positions"], 14);
+    EXPECT_EQ(entete[0]["entrees"], a.entete().nombre_entrees);
+
+    EXPECT_EQ(lignes_json(outil + "entrees " + f).size(), a.entete().nombre_entrees);
+    const auto lutece = lignes_json(outil + "entree " + f + " 13");
+    ASSERT_EQ(lutece.size(), 1u);
+    EXPECT_EQ(test::lancer(outil + "entree " + f + " 13").texte,
+              R"({"index":13,"espace":"C","chemin":"Lutece","titre":"Lutèce","genre":"redirection","type_mime":null,)"
+              R"("cluster":null,"blob":null,"cible":0})" "\n");
+    EXPECT_EQ(lignes_json(outil + "suivre " + f + " 13")[0]["chemin"], "A00_Paris");
+    EXPECT_EQ(test::lancer(outil + "chercher " + f + " C Lutece").texte, "13\n");
+    EXPECT_EQ(test::lancer(outil + "chercher " + f + " C Lutec").texte, "null\n");
+    EXPECT_EQ(test::lancer(outil + "meta " + f + " Title").texte, "\"Essai libzim\"\n");
+    EXPECT_EQ(test::lancer(outil + "meta " + f + " Absente").texte, "null\n");
+    EXPECT_EQ(test::lancer(outil + "titre " + f + " 0").texte, std::to_string(entree_par_titre(a, 0)) + "\n");
+    const auto titres = test::lancer(outil + "titres " + f).texte;
+    EXPECT_EQ(std::count(titres.begin(), titres.end(), '\n'), 14);
+    const EntreeZim paris = lire_entree_zim(a, 0);
+    EXPECT_EQ(test::lancer(outil + "contenu " + f + " 0").texte, contenu_entree_zim(a, paris));
+    EXPECT_EQ(test::lancer(outil + "blob " + f + " " + std::to_string(paris.cluster) + " " + std::to_string(paris.blob)).texte,
+              contenu_entree_zim(a, paris));
+
+    // A failure: the whole text as the last line, status 1.
+    const auto hors = test::lancer(outil + "entree " + f + " 999");
+    EXPECT_EQ(hors.code, 1);
+    EXPECT_EQ(hors.texte, "entrée 999 hors de l'archive\n");
+    const auto zlib = test::lancer(outil + "contenu " + test::guillemets(zim("code_2").string()) + " " +
+                                   std::to_string(*chercher_entree_zim(ouvrir_zim(zim("code_2")), 'C', "Refuse")));
+    EXPECT_EQ(zlib.code, 1);
+    EXPECT_EQ(zlib.texte, "cluster 2: compression zlib ou bzip2 abandonnée par le format ZIM\n");
+    // Bad arguments: usage on standard error, nothing on standard output, status 2.
+    for (const std::string& args : {std::string("inconnu ") + f, "entree " + f + " x", "entree " + f, std::string(""),
+                                    "chercher " + f + " CC Lutece", "blob " + f + " 1"}) {
+        const auto s = test::lancer(outil + args + " 2>/dev/null");
+        EXPECT_EQ(s.code, 2) << args;
+        EXPECT_EQ(s.texte, "") << args;
+    }
+}
+
 TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     // No declared size (streamed): the limit is met while decoding.
     const std::string zeros(100000, '\0');
