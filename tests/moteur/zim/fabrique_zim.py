@@ -248,9 +248,10 @@ def main(dossier):
     fin = a.positions["clusters"][1] if len(a.positions["clusters"]) > 1 else a.positions["somme"]
     ecrire(dossier, "zstd_vide", octets[:p + 1] + b"\0" * (fin - p - 1) + octets[fin:], False)
 
-    # A frame that declares more than the cluster limit: refused before allocating.
+    # A frame that declares more than the cluster limit, cut short: refused
+    # from its declared size alone, before anything is decoded.
     bombe = subprocess.run("head -c 600000000 /dev/zero | zstd -q -c -1 --stream-size=600000000", shell=True,
-                           stdout=subprocess.PIPE, check=True).stdout
+                           stdout=subprocess.PIPE, check=True).stdout[:200]
     a = base(Archive(compression=1))
     a.groupe("bombe", 5)
     a.contenu("Bombe", "x", groupe="bombe", devant=False)

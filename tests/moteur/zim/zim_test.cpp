@@ -436,9 +436,13 @@ TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     EXPECT_EQ(detail::decompresser_zstd(zstd, 100000), zeros);
     EXPECT_THROW(detail::decompresser_xz(xz, 99999), detail::TropGrand);
     EXPECT_EQ(detail::decompresser_xz(xz, 100000), zeros);
-    // A declared size over the limit is refused before any output.
+    // A declared size over the limit is refused before any output: even a
+    // frame cut short, which decoding would find truncated.
     const std::string annonce = compresser("zstd -q -c --stream-size=100000");
     EXPECT_THROW(detail::decompresser_zstd(annonce, 99999), detail::TropGrand);
+    EXPECT_THROW(detail::decompresser_zstd(annonce.substr(0, annonce.size() / 2), 99999), detail::TropGrand);
+    EXPECT_EQ(message([&] { detail::decompresser_zstd(annonce.substr(0, annonce.size() / 2), 100000); }),
+              "décompression zstd : données tronquées");
 }
 
 }  // namespace
