@@ -307,8 +307,12 @@ def main(dossier):
     # An entry cut by the end of the file: its pointer aims at the checksum.
     ecrire(dossier, "entree_coupee", remplacer(octets, a.positions["chemins"], struct.pack("<Q", len(octets) - 10)),
            False)
-    # A file cut inside the last cluster.
-    ecrire(dossier, "tronquee", octets[:a.positions["clusters"][-1] + 10], False)
+    # A file cut inside the blob of its last cluster.
+    a = base(Archive(compression=1))
+    a.groupe("fin", 1)
+    a.contenu("Fin", "z" * 500, groupe="fin", devant=False)
+    octets = a.octets()
+    ecrire(dossier, "tronquee", octets[:a.positions["clusters"][-1] + 100], False)
     # Blob 0 ends before it starts, in a compressed and in a stored cluster.
     for code, nom in ((5, "inverse_zstd"), (1, "inverse_brut")):
         a = base(Archive(compression=1))

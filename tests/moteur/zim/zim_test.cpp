@@ -256,9 +256,8 @@ TEST_F(Zim, CasLimitesEtLeursMessages) {
         {"entrée coupée", avec("entree_coupee", [](const ArchiveZim& a) { lire_entree_zim(a, 0); }), "entrée 0 illisible"},
         {"entrée hors", avec("v61_brut", [](const ArchiveZim& a) { lire_entree_zim(a, a.entete().nombre_entrees); }),
          "entrée 9 hors de l'archive"},
-        // The blob starts beyond the end of the cut file: the read stops at once.
-        {"fichier tronqué", avec("tronquee", [](const ArchiveZim& a) { lire_blob_zim(a, 1, 0); }),
-         "fin de fichier inattendue à l'octet 1018"},
+        {"fichier tronqué", contenu("tronquee", "Fin"),
+         "fin de fichier inattendue à l'octet " + std::to_string(fs::file_size(zim("tronquee")))},
         {"16 redirections", contenu("redirections", "R16_00"), "trop de redirections depuis « Article_0 »"},
         {"redirection sans contenu",
          avec("redirections", [](const ArchiveZim& a) { contenu_entree_zim(a, lire_entree_zim(a, 4)); }),
