@@ -7,17 +7,25 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "moteur/commun/erreur.h"
+
+namespace tarvik::zim {
+
+void OctetsCluster::Liberer::operator()(char* p) const { std::free(p); }
+
+}  // namespace tarvik::zim
 
 namespace tarvik::zim::detail {
 
 namespace {
 
-// First output buffer: enough for most clusters of small archives, grown by
-// doubling (never beyond the limit) for the others.
+// Smallest first output buffer. The first guess is a few times the stored
+// size (text clusters shrink about that much), grown by doubling when short.
 constexpr std::size_t TAMPON_INITIAL = 256 * 1024;
+constexpr std::uint64_t RAPPORT_PREVU = 4;
 // The XZ decoder's own memory (mostly its dictionary), whatever the stream announces.
 constexpr std::uint64_t MEMOIRE_XZ = 512ull << 20;
 
@@ -34,12 +42,39 @@ std::string message_lzma(lzma_ret r) {
     }
 }
 
-// Makes room for more output, doubling, within the limit.
-void agrandir(std::string& sortie, std::size_t utilise, std::uint64_t limite) {
-    if (utilise >= limite) throw TropGrand{};
-    const std::uint64_t voulu = std::max<std::uint64_t>(TAMPON_INITIAL, 2 * static_cast<std::uint64_t>(utilise));
-    sortie.resize(static_cast<std::size_t>(std::min<std::uint64_t>(voulu, limite)));
-}
+// The output of a decoder: grown by doubling within the limit, never zero-filled.
+class Sortie {
+public:
+    // `prevu`: a first guess of the output size.
+    Sortie(std::uint64_t prevu, std::uint64_t limite) : limite_(limite) {
+        reserver(std::min<std::uint64_t>(limite, std::max<std::uint64_t>(TAMPON_INITIAL, prevu)));
+    }
+    char* libre() { return octets_.get() + utilise_; }
+    std::size_t place() const { return capacite_ - utilise_; }
+    std::size_t utilise() const { return utilise_; }
+    void avancer(std::size_t n) { utilise_ += n; }
+    // At least `n` more bytes of room, or TropGrand past the limit.
+    void assurer(std::uint64_t n) {
+        if (n <= place()) return;
+        if (n > limite_ - utilise_) throw TropGrand{};
+        reserver(std::min<std::uint64_t>(limite_, std::max<std::uint64_t>(utilise_ + n, 2 * std::uint64_t{capacite_})));
+    }
+    void agrandir() { assurer(std::max<std::uint64_t>(1, place() + 1)); }
+    OctetsCluster finir() && { return OctetsCluster(std::move(octets_), utilise_); }
+
+private:
+    // realloc: large blocks grow by remapping their pages, without a copy.
+    void reserver(std::uint64_t capacite) {
+        void* p = std::realloc(octets_.get(), static_cast<std::size_t>(std::max<std::uint64_t>(capacite, 1)));
+        if (!p) throw Erreur("mémoire insuffisante pour décompresser le cluster");
+        octets_.release();
+        octets_.reset(static_cast<char*>(p));
+        capacite_ = static_cast<std::size_t>(capacite);
+    }
+    std::unique_ptr<char, OctetsCluster::Liberer> octets_;
+    std::size_t capacite_ = 0, utilise_ = 0;
+    std::uint64_t limite_;
+};
 
 struct FinLzma {
     void operator()(lzma_stream* s) const { lzma_end(s); }
@@ -66,47 +101,41 @@ bool magique_zstd(std::string_view reste) {
 
 }  // namespace
 
-std::string decompresser_xz(std::string_view donnees, std::uint64_t limite) {
+OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite) {
     lzma_stream flux = LZMA_STREAM_INIT;
     lzma_ret r = lzma_stream_decoder(&flux, MEMOIRE_XZ, 0);
     if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
     std::unique_ptr<lzma_stream, FinLzma> garde(&flux);
-    std::string sortie;
-    std::size_t utilise = 0;
+    Sortie sortie(RAPPORT_PREVU * donnees.size(), limite);
     flux.next_in = reinterpret_cast<const std::uint8_t*>(donnees.data());
     flux.avail_in = donnees.size();
     for (;;) {
-        if (utilise == sortie.size()) agrandir(sortie, utilise, limite);
-        flux.next_out = reinterpret_cast<std::uint8_t*>(sortie.data() + utilise);
-        flux.avail_out = sortie.size() - utilise;
+        if (sortie.place() == 0) sortie.agrandir();
+        flux.next_out = reinterpret_cast<std::uint8_t*>(sortie.libre());
+        flux.avail_out = sortie.place();
         r = lzma_code(&flux, LZMA_FINISH);
-        utilise = sortie.size() - flux.avail_out;
+        sortie.avancer(sortie.place() - flux.avail_out);
         if (r == LZMA_STREAM_END) break;
         if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
     }
-    sortie.resize(utilise);
-    return sortie;
+    return std::move(sortie).finir();
 }
 
-std::string decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
+OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
     if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
     ZSTD_DCtx* contexte = contexte_zstd();
-    std::string sortie;
-    std::size_t utilise = 0;
+    Sortie sortie(RAPPORT_PREVU * donnees.size(), limite);
     std::string_view reste = donnees;
     while (magique_zstd(reste)) {
         const unsigned long long annonce = ZSTD_getFrameContentSize(reste.data(), reste.size());
-        if (annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR) {
-            if (annonce > limite - utilise) throw TropGrand{};
-            // The declared size is within the limit: allocate it at once.
-            if (sortie.size() - utilise < annonce) sortie.resize(utilise + static_cast<std::size_t>(annonce));
-        }
+        // A declared size over the limit fails here, before anything is allocated for it.
+        if (annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR) sortie.assurer(annonce);
         ZSTD_inBuffer entree{reste.data(), reste.size(), 0};
         for (;;) {
-            if (utilise == sortie.size()) agrandir(sortie, utilise, limite);
-            ZSTD_outBuffer out{sortie.data() + utilise, sortie.size() - utilise, 0};
+            if (sortie.place() == 0) sortie.agrandir();
+            ZSTD_outBuffer out{sortie.libre(), sortie.place(), 0};
             const std::size_t r = ZSTD_decompressStream(contexte, &out, &entree);
-            utilise += out.pos;
+            sortie.avancer(out.pos);
             if (ZSTD_isError(r)) {
                 ZSTD_DCtx_reset(contexte, ZSTD_reset_session_only);
                 throw Erreur(std::string("décompression zstd : ") + ZSTD_getErrorName(r));
@@ -120,9 +149,8 @@ std::string decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
         }
         reste.remove_prefix(entree.pos);
     }
-    if (utilise == 0) throw Erreur("cluster zstd vide ou illisible");
-    sortie.resize(utilise);
-    return sortie;
+    if (sortie.utilise() == 0) throw Erreur("cluster zstd vide ou illisible");
+    return std::move(sortie).finir();
 }
 
 }  // namespace tarvik::zim::detail

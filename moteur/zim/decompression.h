@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "moteur/zim/zim.h"
 
 namespace tarvik::zim::detail {
 
@@ -14,11 +15,11 @@ namespace tarvik::zim::detail {
 struct TropGrand {};
 
 // The whole data as one XZ stream. Failure: "décompression xz : {}".
-std::string decompresser_xz(std::string_view donnees, std::uint64_t limite);
+OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite);
 
 // Zstandard frames one after another while the next 4 bytes are the frame
 // magic; what follows the last frame is ignored. Failure: "décompression
 // zstd : {}", or "cluster zstd vide ou illisible" for no frame or no output.
-std::string decompresser_zstd(std::string_view donnees, std::uint64_t limite);
+OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite);
 
 }  // namespace tarvik::zim::detail

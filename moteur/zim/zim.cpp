@@ -225,7 +225,7 @@ std::uint32_t ListeTitres::positions() const {
 struct ArchiveZim::Cache {
     struct Entree {
         std::uint32_t numero;
-        std::shared_ptr<const std::string> donnees;
+        std::shared_ptr<const OctetsCluster> donnees;
         unsigned largeur;
     };
     std::mutex verrou;
@@ -438,8 +438,8 @@ ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster
     const std::string stocke = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
     try {
         switch (compression) {
-            case 4: c.donnees = std::make_shared<const std::string>(detail::decompresser_xz(stocke, TAILLE_MAX_CLUSTER)); break;
-            case 5: c.donnees = std::make_shared<const std::string>(detail::decompresser_zstd(stocke, TAILLE_MAX_CLUSTER)); break;
+            case 4: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_xz(stocke, TAILLE_MAX_CLUSTER)); break;
+            case 5: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_zstd(stocke, TAILLE_MAX_CLUSTER)); break;
             case 2:
             case 3: throw Erreur("compression zlib ou bzip2 abandonnée par le format ZIM");
             default: throw Erreur("compression " + std::to_string(compression) + " inconnue");
@@ -480,11 +480,11 @@ std::pair<std::uint64_t, std::uint64_t> plage_blob_direct(const ArchiveZim& arch
 
 std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob) {
     ArchiveZim::Cache& cache = *archive.cache_;
-    const auto couper = [&](const std::shared_ptr<const std::string>& donnees, unsigned largeur) {
-        return std::string(extraire_blob(*donnees, largeur, blob));
+    const auto couper = [&](const std::shared_ptr<const OctetsCluster>& donnees, unsigned largeur) {
+        return std::string(extraire_blob(donnees->vue(), largeur, blob));
     };
     {
-        std::shared_ptr<const std::string> donnees;
+        std::shared_ptr<const OctetsCluster> donnees;
         unsigned largeur = 4;
         {
             std::lock_guard verrou(cache.verrou);

@@ -68,11 +68,27 @@ struct EntreeZim {
     std::uint32_t cible = 0;    // redirect only
 };
 
+// Decompressed cluster bytes (from malloc, so that the decoder grows them
+// with realloc, never zero-filled: a cluster is decoded on most article reads).
+class OctetsCluster {
+public:
+    struct Liberer {
+        void operator()(char* p) const;
+    };
+    OctetsCluster(std::unique_ptr<char, Liberer> octets, std::size_t taille)
+        : octets_(std::move(octets)), taille_(taille) {}
+    std::string_view vue() const { return {octets_.get(), taille_}; }
+
+private:
+    std::unique_ptr<char, Liberer> octets_;
+    std::size_t taille_;
+};
+
 // A cluster as read: decompressed data (shared, so that it outlives its
 // eviction from the cache) or, when stored uncompressed, the file position
 // of its data.
 struct ClusterZim {
-    std::shared_ptr<const std::string> donnees;
+    std::shared_ptr<const OctetsCluster> donnees;
     std::uint64_t position = 0;
     unsigned largeur = 4;  // offset width: 4 or 8 bytes
 

@@ -47,7 +47,7 @@ void parcourir(const ArchiveZim& a) {
     for (std::uint32_t c = 0; c < std::min(a.entete().nombre_clusters, BLOBS_MAX); ++c) {
         essayer([&] {
             const ClusterZim cluster = lire_cluster_zim(a, c).first;
-            if (cluster.compresse()) extraire_blob(*cluster.donnees, cluster.largeur, 0);
+            if (cluster.compresse()) extraire_blob(cluster.donnees->vue(), cluster.largeur, 0);
             else plage_blob_direct(a, c, 0);
         });
         essayer([&] { lire_blob_zim(a, c, 1); });

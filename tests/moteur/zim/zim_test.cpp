@@ -432,9 +432,9 @@ TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     const std::string zstd = compresser("zstd -q -c");
     const std::string xz = compresser("xz -q -c");
     EXPECT_THROW(detail::decompresser_zstd(zstd, 99999), detail::TropGrand);
-    EXPECT_EQ(detail::decompresser_zstd(zstd, 100000), zeros);
+    EXPECT_EQ(detail::decompresser_zstd(zstd, 100000).vue(), zeros);
     EXPECT_THROW(detail::decompresser_xz(xz, 99999), detail::TropGrand);
-    EXPECT_EQ(detail::decompresser_xz(xz, 100000), zeros);
+    EXPECT_EQ(detail::decompresser_xz(xz, 100000).vue(), zeros);
     // A declared size over the limit is refused before any output: even a
     // frame cut short, which decoding would find truncated.
     const std::string annonce = compresser("zstd -q -c --stream-size=100000");
