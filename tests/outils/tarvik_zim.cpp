@@ -4,9 +4,10 @@
 //   tarvik-zim entete F | entree F I | suivre F I | entrees F
 //              | chercher F NS CHEMIN | meta F CLE | titre F P | titres F
 //              | contenu F I | blob F C B
+//              | texte | corps | plier | passages TITRE   (HTML on standard input)
 //
 // One JSON value per line on standard output (contenu and blob: the raw
-// bytes). A failure prints the error's whole text as the last line and exits
+// bytes; the text subcommands are those of tarvik-texte). A failure prints the error's whole text as the last line and exits
 // with 1; bad arguments print the usage on standard error and exit with 2.
 #include <charconv>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/zim/zim.h"
+#include "tests/outils/zim_texte.h"
 
 using namespace tarvik;
 using namespace tarvik::zim;
@@ -28,7 +30,8 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: tarvik-zim entete F | entree F I | suivre F I | entrees F | chercher F NS CHEMIN\n"
-    "                  | meta F CLE | titre F P | titres F | contenu F I | blob F C B\n";
+    "                  | meta F CLE | titre F P | titres F | contenu F I | blob F C B\n"
+    "                  | texte | corps | plier | passages TITRE  (HTML on standard input)\n";
 
 struct MauvaisArguments {};
 
@@ -136,6 +139,9 @@ int executer(const std::vector<std::string_view>& args) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (auto statut = outils::commande_texte_zim(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
+                                                 std::cerr))
+        return *statut;
     try {
         return executer(args);
     } catch (const MauvaisArguments&) {

@@ -412,6 +412,10 @@ TEST_F(Zim, TarvikZimDepuisLeShell) {
                                    std::to_string(*chercher_entree_zim(ouvrir_zim(zim("code_2")), 'C', "Refuse")));
     EXPECT_EQ(zlib.code, 1);
     EXPECT_EQ(zlib.texte, "cluster 2: compression zlib ou bzip2 abandonnée par le format ZIM\n");
+    // The text subcommands answer beside the reader's.
+    const auto texte = test::lancer("printf '<p>Paris</p>' | " + outil + "texte");
+    EXPECT_EQ(texte.code, 0);
+    EXPECT_NE(texte.texte.find("Paris"), std::string::npos);
     // Bad arguments: usage on standard error, nothing on standard output, status 2.
     for (const std::string& args : {std::string("inconnu ") + f, "entree " + f + " x", "entree " + f, std::string(""),
                                     "chercher " + f + " CC Lutece", "blob " + f + " 1"}) {
