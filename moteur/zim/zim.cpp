@@ -1,182 +1,251 @@
-// ZIM reading: little-endian header and lists read with pread, clusters
-// decompressed as a stream only as far as the wanted blob.
+// ZIM reading: little-endian header and lists read with pread, entries read
+// in growing pieces, clusters decompressed whole into a small shared cache.
 #include "moteur/zim/zim.h"
 
 #include <fcntl.h>
-#include <lzma.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
+#include <limits>
+#include <mutex>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/zim/decompression.h"
 
 namespace tarvik::zim {
 
 namespace {
 
-constexpr std::uint32_t MAGIQUE = 72173914;  // "ZIM\x04"
+constexpr std::uint32_t MAGIQUE = 0x044D495A;
 constexpr std::size_t TAILLE_ENTETE = 80;
-constexpr std::uint16_t MIME_REDIRECTION = 0xffff;
-constexpr std::uint16_t MIME_LIEN = 0xfffe;
-constexpr std::uint16_t MIME_EFFACEE = 0xfffd;
-// Metadata blobs are small: a cluster is never unpacked past this point.
-constexpr std::uint64_t LIMITE_DECOMPRESSION = 256ull << 20;
-constexpr std::size_t MORCEAU = 64 * 1024;
+constexpr std::uint16_t MIME_REDIRECTION = 0xFFFF;
+constexpr std::uint16_t MIME_AUTRE_MIN = 0xFFFD;
+constexpr std::uint64_t ABSENT64 = 0xFFFFFFFFFFFFFFFFull;
+constexpr std::uint32_t ABSENT32 = 0xFFFFFFFFu;
+constexpr std::size_t MIMES_DEBUT = 4096;
+constexpr std::size_t MIMES_MAX = 1 << 20;
+constexpr std::size_t ENTREE_DEBUT = 512;
+constexpr std::size_t ENTREE_MAX = 1 << 20;
+constexpr std::size_t CACHE_MAX = 8;
+constexpr int REDIRECTIONS_MAX = 16;
 
-std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+std::uint64_t le(const char* p, unsigned n) {
+    std::uint64_t v = 0;
+    for (unsigned i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
 }
-std::uint64_t le64(const unsigned char* p) {
-    return static_cast<std::uint64_t>(le32(p)) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+std::uint16_t le16(const char* p) { return static_cast<std::uint16_t>(le(p, 2)); }
+std::uint32_t le32(const char* p) { return static_cast<std::uint32_t>(le(p, 4)); }
+std::uint64_t le64(const char* p) { return le(p, 8); }
+
+// a + b, or the largest position when that overflows (a read there fails).
+std::uint64_t somme_bornee(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t s = 0;
+    return __builtin_add_overflow(a, b, &s) ? std::numeric_limits<std::uint64_t>::max() : s;
 }
 
-Erreur invalide(const fs::path& chemin, const std::string& raison) {
-    return message_bilingue("Archive ZIM inutilisable (" + chemin.string() + ") : " + raison,
-                            "Unusable ZIM archive (" + chemin.string() + "): " + raison);
+Erreur erreur_systeme(int numero) {
+    char tampon[256] = {};
+    return Erreur(strerror_r(numero, tampon, sizeof tampon));
 }
 
-// Range [debut, debut + longueur) inside a file of `taille` bytes, without overflow.
-bool dans_fichier(std::uint64_t debut, std::uint64_t longueur, std::uint64_t taille) {
-    return debut <= taille && longueur <= taille - debut;
+Erreur fin_de_fichier(std::uint64_t position) {
+    return Erreur("fin de fichier inattendue à l'octet " + std::to_string(position));
 }
 
-// Pulls decompressed bytes out of a compressed cluster body, on demand.
-class Decompresseur {
-public:
-    virtual ~Decompresseur() = default;
-    // Appends up to `voulu` more bytes to `sortie`; false once the stream has ended.
-    virtual bool suite(std::string& sortie, std::size_t voulu) = 0;
-};
-
-// Feeds a decompressor with the cluster's compressed bytes, read piecewise.
-class Source {
-public:
-    Source(int fd, std::uint64_t debut, std::uint64_t fin) : fd_(fd), position_(debut), fin_(fin) {}
-    // Refills the buffer; false at the end of the cluster.
-    bool remplir(const fs::path& chemin) {
-        if (position_ >= fin_) return false;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(MORCEAU, fin_ - position_));
-        tampon_.resize(n);
-        const ssize_t lu = ::pread(fd_, tampon_.data(), n, static_cast<off_t>(position_));
-        if (lu < 0) throw Erreur::systeme("lecture de " + chemin.string(), errno);
-        if (lu == 0) return false;
-        tampon_.resize(static_cast<std::size_t>(lu));
-        position_ += static_cast<std::uint64_t>(lu);
-        return true;
-    }
-    std::vector<unsigned char> tampon_;
-
-private:
-    int fd_;
-    std::uint64_t position_, fin_;
-};
-
-class Brut final : public Decompresseur {
-public:
-    Brut(Source source, fs::path chemin) : source_(std::move(source)), chemin_(std::move(chemin)) {}
-    bool suite(std::string& sortie, std::size_t) override {
-        if (!source_.remplir(chemin_)) return false;
-        sortie.append(reinterpret_cast<const char*>(source_.tampon_.data()), source_.tampon_.size());
-        return true;
-    }
-
-private:
-    Source source_;
-    fs::path chemin_;
-};
-
-class Xz final : public Decompresseur {
-public:
-    Xz(Source source, fs::path chemin) : source_(std::move(source)), chemin_(std::move(chemin)) {
-        if (lzma_stream_decoder(&flux_, UINT64_MAX, 0) != LZMA_OK)
-            throw Erreur("initialisation du décodeur XZ impossible");
-    }
-    ~Xz() override { lzma_end(&flux_); }
-    bool suite(std::string& sortie, std::size_t voulu) override {
-        if (fini_) return false;
-        const std::size_t avant = sortie.size();
-        sortie.resize(avant + voulu);
-        flux_.next_out = reinterpret_cast<std::uint8_t*>(sortie.data() + avant);
-        flux_.avail_out = voulu;
-        while (flux_.avail_out > 0 && !fini_) {
-            lzma_action action = LZMA_RUN;
-            if (flux_.avail_in == 0) {
-                if (source_.remplir(chemin_)) {
-                    flux_.next_in = source_.tampon_.data();
-                    flux_.avail_in = source_.tampon_.size();
-                } else {
-                    action = LZMA_FINISH;
-                }
-            }
-            const lzma_ret r = lzma_code(&flux_, action);
-            if (r == LZMA_STREAM_END) fini_ = true;
-            else if (r != LZMA_OK) throw Erreur("grappe XZ endommagée");
+// Reads [position, position + n) into `tampon`; returns how many bytes came
+// before the end of the file.
+std::size_t lire_bloc(int fd, std::uint64_t position, char* tampon, std::size_t n) {
+    std::size_t lu = 0;
+    while (lu < n) {
+        const ssize_t r = ::pread(fd, tampon + lu, n - lu, static_cast<off_t>(position + lu));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw erreur_systeme(errno);
         }
-        sortie.resize(sortie.size() - flux_.avail_out);
-        return sortie.size() > avant || !fini_;
+        if (r == 0) break;
+        lu += static_cast<std::size_t>(r);
     }
+    return lu;
+}
 
-private:
-    Source source_;
-    fs::path chemin_;
-    lzma_stream flux_ = LZMA_STREAM_INIT;
-    bool fini_ = false;
+// An entry as stored: raw path and title bytes.
+struct EntreeBrute {
+    std::uint16_t mime = 0;
+    char espace = 0;
+    std::uint32_t cluster = 0, blob = 0, cible = 0;
+    std::string_view chemin, titre;
 };
 
-class Zstd final : public Decompresseur {
-public:
-    Zstd(Source source, fs::path chemin)
-        : source_(std::move(source)), chemin_(std::move(chemin)), flux_(ZSTD_createDStream()) {
-        if (!flux_) throw Erreur("initialisation du décodeur Zstandard impossible");
+// Parses an entry from what was read; false when more bytes are needed.
+bool analyser_entree(std::string_view s, EntreeBrute& e) {
+    if (s.size() < 8) return false;
+    e.mime = le16(s.data());
+    const std::size_t parametres = static_cast<unsigned char>(s[2]);
+    e.espace = s[3];
+    std::size_t fixe = 8;
+    if (e.mime == MIME_REDIRECTION) fixe = 12;
+    else if (e.mime < MIME_AUTRE_MIN) fixe = 16;
+    if (s.size() < fixe) return false;
+    if (fixe == 12) e.cible = le32(s.data() + 8);
+    if (fixe == 16) {
+        e.cluster = le32(s.data() + 8);
+        e.blob = le32(s.data() + 12);
     }
-    ~Zstd() override { ZSTD_freeDStream(flux_); }
-    Zstd(const Zstd&) = delete;
-    Zstd& operator=(const Zstd&) = delete;
-    bool suite(std::string& sortie, std::size_t voulu) override {
-        const std::size_t avant = sortie.size();
-        sortie.resize(avant + voulu);
-        ZSTD_outBuffer out{sortie.data() + avant, voulu, 0};
-        while (out.pos < out.size) {
-            if (entree_.pos == entree_.size) {
-                if (!source_.remplir(chemin_)) break;
-                entree_ = {source_.tampon_.data(), source_.tampon_.size(), 0};
-            }
-            const std::size_t r = ZSTD_decompressStream(flux_, &out, &entree_);
-            if (ZSTD_isError(r)) throw Erreur(std::string("grappe Zstandard endommagée : ") + ZSTD_getErrorName(r));
+    const std::size_t fin_chemin = s.find('\0', fixe);
+    if (fin_chemin == std::string_view::npos) return false;
+    const std::size_t fin_titre = s.find('\0', fin_chemin + 1);
+    if (fin_titre == std::string_view::npos) return false;
+    if (s.size() - (fin_titre + 1) < parametres) return false;
+    e.chemin = s.substr(fixe, fin_chemin - fixe);
+    e.titre = s.substr(fin_chemin + 1, fin_titre - fin_chemin - 1);
+    return true;
+}
+
+// Reads entry `index` raw into `tampon` (which keeps the bytes alive).
+EntreeBrute lire_brute(const ArchiveZim& archive, std::uint32_t index, std::string& tampon) {
+    const EnteteZim& h = archive.entete();
+    if (index >= h.nombre_entrees) throw Erreur("entrée " + std::to_string(index) + " hors de l'archive");
+    const std::uint64_t p = le64(archive.lire_exactement(h.position_chemins + 8ull * index, 8).data());
+    EntreeBrute e;
+    for (std::size_t longueur = ENTREE_DEBUT;; longueur *= 8) {
+        tampon = archive.lire_jusqua(p, longueur);
+        if (analyser_entree(tampon, e)) return e;
+        if (tampon.size() < longueur || longueur >= ENTREE_MAX)
+            throw Erreur("entrée " + std::to_string(index) + " illisible");
+    }
+}
+
+// Negative, zero or positive as the stored entry sorts before, with or after the key.
+int comparer(const EntreeBrute& e, char espace, std::string_view chemin) {
+    const auto a = static_cast<unsigned char>(e.espace), b = static_cast<unsigned char>(espace);
+    if (a != b) return a < b ? -1 : 1;
+    return e.chemin.compare(chemin);
+}
+
+// The blob range of an uncompressed cluster already located.
+std::pair<std::uint64_t, std::uint64_t> plage_directe(const ArchiveZim& archive, const ClusterZim& c,
+                                                      std::uint32_t cluster, std::uint32_t blob) {
+    const unsigned w = c.largeur;
+    const std::uint64_t d = c.position;
+    const std::uint64_t premier = le(archive.lire_exactement(d, w).data(), w);
+    const std::uint64_t n = premier < w ? 0 : premier / w - 1;
+    const auto absent = [&] {
+        return Erreur("blob " + std::to_string(blob) + " absent du cluster " + std::to_string(cluster));
+    };
+    if (blob >= n) throw absent();
+    const std::string deux = archive.lire_exactement(somme_bornee(d, std::uint64_t{w} * blob), 2 * w);
+    const std::uint64_t debut = le(deux.data(), w), fin = le(deux.data() + w, w);
+    if (fin < debut) throw absent();
+    std::uint64_t fin_fichier = 0;
+    if (__builtin_add_overflow(d, fin, &fin_fichier)) throw fin_de_fichier(archive.taille());
+    return {d + debut, fin_fichier};
+}
+
+// The first position in [0, n) whose entry's namespace is not below `lettre`;
+// `indice(i)` gives the entry index at position i.
+template <class Indice>
+std::uint32_t premiere_position(const ArchiveZim& archive, std::uint32_t n, unsigned char lettre, Indice indice) {
+    std::uint32_t bas = 0, haut = n;
+    std::string tampon;
+    while (bas < haut) {
+        const std::uint32_t milieu = bas + (haut - bas) / 2;
+        const auto espace = static_cast<unsigned char>(lire_brute(archive, indice(milieu), tampon).espace);
+        if (espace < lettre) bas = milieu + 1;
+        else haut = milieu;
+    }
+    return bas;
+}
+
+// The content-namespace slice [premier, fin) of a title-ordered list of n indexes at `position`.
+std::pair<std::uint32_t, std::uint32_t> tranche_contenu(const ArchiveZim& archive, std::uint64_t position,
+                                                        std::uint32_t n) {
+    const auto indice = [&](std::uint32_t i) {
+        return le32(archive.lire_exactement(position + 4ull * i, 4).data());
+    };
+    const auto lettre = static_cast<unsigned char>(archive.espace_contenu());
+    const std::uint32_t premier = premiere_position(archive, n, lettre, indice);
+    const std::uint32_t fin = premiere_position(archive, n, static_cast<unsigned char>(lettre + 1), indice);
+    return {premier, std::max(premier, fin)};
+}
+
+ListeTitres liste_titres_zim(const ArchiveZim& archive) {
+    for (const std::string_view candidat : {"listing/titleOrdered/v1", "listing/titleOrdered/v0"}) {
+        const auto index = chercher_entree_zim(archive, 'X', candidat);
+        if (!index) continue;
+        const EntreeZim e = suivre_redirections_zim(archive, lire_entree_zim(archive, *index));
+        if (e.genre != GenreEntree::contenu) continue;
+        std::pair<std::uint64_t, std::uint64_t> plage;
+        try {
+            plage = plage_blob_direct(archive, e.cluster, e.blob);
+        } catch (const Erreur&) {
+            continue;  // a listing in a compressed cluster is never used
         }
-        sortie.resize(avant + out.pos);
-        return out.pos > 0;
+        ListeTitres l;
+        l.forme = ListeTitres::Forme::blob;
+        l.position = plage.first;
+        l.nombre = static_cast<std::uint32_t>((plage.second - plage.first) / 4);
+        l.v0 = candidat.ends_with("v0");
+        if (l.v0) {
+            // v0 lists every namespace in turn: keep the content slice only.
+            const auto [premier, fin] = tranche_contenu(archive, l.position, l.nombre);
+            l.position += 4ull * premier;
+            l.nombre = fin - premier;
+        }
+        return l;
     }
+    const auto& titres = archive.entete().position_titres;
+    if (!titres) return {};
+    const auto [premier, fin] = tranche_contenu(archive, *titres, archive.entete().nombre_entrees);
+    ListeTitres l;
+    l.forme = ListeTitres::Forme::entete;
+    l.position = *titres;
+    l.premier = premier;
+    l.fin = fin;
+    return l;
+}
 
-private:
-    Source source_;
-    fs::path chemin_;
-    ZSTD_DStream* flux_;
-    ZSTD_inBuffer entree_{nullptr, 0, 0};
-};
+std::string contexte_cluster(std::uint32_t cluster) { return "cluster " + std::to_string(cluster); }
 
 }  // namespace
 
-struct ArchiveZim::Entree {
-    std::uint16_t mime = 0;
-    char espace = 0;
-    std::uint32_t grappe = 0;  // or the redirect's target index
-    std::uint32_t blob = 0;
-    std::string url;
+std::uint32_t ListeTitres::positions() const {
+    switch (forme) {
+        case Forme::blob: return nombre;
+        case Forme::entete: return fin - premier;
+        case Forme::aucune: break;
+    }
+    return 0;
+}
+
+struct ArchiveZim::Cache {
+    struct Entree {
+        std::uint32_t numero;
+        std::shared_ptr<const OctetsCluster> donnees;
+        unsigned largeur;
+    };
+    std::mutex verrou;
+    std::vector<Entree> entrees;  // most recently used first
 };
+
+ArchiveZim::ArchiveZim(int fd, std::uint64_t taille, fs::path chemin)
+    : fd_(fd), taille_(taille), chemin_(std::move(chemin)), cache_(std::make_unique<Cache>()) {}
 
 ArchiveZim::ArchiveZim(ArchiveZim&& autre) noexcept
     : fd_(std::exchange(autre.fd_, -1)),
       taille_(autre.taille_),
       chemin_(std::move(autre.chemin_)),
       entete_(autre.entete_),
-      mimes_(std::move(autre.mimes_)) {}
+      types_mime_(std::move(autre.types_mime_)),
+      pointeurs_clusters_(std::move(autre.pointeurs_clusters_)),
+      bornes_(std::move(autre.bornes_)),
+      espace_contenu_(autre.espace_contenu_),
+      liste_titres_(autre.liste_titres_),
+      cache_(std::move(autre.cache_)) {}
 
 ArchiveZim& ArchiveZim::operator=(ArchiveZim&& autre) noexcept {
     if (this != &autre) {
@@ -185,7 +254,12 @@ ArchiveZim& ArchiveZim::operator=(ArchiveZim&& autre) noexcept {
         taille_ = autre.taille_;
         chemin_ = std::move(autre.chemin_);
         entete_ = autre.entete_;
-        mimes_ = std::move(autre.mimes_);
+        types_mime_ = std::move(autre.types_mime_);
+        pointeurs_clusters_ = std::move(autre.pointeurs_clusters_);
+        bornes_ = std::move(autre.bornes_);
+        espace_contenu_ = autre.espace_contenu_;
+        liste_titres_ = autre.liste_titres_;
+        cache_ = std::move(autre.cache_);
     }
     return *this;
 }
@@ -194,203 +268,260 @@ ArchiveZim::~ArchiveZim() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-void ArchiveZim::lire(std::uint64_t position, void* tampon, std::size_t n) const {
-    if (!dans_fichier(position, n, taille_)) throw invalide(chemin_, "lecture hors du fichier");
-    auto* p = static_cast<unsigned char*>(tampon);
-    while (n > 0) {
-        const ssize_t lu = ::pread(fd_, p, n, static_cast<off_t>(position));
-        if (lu < 0) {
-            if (errno == EINTR) continue;
-            throw Erreur::systeme("lecture de " + chemin_.string(), errno);
-        }
-        if (lu == 0) throw invalide(chemin_, "fichier tronqué");
-        p += lu;
-        n -= static_cast<std::size_t>(lu);
-        position += static_cast<std::uint64_t>(lu);
-    }
+std::string ArchiveZim::lire_jusqua(std::uint64_t position, std::size_t n) const {
+    if (position >= taille_) return {};
+    const std::size_t voulu = static_cast<std::size_t>(std::min<std::uint64_t>(n, taille_ - position));
+    std::string s(voulu, '\0');
+    const std::size_t lu = lire_bloc(fd_, position, s.data(), voulu);
+    if (lu < voulu) throw fin_de_fichier(position + lu);
+    return s;
 }
 
-std::uint64_t ArchiveZim::pointeur_url(std::uint32_t indice) const {
-    unsigned char o[8];
-    lire(entete_.position_urls + 8ull * indice, o, 8);
-    return le64(o);
-}
-
-ArchiveZim::Entree ArchiveZim::lire_entree_repertoire(std::uint64_t position) const {
-    // Fixed part (16 bytes at most), then the URL up to its NUL.
-    unsigned char fixe[16];
-    lire(position, fixe, 8);
-    Entree e;
-    e.mime = le16(fixe);
-    e.espace = static_cast<char>(fixe[3]);
-    std::uint64_t suite = position + 8;
-    if (e.mime == MIME_REDIRECTION) {
-        lire(suite, fixe + 8, 4);
-        e.grappe = le32(fixe + 8);
-        suite += 4;
-    } else if (e.mime == MIME_LIEN || e.mime == MIME_EFFACEE) {
-        // No target: the URL follows directly.
-    } else {
-        lire(suite, fixe + 8, 8);
-        e.grappe = le32(fixe + 8);
-        e.blob = le32(fixe + 12);
-        suite += 8;
-    }
-    char tampon[256];
-    for (;;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof tampon, taille_ - std::min(taille_, suite)));
-        if (n == 0) throw invalide(chemin_, "entrée de répertoire tronquée");
-        lire(suite, tampon, n);
-        const void* nul = std::memchr(tampon, 0, n);
-        if (nul) {
-            e.url.append(tampon, static_cast<const char*>(nul) - tampon);
-            return e;
-        }
-        e.url.append(tampon, n);
-        suite += n;
-        if (e.url.size() > 65536) throw invalide(chemin_, "URL d'entrée trop longue");
-    }
-}
-
-std::string ArchiveZim::lire_blob(std::uint32_t grappe, std::uint32_t blob) const {
-    if (grappe >= entete_.nombre_grappes) throw invalide(chemin_, "numéro de grappe hors limites");
-    unsigned char o[8];
-    lire(entete_.position_grappes + 8ull * grappe, o, 8);
-    const std::uint64_t debut = le64(o);
-    std::uint64_t fin = taille_;
-    if (grappe + 1 < entete_.nombre_grappes) {
-        lire(entete_.position_grappes + 8ull * (grappe + 1), o, 8);
-        fin = le64(o);
-    } else if (entete_.position_somme > debut && entete_.position_somme <= taille_) {
-        fin = entete_.position_somme;
-    }
-    if (debut >= fin || fin > taille_) throw invalide(chemin_, "grappe hors du fichier");
-    unsigned char info;
-    lire(debut, &info, 1);
-    const bool etendue = (info & 0x10) != 0;
-    const std::size_t largeur = etendue ? 8 : 4;
-    Source source(fd_, debut + 1, fin);
-    std::unique_ptr<Decompresseur> d;
-    switch (info & 0x0f) {
-        case 0:
-        case 1: d = std::make_unique<Brut>(std::move(source), chemin_); break;
-        case 4: d = std::make_unique<Xz>(std::move(source), chemin_); break;
-        case 5: d = std::make_unique<Zstd>(std::move(source), chemin_); break;
-        default: throw invalide(chemin_, "compression de grappe non prise en charge (" + std::to_string(info & 0x0f) + ")");
-    }
-    std::string donnees;
-    auto avoir = [&](std::uint64_t n) {
-        if (n > LIMITE_DECOMPRESSION) throw invalide(chemin_, "grappe trop grande");
-        while (donnees.size() < n)
-            if (!d->suite(donnees, static_cast<std::size_t>(std::max<std::uint64_t>(n - donnees.size(), MORCEAU))))
-                throw invalide(chemin_, "grappe tronquée");
-    };
-    auto decalage = [&](std::uint64_t i) {
-        avoir((i + 1) * largeur);
-        const auto* p = reinterpret_cast<const unsigned char*>(donnees.data() + i * largeur);
-        return etendue ? le64(p) : static_cast<std::uint64_t>(le32(p));
-    };
-    const std::uint64_t premier = decalage(0);
-    if (premier % largeur != 0 || premier < 2 * largeur) throw invalide(chemin_, "table des blobs endommagée");
-    const std::uint64_t nombre_blobs = premier / largeur - 1;
-    if (blob >= nombre_blobs) throw invalide(chemin_, "numéro de blob hors limites");
-    const std::uint64_t a = decalage(blob), b = decalage(blob + 1ull);
-    if (a > b || a < premier) throw invalide(chemin_, "table des blobs endommagée");
-    avoir(b);
-    return donnees.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
-}
-
-std::optional<std::string> ArchiveZim::lire_entree(char espace, std::string_view url) const {
-    std::optional<std::uint32_t> trouve;
-    std::uint32_t bas = 0, haut = entete_.nombre_entrees;
-    while (bas < haut) {
-        const std::uint32_t milieu = bas + (haut - bas) / 2;
-        const Entree e = lire_entree_repertoire(pointeur_url(milieu));
-        const int c = e.espace != espace ? (static_cast<unsigned char>(e.espace) < static_cast<unsigned char>(espace) ? -1 : 1)
-                                         : std::string_view(e.url).compare(url);
-        if (c == 0) {
-            trouve = milieu;
-            break;
-        }
-        if (c < 0) bas = milieu + 1;
-        else haut = milieu;
-    }
-    if (!trouve) return std::nullopt;
-    std::uint32_t indice = *trouve;
-    for (int sauts = 0; sauts < 16; ++sauts) {
-        const Entree e = lire_entree_repertoire(pointeur_url(indice));
-        if (e.mime == MIME_REDIRECTION) {
-            if (e.grappe >= entete_.nombre_entrees) throw invalide(chemin_, "redirection hors limites");
-            indice = e.grappe;
-            continue;
-        }
-        if (e.mime == MIME_LIEN || e.mime == MIME_EFFACEE) return std::nullopt;
-        return lire_blob(e.grappe, e.blob);
-    }
-    throw invalide(chemin_, "chaîne de redirections trop longue");
+std::string ArchiveZim::lire_exactement(std::uint64_t position, std::size_t n) const {
+    // Known to stop at the end of the file: fail before allocating.
+    if (n > 0 && position >= taille_) throw fin_de_fichier(position);
+    if (n > taille_ - std::min(position, taille_)) throw fin_de_fichier(taille_);
+    std::string s(n, '\0');
+    const std::size_t lu = lire_bloc(fd_, position, s.data(), n);
+    if (lu < n) throw fin_de_fichier(position + lu);
+    return s;
 }
 
 ArchiveZim ouvrir_zim(const fs::path& chemin) {
-    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO or a device is refused at once rather than waited on.
+    const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw Erreur::systeme("ouverture de " + chemin.string(), errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int numero = errno;
         ::close(fd);
-        throw Erreur::systeme("lecture de " + chemin.string(), numero);
+        throw erreur_systeme(numero);
     }
-    ArchiveZim archive(fd, static_cast<std::uint64_t>(info.st_size), chemin);
-    if (!S_ISREG(info.st_mode)) throw invalide(chemin, "pas un fichier ordinaire");
-    if (archive.taille_ < TAILLE_ENTETE) throw invalide(chemin, "fichier trop court");
-    unsigned char h[TAILLE_ENTETE];
-    archive.lire(0, h, TAILLE_ENTETE);
-    if (le32(h) != MAGIQUE) throw invalide(chemin, "nombre magique absent");
-    EnteteZim& e = archive.entete_;
-    e.version_majeure = le16(h + 4);
-    e.version_mineure = le16(h + 6);
-    e.nombre_entrees = le32(h + 24);
-    e.nombre_grappes = le32(h + 28);
-    e.position_urls = le64(h + 32);
-    e.position_titres = le64(h + 40);
-    e.position_grappes = le64(h + 48);
-    e.position_mimes = le64(h + 56);
-    e.position_somme = le64(h + 72);
-    if (e.version_majeure != 5 && e.version_majeure != 6)
-        throw invalide(chemin, "version " + std::to_string(e.version_majeure) + " non prise en charge");
-    const std::uint64_t t = archive.taille_;
-    if (!dans_fichier(e.position_urls, 8ull * e.nombre_entrees, t)) throw invalide(chemin, "liste des URL hors du fichier");
-    if (!dans_fichier(e.position_grappes, 8ull * e.nombre_grappes, t))
-        throw invalide(chemin, "liste des grappes hors du fichier");
-    if (e.position_mimes < TAILLE_ENTETE || e.position_mimes >= t) throw invalide(chemin, "liste MIME hors du fichier");
+    ArchiveZim a(fd, static_cast<std::uint64_t>(info.st_size), chemin);
+    if (!S_ISREG(info.st_mode)) throw Erreur(chemin.string() + " n'est pas un fichier ZIM");
 
-    // MIME list: NUL-terminated texts up to an empty one.
-    std::uint64_t position = e.position_mimes;
-    std::string courant;
-    for (;;) {
-        char c;
-        if (position >= t) throw invalide(chemin, "liste MIME non terminée");
-        archive.lire(position++, &c, 1);
-        if (c != '\0') {
-            courant.push_back(c);
-            if (courant.size() > 4096) throw invalide(chemin, "liste MIME endommagée");
-            continue;
+    std::string h;
+    try {
+        h = a.lire_exactement(0, TAILLE_ENTETE);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte("en-tête ZIM");
+    }
+    if (le32(h.data()) != MAGIQUE) throw Erreur(chemin.string() + " n'est pas un fichier ZIM");
+    EnteteZim& e = a.entete_;
+    e.version_majeure = le16(h.data() + 4);
+    e.version_mineure = le16(h.data() + 6);
+    std::memcpy(e.uuid.data(), h.data() + 8, 16);
+    e.nombre_entrees = le32(h.data() + 24);
+    e.nombre_clusters = le32(h.data() + 28);
+    e.position_chemins = le64(h.data() + 32);
+    const std::uint64_t titres = le64(h.data() + 40);
+    if (titres != 0 && titres != ABSENT64) e.position_titres = titres;
+    e.position_clusters = le64(h.data() + 48);
+    e.position_mimes = le64(h.data() + 56);
+    const std::uint32_t principale = le32(h.data() + 64);
+    if (principale != ABSENT32) e.page_principale = principale;
+    e.position_somme = le64(h.data() + 72);
+    if (e.version_majeure != 5 && e.version_majeure != 6)
+        throw Erreur("version ZIM " + std::to_string(e.version_majeure) + " non prise en charge");
+    if (e.position_chemins >= a.taille_ || e.position_clusters >= a.taille_ || e.position_mimes >= a.taille_)
+        throw Erreur("en-tête ZIM incohérent (fichier tronqué ?)");
+
+    // MIME list: NUL-terminated strings up to an empty one, read in growing pieces.
+    std::uint64_t debut = e.position_mimes;
+    for (std::size_t longueur = MIMES_DEBUT, i = 0;; longueur *= 2, debut += i) {
+        const std::string tampon = a.lire_jusqua(debut, longueur);
+        i = 0;
+        std::size_t nul = tampon.find('\0');
+        for (; nul != std::string::npos && nul != i; nul = tampon.find('\0', i)) {
+            a.types_mime_.push_back(utf8_avec_remplacement(std::string_view(tampon).substr(i, nul - i)));
+            i = nul + 1;
         }
-        if (courant.empty()) break;
-        archive.mimes_.push_back(std::move(courant));
-        courant.clear();
-        if (archive.mimes_.size() > 65000) throw invalide(chemin, "liste MIME endommagée");
+        if (nul != std::string::npos) break;  // the empty string that ends the list
+        if (longueur >= MIMES_MAX || tampon.size() < longueur) throw Erreur("liste des types MIME illisible");
     }
-    for (std::uint32_t i = 0; i < e.nombre_grappes; ++i) {
-        unsigned char o[8];
-        archive.lire(e.position_grappes + 8ull * i, o, 8);
-        if (le64(o) >= t) throw invalide(chemin, "grappe hors du fichier");
+
+    if (e.position_clusters + 8ull * e.nombre_clusters > a.taille_)
+        throw Erreur("en-tête ZIM incohérent : " + std::to_string(e.nombre_clusters) +
+                     " clusters annoncés (fichier tronqué ?)");
+    std::string pointeurs;
+    try {
+        pointeurs = a.lire_exactement(e.position_clusters, 8ull * e.nombre_clusters);
+    } catch (const Erreur& err) {
+        throw err.avec_contexte("pointeurs des clusters");
     }
-    return archive;
+    a.pointeurs_clusters_.resize(e.nombre_clusters);
+    for (std::uint32_t c = 0; c < e.nombre_clusters; ++c) a.pointeurs_clusters_[c] = le64(pointeurs.data() + 8ull * c);
+    a.bornes_ = a.pointeurs_clusters_;
+    a.bornes_.insert(a.bornes_.end(), {e.position_chemins, e.position_clusters, e.position_somme, a.taille_});
+    if (e.position_titres) a.bornes_.push_back(*e.position_titres);
+    std::sort(a.bornes_.begin(), a.bornes_.end());
+    a.bornes_.erase(std::unique(a.bornes_.begin(), a.bornes_.end()), a.bornes_.end());
+    a.espace_contenu_ = (e.version_majeure == 6 && e.version_mineure >= 1) ? 'C' : 'A';
+    a.liste_titres_ = liste_titres_zim(a);
+    return a;
 }
 
-std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view nom) {
-    if (auto v = archive.lire_entree('M', nom)) return v;
-    return archive.lire_entree('-', nom);
+std::optional<std::uint32_t> chercher_entree_zim(const ArchiveZim& archive, char espace, std::string_view chemin) {
+    std::uint32_t bas = 0, haut = archive.entete().nombre_entrees;
+    std::string tampon;
+    while (bas < haut) {
+        const std::uint32_t milieu = bas + (haut - bas) / 2;
+        const int c = comparer(lire_brute(archive, milieu, tampon), espace, chemin);
+        if (c == 0) return milieu;
+        if (c < 0) bas = milieu + 1;
+        else haut = milieu;
+    }
+    return std::nullopt;
+}
+
+EntreeZim lire_entree_zim(const ArchiveZim& archive, std::uint32_t index) {
+    std::string tampon;
+    const EntreeBrute b = lire_brute(archive, index, tampon);
+    EntreeZim e;
+    e.index = index;
+    e.espace = b.espace;
+    e.type_mime = b.mime;
+    e.chemin = utf8_avec_remplacement(b.chemin);
+    e.titre = b.titre.empty() ? e.chemin : utf8_avec_remplacement(b.titre);
+    if (b.mime == MIME_REDIRECTION) {
+        e.genre = GenreEntree::redirection;
+        e.cible = b.cible;
+    } else if (b.mime >= MIME_AUTRE_MIN) {
+        e.genre = GenreEntree::autre;
+    } else {
+        e.genre = GenreEntree::contenu;
+        e.cluster = b.cluster;
+        e.blob = b.blob;
+    }
+    return e;
+}
+
+EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& entree) {
+    EntreeZim courante = entree;
+    int reste = REDIRECTIONS_MAX;
+    while (courante.genre == GenreEntree::redirection) {
+        courante = lire_entree_zim(archive, courante.cible);
+        if (--reste == 0) throw Erreur("trop de redirections depuis « " + courante.chemin + " »");
+    }
+    return courante;
+}
+
+std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view cle) {
+    const auto index = chercher_entree_zim(archive, 'M', cle);
+    if (!index) return std::nullopt;
+    const EntreeZim e = suivre_redirections_zim(archive, lire_entree_zim(archive, *index));
+    return rogner_blancs(utf8_avec_remplacement(contenu_entree_zim(archive, e)));
+}
+
+std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree) {
+    if (entree.genre != GenreEntree::contenu) throw Erreur("« " + entree.chemin + " » n'a pas de contenu propre");
+    return lire_blob_zim(archive, entree.cluster, entree.blob);
+}
+
+ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
+    if (cluster >= archive.entete().nombre_clusters) throw Erreur("cluster " + std::to_string(cluster) + " absent");
+    const std::uint64_t pointeur = archive.pointeurs_clusters()[cluster];
+    const auto information = static_cast<unsigned char>(archive.lire_exactement(pointeur, 1)[0]);
+    const unsigned compression = information & 0x0F;
+    ClusterZim c;
+    c.largeur = (information & 0x10) ? 8 : 4;
+    if (compression <= 1) {
+        c.position = pointeur + 1;
+        return c;
+    }
+    const auto& bornes = archive.bornes();
+    const auto suivante = std::upper_bound(bornes.begin(), bornes.end(), pointeur);
+    const std::uint64_t fin = suivante == bornes.end() ? archive.taille() : *suivante;
+    const std::uint64_t longueur = fin > pointeur + 1 ? fin - (pointeur + 1) : 0;
+    if (longueur > TAILLE_MAX_CLUSTER)
+        throw Erreur("cluster " + std::to_string(cluster) + " trop grand (" + std::to_string(longueur) + " octets)");
+    const std::string stocke = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
+    try {
+        switch (compression) {
+            case 4: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_xz(stocke, TAILLE_MAX_CLUSTER)); break;
+            case 5: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_zstd(stocke, TAILLE_MAX_CLUSTER)); break;
+            case 2:
+            case 3: throw Erreur("compression zlib ou bzip2 abandonnée par le format ZIM");
+            default: throw Erreur("compression " + std::to_string(compression) + " inconnue");
+        }
+    } catch (const detail::TropGrand&) {
+        throw Erreur(contexte_cluster(cluster) + " trop grand une fois décompressé").avec_contexte(contexte_cluster(cluster));
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(contexte_cluster(cluster));
+    }
+    return c;
+}
+
+std::pair<ClusterZim, std::uint32_t> lire_cluster_zim(const ArchiveZim& archive, std::uint32_t cluster) {
+    return {decompresser_cluster(archive, cluster), cluster};
+}
+
+std::string_view extraire_blob(std::string_view donnees, unsigned largeur, std::uint32_t blob) {
+    if (donnees.size() < largeur) throw Erreur("cluster vide");
+    const std::uint64_t premier = le(donnees.data(), largeur);
+    const std::uint64_t n = premier < largeur ? 0 : premier / largeur - 1;
+    if (blob >= n)
+        throw Erreur("blob " + std::to_string(blob) + " absent du cluster (" + std::to_string(n) + " blobs)");
+    const auto hors = [&] { return Erreur("blob " + std::to_string(blob) + " hors du cluster"); };
+    // The table may announce more offsets than the data holds.
+    if ((std::uint64_t{blob} + 2) * largeur > donnees.size()) throw hors();
+    const std::uint64_t debut = le(donnees.data() + std::size_t{blob} * largeur, largeur);
+    const std::uint64_t fin = le(donnees.data() + (std::size_t{blob} + 1) * largeur, largeur);
+    if (fin < debut || fin > donnees.size()) throw hors();
+    return donnees.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut));
+}
+
+std::pair<std::uint64_t, std::uint64_t> plage_blob_direct(const ArchiveZim& archive, std::uint32_t cluster,
+                                                          std::uint32_t blob) {
+    const ClusterZim c = decompresser_cluster(archive, cluster);
+    if (c.compresse()) throw Erreur("cluster " + std::to_string(cluster) + " compressé");
+    return plage_directe(archive, c, cluster, blob);
+}
+
+std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob) {
+    ArchiveZim::Cache& cache = *archive.cache_;
+    const auto couper = [&](const std::shared_ptr<const OctetsCluster>& donnees, unsigned largeur) {
+        return std::string(extraire_blob(donnees->vue(), largeur, blob));
+    };
+    {
+        std::shared_ptr<const OctetsCluster> donnees;
+        unsigned largeur = 4;
+        {
+            std::lock_guard verrou(cache.verrou);
+            auto& v = cache.entrees;
+            const auto it = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e.numero == cluster; });
+            if (it != v.end()) {
+                std::rotate(v.begin(), it, it + 1);
+                donnees = v.front().donnees;
+                largeur = v.front().largeur;
+            }
+        }
+        if (donnees) return couper(donnees, largeur);
+    }
+    const ClusterZim c = decompresser_cluster(archive, cluster);
+    if (c.compresse()) {
+        {
+            std::lock_guard verrou(cache.verrou);
+            auto& v = cache.entrees;
+            // Another thread may have put it there meanwhile.
+            std::erase_if(v, [&](const auto& e) { return e.numero == cluster; });
+            v.insert(v.begin(), ArchiveZim::Cache::Entree{cluster, c.donnees, c.largeur});
+            if (v.size() > CACHE_MAX) v.resize(CACHE_MAX);
+        }
+        return couper(c.donnees, c.largeur);
+    }
+    const auto [debut, fin] = plage_directe(archive, c, cluster, blob);
+    if (fin - debut > TAILLE_MAX_CLUSTER) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");
+    if (fin == debut) return {};
+    return archive.lire_exactement(debut, static_cast<std::size_t>(fin - debut));
+}
+
+std::uint32_t entree_par_titre(const ArchiveZim& archive, std::uint32_t position) {
+    const ListeTitres& l = archive.liste_titres();
+    if (position >= l.positions()) throw Erreur("titre " + std::to_string(position) + " hors de la liste");
+    const std::uint64_t p = l.forme == ListeTitres::Forme::blob ? l.position + 4ull * position
+                                                                 : l.position + 4ull * (std::uint64_t{l.premier} + position);
+    return le32(archive.lire_exactement(p, 4).data());
 }
 
 }  // namespace tarvik::zim
