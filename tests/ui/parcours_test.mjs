@@ -162,6 +162,8 @@ async function verifierSansFrancais(nom) {
 // Once no command is under way, so that the page shows what it loaded.
 async function capture(nom) {
   await page.locator(".progression .roue").waitFor({ state: "detached" });
+  // From the top: a whole-page picture draws the sticky bar where the window was.
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
   await verifierAccessibilite(nom);
   await verifierSansFrancais(nom);
@@ -298,8 +300,11 @@ test("members: add two, edit one, delete one after confirming", async () => {
   await page.keyboard.press("Escape");
   await dialogue.waitFor({ state: "detached" });
   assert.equal(await membres.count(), 2);
+  // The confirmation does not push the list under the pointer (from a
+  // page that shows no message yet).
+  await aller("etat");
+  await aller("membres");
   await page.locator('li[data-membre="Bruno"]').getByRole("button", { name: "Supprimer" }).click();
-  // The confirmation does not push the list under the pointer.
   const haut = async () => (await page.locator('li[data-membre="Alicia"]').boundingBox()).y;
   const avant = await haut();
   await dialogue.getByRole("button", { name: "Supprimer définitivement" }).click();
