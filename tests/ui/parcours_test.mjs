@@ -162,6 +162,8 @@ async function verifierSansFrancais(nom) {
 // Once no command is under way, so that the page shows what it loaded.
 async function capture(nom) {
   await page.locator(".progression .roue").waitFor({ state: "detached" });
+  // From the top: a whole-page picture draws the sticky bar where the window was.
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
   await verifierAccessibilite(nom);
   await verifierSansFrancais(nom);
@@ -171,7 +173,21 @@ const titre = () => page.locator("h1");
 const etapes = () =>
   page.locator("[data-premiers-pas] li[data-etape]").evaluateAll((l) => l.map((e) => [e.dataset.etape, e.dataset.faite]));
 const alerte = () => page.getByRole("alert");
-const aller = (nom) => page.locator(`nav button[data-page="${nom}"]`).click();
+const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
+const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
+// Through the menu, opened first when it is folded.
+async function aller(nom) {
+  // The crisis screen is the top bar's own button, never folded away.
+  if (nom === "urgence") return page.locator("header.barre [data-urgence]").click();
+  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
+  await entreeMenu(nom).click();
+}
+// A page just opened: at its top, the focus on its title, the window named after it.
+async function verifierArrivee(libelle) {
+  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
+  assert.equal(await page.evaluate(() => window.scrollY), 0, "the page opens at its top: " + libelle);
+  assert.equal(await page.title(), `${libelle} — Tarvik`);
+}
 // The first number of a figure, read in French ("16,5 jours", "besoin : 2 200 kcal par jour").
 const valeurDe = async (locator) => {
   const m = /\d[\d\s\u202f]*(,\d+)?/.exec(await locator.textContent());
@@ -230,6 +246,39 @@ test("first start, lock code and duress code", async () => {
   await titre().filter({ hasText: "Membres du foyer" }).waitFor();
 });
 
+test("the frame: the crisis button and the notification count in the top bar, a skip link, each page opened at its title", async () => {
+  await page.getByRole("button", { name: "Urgence" }).waitFor();
+  const tableau = await page.evaluate(() => window.tarvik.invoke("etat_notifications", {}));
+  const actives = tableau.alertes.filter((a) => !a.acquittee && a.reportee_jusquau == null).length;
+  await page.locator("[data-notifications] .compte").filter({ hasText: new RegExp(`^${actives}$`) }).waitFor();
+  // The menu in its groups, unfolded in a wide window.
+  assert.deepEqual(await page.locator("#menu-principal .groupe").allTextContents(), ["Urgence", "Foyer", "Réserves", "Se préparer", "Savoir", "Réglages"]);
+  assert.equal(await boutonMenu().count(), 0);
+
+  await aller("preparation");
+  await verifierArrivee("Préparation");
+  // The first key press reaches the skip link, which leads to the page's title.
+  await page.evaluate(() => {
+    document.body.tabIndex = -1;
+    document.body.focus();
+    document.body.removeAttribute("tabindex");
+  });
+  await page.keyboard.press("Tab");
+  const lien = page.getByRole("link", { name: "Aller au contenu" });
+  assert.ok(await lien.evaluate((e) => e === document.activeElement));
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
+  // The count opens the board, and tabs lead between sibling pages.
+  await page.locator("[data-notifications]").click();
+  await verifierArrivee("Notifications");
+  await aller("stocks");
+  await page.locator('[data-onglet="cave"]').click();
+  await verifierArrivee("Cave à vin");
+  assert.equal(await page.locator('[data-onglet="cave"]').getAttribute("aria-current"), "page");
+  await aller("etat");
+  await verifierArrivee("État");
+});
+
 test("members: add two, edit one, delete one after confirming", async () => {
   await aller("membres");
   await page.getByText("Aucun membre pour l'instant.").waitFor();
@@ -237,6 +286,15 @@ test("members: add two, edit one, delete one after confirming", async () => {
   await ajouterMembre("Bruno", "enfant", 2016);
   const membres = page.locator("li[data-membre]");
   assert.deepEqual(await membres.locator("strong").allTextContents(), ["Alice", "Bruno"]);
+
+  // Escape leaves an inline form as it leaves a dialog, saving nothing;
+  // the focus stays on the page.
+  await page.getByRole("button", { name: "Ajouter un membre" }).click();
+  await page.getByLabel("Prénom").fill("Camille");
+  await page.keyboard.press("Escape");
+  await page.getByLabel("Prénom").waitFor({ state: "detached" });
+  assert.equal(await membres.count(), 2);
+  await page.waitForFunction(() => document.getElementById("contenu").contains(document.activeElement));
 
   await page.locator('li[data-membre="Alice"]').getByRole("button", { name: "Modifier" }).click();
   await page.getByRole("heading", { name: "Modifier : Alice" }).waitFor();
@@ -254,9 +312,16 @@ test("members: add two, edit one, delete one after confirming", async () => {
   await page.keyboard.press("Escape");
   await dialogue.waitFor({ state: "detached" });
   assert.equal(await membres.count(), 2);
+  // The confirmation does not push the list under the pointer (from a
+  // page that shows no message yet).
+  await aller("etat");
+  await aller("membres");
   await page.locator('li[data-membre="Bruno"]').getByRole("button", { name: "Supprimer" }).click();
+  const haut = async () => (await page.locator('li[data-membre="Alicia"]').boundingBox()).y;
+  const avant = await haut();
   await dialogue.getByRole("button", { name: "Supprimer définitivement" }).click();
-  await page.getByText("Membre supprimé.").waitFor();
+  await page.getByRole("status").getByText("Membre supprimé.").waitFor();
+  assert.equal(await haut(), avant, "the list stays where it was");
   assert.deepEqual(await membres.locator("strong").allTextContents(), ["Alicia"]);
   assert.match(await membres.first().textContent(), /né\(e\) en 1984/);
 });
@@ -1559,6 +1624,88 @@ test("device settings: the night display turns the window red at its strength; t
   const apres = await appareil();
   assert.deepEqual([apres.horloge, apres.horloge_utc, apres.nuit, apres.intensite_nuit], ["groupe-date-heure", true, false, 50]);
   await page.evaluate((r) => window.tarvik.invoke("enregistrer_appareil", { valeur: r }), avant);
+  await aller("etat");
+});
+
+// The text size of the device settings, through its page.
+async function tailleTexte(pourcent) {
+  await aller("appareil");
+  await page.getByLabel("Taille du texte (%)").fill(String(pourcent));
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Réglages de l'appareil enregistrés.").waitFor();
+}
+
+// Every entry of the menu from the foot of the page before: reachable
+// without moving the page, the page opened at its top and its title, no
+// sideways scroll, at least 600 px of content, the crisis button in view.
+async function parcourirMenu(prefixe) {
+  const entrees = await page.locator("#menu-principal button[data-page]").evaluateAll((l) => l.map((b) => [b.dataset.page, b.textContent.trim()]));
+  assert.ok(entrees.length >= 20, "the menu's entries: " + entrees.length);
+  const taille = page.viewportSize();
+  for (const [nom, libelle] of entrees) {
+    // The page before has loaded what it shows, and is left at its foot.
+    await page.locator(".progression .roue").waitFor({ state: "detached" });
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    const yAvant = await page.evaluate(() => window.scrollY);
+    // A pointer's click: the driver's own scrolling into view moves a page
+    // under a sticky bar, which a person's click does not.
+    if (!(await entreeMenu(nom).isVisible())) {
+      const b = await boutonMenu().boundingBox();
+      await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+    }
+    await entreeMenu(nom).scrollIntoViewIfNeeded();
+    assert.equal(await page.evaluate(() => window.scrollY), yAvant, "the menu scrolls on its own: " + nom);
+    const boite = await entreeMenu(nom).boundingBox();
+    assert.ok(boite.y >= 0 && boite.y + boite.height <= taille.height + 1, "in view: " + nom);
+    await entreeMenu(nom).click();
+    await verifierArrivee(libelle);
+    const mesures = await page.evaluate(() => {
+      const largeur = document.documentElement.clientWidth;
+      // The innermost elements past the right edge, to name in a failure.
+      const dehors = [...document.body.querySelectorAll("*")]
+        .filter((e) => e.getBoundingClientRect().right > largeur + 1 && ![...e.children].some((c) => c.getBoundingClientRect().right > largeur + 1))
+        .slice(0, 3)
+        .map((e) => `<${e.tagName.toLowerCase()} class="${e.className}"> ${e.textContent.trim().slice(0, 40)}`);
+      return {
+        deborde: document.documentElement.scrollWidth - largeur,
+        dehors,
+        contenu: document.getElementById("contenu").getBoundingClientRect().width,
+      };
+    });
+    assert.equal(mesures.deborde, 0, `no sideways scroll on ${nom}: ${mesures.dehors.join("; ")}`);
+    assert.ok(mesures.contenu >= 600, `${mesures.contenu} px of content on ${nom}`);
+    const urgence = await page.getByRole("button", { name: "Urgence" }).boundingBox();
+    assert.ok(urgence && urgence.y >= 0 && urgence.x + urgence.width <= taille.width, "the crisis button in view on " + nom);
+    if (prefixe) await capture(`${prefixe}-${nom}`);
+  }
+}
+
+test("small windows: at 1000 x 680 and at 200 % text the menu folds, every entry is in reach and every page fits", async () => {
+  // Wide: the menu column stays while the page scrolls, and scrolls on its own.
+  await parcourirMenu(null);
+  await aller("potager");
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  const barre = await page.locator("header.barre").boundingBox();
+  assert.ok(Math.abs((await page.locator("#menu-principal").boundingBox()).y - barre.height) < 1, "the menu stays under the bar");
+
+  await page.setViewportSize({ width: 1000, height: 680 });
+  await boutonMenu().waitFor();
+  // Folded, the menu opens over the page and Escape closes it.
+  await boutonMenu().click();
+  await entreeMenu("stocks").waitFor();
+  await page.keyboard.press("Escape");
+  await entreeMenu("stocks").waitFor({ state: "hidden" });
+  assert.ok(await boutonMenu().evaluate((b) => b === document.activeElement && b.getAttribute("aria-expanded") === "false"));
+  await parcourirMenu("1000x680");
+
+  await tailleTexte(200);
+  await parcourirMenu("1000x680-texte-200");
+  // Large text folds the menu in a wide window too.
+  await page.setViewportSize({ width: 1360, height: 860 });
+  await boutonMenu().waitFor();
+  await tailleTexte(100);
+  await boutonMenu().waitFor({ state: "detached" });
   await aller("etat");
 });
 

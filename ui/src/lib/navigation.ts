@@ -1,6 +1,49 @@
 import type { Component } from "svelte";
 import type { Recommandation } from "./pont";
 
+// The pages behind the lock, by the id the menu and the other pages use.
+export type PageOuverte =
+  | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
+  | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
+  | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil";
+
+// The menu: the household's board first, then a few groups that a person
+// under stress can scan. The crisis screen itself sits in the top bar.
+export interface GroupeMenu {
+  cle: string | null;
+  pages: PageOuverte[];
+}
+export const menu: GroupeMenu[] = [
+  { cle: null, pages: ["etat", "notifications"] },
+  { cle: "urgence", pages: ["reactions", "plans_crise", "plan_familial"] },
+  { cle: "foyer", pages: ["membres", "habitations", "sacs"] },
+  { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
+  { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
+  { cle: "savoir", pages: ["premiers_secours", "potager"] },
+  { cle: "reglages", pages: ["territoire", "parametres", "appareil", "reglages_objets"] },
+];
+
+// Pages that the core counts as tabs of one page of its own ("foyer" with
+// "membres" and "sacs", "inventaire" with its cellar and upkeep, the
+// settings): each shows its siblings as tabs, so that moving between them
+// needs no trip through a folded menu.
+const onglets: { cle: string; pages: PageOuverte[] }[] = [
+  { cle: "foyer", pages: ["membres", "sacs"] },
+  { cle: "inventaire", pages: ["stocks", "cave", "entretien"] },
+  { cle: "parametres", pages: ["parametres", "appareil"] },
+];
+export function ongletsDe(page: string): { cle: string; pages: PageOuverte[] } | null {
+  return onglets.find((o) => (o.pages as string[]).includes(page)) ?? null;
+}
+
+// The menu folds behind a button when a side column would leave the page
+// too narrow: under 1100 px of window, or from 150 % text up.
+export const LARGEUR_DEPLIEE_PX = 1100;
+export const grandTexte = (taillePoliceRacinePx: number) => taillePoliceRacinePx >= 16 * 1.5;
+export function menuReplie(largeurPx: number, taillePoliceRacinePx: number): boolean {
+  return largeurPx < LARGEUR_DEPLIEE_PX || grandTexte(taillePoliceRacinePx);
+}
+
 // What a page is opened on when another page sends the user there: the
 // place and the scenario a finding or a plan is about, and the field of
 // the place's form to start from.
