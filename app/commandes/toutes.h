@@ -36,6 +36,7 @@ void enregistrer_commandes_besoins(RegistreCommandes& registre);
 void enregistrer_commandes_analyse(RegistreCommandes& registre);
 void enregistrer_commandes_notifications(RegistreCommandes& registre);
 void enregistrer_commandes_ouvertures(RegistreCommandes& registre);
+void enregistrer_commandes_journal(RegistreCommandes& registre);
 void enregistrer_commandes_juridiction(RegistreCommandes& registre);
 void enregistrer_commandes_partage_catalogue(RegistreCommandes& registre);
 void enregistrer_commandes_support(RegistreCommandes& registre);

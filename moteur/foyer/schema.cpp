@@ -632,6 +632,9 @@ const std::array<TableSynchro, 39> registre{{
     {"papiers", A, {}, e_membre},
     {"papiers_images", A, {}, e_papier},
     {"notifications_rappels", A, {}, {}},
+    // Rows received for the journal are to be taken only as new rows numbered
+    // with the sending device's own number: never as updates or deletions,
+    // never for another device's chain.
     {"journal", A, {}, e_auteur, false},
 }};
 
