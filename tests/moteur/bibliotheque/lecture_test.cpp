@@ -163,6 +163,34 @@ TEST_F(Bibliotheque, DocumentsSortByDomainThenTitleWithEmptyFieldsAndCounts) {
               R"({"id":"guide","titre":"Guide","editeur":"Éditions du Test","annee":2021,"langue":"fr","domaine":"survie","passages":6}])");
 }
 
+TEST_F(Bibliotheque, TheHybridSearchRanksWordsOverBothBasesAsTheLibrarySearchDoes) {
+    ouvrir();
+    auto connexion = ouvrir_index_bibliotheque(donnees());
+    const auto hybride = rechercher_passages(connexion, {}, "eau", {}, 10);
+    EXPECT_EQ(ids(hybride), ids(rechercher_bibliotheque(connexion, "eau", std::nullopt)));
+    EXPECT_EQ(hybride.size(), 4u);
+}
+
+TEST(BibliothequeVecteurs, StoredVectorsComeFromBothBases) {
+    DossierTemporaire dossier;
+    const fs::path donnees = dossier.chemin() / "donnees";
+    const Cle32 cle = cle_de_test(77);
+    test::creer_index_bibliotheque(
+        donnees, "INSERT INTO documents (id, titre) VALUES ('g', 'G');\n"
+                 "INSERT INTO passages (id, document_id, texte, vecteur) VALUES (1, 'g', 'a', X'0000803F'),"
+                 " (2, 'g', 'b', NULL);\n");
+    test::creer_base_personnelle(donnees, cle,
+                                 "INSERT INTO documents (id, titre) VALUES ('perso-a', 'A');\n"
+                                 "INSERT INTO passages (document_id, texte, vecteur) VALUES ('perso-a', 'c', "
+                                 "X'000000400000C0BF01');\n");
+    chiffrement::enregistrer_dossier_protege(donnees, &cle);
+    auto connexion = ouvrir_index_bibliotheque(donnees);
+    const auto v = lire_vecteurs(connexion);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], (VecteurStocke{1, {1.0f}}));
+    EXPECT_EQ(v[1], (VecteurStocke{p40, {2.0f, -1.5f}}));
+}
+
 // Hits in both bases, each text of its own length so that no two bm25
 // values are equal: the answer is the 30 best of the two shells' own
 // bm25 values, merged.
