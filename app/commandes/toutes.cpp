@@ -32,6 +32,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_ouvertures(registre);
     enregistrer_commandes_journal(registre);
     enregistrer_commandes_juridiction(registre);
+    enregistrer_commandes_bibliotheque(registre);
     enregistrer_commandes_partage_catalogue(registre);
     enregistrer_commandes_support(registre);
     enregistrer_commandes_territoire(registre);

@@ -38,6 +38,7 @@ void enregistrer_commandes_notifications(RegistreCommandes& registre);
 void enregistrer_commandes_ouvertures(RegistreCommandes& registre);
 void enregistrer_commandes_journal(RegistreCommandes& registre);
 void enregistrer_commandes_juridiction(RegistreCommandes& registre);
+void enregistrer_commandes_bibliotheque(RegistreCommandes& registre);
 void enregistrer_commandes_partage_catalogue(RegistreCommandes& registre);
 void enregistrer_commandes_support(RegistreCommandes& registre);
 void enregistrer_commandes_territoire(RegistreCommandes& registre);
