@@ -1,5 +1,7 @@
 #include "moteur/notifications/faits_foyer.h"
 
+#include <algorithm>
+
 #include "moteur/calculs/besoins.h"
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
@@ -60,6 +62,71 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
     f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
     f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);
     return f;
+}
+
+namespace {
+
+constexpr std::string_view hors_faits[] = {
+    "notifications_etats", "notifications_rappels", "notifications_journal", "synchro_lignes", "synchro_horloge",
+    "journal", "journal_etat"};
+
+struct CleFaits {
+    std::uint64_t modifications = 0;
+    std::int64_t version_donnees = 0;
+    std::int64_t jour = 0;
+    std::string date_sql;
+    bool operator==(const CleFaits&) const = default;
+};
+
+struct FaitsGardes {
+    const foyer::ServicesObjetsLieu* objets_lieu = nullptr;
+    bool avec_habitations = false;
+    CleFaits cle;
+    std::shared_ptr<const FaitsFoyer> faits;
+};
+
+struct MemoireFaits {
+    std::vector<FaitsGardes> variantes;
+    std::uint64_t generation = 0;
+};
+
+}  // namespace
+
+std::span<const std::string_view> tables_hors_faits() { return hors_faits; }
+
+std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
+                                                        const foyer::ServicesObjetsLieu* objets_lieu,
+                                                        bool avec_habitations, const Horloge& horloge) {
+    CleFaits cle;
+    cle.version_donnees = connexion.version_donnees();
+    cle.jour = objets::jours_depuis_epoque(horloge);
+    {
+        // SQL's own today: some facts count days with it.
+        auto r = connexion.preparer("SELECT date('now')");
+        r.pas();
+        cle.date_sql = r.texte(0);
+    }
+    cle.modifications = connexion.modifications_sauf(hors_faits);
+
+    auto& memoire = connexion.memoire<MemoireFaits>();
+    auto place = std::find_if(memoire.variantes.begin(), memoire.variantes.end(), [&](const FaitsGardes& g) {
+        return g.objets_lieu == objets_lieu && g.avec_habitations == avec_habitations;
+    });
+    if (place != memoire.variantes.end() && place->cle == cle) return place->faits;
+
+    auto lieux = foyer::charger_habitations(connexion, objets_lieu);
+    auto faits = std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge));
+    if (avec_habitations) faits->habitations = std::move(lieux);
+    // The reads above change nothing; a change they saw from another
+    // connection moved the version, which the key then holds.
+    cle.version_donnees = connexion.version_donnees();
+    // Inside a transaction the facts may be undone with it, and the change
+    // counts would not show it: they are used, not kept.
+    if (connexion.en_transaction() || connexion.modifications_sauf(hors_faits) != cle.modifications) return faits;
+    faits->generation = ++memoire.generation;
+    if (place == memoire.variantes.end()) place = memoire.variantes.insert(memoire.variantes.end(), FaitsGardes{});
+    *place = FaitsGardes{objets_lieu, avec_habitations, std::move(cle), faits};
+    return faits;
 }
 
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& a) {
