@@ -34,6 +34,7 @@ struct Connexion::Suivi {
     std::unordered_map<std::string, std::uint64_t, Hachage, std::equal_to<>> par_table;
     std::uint64_t total = 0;
     std::map<std::string, std::shared_ptr<void>, std::less<>> memoires;
+    std::string table_abandonnee;  // the DROP being prepared
 };
 
 namespace {
@@ -47,11 +48,31 @@ void compter_modification(void* suivi, int, const char*, const char* table, sqli
 }
 
 // A DELETE without WHERE empties the table at once, unseen by the update
-// hook; IGNORE makes SQLite delete the rows one by one. The schema tables
-// are left alone: IGNORE there would silently skip a DROP.
-int autoriser(void*, int action, const char* table, const char*, const char*, const char*) {
-    if (action == SQLITE_DELETE && table && std::string_view(table).substr(0, 7) != "sqlite_") return SQLITE_IGNORE;
-    return SQLITE_OK;
+// hook; IGNORE makes SQLite delete the rows one by one. A DROP asks for a
+// DELETE of the schema table and of the dropped one, which IGNORE would
+// silently skip: those are let through.
+int autoriser(void* suivi, int action, const char* table, const char*, const char*, const char*) {
+    auto& s = *static_cast<Connexion::Suivi*>(suivi);
+    switch (action) {
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_DROP_TEMP_VIEW:
+        case SQLITE_DROP_VTABLE:
+            s.table_abandonnee = table ? table : "";
+            return SQLITE_OK;
+        case SQLITE_DELETE: {
+            const std::string_view nom = table ? table : "";
+            if (nom.substr(0, 7) == "sqlite_") return SQLITE_OK;
+            if (nom == s.table_abandonnee) {
+                s.table_abandonnee.clear();
+                return SQLITE_OK;
+            }
+            return SQLITE_IGNORE;
+        }
+        default:
+            return SQLITE_OK;
+    }
 }
 
 }  // namespace
@@ -59,7 +80,7 @@ int autoriser(void*, int action, const char* table, const char*, const char*, co
 Connexion::Connexion(sqlite3* db) : db_(db), suivi_(std::make_unique<Suivi>()) {
     if (db_) {
         sqlite3_update_hook(db_, compter_modification, suivi_.get());
-        sqlite3_set_authorizer(db_, autoriser, nullptr);
+        sqlite3_set_authorizer(db_, autoriser, suivi_.get());
     }
 }
 
@@ -95,8 +116,24 @@ std::int64_t Connexion::version_donnees() {
     return r.pas() ? r.entier(0) : 0;
 }
 
+std::int64_t Connexion::version_schema() {
+    auto r = preparer("PRAGMA schema_version");
+    return r.pas() ? r.entier(0) : 0;
+}
+
 void Connexion::oublier_memoires() {
     if (suivi_) suivi_->memoires.clear();
+}
+
+Connexion::EtatLu Connexion::etat_lu(std::span<const std::string_view> sauf) {
+    EtatLu e;
+    e.version_donnees = version_donnees();
+    e.version_schema = version_schema();
+    auto r = preparer("SELECT date('now')");
+    r.pas();
+    e.date_sql = r.texte(0);
+    e.modifications = modifications_sauf(sauf);
+    return e;
 }
 
 std::shared_ptr<void>& Connexion::memoire_brute(std::string_view type) {

@@ -61,6 +61,21 @@ public:
     std::uint64_t modifications_sauf(std::span<const std::string_view> tables) const;
     // PRAGMA data_version: it moves when another connection commits.
     std::int64_t version_donnees();
+    // PRAGMA schema_version: it moves with every CREATE, DROP and ALTER,
+    // which change no row the counts above would see.
+    std::int64_t version_schema();
+
+    // What a value read from the database and kept depends on: the rows
+    // changed but in the tables `sauf`, the commits of other connections,
+    // the schema, and SQL's today.
+    struct EtatLu {
+        std::uint64_t modifications = 0;
+        std::int64_t version_donnees = 0;
+        std::int64_t version_schema = 0;
+        std::string date_sql;
+        bool operator==(const EtatLu&) const = default;
+    };
+    EtatLu etat_lu(std::span<const std::string_view> sauf);
 
     // What a cache of facts read from this database keeps between calls; it
     // lives and dies with the connection. One value per type.

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "moteur/calculs/besoins.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/foyer/schema.h"
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/objets/aides.h"
@@ -64,17 +66,27 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
     return f;
 }
 
+const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
+                                                                             std::int64_t habitation_id) {
+    auto& par_lieu = faits.derives->peremptions_par_lieu;
+    if (!par_lieu) {
+        par_lieu.emplace();
+        const auto& tous = *faits.objets;
+        for (std::size_t i = 0; i < tous.size(); ++i)
+            if (tous[i].peremption)
+                if (const auto jour = foyer::lire_date_iso(*tous[i].peremption))
+                    (*par_lieu)[tous[i].habitation_id].emplace_back(*jour, i);
+    }
+    static const std::vector<std::pair<std::int64_t, std::size_t>> aucun;
+    const auto it = par_lieu->find(habitation_id);
+    return it == par_lieu->end() ? aucun : it->second;
+}
+
 namespace {
 
-constexpr std::string_view hors_faits[] = {
-    "notifications_etats", "notifications_rappels", "notifications_journal", "synchro_lignes", "synchro_horloge",
-    "journal", "journal_etat"};
-
 struct CleFaits {
-    std::uint64_t modifications = 0;
-    std::int64_t version_donnees = 0;
-    std::int64_t jour = 0;
-    std::string date_sql;
+    base::Connexion::EtatLu base;
+    std::int64_t jour = 0;  // the caller's clock
     bool operator==(const CleFaits&) const = default;
 };
 
@@ -92,21 +104,11 @@ struct MemoireFaits {
 
 }  // namespace
 
-std::span<const std::string_view> tables_hors_faits() { return hors_faits; }
-
 std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
                                                         const foyer::ServicesObjetsLieu* objets_lieu,
                                                         bool avec_habitations, const Horloge& horloge) {
-    CleFaits cle;
-    cle.version_donnees = connexion.version_donnees();
-    cle.jour = objets::jours_depuis_epoque(horloge);
-    {
-        // SQL's own today: some facts count days with it.
-        auto r = connexion.preparer("SELECT date('now')");
-        r.pas();
-        cle.date_sql = r.texte(0);
-    }
-    cle.modifications = connexion.modifications_sauf(hors_faits);
+    const auto hors_faits = foyer::schema::tables_hors_faits();
+    CleFaits cle{connexion.etat_lu(hors_faits), objets::jours_depuis_epoque(horloge)};
 
     auto& memoire = connexion.memoire<MemoireFaits>();
     auto place = std::find_if(memoire.variantes.begin(), memoire.variantes.end(), [&](const FaitsGardes& g) {
@@ -117,12 +119,10 @@ std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexi
     auto lieux = foyer::charger_habitations(connexion, objets_lieu);
     auto faits = std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge));
     if (avec_habitations) faits->habitations = std::move(lieux);
-    // The reads above change nothing; a change they saw from another
-    // connection moved the version, which the key then holds.
-    cle.version_donnees = connexion.version_donnees();
-    // Inside a transaction the facts may be undone with it, and the change
-    // counts would not show it: they are used, not kept.
-    if (connexion.en_transaction() || connexion.modifications_sauf(hors_faits) != cle.modifications) return faits;
+    // Facts read inside a transaction may be undone with it, unseen by the
+    // counts; facts read while another connection committed may mix two
+    // states: they are used, not kept.
+    if (connexion.en_transaction() || connexion.etat_lu(hors_faits) != cle.base) return faits;
     faits->generation = ++memoire.generation;
     if (place == memoire.variantes.end()) place = memoire.variantes.insert(memoire.variantes.end(), FaitsGardes{});
     *place = FaitsGardes{objets_lieu, avec_habitations, std::move(cle), faits};

@@ -68,14 +68,17 @@ struct FaitsFoyer {
     // review that needs it and shared by the others (under the caller's lock).
     struct Derives {
         // Per place, the day and index in `objets` of each object whose expiry
-        // date reads, worked out for `jour_peremptions`.
+        // date reads, in the objects' order.
         std::optional<std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::size_t>>>> peremptions_par_lieu;
-        std::int64_t jour_peremptions = 0;
         // Word lists of the resource checks and whether a resource held them.
         std::map<std::string, bool, std::less<>> mots_presents;
     };
     std::shared_ptr<Derives> derives = std::make_shared<Derives>();
 };
+
+// `derives.peremptions_par_lieu` for `habitation_id`, worked out at the first call.
+const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
+                                                                             std::int64_t habitation_id);
 
 // Every fact above but the places, from the places the caller read: the
 // stock articles, the objects in service and the go-bags are read once.
@@ -83,16 +86,14 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
                             std::vector<foyer::Membre> membres, const Horloge& horloge = horloge_systeme());
 
 // The facts kept on the connection between requests, read again only when
-// a row of a table they may come from changed (every table but the
-// notification board's own and the change log's), another connection
-// committed, or the day moved. `objets_lieu`: the places' plans are rebuilt
-// with these services and the places kept in `habitations`; none, the places
-// are read as the notification rules read them and not kept.
+// a row of a table they may come from changed (every table but
+// `schema::tables_hors_faits`), another connection committed, the schema
+// changed, or the day moved. `objets_lieu`: the places' plans are rebuilt
+// with these services and the places kept in `habitations`; none, the
+// places are read as the notification rules read them and not kept.
 std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
                                                         const foyer::ServicesObjetsLieu* objets_lieu,
                                                         bool avec_habitations, const Horloge& horloge = horloge_systeme());
-// The tables whose changes leave the facts as they were.
-std::span<const std::string_view> tables_hors_faits();
 
 // The nine keys in order.
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& autonomie);

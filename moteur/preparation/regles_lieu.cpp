@@ -164,19 +164,25 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
             if (p.uid == uid) return p.nom;
         return uid;
     };
-    std::vector<objets::Objet> charges;
-    if (!c.commun->objets) charges = objets::charger_objets(*c.connexion, *lieu.id, false);
-    for (const auto& o : c.commun->objets ? *c.commun->objets : charges) {
-        if (o.habitation_id != *lieu.id || !o.peremption) continue;
-        const auto jour = foyer::lire_date_iso(*o.peremption);
-        if (!jour || *jour > c.aujourdhui + 30) continue;
+    const auto retenir = [&](const objets::Objet& o, std::int64_t jour) {
+        if (jour > c.aujourdhui + 30) return;
         json ligne = {{"genre", o.genre}, {"nom", o.nom}, {"piece", nom_piece(o.piece_uid)}};
-        if (*jour < c.aujourdhui) {
+        if (jour < c.aujourdhui) {
             perimes.push_back(std::move(ligne));
             securite = securite || objets::famille_du_genre(o.genre) == "securite";
         } else {
             proches.push_back(std::move(ligne));
         }
+    };
+    if (c.commun->objets) {
+        // One pass over the household's objects serves every place's review.
+        for (const auto& [jour, i] : notifications::peremptions_du_lieu(*c.commun, *lieu.id))
+            retenir((*c.commun->objets)[i], jour);
+    } else {
+        for (const auto& o : objets::charger_objets(*c.connexion, *lieu.id, false))
+            if (const auto jour = o.peremption ? foyer::lire_date_iso(*o.peremption) : std::nullopt;
+                jour && o.habitation_id == *lieu.id)
+                retenir(o, *jour);
     }
     const auto n = [](const json& liste) { return std::to_string(liste.size()); };
     if (!perimes.empty()) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/schema.h"
 #include "moteur/notifications/alertes.h"
 #include "moteur/notifications/magasin.h"
 #include "moteur/objets/equipements_lieu.h"
@@ -106,7 +107,7 @@ TEST_F(FaitsGardes, ARowChangedInAnyTableOfTheFactsShowsAtTheNextAnswer) {
         "INSERT INTO consommations (article_id, le, quantite) VALUES (3, date('now', '-1 days'), 2);"
         "INSERT INTO taches (habitation_id, scenario, cle, texte, fait_le) VALUES (1, 'socle', 'x', 'X', '2026-01-01');"
         "PRAGMA foreign_keys = OFF;");
-    const auto hors = tables_hors_faits();
+    const auto hors = foyer::schema::tables_hors_faits();
     std::vector<std::string> tables;
     {
         auto r = c.preparer("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
