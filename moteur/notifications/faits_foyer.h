@@ -22,6 +22,7 @@
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/objet.h"
+#include "moteur/objets/recommandation.h"
 
 namespace tarvik::notifications {
 
@@ -70,6 +71,9 @@ struct FaitsFoyer {
         // Per place, the day and index in `objets` of each object whose expiry
         // date reads, in the objects' order.
         std::optional<std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::size_t>>>> peremptions_par_lieu;
+        // A place's findings on its objects' expiry dates, by what they read
+        // besides the objects (the place, the day, the territory, the rooms).
+        std::map<std::string, std::vector<objets::Recommandation>, std::less<>> objets_des_lieux;
         // Word lists of the resource checks and whether a resource held them.
         std::map<std::string, bool, std::less<>> mots_presents;
     };

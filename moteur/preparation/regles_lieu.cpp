@@ -156,7 +156,7 @@ void regles_pieces(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
     }
 }
 
-void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
+void regles_objets_calcul(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
     json perimes = json::array(), proches = json::array();
     bool securite = false;
     const auto nom_piece = [&](const std::string& uid) {
@@ -204,6 +204,24 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
                 action_lieu)
             .valeurs = {{"n", proches.size()}, {"objets", std::move(proches)}};
     }
+}
+
+// Worked out once per kept facts for the place, the day, the territory and
+// the rooms' names: the lists name every object, and every review of the
+// board's runs asks again.
+void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
+    if (!c.commun->objets) return regles_objets_calcul(c, lieu, ajouter);
+    std::string cle = std::to_string(*lieu.id) + '\x1f' + std::to_string(c.aujourdhui) + '\x1f' +
+                      std::to_string(static_cast<int>(c.territoire));
+    for (const auto& p : lieu.amenagement.pieces) (((cle += '\x1e') += p.uid) += '\x1f') += p.nom;
+    auto& gardees = c.commun->derives->objets_des_lieux;
+    if (const auto it = gardees.find(cle); it != gardees.end()) {
+        ajouter.recs.insert(ajouter.recs.end(), it->second.begin(), it->second.end());
+        return;
+    }
+    const auto debut = static_cast<std::ptrdiff_t>(ajouter.recs.size());
+    regles_objets_calcul(c, lieu, ajouter);
+    gardees.emplace(std::move(cle), std::vector<Recommandation>(ajouter.recs.begin() + debut, ajouter.recs.end()));
 }
 
 // The upkeep finding of a next date due within 30 days.
