@@ -74,8 +74,8 @@ struct FaitsFoyer {
         // A place's findings on its objects' expiry dates, by what they read
         // besides the objects (the place, the day, the territory, the rooms).
         std::map<std::string, std::vector<objets::Recommandation>, std::less<>> objets_des_lieux;
-        // Word lists of the resource checks and whether a resource held them.
-        std::map<std::string, bool, std::less<>> mots_presents;
+        // The resource word checks' counts, by word list (`ressources_aux_mots`).
+        std::map<std::string, std::int64_t, std::less<>> mots_presents;
     };
     std::shared_ptr<Derives> derives = std::make_shared<Derives>();
 };

@@ -52,16 +52,7 @@ Recommandation constat(std::string cle, ThemeRecommandation theme, NiveauRecomma
 }
 
 bool ressource_presente(const EntreesReglesFoyer& e, std::initializer_list<std::string_view> mots) {
-    const auto lire = [&] {
-        return std::any_of(e.ressources.begin(), e.ressources.end(),
-                           [&](const calculs::Ressource& r) { return r.quantite > 0 && correspond_aux_mots(r.nom, mots); });
-    };
-    if (!e.mots_presents) return lire();
-    std::string cle;
-    for (const auto m : mots) (cle += m) += '\x1f';
-    auto it = e.mots_presents->find(cle);
-    if (it == e.mots_presents->end()) it = e.mots_presents->emplace(std::move(cle), lire()).first;
-    return it->second;
+    return ressources_aux_mots(e.ressources, false, mots, e.mots_presents) > 0;
 }
 
 bool tache_faite(const std::vector<foyer::Tache>& taches, std::string_view scenario, std::string_view cle) {

@@ -59,7 +59,7 @@ struct EntreesReglesFoyer {
     const ContexteRisques& risques;                     // the review's hazard sites and flood lookup
     // The answers of the resource word checks, kept by the caller across
     // places; none, each check reads the resources.
-    std::map<std::string, bool, std::less<>>* mots_presents = nullptr;
+    std::map<std::string, std::int64_t, std::less<>>* mots_presents = nullptr;
 };
 
 // The findings of these rules in their order: membres, bebe, traitements,

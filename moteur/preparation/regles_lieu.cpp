@@ -11,6 +11,7 @@
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/entretien.h"
 #include "moteur/objets/stockage.h"
+#include "moteur/preparation/correspondance_mots.h"
 #include "moteur/preparation/expositions.h"
 #include "moteur/preparation/formulation.h"
 #include "moteur/preparation/regles_provisions.h"
@@ -265,9 +266,8 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
                 ajouter.page(10), action_lieu);
 
     if (inondable && lieu.role == "principal") {
-        std::int64_t n = 0;
-        for (const auto& r : c.commun->ressources)
-            if (r.quantite > 0 && correspond_aux_mots(r.emplacement, {"cave", "sous-sol", "basement", "cellar"})) ++n;
+        const auto n = ressources_aux_mots(c.commun->ressources, true, {"cave", "sous-sol", "basement", "cellar"},
+                                           &c.commun->derives->mots_presents);
         if (n > 0) {
             const auto nombre_texte = std::to_string(n);
             ajouter(NiveauRecommandation::prioritaire, "reserves-sous-sol",
@@ -443,9 +443,8 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
         const bool concerne = t == Territoire::france       ? (!s.rayon_km || s.iode)
                               : t == Territoire::royaume_uni ? s.rayon_km.has_value()
                                                              : true;
-        const bool en_stock = std::any_of(c.commun->ressources.begin(), c.commun->ressources.end(), [](const calculs::Ressource& r) {
-            return r.quantite > 0 && correspond_aux_mots(r.nom, {"iode", "iodide", "iodate", "iodine", "ki"});
-        });
+        const bool en_stock = ressources_aux_mots(c.commun->ressources, false, {"iode", "iodide", "iodate", "iodine", "ki"},
+                                                  &c.commun->derives->mots_presents) > 0;
         if (concerne && !c.tache_faite("nucleaire", "iode") && !en_stock)
             ajouter(t == Territoire::france ? NiveauRecommandation::prioritaire : NiveauRecommandation::conseille, "iode",
                     ajouter.texte("Zone de distribution préventive d'iode : retirez les comprimés en pharmacie. Aucun "
