@@ -648,6 +648,13 @@ constexpr std::array<ColonnePersonnelle, 5> personnelles{{
 
 }  // namespace
 
+std::span<const std::string_view> tables_hors_faits() {
+    static constexpr std::string_view tables[] = {"notifications_etats", "notifications_rappels",
+                                                  "notifications_journal", "synchro_lignes", "synchro_horloge",
+                                                  "journal", "journal_etat"};
+    return tables;
+}
+
 std::span<const TableSynchro> tables_synchro() { return registre; }
 
 const TableSynchro* table_synchro(std::string_view nom) {
