@@ -24,11 +24,19 @@ struct Foyer {
     }
 };
 
+// Each run's writes are undone after it: the database stays the one made once.
+struct Annulation {
+    base::Connexion& c;
+    explicit Annulation(base::Connexion& c) : c(c) { c.executer("SAVEPOINT fuzz"); }
+    ~Annulation() { c.executer("ROLLBACK TO fuzz; RELEASE fuzz"); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     static Foyer foyer;
     auto& c = foyer.connexion;
+    const Annulation annulation(c);
     const auto [pieces, structures] = fuzz::couper(fuzz::texte(donnees, taille), '\0');
     auto r = c.preparer("UPDATE habitations SET pieces = ?1, structures = ?2 WHERE id = ?3");
     r.lier(1, std::string(pieces)).lier(2, structures.empty() ? std::string("[]") : std::string(structures)).lier(3, foyer.id);
