@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     try {
         fuzz::ecrire("coffre.json", fuzz::octets(donnees, taille));
         lu = lire_coffre(fuzz::dossier_prive());
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
         return 0;
     }
     if (!lu) fuzz::defaut("coffre.json présent lu comme absent");

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     std::vector<std::vector<std::string>> lignes;
     try {
         lignes = bibliotheque::lire_csv(fuzz::texte(donnees, taille));
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
         return 0;
     }
     const auto relues = bibliotheque::lire_csv(texte_csv(lignes, ','));

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         if (chiffres.starts_with('+') || chiffres.starts_with('-')) chiffres.remove_prefix(1);
         if (chiffres.empty() || chiffres.find_first_not_of("0123456789") != std::string_view::npos)
             fuzz::defaut("identifiant accepté d'un en-tête qui n'est pas un nombre");
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
     }
     try {
         const Octets& brut = corps_binaire(appel, "Envoyez le fichier lui-même.");
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             const Arguments arguments(Corps::depuis_json(envoi.entete), "restaurer_sauvegarde");
             (void)arguments.requis<std::string>("phrase");
         }
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
     }
     return 0;
 }

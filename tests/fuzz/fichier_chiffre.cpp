@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     const auto entree = fuzz::octets(donnees, taille);
     try {
         (void)ch::dechiffrer_contenu(cle, entree);
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
     }
     try {
         const auto chemin = fuzz::ecrire("fichier", entree);
         (void)ch::lire_fichier_protege(chemin, &cle, 1 << 20);
         (void)ch::lire_fichier_protege(chemin, nullptr, 1 << 20);
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
     }
     const Octets scelle = ch::chiffrer_contenu(cle, entree);
     const Octets relu = ch::dechiffrer_contenu(cle, scelle);

@@ -15,7 +15,9 @@
 #include <string_view>
 #include <utility>
 
+#include "moteur/commun/erreur.h"
 #include "moteur/commun/secret.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::fuzz {
 
@@ -81,6 +83,19 @@ inline Cle32 cle_fixe() {
 [[noreturn]] inline void defaut(const char* raison) {
     std::fprintf(stderr, "défaut : %s\n", raison);
     std::abort();
+}
+
+// A refusal is a sentence the interface can show: valid UTF-8, one line,
+// at most `taille_max` bytes in each language, whatever the input held.
+inline void verifier_refus(const Erreur& e, std::size_t taille_max = 2000) {
+    for (const Langue langue : {Langue::francais, Langue::anglais}) {
+        const std::string t = e.texte(langue);
+        if (t.empty() || t.size() > taille_max || !est_utf8_valide(t) || t.find('\n') != std::string::npos)
+            std::fprintf(stderr, "refus : %.300s\n", t.c_str());
+        if (t.empty() || t.size() > taille_max) defaut("refus vide ou trop long");
+        if (!est_utf8_valide(t)) defaut("refus non UTF-8");
+        if (t.find('\n') != std::string::npos) defaut("refus sur plusieurs lignes");
+    }
 }
 
 }  // namespace tarvik::fuzz

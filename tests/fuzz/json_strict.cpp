@@ -12,12 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         const nlohmann::json v = lire_json_strict(t);
         if (lire_json_strict(v.dump()) != v) fuzz::defaut("la valeur relue de son texte diffère");
     } catch (const Erreur& e) {
-        if (e.texte(Langue::francais).empty()) fuzz::defaut("refus sans phrase");
+        // One short line: the reader quotes a few cleaned-up bytes at most.
+        fuzz::verifier_refus(e, 300);
     }
     try {
         const nlohmann::ordered_json v = lire_json_strict_ordonne(t);
         if (lire_json_strict_ordonne(v.dump()) != v) fuzz::defaut("la valeur ordonnée relue diffère");
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e, 300);
     }
     return 0;
 }

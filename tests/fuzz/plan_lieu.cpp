@@ -48,14 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     std::optional<Habitation> h;
     try {
         h = exiger_habitation(c, foyer.id);
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
         if (!liste[0].probleme || !liste[0].amenagement.pieces.empty()) fuzz::defaut("plan illisible listé sans son problème");
         return 0;
     }
     if (liste[0].probleme) fuzz::defaut("plan lisible listé avec un problème");
     try {
         ecrire_habitation(c, *h);
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
         return 0;  // refused by the save's checks, as a hand-edited plan may be
     }
     // A save may mend a plan (a room's uid given twice gets a new one); a

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             const EnteteSauvegarde e = lire_entete_sauvegarde(entree);
             const bool refuse = e.memoire_kib > ch::memoire_max_kib || e.passes > ch::passes_max;
             if (refuse || std::uint64_t{e.memoire_kib} * e.passes <= cout_max_fuzz) (void)lire_sauvegarde(entree, "essai");
-        } catch (const Erreur&) {
+        } catch (const Erreur& e) {
+            fuzz::verifier_refus(e);
         }
         return 0;
     }
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         const ContenuSauvegarde c = lire_sauvegarde(sceller_leger(entree), "  essai ");
         if (!c.entrees.count("manifeste.json") || !c.entrees.count("transport.cle"))
             tarvik::fuzz::defaut("sauvegarde lue sans manifeste ni clé de transport");
-    } catch (const Erreur&) {
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e);
     }
     return 0;
 }
