@@ -104,7 +104,8 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
         const auto y = c.arguments.optionnel<double>("y");
         return ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
             objets::poser_objet(connexion, id, lieu, piece, x, y);
-            return nlohmann::json(nullptr);
+            // The row as it now is, for the page to redraw that row alone.
+            return nlohmann::json(objets::objet_en_json(objets::lire_objet(connexion, id)));
         });
     });
 
@@ -122,7 +123,7 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
         const auto motif = c.arguments.requis<std::string>("motif");
         return ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
             objets::marquer_objet_retire(connexion, id, motif);
-            return nlohmann::json(nullptr);
+            return nlohmann::json(objets::objet_en_json(objets::lire_objet(connexion, id)));
         });
     });
 
