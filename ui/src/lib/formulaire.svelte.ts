@@ -57,13 +57,14 @@ export class Formulaire {
     this.info = "";
   }
 
-  // Runs one action, reloads, and shows its success or its error sentence.
-  async executer(action: () => Promise<unknown>, reussite: string): Promise<boolean> {
+  // Runs one action, reloads (unless the action redraws what it changed
+  // itself), and shows its success or its error sentence.
+  async executer(action: () => Promise<unknown>, reussite: string, recharger = true): Promise<boolean> {
     this.effacer();
     this.occupe = true;
     try {
       await action();
-      await this.lire();
+      if (recharger) await this.lire();
       this.info = reussite;
       return true;
     } catch (e) {
