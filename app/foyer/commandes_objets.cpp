@@ -80,9 +80,11 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
     registre.enregistrer("objets", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto lieu = c.arguments.optionnel<std::int64_t>("habitationId");
         const auto retires = c.arguments.optionnel<bool>("retires").value_or(false);
+        const auto limite = c.arguments.optionnel<std::int64_t>("limite");
+        if (limite && *limite < 1) throw c.arguments.invalide("limite", "nombre entier positif attendu", "positive whole number expected");
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             Json liste = Json::array();
-            for (const auto& o : objets::charger_objets(connexion, lieu, retires)) liste.push_back(objets::objet_en_json(o));
+            for (const auto& o : objets::charger_objets(connexion, lieu, retires, limite)) liste.push_back(objets::objet_en_json(o));
             return liste;
         });
     });

@@ -112,7 +112,15 @@ TEST_F(CommandesReserves, ASecondExportTheSameDayKeepsTheFirstFile) {
     EXPECT_NE(tarvik::test::lire_texte(second).find("Bidons"), std::string::npos);
     std::vector<std::string> fichiers;
     for (const auto& e : fs::directory_iterator(exports())) fichiers.push_back(e.path().filename().string());
-    EXPECT_EQ(fichiers.size(), 3u);  // no temporary file left behind
+    std::sort(fichiers.begin(), fichiers.end());
+    // Each file with its page to print, and no temporary file left behind.
+    const auto nom = [&](const std::string& chemin, const char* extension) {
+        return fs::path(chemin).replace_extension(extension).filename().string();
+    };
+    std::vector<std::string> attendus = {nom(premier, ".csv"), nom(premier, ".fods"), nom(second, ".csv"),
+                                         nom(second, ".fods"), nom(troisieme, ".csv"), nom(troisieme, ".fods")};
+    std::sort(attendus.begin(), attendus.end());
+    EXPECT_EQ(fichiers, attendus);
 }
 
 TEST_F(CommandesReserves, AnUnwritableExportsFolderAnswersTheSystemsSentence) {

@@ -106,9 +106,10 @@ TEST_F(CommandesInventaire, InsuranceExportWritesUnderTheExportsFolder) {
 // texts escaped, fitted to one landscape A4 width, what was left out listed.
 TEST_F(CommandesInventaire, InsuranceExportWritesItsPageToPrintBeside) {
     const json imprimable = {{"titre", "Inventaire pour l'assurance"},
-                             {"entete", {{"Foyer", "Maison"}, {"Devise", "EUR"}, {"Valeur totale", "45,5"}}},
+                             {"entete", json::array({json::array({"Foyer", "Maison"}), json::array({"Devise", "EUR"}),
+                                                     json::array({"Valeur totale", "45,5"})})},
                              {"titre_ecartes", "Laissés de côté"},
-                             {"ecartes", {{"Argent liquide", "Non couvert"}}},
+                             {"ecartes", json::array({json::array({"Argent liquide", "Non couvert"})})},
                              {"langue", "fr-FR"}};
     const json lignes = {{"Objet", "Numéro de série", "Prix", "Achat"}, {"Extincteur <A&B>", "0042", "45,5", "2026-01-02"}};
     const auto r = banc.appeler("exporter_inventaire_assurance",

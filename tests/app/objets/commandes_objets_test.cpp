@@ -156,6 +156,19 @@ TEST_F(CommandesObjets, NestingStaysATreeOfAtMostEightContainers) {
               "place d'objet hors de la pièce");
 }
 
+// A long place's first page comes alone, in the order of the whole list.
+TEST_F(CommandesObjets, TheFirstPageOfAPlaceComesAlone) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(objet("lampe-frontale"));
+    const auto page = banc.appeler("objets", {{"habitationId", maison}, {"limite", 3}}).resultat;
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*page)[i]["id"], ids[i]);
+    EXPECT_EQ(banc.appeler("objets", {{"habitationId", maison}}).resultat->size(), 5u);
+    EXPECT_EQ(erreur("objets", {{"habitationId", maison}, {"limite", 0}}),
+              "Commande objets : argument « limite » invalide (nombre entier positif attendu).");
+}
+
 TEST_F(CommandesObjets, BaggingMovesAllOrPartOfAnObjectIntoTheBag) {
     c().executer("INSERT INTO membres (id, prenom, categorie, annee_naissance) VALUES (1, 'Ana', 'adulte', NULL),"
                  " (2, 'Noé', 'bebe', CAST(strftime('%Y', 'now') AS INTEGER) - 1)");

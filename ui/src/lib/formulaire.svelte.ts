@@ -57,6 +57,12 @@ export class Formulaire {
     this.info = "";
   }
 
+  // A form opened at a row of a long list keeps the last success line:
+  // taking it away would move the rows under the reader's eyes.
+  effacerErreur(): void {
+    this.erreur = "";
+  }
+
   // Runs one action, reloads (unless the action redraws what it changed
   // itself), and shows its success or its error sentence.
   async executer(action: () => Promise<unknown>, reussite: string, recharger = true): Promise<boolean> {

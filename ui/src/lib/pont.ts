@@ -989,7 +989,7 @@ export interface Commandes {
   enregistrer_article_sac: { args: { article: ArticleSac }; reponse: number };
   supprimer_article_sac: { args: { id: number }; reponse: null };
   marquer_sac_verifie: { args: { membreId: number }; reponse: null };
-  objets: { args: { habitationId?: number; retires?: boolean }; reponse: Objet[] };
+  objets: { args: { habitationId?: number; retires?: boolean; limite?: number }; reponse: Objet[] };
   enregistrer_objet: { args: { objet: Objet }; reponse: number };
   deplacer_objet: { args: { id: number; habitationId: number; pieceUid: string; x?: number | null; y?: number | null }; reponse: Objet };
   ranger_objet_dans_sac: { args: { objetId: number; membreId: number; quantite: number }; reponse: number };
