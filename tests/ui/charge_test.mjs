@@ -124,9 +124,11 @@ async function jusquAuxLignes(nom, selecteur) {
   );
 }
 
-// From the click on a row's take-out to the row showing its new quantity.
-const sortie = () =>
-  page.evaluate(async () => {
+// From the click on a row's take-out to the row showing its new quantity,
+// once the page has nothing under way (its figures read).
+const sortie = async () => {
+  await page.locator(".progression .roue").waitFor({ state: "detached" });
+  return page.evaluate(async () => {
     const ligne = [...document.querySelectorAll("li[data-article]")].find((l) => !l.querySelector("button[aria-label^='Sortir —']").disabled);
     const quantite = ligne.querySelector("[data-quantite]");
     const avant = quantite.textContent;
@@ -136,6 +138,7 @@ const sortie = () =>
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     return Math.round(performance.now() - debut);
   });
+};
 
 const noeuds = () => page.evaluate(() => document.getElementsByTagName("*").length);
 
