@@ -15,10 +15,12 @@
 #include "moteur/calculs/simulation.h"
 #include "moteur/calculs/solaire.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/articles_stock.h"
+#include "moteur/objets/inventaire_imprimable.h"
 #include "moteur/objets/stockage.h"
 
 namespace tarvik::app {
@@ -125,12 +127,20 @@ void enregistrer_commandes_calculs(RegistreCommandes& registre) {
         const auto articles = sous_verrou_foyer(c, objets::charger_articles_stock);
         const auto texte = calculs::inventaire_csv(articles);
         const auto jour = objets::jours_depuis_epoque();
+        // Beside it, the same rows as a page to print (see inventaire_imprimable.h).
+        objets::InventaireImprimable page;
+        page.titre = "Inventaire des stocks";
+        page.entete = {{"Date", foyer::texte_du_jour(jour < 0 ? 0 : jour)}};
+        page.lignes = calculs::lignes_inventaire(articles);
         const fs::path dossier = chemins->exports();
         try {
             creer_dossiers_prives(dossier);
             effacer_fichiers_provisoires(dossier);
             const auto chemin = deposer_fichier_nouveau(
                 dossier, [&](unsigned rang) { return calculs::nom_inventaire_csv(jour, rang); }, octets_de(texte));
+            auto imprimable = chemin;
+            imprimable.replace_extension(".fods");
+            ecrire_fichier_atomique(imprimable, octets_de(objets::inventaire_imprimable_fods(page)), ModeFichier::prive);
             return nlohmann::json(chemin.string());
         } catch (const Erreur& e) {
             // The system's own sentence, as the file dialogs show it.

@@ -2,6 +2,8 @@
 // resource sheet, every place's upkeep alerts and expiries, and the
 // insurance inventory file. Argument reading and the household lock; the
 // work is the engine's (moteur/objets, moteur/calculs).
+#include <optional>
+
 #include "app/chemins/chemins.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
@@ -31,6 +33,44 @@ std::vector<std::vector<std::string>> lire_lignes(const ContexteCommande& c) {
         }
     }
     return lignes;
+}
+
+// The page to print, when asked for: its title, its head lines (label and
+// value), what was left out and why, and the document's language ("fr-FR").
+std::optional<objets::InventaireImprimable> lire_imprimable(const ContexteCommande& c) {
+    const auto valeur = c.arguments.optionnel<nlohmann::json>("imprimable");
+    if (!valeur || valeur->is_null()) return std::nullopt;
+    const auto refus = [&] {
+        return c.arguments.invalide("imprimable", "page à imprimer illisible", "unreadable page to print");
+    };
+    const auto texte = [&](const nlohmann::json& v) {
+        if (!v.is_string()) throw refus();
+        return v.get<std::string>();
+    };
+    const auto textes = [&](const nlohmann::json& v) {
+        if (!v.is_array()) throw refus();
+        std::vector<std::string> liste;
+        for (const auto& x : v) liste.push_back(texte(x));
+        return liste;
+    };
+    if (!valeur->is_object()) throw refus();
+    objets::InventaireImprimable page;
+    page.titre = texte(valeur->value("titre", nlohmann::json()));
+    page.titre_ecartes = texte(valeur->value("titre_ecartes", nlohmann::json("")));
+    const auto entete = valeur->value("entete", nlohmann::json::array());
+    if (!entete.is_array()) throw refus();
+    for (const auto& l : entete) {
+        const auto paire = textes(l);
+        if (paire.size() != 2) throw refus();
+        page.entete.emplace_back(paire[0], paire[1]);
+    }
+    const auto ecartes = valeur->value("ecartes", nlohmann::json::array());
+    if (!ecartes.is_array()) throw refus();
+    for (const auto& l : ecartes) page.ecartes.push_back(textes(l));
+    const auto langue = texte(valeur->value("langue", nlohmann::json("fr-FR")));
+    page.langue = langue.substr(0, langue.find('-'));
+    page.pays = langue.find('-') == std::string::npos ? "" : langue.substr(langue.find('-') + 1);
+    return page;
 }
 
 }  // namespace
@@ -70,8 +110,11 @@ void enregistrer_commandes_inventaire(RegistreCommandes& registre) {
         const auto nom = c.arguments.requis<std::string>("nom");
         const auto lignes = lire_lignes(c);
         const auto separateur = c.arguments.requis<std::string>("separateur");
+        const auto imprimable = lire_imprimable(c);
         const auto chemins = c.etat<Chemins>("chemins");
-        return nlohmann::json(objets::exporter_inventaire_assurance(chemins->exports(), nom, lignes, separateur).string());
+        return nlohmann::json(objets::exporter_inventaire_assurance(chemins->exports(), nom, lignes, separateur,
+                                                                    horloge_systeme(), imprimable ? &*imprimable : nullptr)
+                                  .string());
     });
 }
 

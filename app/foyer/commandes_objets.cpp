@@ -80,9 +80,11 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
     registre.enregistrer("objets", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto lieu = c.arguments.optionnel<std::int64_t>("habitationId");
         const auto retires = c.arguments.optionnel<bool>("retires").value_or(false);
+        const auto limite = c.arguments.optionnel<std::int64_t>("limite");
+        if (limite && *limite < 1) throw c.arguments.invalide("limite", "nombre entier positif attendu", "positive whole number expected");
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             Json liste = Json::array();
-            for (const auto& o : objets::charger_objets(connexion, lieu, retires)) liste.push_back(objets::objet_en_json(o));
+            for (const auto& o : objets::charger_objets(connexion, lieu, retires, limite)) liste.push_back(objets::objet_en_json(o));
             return liste;
         });
     });
@@ -104,7 +106,8 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
         const auto y = c.arguments.optionnel<double>("y");
         return ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
             objets::poser_objet(connexion, id, lieu, piece, x, y);
-            return nlohmann::json(nullptr);
+            // The row as it now is, for the page to redraw that row alone.
+            return nlohmann::json(objets::objet_en_json(objets::lire_objet(connexion, id)));
         });
     });
 
@@ -122,7 +125,7 @@ void enregistrer_objets_et_mouvements(RegistreCommandes& registre) {
         const auto motif = c.arguments.requis<std::string>("motif");
         return ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
             objets::marquer_objet_retire(connexion, id, motif);
-            return nlohmann::json(nullptr);
+            return nlohmann::json(objets::objet_en_json(objets::lire_objet(connexion, id)));
         });
     });
 

@@ -26,6 +26,12 @@ objets::ArticleStock lire_article(const Arguments& arguments) {
     return a;
 }
 
+// The row a take-out or put-back changed, so that a page redraws that row alone.
+nlohmann::ordered_json article_change(base::Connexion& connexion, std::int64_t id) {
+    const auto article = objets::charger_article_stock(connexion, id);
+    return article ? objets::serialiser_article_stock(*article) : nlohmann::ordered_json(nullptr);
+}
+
 }  // namespace
 
 void enregistrer_commandes_stocks(RegistreCommandes& registre) {
@@ -57,7 +63,7 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre) {
         const auto quantite = c.arguments.requis<double>("quantite");
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             objets::consommer_article(connexion, id, quantite);
-            return nlohmann::json(nullptr);
+            return article_change(connexion, id);
         });
     });
 
@@ -66,7 +72,7 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre) {
         const auto quantite = c.arguments.requis<double>("quantite");
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
             objets::remettre_article(connexion, id, quantite);
-            return nlohmann::json(nullptr);
+            return article_change(connexion, id);
         });
     });
 

@@ -16,18 +16,33 @@ std::string nombre(const std::optional<double>& v) { return v ? nombre_court(*v,
 
 }  // namespace
 
-std::string inventaire_csv(const std::vector<objets::ArticleStock>& articles) {
+std::string_view libelle_categorie_stock(std::string_view categorie) {
+    static constexpr std::pair<std::string_view, std::string_view> libelles[] = {
+        {"eau", "Eau"},           {"nourriture", "Nourriture"}, {"medicaments", "Médicaments"},
+        {"hygiene", "Hygiène"},   {"energie", "Énergie et éclairage"}, {"outillage", "Outillage"},
+        {"semences", "Semences"}, {"armes", "Armes"},           {"munitions", "Munitions"},
+        {"autre", "Autre"},
+    };
+    for (const auto& [cle, libelle] : libelles)
+        if (cle == categorie) return libelle;
+    return categorie;
+}
+
+std::vector<std::vector<std::string>> lignes_inventaire(const std::vector<objets::ArticleStock>& articles) {
     if (articles.empty()) throw Erreur("Aucun article en stock à exporter.");
-    std::string t = "\xEF\xBB\xBF";
-    t += "Catégorie;Article;Quantité;Unité;Emplacement;Péremption;Litres par unité;kcal par unité\n";
+    std::vector<std::vector<std::string>> lignes = {
+        {"Catégorie", "Article", "Quantité", "Unité", "Emplacement", "Péremption", "Litres par unité", "kcal par unité"}};
     for (const auto& a : articles) {
         if (a.categorie == "armes" || a.categorie == "munitions") continue;
-        const auto texte = [](std::string_view s) { return cellule_csv(s, separateur); };
-        t += texte(a.categorie) + ';' + texte(a.nom) + ';' + nombre(a.quantite) + ';' + texte(a.unite) + ';' +
-             texte(a.emplacement) + ';' + texte(a.peremption.value_or("")) + ';' + nombre(a.litres_par_unite) + ';' +
-             nombre(a.kcal_par_unite) + '\n';
+        lignes.push_back({std::string(libelle_categorie_stock(a.categorie)), a.nom, nombre(a.quantite), a.unite,
+                          a.emplacement, a.peremption.value_or(""), nombre(a.litres_par_unite),
+                          nombre(a.kcal_par_unite)});
     }
-    return t;
+    return lignes;
+}
+
+std::string inventaire_csv(const std::vector<objets::ArticleStock>& articles) {
+    return "\xEF\xBB\xBF" + texte_csv(lignes_inventaire(articles), separateur);
 }
 
 std::string nom_inventaire_csv(std::int64_t jour, unsigned rang) {

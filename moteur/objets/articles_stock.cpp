@@ -57,21 +57,36 @@ nlohmann::ordered_json serialiser_article_stock(const ArticleStock& a) {
             {"peremption_estimee", ou_nul(a.peremption_estimee)}};
 }
 
-std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
-    auto r = connexion.preparer(
-        "SELECT id, categorie, nom, quantite, unite, emplacement, peremption, litres_par_unite, kcal_par_unite,"
-        " ajoute_le FROM stock_articles ORDER BY id");
-    std::vector<ArticleStock> articles;
-    while (r.pas()) {
-        ArticleStock a{r.entier(0), r.texte(1), r.texte(2), r.reel(3), r.texte(4), r.texte(5), r.texte_ou_rien(6),
-                       r.reel_ou_rien(7), r.reel_ou_rien(8), std::nullopt, r.texte_ou_rien(9)};
-        if (!a.peremption) {
-            auto genre = genre_article_stock(a.nom);
-            if (!genre && a.categorie == "eau") genre = GenreFormat{"eau", ""};
-            if (genre) a.peremption_estimee = peremption_estimee_article(genre->genre, genre->format, a.ajoute_le);
-        }
-        articles.push_back(std::move(a));
+namespace {
+
+constexpr const char* colonnes_article =
+    "SELECT id, categorie, nom, quantite, unite, emplacement, peremption, litres_par_unite, kcal_par_unite,"
+    " ajoute_le FROM stock_articles";
+
+ArticleStock lire_article(base::Requete& r) {
+    ArticleStock a{r.entier(0), r.texte(1), r.texte(2), r.reel(3), r.texte(4), r.texte(5), r.texte_ou_rien(6),
+                   r.reel_ou_rien(7), r.reel_ou_rien(8), std::nullopt, r.texte_ou_rien(9)};
+    if (!a.peremption) {
+        auto genre = genre_article_stock(a.nom);
+        if (!genre && a.categorie == "eau") genre = GenreFormat{"eau", ""};
+        if (genre) a.peremption_estimee = peremption_estimee_article(genre->genre, genre->format, a.ajoute_le);
     }
+    return a;
+}
+
+}  // namespace
+
+std::optional<ArticleStock> charger_article_stock(base::Connexion& connexion, std::int64_t id) {
+    auto r = connexion.preparer(std::string(colonnes_article) + " WHERE id = ?1");
+    r.lier(1, id);
+    if (!r.pas()) return std::nullopt;
+    return lire_article(r);
+}
+
+std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
+    auto r = connexion.preparer(std::string(colonnes_article) + " ORDER BY id");
+    std::vector<ArticleStock> articles;
+    while (r.pas()) articles.push_back(lire_article(r));
     // By category, undated articles after the dated ones, then by name and
     // by age (sorted here: SQL has no index to sort by category and name).
     trier_stable_par_positions(articles, [](const ArticleStock& a, const ArticleStock& b) {

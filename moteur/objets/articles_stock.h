@@ -36,6 +36,9 @@ nlohmann::ordered_json serialiser_article_stock(const ArticleStock& article);
 // expires (entered, else estimated; undated last), then by name.
 std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion);
 
+// One article as `charger_articles_stock` reads it, or none for an unknown id.
+std::optional<ArticleStock> charger_article_stock(base::Connexion& connexion, std::int64_t id);
+
 // Creates the article (no id) or updates its row; answers the id. Restocking
 // from empty dates the stock anew. An id naming no article is refused.
 std::int64_t enregistrer_article_stock(base::Connexion& connexion, const ArticleStock& article);

@@ -30,7 +30,8 @@ std::string souche_fichier(std::string_view nom) {
 
 std::filesystem::path exporter_inventaire_assurance(const std::filesystem::path& exports, std::string_view nom,
                                                     const std::vector<std::vector<std::string>>& lignes,
-                                                    std::string_view separateur, const Horloge& horloge) {
+                                                    std::string_view separateur, const Horloge& horloge,
+                                                    const InventaireImprimable* imprimable) {
     if (separateur != "," && separateur != ";") throw Erreur("séparateur de CSV inconnu");
     const std::string contenu = "\xEF\xBB\xBF" + texte_csv(lignes, separateur.front());
     const auto chemin = exports / (souche_fichier(nom) + "-" + date_du_jour_utc(horloge) + ".csv");
@@ -38,6 +39,14 @@ std::filesystem::path exporter_inventaire_assurance(const std::filesystem::path&
         creer_dossiers_prives(exports);
         effacer_fichiers_provisoires(exports);
         ecrire_fichier_atomique(chemin, octets_de(contenu), ModeFichier::prive);
+        if (imprimable) {
+            auto page = *imprimable;
+            page.lignes = lignes;
+            page.decimale = separateur == ";" ? ',' : '.';
+            auto fods = chemin;
+            fods.replace_extension(".fods");
+            ecrire_fichier_atomique(fods, octets_de(inventaire_imprimable_fods(page)), ModeFichier::prive);
+        }
     } catch (const Erreur& e) {
         // The system's own words: the context would only repeat the path.
         const auto& cause = e.messages().back();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moteur/commun/horloge.h"
+#include "moteur/objets/inventaire_imprimable.h"
 
 namespace tarvik::objets {
 
@@ -18,10 +19,13 @@ namespace tarvik::objets {
 std::string souche_fichier(std::string_view nom);
 
 // Refuses a separator other than "," or ";" before writing anything;
-// answers the written file's path.
+// answers the written file's path. With `imprimable`, its page to print
+// (the same rows, see inventaire_imprimable.h) is written beside it under
+// the same name ending in ".fods".
 std::filesystem::path exporter_inventaire_assurance(const std::filesystem::path& exports, std::string_view nom,
                                                     const std::vector<std::vector<std::string>>& lignes,
                                                     std::string_view separateur,
-                                                    const Horloge& horloge = horloge_systeme());
+                                                    const Horloge& horloge = horloge_systeme(),
+                                                    const InventaireImprimable* imprimable = nullptr);
 
 }  // namespace tarvik::objets

@@ -134,17 +134,20 @@ Erreur refus_objet_retire() {
 std::string requete_charger_objets(bool par_lieu) {
     // Two texts rather than "?1 IS NULL OR ...", which would keep the place index unused.
     return "SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE " +
-           (par_lieu ? "o.habitation_id = ?1" : "?1 IS NULL") + " AND (?2 OR o.retire_le IS NULL) ORDER BY o.id";
+           (par_lieu ? "o.habitation_id = ?1" : "?1 IS NULL") + " AND (?2 OR o.retire_le IS NULL) ORDER BY o.id LIMIT ?3";
 }
 
 std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id,
-                                  bool avec_retires) {
+                                  bool avec_retires, std::optional<std::int64_t> limite) {
     auto r = connexion.preparer(requete_charger_objets(habitation_id.has_value()));
     lier_ou_nul(r, 1, habitation_id);
     r.lier(2, static_cast<std::int64_t>(avec_retires));
+    // SQLite reads a negative limit as none.
+    r.lier(3, limite.value_or(-1));
     std::vector<Objet> objets;
     // Objects are large: growing the list row by row would move each one several times.
-    objets.reserve(compter_objets(connexion, habitation_id, avec_retires));
+    const auto total = compter_objets(connexion, habitation_id, avec_retires);
+    objets.reserve(limite ? std::min<std::size_t>(total, static_cast<std::size_t>(*limite)) : total);
     while (r.pas()) lire_ligne_objet(r, objets.emplace_back());
     completer(connexion, objets);
     return objets;

@@ -18,11 +18,13 @@
 
 namespace tarvik::objets {
 
-// In ascending id order; one place or all, removed objects only when asked.
+// In ascending id order; one place or all, removed objects only when asked;
+// the first `limite` only when given (a page drawn before the rest arrives).
 std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id,
-                                  bool avec_retires);
+                                  bool avec_retires, std::optional<std::int64_t> limite = std::nullopt);
 
-// The statement `charger_objets` runs (?1 the place, ?2 the removed flag).
+// The statement `charger_objets` runs (?1 the place, ?2 the removed flag,
+// ?3 the limit, negative for none).
 std::string requete_charger_objets(bool par_lieu);
 
 // Removed objects are read too; "Objet introuvable : {id}" otherwise.

@@ -456,7 +456,7 @@ function jourLu(n, americain = false) {
 
 // The written file's path as the page shows it, and its text.
 async function fichierMontre() {
-  const chemin = (await page.locator(".fichier code").textContent()).trim();
+  const chemin = (await page.locator('.fichier[role="status"] code').textContent()).trim();
   return { chemin, texte: readFileSync(chemin, "utf8") };
 }
 
@@ -566,22 +566,75 @@ test("first hour: objects from the catalogue into rooms and a container, then th
   assert.deepEqual(cellules.slice(2, 9), ["EX-889", "Séjour", "1", jour(-30), "Neuf", "45,5", "45,5"]);
   assert.equal(cellules[11], "oui", "the photo column");
   await capture("equipement-export");
+
+  // A long room: the last of 120 more objects is edited at its row; the
+  // page keeps its place, Escape cancels, Enter saves.
+  await page.evaluate(async () => {
+    const lyon = (await window.tarvik.invoke("habitations", {})).find((h) => h.nom === "Maison de Lyon");
+    const sejour = lyon.pieces.find((p) => p.nom === "Séjour" || (!p.nom && p.usage === "sejour"));
+    for (let i = 1; i <= 120; i++)
+      await window.tarvik.invoke("enregistrer_objet", {
+        objet: { id: null, habitation_id: lyon.id, piece_uid: sejour.uid, genre: "lampe-frontale", nom: "Lampe " + String(i).padStart(3, "0"), quantite: 1 },
+      });
+  });
+  await page.evaluate(() => window.tarvik.invoke("plugin:event|emit", { event: "foyer-maj", payload: null }));
+  const outilsObjets = page.getByRole("search", { name: "Chercher et trier : Objets" });
+  await outilsObjets.getByText("123 ligne(s)").waitFor();
+  // A page at a time: the last lamp is not drawn until asked for.
+  assert.equal(await page.locator("li[data-objet]").count(), 50);
+  await page.getByRole("button", { name: "Tout afficher" }).click();
+  const derniere = page.locator('li[data-objet="Lampe 120"]');
+  await derniere.evaluate((e) => e.scrollIntoView({ block: "center" }));
+  const place = () => page.evaluate(() => ({ y: Math.round(window.scrollY), haut: Math.round(document.querySelector('li[data-objet="Lampe 120"]').getBoundingClientRect().top) }));
+  const avant = await place();
+  await derniere.getByRole("button", { name: "Modifier — Lampe 120" }).click();
+  const edition = page.getByRole("form", { name: "Modifier : Lampe 120" });
+  await edition.waitFor();
+  // Where it was, give or take the few pixels the focus may scroll to show the first field.
+  const garde = (p) => Math.abs(p.haut - avant.haut) <= 12 && Math.abs(p.y - avant.y) <= 12;
+  assert.ok(garde(await place()), `the page stays where it was: ${JSON.stringify({ avant, ouvert: await place() })}`);
+  assert.ok((await edition.boundingBox()).y > (await derniere.boundingBox()).y, "the form opens under its row");
+  await capture("equipement-edition-a-la-ligne");
+  await page.keyboard.press("Escape");
+  await edition.waitFor({ state: "detached" });
+  await derniere.getByRole("button", { name: "Modifier — Lampe 120" }).click();
+  // The form's title follows the name as it is typed.
+  const nom = edition.getByLabel("Nom (facultatif)");
+  await nom.fill("Lampe du salon");
+  await page.getByLabel("Nom (facultatif)").press("Enter");
+  await page.getByText("Objet enregistré.").waitFor();
+  const renommee = page.locator('li[data-objet="Lampe du salon"]');
+  await renommee.waitFor();
+  const apres = await page.evaluate(() => ({ y: Math.round(window.scrollY), haut: Math.round(document.querySelector('li[data-objet="Lampe du salon"]').getBoundingClientRect().top) }));
+  assert.ok(garde(apres), `kept its place: ${JSON.stringify({ avant, apres })}`);
+
+  // Found by a search, the lamps are removed together with one reason.
+  await outilsObjets.getByLabel("Rechercher").fill("LAMPE 11");
+  await outilsObjets.getByText("11 sur 123").waitFor();
+  await page.getByLabel("Tout sélectionner (lignes affichées)").check();
+  await page.getByText("11 sélectionné(s)").waitFor();
+  await page.locator('select[name="motif-selection"]').selectOption({ label: "Donné" });
+  await page.getByRole("button", { name: "Retirer la sélection" }).click();
+  await page.getByText("11 objet(s) retiré(s).").waitFor();
+  await outilsObjets.getByText("0 sur 112").waitFor();
+  await page.locator('li[data-retire="Lampe 011"]').getByText("Donné").waitFor();
 });
 
 test("first hour: stock articles, take-outs and put-backs move the figures; the CSV export", async () => {
   await aller("stocks");
   await titre().filter({ hasText: "Stocks" }).waitFor();
   const chiffre = (nom) => page.locator(`[data-chiffre="${nom}"]`);
+  // The quick-add row at the top of the page.
+  const ajout = page.getByRole("form", { name: "Nouvel article" });
   const ajouterArticle = async (categorie, nom, quantite, unite, peremption, extra = {}) => {
-    await page.getByRole("button", { name: "Ajouter un article" }).click();
-    await page.getByLabel("Catégorie").selectOption(categorie);
-    await page.getByLabel("Produit").fill(nom);
-    await page.getByLabel("Quantité", { exact: true }).fill(String(quantite));
-    await page.locator('select[name="unite"]').selectOption(unite);
-    await page.getByLabel("Date de péremption").fill(peremption);
-    if (extra.litres) await page.getByLabel("Litres d'eau par unité").fill(String(extra.litres));
-    if (extra.kcal) await page.getByLabel("Kilocalories par unité").fill(String(extra.kcal));
-    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await ajout.getByLabel("Catégorie").selectOption(categorie);
+    await ajout.getByLabel("Produit").fill(nom);
+    await ajout.getByLabel("Quantité", { exact: true }).fill(String(quantite));
+    await ajout.locator('select[name="unite"]').selectOption(unite);
+    await ajout.getByLabel("Date de péremption").fill(peremption);
+    if (extra.litres) await ajout.getByLabel("Litres d'eau par unité").fill(String(extra.litres));
+    if (extra.kcal) await ajout.getByLabel("Kilocalories par unité").fill(String(extra.kcal));
+    await ajout.getByRole("button", { name: "Ajouter un article" }).click();
     await page.getByText("Article enregistré.").waitFor();
   };
   await ajouterArticle("eau", "Eau de source", 12, "bouteille", jour(400), { litres: 1.5 });
@@ -632,7 +685,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   await sardines.getByRole("button", { name: "Sortir — Sardines" }).click();
   await sardines.locator("[data-quantite]").filter({ hasText: /^0 boîte/ }).waitFor();
   assert.ok(await sardines.getByRole("button", { name: "Sortir — Sardines" }).isDisabled());
-  assert.equal(await chiffre("perimes").textContent(), "0");
+  await chiffre("perimes").filter({ hasText: /^0$/ }).waitFor();
   // A refused take-out shows the core's sentence and changes nothing.
   await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("0");
   await eau.getByRole("button", { name: "Sortir — Eau de source" }).click();
@@ -659,6 +712,35 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   assert.equal(await chiffre("perimes").textContent(), "1");
   await capture("stocks");
 
+  // The list narrows as a person types (case and accents folded as the
+  // core folds them) and by category, sorts by name, and takes out in bulk,
+  // each row and the figures redrawn.
+  const outils = page.getByRole("search", { name: "Chercher et trier : Articles en stock" });
+  const lignes = page.locator("li[data-article]");
+  const vus = () => lignes.evaluateAll((l) => l.map((e) => e.dataset.article));
+  await outils.getByLabel("Rechercher").fill("SARDÎNES");
+  await outils.getByText("1 sur 5").waitFor();
+  assert.deepEqual(await vus(), ["Sardines"]);
+  await outils.getByLabel("Rechercher").fill("");
+  await outils.getByLabel("Filtrer par catégorie").selectOption("nourriture");
+  await outils.getByText("3 sur 5").waitFor();
+  assert.deepEqual(await vus(), ["Sardines", "Riz", "Lentilles"]);
+  await outils.getByLabel("Trier par").selectOption({ label: "Nom" });
+  await lignes.first().filter({ hasText: "Lentilles" }).waitFor();
+  assert.deepEqual(await vus(), ["Lentilles", "Riz", "Sardines"]);
+  await page.getByLabel("Sélectionner Lentilles").check();
+  await page.getByLabel("Sélectionner Riz").check();
+  await page.getByText("2 sélectionné(s)").waitFor();
+  await page.getByRole("button", { name: "Sortir la sélection" }).click();
+  await page.getByText("2 article(s) sorti(s).").waitFor();
+  assert.match(await page.locator('li[data-article="Lentilles"] [data-quantite]').textContent(), /^2 sachet/);
+  assert.match(await page.locator('li[data-article="Riz"] [data-quantite]').textContent(), /^1 paquet/);
+  await chiffre("kcal").filter({ hasText: "4\u202f800 kcal" }).waitFor();
+  await page.getByRole("button", { name: "Tout désélectionner" }).click();
+  await outils.getByLabel("Filtrer par catégorie").selectOption("");
+  await outils.getByLabel("Trier par").selectOption({ label: "Péremption la plus proche" });
+  await outils.getByText("5 ligne(s)").waitFor();
+
   await page.getByRole("button", { name: "Exporter l'inventaire (CSV)" }).click();
   await page.getByText("Inventaire exporté.").waitFor();
   const { texte } = await fichierMontre();
@@ -672,7 +754,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   };
   assert.deepEqual(
     { ...rangee("Eau de source"), "Litres par unité": rangee("Eau de source")["Litres par unité"].replace(",", ".") },
-    { "Catégorie": "eau", Article: "Eau de source", "Quantité": "11", "Unité": "bouteille", Emplacement: "", "Péremption": jour(400), "Litres par unité": "1.5", "kcal par unité": "" },
+    { "Catégorie": "Eau", Article: "Eau de source", "Quantité": "11", "Unité": "bouteille", Emplacement: "", "Péremption": jour(400), "Litres par unité": "1.5", "kcal par unité": "" },
   );
   assert.equal(rangee("Riz")["Péremption"], jour(10));
   assert.equal(rangee("Bougies")["Emplacement"], "Cellier");
@@ -703,7 +785,7 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
 });
 
 // The line under a date field: what it understood, or why it cannot take the text.
-const lectureDe = (champ) => page.locator(".champ-date", { has: champ }).locator(".aide");
+const lectureDe = (champ) => champ.locator("xpath=ancestor::*[contains(concat(' ', @class, ' '), ' champ-date ')][1]").locator(".aide");
 const luSous = async (champ) => (await lectureDe(champ).textContent()).trim();
 // Typed key by key as a person does, then the field is left.
 async function taper(champ, texte) {
@@ -724,10 +806,10 @@ test("dates as a person types them: digits, slashes or the stored form read back
   await titre().filter({ hasText: "Stocks" }).waitFor();
   const peremptionDe = async (nom) =>
     (await page.evaluate(() => window.tarvik.invoke("stocks", {}))).find((a) => a.nom === nom)?.peremption;
-  await page.getByRole("button", { name: "Ajouter un article" }).click();
-  await page.getByLabel("Catégorie").selectOption("hygiene");
-  await page.getByLabel("Produit").fill("Savon");
-  const champ = page.getByLabel("Date de péremption");
+  const ajout = page.getByRole("form", { name: "Nouvel article" });
+  await ajout.getByLabel("Catégorie").selectOption("hygiene");
+  await ajout.getByLabel("Produit").fill("Savon");
+  let champ = ajout.getByLabel("Date de péremption");
   assert.equal(await luSous(champ), "Par exemple 30/06/2027 ou 30062027.");
   for (const [tape, compris] of [
     ["30062027", "mercredi 30 juin 2027"],
@@ -747,7 +829,7 @@ test("dates as a person types them: digits, slashes or the stored form read back
     await taper(champ, tape);
     assert.equal(await luSous(champ), raison, tape);
     assert.equal(await champ.getAttribute("aria-invalid"), "true");
-    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await ajout.getByRole("button", { name: "Ajouter un article" }).click();
     assert.equal(await champ.evaluate((e) => e.validationMessage), raison);
     assert.ok(await champ.evaluate((e) => e === document.activeElement), "the focus is back on the date");
     if (tape === "31/02/2027") await capture("date-refusee");
@@ -755,14 +837,16 @@ test("dates as a person types them: digits, slashes or the stored form read back
   assert.equal(await peremptionDe("Savon"), undefined, "nothing was sent");
   // Typed as digits, kept as the day meant.
   await taper(champ, "30062027");
-  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await ajout.getByRole("button", { name: "Ajouter un article" }).click();
   await page.getByText("Article enregistré.").waitFor();
   assert.equal(await peremptionDe("Savon"), "2027-06-30");
   const savon = page.locator('li[data-article="Savon"]');
   await savon.getByText("(30/06/2027)").waitFor();
 
   // A far year is taken only once confirmed, then shown as stored (not as 1905).
+  // The form opens under the row.
   await savon.getByRole("button", { name: "Modifier — Savon" }).click();
+  champ = page.getByRole("form", { name: "Modifier : Savon" }).getByLabel("Date de péremption");
   assert.equal(await champ.inputValue(), "30/06/2027");
   await taper(champ, "27/01/0005");
   const lointaine = "L'année 0005 est loin d'aujourd'hui : corrigez la date, ou confirmez-la.";
@@ -1760,7 +1844,7 @@ test("device language set to English turns the pages to English", async () => {
   // Dates are read day first in British English.
   await aller("stocks");
   await page.getByRole("button", { name: "Edit — Riz" }).click();
-  const peremption = page.getByLabel("Expiry date");
+  const peremption = page.getByRole("form", { name: "Edit: Riz" }).getByLabel("Expiry date");
   assert.equal(await peremption.inputValue(), jourLu(10));
   await taper(peremption, "30062027");
   assert.equal(await luSous(peremption), "Understood: Wednesday, 30 June 2027.");

@@ -67,6 +67,12 @@ TEST_F(CommandesReserves, TheInventoryFileReadsBackWithPythonsCsvModule) {
     struct stat info {};
     ASSERT_EQ(::stat(chemin.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // Its page to print beside it, as private, with the category labels.
+    const auto page = fs::path(chemin).replace_extension(".fods");
+    ASSERT_EQ(::stat(page.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(tarvik::test::lire_texte(page).find("<text:p>Inventaire des stocks</text:p>"), std::string::npos);
+    EXPECT_NE(tarvik::test::lire_texte(page).find("<text:p>Hygiène</text:p>"), std::string::npos);
 
     const std::string brut = tarvik::test::lire_texte(chemin);
     EXPECT_EQ(brut.substr(0, 3), "\xEF\xBB\xBF");
@@ -82,10 +88,10 @@ TEST_F(CommandesReserves, TheInventoryFileReadsBackWithPythonsCsvModule) {
     const auto lignes = nlohmann::json::parse(sortie.texte);
     const nlohmann::json attendu = {
         {"Catégorie", "Article", "Quantité", "Unité", "Emplacement", "Péremption", "Litres par unité", "kcal par unité"},
-        {"eau", "Bouteilles", "1,5", "L", "Cellier", "2027-03-01", "1,5", ""},
-        {"hygiene", "'=HYPERLINK(\"http://x\")", "2", "", "", "", "", ""},
-        {"nourriture", "Riz; basmati", "0,333", "kg", "", "2026-05-01", "", "3500"},
-        {"nourriture", "Thon \"à l'huile\"", "0", "boîte", "Placard\nhaut", "", "", ""},
+        {"Eau", "Bouteilles", "1,5", "L", "Cellier", "2027-03-01", "1,5", ""},
+        {"Hygiène", "'=HYPERLINK(\"http://x\")", "2", "", "", "", "", ""},
+        {"Nourriture", "Riz; basmati", "0,333", "kg", "", "2026-05-01", "", "3500"},
+        {"Nourriture", "Thon \"à l'huile\"", "0", "boîte", "Placard\nhaut", "", "", ""},
     };
     EXPECT_EQ(lignes, attendu);
 }
@@ -106,7 +112,15 @@ TEST_F(CommandesReserves, ASecondExportTheSameDayKeepsTheFirstFile) {
     EXPECT_NE(tarvik::test::lire_texte(second).find("Bidons"), std::string::npos);
     std::vector<std::string> fichiers;
     for (const auto& e : fs::directory_iterator(exports())) fichiers.push_back(e.path().filename().string());
-    EXPECT_EQ(fichiers.size(), 3u);  // no temporary file left behind
+    std::sort(fichiers.begin(), fichiers.end());
+    // Each file with its page to print, and no temporary file left behind.
+    const auto nom = [&](const std::string& chemin, const char* extension) {
+        return fs::path(chemin).replace_extension(extension).filename().string();
+    };
+    std::vector<std::string> attendus = {nom(premier, ".csv"), nom(premier, ".fods"), nom(second, ".csv"),
+                                         nom(second, ".fods"), nom(troisieme, ".csv"), nom(troisieme, ".fods")};
+    std::sort(attendus.begin(), attendus.end());
+    EXPECT_EQ(fichiers, attendus);
 }
 
 TEST_F(CommandesReserves, AnUnwritableExportsFolderAnswersTheSystemsSentence) {

@@ -11,6 +11,7 @@
 #include "moteur/objets/stockage.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/images.h"
+#include "tests/kit/outils_externes.h"
 
 namespace tarvik::app {
 namespace {
@@ -98,6 +99,44 @@ TEST_F(CommandesInventaire, InsuranceExportWritesUnderTheExportsFolder) {
                   tete + " (liste de lignes de textes attendue).");
     EXPECT_EQ(banc.appeler("exporter_inventaire_assurance", {{"nom", "x"}, {"lignes", json::array()}, {"separateur", "\t"}}).erreur,
               "séparateur de CSV inconnu");
+}
+
+// The page to print goes beside the file: a spreadsheet Calc opens as it
+// is, numbers and dates typed (a code with a leading zero stays text), the
+// texts escaped, fitted to one landscape A4 width, what was left out listed.
+TEST_F(CommandesInventaire, InsuranceExportWritesItsPageToPrintBeside) {
+    const json imprimable = {{"titre", "Inventaire pour l'assurance"},
+                             {"entete", json::array({json::array({"Foyer", "Maison"}), json::array({"Devise", "EUR"}),
+                                                     json::array({"Valeur totale", "45,5"})})},
+                             {"titre_ecartes", "Laissés de côté"},
+                             {"ecartes", json::array({json::array({"Argent liquide", "Non couvert"})})},
+                             {"langue", "fr-FR"}};
+    const json lignes = {{"Objet", "Numéro de série", "Prix", "Achat"}, {"Extincteur <A&B>", "0042", "45,5", "2026-01-02"}};
+    const auto r = banc.appeler("exporter_inventaire_assurance",
+                                {{"nom", "inventaire"}, {"lignes", lignes}, {"separateur", ";"}, {"imprimable", imprimable}});
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    auto page = std::filesystem::path(r.resultat->get<std::string>()).replace_extension(".fods");
+    const auto octets = lire_fichier(page);
+    const std::string texte(octets.begin(), octets.end());
+    for (const char* attendu :
+         {R"(office:value-type="float" office:value="45.5")", R"(office:value-type="string"><text:p>0042<)",
+          "Extincteur &lt;A&amp;B&gt;", R"(office:date-value="2026-01-02")", R"(style:scale-to-X="1")",
+          R"(fo:page-width="29.7cm")", "<text:p>Laissés de côté</text:p>", "<text:p>Non couvert</text:p>",
+          R"(fo:language="fr" fo:country="FR")"})
+        EXPECT_NE(texte.find(attendu), std::string::npos) << attendu;
+    struct stat s{};
+    ASSERT_EQ(::stat(page.c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0600u);
+    const auto lu = tarvik::test::lancer(std::string(tarvik::test::python_systeme) +
+                                         " -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' " +
+                                         tarvik::test::guillemets(page.string()) + " 2>&1");
+    EXPECT_EQ(lu.code, 0) << lu.texte;
+
+    EXPECT_EQ(banc.appeler("exporter_inventaire_assurance",
+                           {{"nom", "x"}, {"lignes", lignes}, {"separateur", ";"}, {"imprimable", "page"}}).erreur,
+              "Commande exporter_inventaire_assurance : argument « imprimable » invalide (page à imprimer illisible).");
+    const auto seul = banc.appeler("exporter_inventaire_assurance", {{"nom", "seul"}, {"lignes", lignes}, {"separateur", ";"}});
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(seul.resultat->get<std::string>()).replace_extension(".fods")));
 }
 
 TEST_F(CommandesInventaire, CellarCommands) {

@@ -128,7 +128,11 @@ TEST_F(CommandesObjets, NestingStaysATreeOfAtMostEightContainers) {
     EXPECT_EQ(r.entier(1), 2);
 
     // A removed container holds nothing and takes nothing until it is back.
-    EXPECT_EQ(banc.appeler("retirer_objet", {{"id", k[7]}, {"motif", "perdu"}}).texte, "null");
+    // The removal answers the row as it now is, for the page to redraw it alone.
+    const auto retire = banc.appeler("retirer_objet", {{"id", k[7]}, {"motif", "perdu"}}).resultat;
+    ASSERT_TRUE(retire);
+    EXPECT_EQ((*retire)["id"], k[7]);
+    EXPECT_EQ((*retire)["motif_retrait"], "perdu");
     EXPECT_EQ(lu(huit)["contenant_id"], nullptr);
     const auto en_service = banc.appeler("objets", {{"habitationId", maison}, {"retires", false}}).resultat;
     EXPECT_EQ(en_service->size(), 12u);
@@ -143,12 +147,26 @@ TEST_F(CommandesObjets, NestingStaysATreeOfAtMostEightContainers) {
     EXPECT_EQ(lu(huit)["contenant_id"], k[7]);
 
     // Moving the top container takes all eight levels along.
-    EXPECT_EQ(banc.appeler("deplacer_objet", {{"id", k[0]}, {"habitationId", maison}, {"pieceUid", cuisine},
-                                              {"x", nullptr}, {"y", nullptr}}).texte,
-              "null");
+    const auto deplace = banc.appeler("deplacer_objet", {{"id", k[0]}, {"habitationId", maison}, {"pieceUid", cuisine},
+                                                         {"x", nullptr}, {"y", nullptr}}).resultat;
+    ASSERT_TRUE(deplace);
+    EXPECT_EQ(*deplace, lu(k[0]));
     EXPECT_EQ(lu(huit)["piece_uid"], cuisine);
     EXPECT_EQ(erreur("deplacer_objet", {{"id", k[0]}, {"habitationId", maison}, {"pieceUid", cuisine}, {"x", 0.2}}),
               "place d'objet hors de la pièce");
+}
+
+// A long place's first page comes alone, in the order of the whole list.
+TEST_F(CommandesObjets, TheFirstPageOfAPlaceComesAlone) {
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(objet("lampe-frontale"));
+    const auto page = banc.appeler("objets", {{"habitationId", maison}, {"limite", 3}}).resultat;
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*page)[i]["id"], ids[i]);
+    EXPECT_EQ(banc.appeler("objets", {{"habitationId", maison}}).resultat->size(), 5u);
+    EXPECT_EQ(erreur("objets", {{"habitationId", maison}, {"limite", 0}}),
+              "Commande objets : argument « limite » invalide (nombre entier positif attendu).");
 }
 
 TEST_F(CommandesObjets, BaggingMovesAllOrPartOfAnObjectIntoTheBag) {
@@ -193,7 +211,7 @@ TEST_F(CommandesObjets, BaggingMovesAllOrPartOfAnObjectIntoTheBag) {
     const auto sac = objet("sac-a-dos");
     const auto dedans = objet("piles", {{"contenant_id", sac}});
     EXPECT_EQ(erreur("ranger_objet_dans_sac", {{"objetId", sac}, {"membreId", 1}, {"quantite", 1}}), "Videz d'abord ce contenant.");
-    ASSERT_EQ(banc.appeler("retirer_objet", {{"id", dedans}, {"motif", "perdu"}}).texte, "null");
+    ASSERT_TRUE(banc.appeler("retirer_objet", {{"id", dedans}, {"motif", "perdu"}}).resultat);
     EXPECT_TRUE(banc.appeler("ranger_objet_dans_sac", {{"objetId", sac}, {"membreId", 1}, {"quantite", 1}}).resultat);
     EXPECT_EQ(erreur("ranger_objet_dans_sac", {{"objetId", dedans}, {"membreId", 1}, {"quantite", 1}}), "Cet objet a été retiré.");
 }
@@ -534,7 +552,7 @@ TEST_F(CommandesObjets, TargetsNotMetAreListedWithWhatThePlaceHolds) {
     objet("aliments-secs", {{"format", "riz"}, {"quantite", 3}, {"remplissage", 50}});
     objet("piles", {{"format", "aa"}, {"quantite", 0.5}, {"remplissage", 50}});
     const auto retiree = objet("piles", {{"format", "aa"}, {"quantite", 10}});
-    ASSERT_EQ(banc.appeler("retirer_objet", {{"id", retiree}, {"motif", "perime"}}).texte, "null");
+    ASSERT_TRUE(banc.appeler("retirer_objet", {{"id", retiree}, {"motif", "perime"}}).resultat);
     const auto m = std::to_string(maison);
     EXPECT_EQ(banc.appeler("objectifs_manquants").texte,
               R"([{"habitation_id":)" + m + R"(,"genre":"aliments-secs","format":"riz","objectif":3.0,"possede":2.5},)" +

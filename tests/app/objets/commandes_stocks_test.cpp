@@ -20,11 +20,13 @@ TEST_F(CommandesStocks, ArticlesRoundTripThroughTheirCommands) {
     json article = {{"categorie", "nourriture"}, {"nom", "Riz"}, {"quantite", 2}, {"unite", "kg"},
                     {"emplacement", ""}, {"peremption", "2027-01-01"}, {"inconnu", true}};
     const auto id = banc.appeler("enregistrer_article_stock", {{"article", article}}).resultat->get<std::int64_t>();
-    EXPECT_EQ(banc.appeler("consommer", {{"id", id}, {"quantite", 3}}).texte, "null");
-    EXPECT_EQ(banc.appeler("remettre", {{"id", id}, {"quantite", 0.5}}).texte, "null");
-    EXPECT_EQ(banc.appeler("stocks").texte,
-              R"([{"id":1,"categorie":"nourriture","nom":"Riz","quantite":0.5,"unite":"kg","emplacement":"",)"
-              R"("peremption":"2027-01-01","litres_par_unite":null,"kcal_par_unite":null,"peremption_estimee":null}])");
+    // A take-out or put-back answers the row as it now is, as the list reads it.
+    const std::string riz = R"({"id":1,"categorie":"nourriture","nom":"Riz","quantite":%,"unite":"kg","emplacement":"",)"
+                            R"("peremption":"2027-01-01","litres_par_unite":null,"kcal_par_unite":null,"peremption_estimee":null})";
+    const auto avec = [&](const char* quantite) { return std::string(riz).replace(riz.find('%'), 1, quantite); };
+    EXPECT_EQ(banc.appeler("consommer", {{"id", id}, {"quantite", 3}}).texte, avec("0.0"));
+    EXPECT_EQ(banc.appeler("remettre", {{"id", id}, {"quantite", 0.5}}).texte, avec("0.5"));
+    EXPECT_EQ(banc.appeler("stocks").texte, "[" + avec("0.5") + "]");
     EXPECT_EQ(banc.appeler("supprimer_article_stock", {{"id", id}}).texte, "null");
     EXPECT_EQ(banc.appeler("stocks").texte, "[]");
 

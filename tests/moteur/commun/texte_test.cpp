@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
 namespace tarvik {
 namespace {
 
@@ -60,6 +64,17 @@ TEST(ReplierAccents, FoldsTheKeywordLettersAndLeavesOnlyWordsAndSingleSpaces) {
         {"\u00a0\u2003 ;:!? ", ""},
     };
     for (const Cas& c : cas) EXPECT_EQ(replier_accents(c.entree), c.attendu) << c.entree;
+}
+
+// The pages fold what is typed in a search box the same way (ui/src/lib/
+// texte.ts, checked against the same cases by tests/ui/plis_test.mjs).
+TEST(ReplierAccents, FoldsTheCasesTheInterfaceFoldsAlike) {
+    std::ifstream f(TARVIK_DONNEES_TEST "/texte/plis.json");
+    ASSERT_TRUE(f) << "tests/donnees/texte/plis.json";
+    const auto cas = nlohmann::json::parse(f);
+    ASSERT_GT(cas.size(), 10u);
+    for (const auto& c : cas)
+        EXPECT_EQ(replier_accents(c[0].get<std::string>()), c[1].get<std::string>()) << c[0].get<std::string>();
 }
 
 TEST(EstUtf8Valide, RefusesEveryIllFormedSequence) {

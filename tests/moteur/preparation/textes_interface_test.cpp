@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "moteur/calculs/inventaire_csv.h"
 #include "moteur/commun/ressources.h"
 #include "moteur/juridiction/lois.h"
 #include "moteur/preparation/numeros_urgence.h"
@@ -72,6 +73,13 @@ TEST_F(TextesFrancaisDuCoeur, ReasonsOfTheUnitedKingdomLawAbsences) {
                 }
             EXPECT_TRUE(trouve) << code << " " << a.theme << ": " << a.motif;
         }
+}
+
+// The stock file names each category as the French page does.
+TEST_F(TextesFrancaisDuCoeur, StockCategoriesOfTheInventoryFile) {
+    ASSERT_FALSE(fr_["categories_stock"].empty());
+    for (const auto& [cle, libelle] : fr_["categories_stock"].items())
+        EXPECT_EQ(calculs::libelle_categorie_stock(cle), libelle.get<std::string>()) << cle;
 }
 
 }  // namespace

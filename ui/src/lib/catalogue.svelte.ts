@@ -6,6 +6,7 @@ import objetsEn from "../dictionnaires/objets/en";
 import objetsEnGB from "../dictionnaires/objets/en-GB";
 import { invoke, type GenreCatalogue, type Objet } from "./pont";
 import { textes, type Langue } from "./i18n.svelte";
+import { replierAccents } from "./texte";
 
 type Libelles = { genres: Record<string, string>; formats: Record<string, string> };
 
@@ -33,10 +34,8 @@ export function nomObjet(o: Pick<Objet, "genre" | "nom">): string {
   return o.nom.trim() !== "" ? o.nom : libelleGenre(o.genre);
 }
 
-// Lower case without accents, for matching what is typed against labels.
-export function plier(texte: string): string {
-  return texte.normalize("NFD").replace(/\p{M}/gu, "").toLowerCase();
-}
+// What is typed and the labels it is matched against, folded as the core folds.
+export const plier = replierAccents;
 
 let charge: Promise<GenreCatalogue[]> | null = null;
 export function catalogue(): Promise<GenreCatalogue[]> {

@@ -57,3 +57,14 @@ export function allerAuContenu(zone: HTMLElement): void {
   if (!focaliserTitre(zone)) zone.focus();
   zone.scrollIntoView({ block: "start" });
 }
+
+// Escape in a form opened at a row closes it, as its Cancel button does.
+export function echapper(formulaire: HTMLElement, annuler: () => void) {
+  const touche = (e: KeyboardEvent) => {
+    if (e.key !== "Escape") return;
+    e.preventDefault();
+    annuler();
+  };
+  formulaire.addEventListener("keydown", touche);
+  return { update: (a: () => void) => (annuler = a), destroy: () => formulaire.removeEventListener("keydown", touche) };
+}

@@ -57,13 +57,20 @@ export class Formulaire {
     this.info = "";
   }
 
-  // Runs one action, reloads, and shows its success or its error sentence.
-  async executer(action: () => Promise<unknown>, reussite: string): Promise<boolean> {
+  // A form opened at a row of a long list keeps the last success line:
+  // taking it away would move the rows under the reader's eyes.
+  effacerErreur(): void {
+    this.erreur = "";
+  }
+
+  // Runs one action, reloads (unless the action redraws what it changed
+  // itself), and shows its success or its error sentence.
+  async executer(action: () => Promise<unknown>, reussite: string, recharger = true): Promise<boolean> {
     this.effacer();
     this.occupe = true;
     try {
       await action();
-      await this.lire();
+      if (recharger) await this.lire();
       this.info = reussite;
       return true;
     } catch (e) {

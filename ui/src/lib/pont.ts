@@ -989,11 +989,11 @@ export interface Commandes {
   enregistrer_article_sac: { args: { article: ArticleSac }; reponse: number };
   supprimer_article_sac: { args: { id: number }; reponse: null };
   marquer_sac_verifie: { args: { membreId: number }; reponse: null };
-  objets: { args: { habitationId?: number; retires?: boolean }; reponse: Objet[] };
+  objets: { args: { habitationId?: number; retires?: boolean; limite?: number }; reponse: Objet[] };
   enregistrer_objet: { args: { objet: Objet }; reponse: number };
-  deplacer_objet: { args: { id: number; habitationId: number; pieceUid: string; x?: number | null; y?: number | null }; reponse: null };
+  deplacer_objet: { args: { id: number; habitationId: number; pieceUid: string; x?: number | null; y?: number | null }; reponse: Objet };
   ranger_objet_dans_sac: { args: { objetId: number; membreId: number; quantite: number }; reponse: number };
-  retirer_objet: { args: { id: number; motif: string }; reponse: null };
+  retirer_objet: { args: { id: number; motif: string }; reponse: Objet };
   remettre_objet: { args: { id: number }; reponse: null };
   catalogue_objets: { args: Aucun; reponse: GenreCatalogue[] };
   reglages_objets: { args: Aucun; reponse: ReglageObjet[] };
@@ -1013,8 +1013,8 @@ export interface Commandes {
   stocks: { args: Aucun; reponse: ArticleStock[] };
   enregistrer_article_stock: { args: { article: ArticleStock }; reponse: number };
   supprimer_article_stock: { args: { id: number }; reponse: null };
-  consommer: { args: { id: number; quantite: number }; reponse: null };
-  remettre: { args: { id: number; quantite: number }; reponse: null };
+  consommer: { args: { id: number; quantite: number }; reponse: ArticleStock };
+  remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
   entrer_en_cave: { args: { entree: { vin: Partial<Vin>; lot: Partial<LotCave> } }; reponse: number };
