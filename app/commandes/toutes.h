@@ -18,6 +18,7 @@ void enregistrer_commandes_effacement(RegistreCommandes& registre);
 void enregistrer_commandes_sauvegarde(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
+void enregistrer_commandes_papiers(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);
 void enregistrer_commandes_crise(RegistreCommandes& registre);
 void enregistrer_commandes_reactions(RegistreCommandes& registre);

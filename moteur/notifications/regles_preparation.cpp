@@ -7,6 +7,7 @@
 #include <string>
 
 #include "moteur/calculs/sacs.h"
+#include "moteur/foyer/papiers.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/juridiction/revue_foyer.h"
 #include "moteur/notifications/echeances.h"
@@ -119,9 +120,42 @@ void sacs(ContexteRegles& c) {
     }
 }
 
-// Personal papers are not kept by this program yet: nothing to read, so
-// neither paper item is ever raised.
-void papiers(ContexteRegles&) {}
+struct PapiersEcheance {
+    std::vector<std::string> expires, proches;
+    std::int64_t jours_min = 0;
+};
+
+// Papers with an expiry date, in the listing's order: expired ones, and
+// those expiring within `seuil` days.
+PapiersEcheance papiers_a_echeance(base::Connexion& connexion, std::int64_t seuil) {
+    PapiersEcheance e;
+    for (const auto& p : foyer::lire_papiers(connexion, std::nullopt)) {
+        if (!p.jours_restants) continue;
+        const auto j = *p.jours_restants;
+        if (j < 0) {
+            e.expires.push_back(p.intitule);
+        } else if (j <= seuil) {
+            e.jours_min = e.proches.empty() ? j : std::min(e.jours_min, j);
+            e.proches.push_back(p.intitule);
+        }
+    }
+    return e;
+}
+
+void papiers(ContexteRegles& c) {
+    const auto e = papiers_a_echeance(c.connexion, std::clamp<std::int64_t>(c.reglages.seuil_papiers_jours, 1, 365));
+    if (!e.expires.empty())
+        c.ajouter(item("prep-papiers-expires", "exp:" + std::to_string(e.expires.size()) + ":" + joindre(e.expires, 3),
+                       P::critique, "papiers", {{"n", e.expires.size()}, {"exemples", exemples(e.expires)}}, "foyer",
+                       "papiers"));
+    if (!e.proches.empty())
+        c.ajouter(item("prep-papiers-proches",
+                       "proche:" + std::to_string(e.proches.size()) + ":" + std::to_string(e.jours_min) + ":" +
+                           joindre(e.proches, 3),
+                       e.jours_min < 15 ? P::attention : P::info, "papiers",
+                       {{"n", e.proches.size()}, {"jours", e.jours_min}, {"exemples", exemples(e.proches)}}, "foyer",
+                       "papiers"));
+}
 
 void eau(ContexteRegles& c) {
     if (c.membres.empty()) return;
