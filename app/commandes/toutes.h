@@ -43,5 +43,6 @@ void enregistrer_commandes_support(RegistreCommandes& registre);
 void enregistrer_commandes_territoire(RegistreCommandes& registre);
 void enregistrer_commandes_calculs(RegistreCommandes& registre);
 void enregistrer_commandes_potager(RegistreCommandes& registre);
+void enregistrer_commandes_wikipedia(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
