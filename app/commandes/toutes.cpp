@@ -40,6 +40,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_calculs(registre);
     enregistrer_commandes_potager(registre);
     enregistrer_commandes_saisie_vocale(registre);
+    enregistrer_commandes_wikipedia(registre);
 }
 
 }  // namespace tarvik::app

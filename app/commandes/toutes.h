@@ -46,5 +46,6 @@ void enregistrer_commandes_territoire(RegistreCommandes& registre);
 void enregistrer_commandes_calculs(RegistreCommandes& registre);
 void enregistrer_commandes_potager(RegistreCommandes& registre);
 void enregistrer_commandes_saisie_vocale(RegistreCommandes& registre);
+void enregistrer_commandes_wikipedia(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

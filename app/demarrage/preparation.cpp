@@ -32,6 +32,7 @@
 #include "app/verrou/verrou.h"
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
+#include "moteur/wikipedia/etat_wikipedia.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
@@ -96,8 +97,7 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 // state nor a thread here: the sharing of files and packs with its household
 // Wi-Fi server, the radio station with its private channel and its
 // reconnection, position tracking, natural voice, document import, radio
-// listening, the encyclopaedia's indexing, linked devices and household sync,
-// and the idle-engine reaper.
+// listening, linked devices and household sync, and the idle-engine reaper.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -172,6 +172,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatItineraires", itineraires);
     inscrire(etats, "Relief", relief);
     inscrire(etats, "EtatDictee", dictee);
+    inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
     inscrire(etats, "EtatPacks", packs);
     inscrire(etats, "EtatAppareil", appareil);
