@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -98,6 +99,19 @@ private:
     std::string commande_;
     std::optional<nlohmann::json> corps_;  // none for a raw body
 };
+
+// A list of texts; anything else names the argument.
+inline std::vector<std::string> liste_de_textes(const Arguments& arguments, std::string_view cle) {
+    const auto valeur = arguments.requis<nlohmann::json>(cle);
+    std::vector<std::string> textes;
+    const auto refus = [&] { return arguments.invalide(cle, "liste de textes attendue", "list of texts expected"); };
+    if (!valeur.is_array()) throw refus();
+    for (const auto& v : valeur) {
+        if (!v.is_string()) throw refus();
+        textes.push_back(v.get<std::string>());
+    }
+    return textes;
+}
 
 // The fields of a record argument, by their snake_case names. Unknown
 // fields are ignored; duplicates were refused when the body was read.

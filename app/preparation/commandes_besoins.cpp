@@ -7,23 +7,6 @@
 
 namespace tarvik::app {
 
-namespace {
-
-// A list of texts; anything else names the argument.
-std::vector<std::string> liste_de_textes(const Arguments& arguments, std::string_view cle) {
-    const auto valeur = arguments.requis<nlohmann::json>(cle);
-    std::vector<std::string> textes;
-    const auto refus = [&] { return arguments.invalide(cle, "liste de textes attendue", "list of texts expected"); };
-    if (!valeur.is_array()) throw refus();
-    for (const auto& v : valeur) {
-        if (!v.is_string()) throw refus();
-        textes.push_back(v.get<std::string>());
-    }
-    return textes;
-}
-
-}  // namespace
-
 void enregistrer_commandes_besoins(RegistreCommandes& registre) {
     registre.enregistrer("besoins_particuliers", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
