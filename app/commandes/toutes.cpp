@@ -36,6 +36,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_territoire(registre);
     enregistrer_commandes_calculs(registre);
     enregistrer_commandes_potager(registre);
+    enregistrer_commandes_carnet(registre);
 }
 
 }  // namespace tarvik::app

@@ -42,5 +42,6 @@ void enregistrer_commandes_support(RegistreCommandes& registre);
 void enregistrer_commandes_territoire(RegistreCommandes& registre);
 void enregistrer_commandes_calculs(RegistreCommandes& registre);
 void enregistrer_commandes_potager(RegistreCommandes& registre);
+void enregistrer_commandes_carnet(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
