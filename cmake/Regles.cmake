@@ -9,7 +9,15 @@ if(TARVIK_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lanceur})
 endif()
 
-if(TARVIK_SANITISEURS)
+if(TARVIK_FUZZ)
+  # libFuzzer's coverage hooks everywhere; its main only in the fuzz targets.
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARVIK_FUZZ needs clang (the fuzz preset uses clang-14)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TARVIK_SANITISEURS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -19,6 +27,6 @@ function(tarvik_regles cible)
   target_compile_options(${cible} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
     # g++ 12 reports std::string copies inlined at -O2 as out of bounds
     # (its known false positives); they stay warnings in optimised builds.
-    $<$<NOT:$<CONFIG:Debug>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
+    $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
       -Wno-error=maybe-uninitialized>)
 endfunction()

@@ -67,7 +67,7 @@ Scelle lire_scelle(const json& objet, const char* cle) {
     auto p = objet.find("protection");
     if (p == objet.end() || !p->is_string()) throw Erreur(std::string("« ") + cle + ".protection » absente");
     auto mode = protection_depuis_nom(p->get<std::string>());
-    if (!mode) throw Erreur("protection inconnue : " + p->get<std::string>());
+    if (!mode) throw Erreur("protection inconnue : " + extrait_pour_message(p->get<std::string>()));
     return Scelle{*mode, lire_texte_optionnel(objet, "sel"), lire_u32(objet, "memoire_kib", false),
                   lire_u32(objet, "passes", false), lire_texte_optionnel(objet, "enveloppe")};
 }

@@ -30,12 +30,15 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_analyse(registre);
     enregistrer_commandes_notifications(registre);
     enregistrer_commandes_ouvertures(registre);
+    enregistrer_commandes_journal(registre);
     enregistrer_commandes_juridiction(registre);
+    enregistrer_commandes_bibliotheque(registre);
     enregistrer_commandes_partage_catalogue(registre);
     enregistrer_commandes_support(registre);
     enregistrer_commandes_territoire(registre);
     enregistrer_commandes_calculs(registre);
     enregistrer_commandes_potager(registre);
+    enregistrer_commandes_saisie_vocale(registre);
     enregistrer_commandes_carnet(registre);
 }
 

@@ -36,12 +36,15 @@ void enregistrer_commandes_besoins(RegistreCommandes& registre);
 void enregistrer_commandes_analyse(RegistreCommandes& registre);
 void enregistrer_commandes_notifications(RegistreCommandes& registre);
 void enregistrer_commandes_ouvertures(RegistreCommandes& registre);
+void enregistrer_commandes_journal(RegistreCommandes& registre);
 void enregistrer_commandes_juridiction(RegistreCommandes& registre);
+void enregistrer_commandes_bibliotheque(RegistreCommandes& registre);
 void enregistrer_commandes_partage_catalogue(RegistreCommandes& registre);
 void enregistrer_commandes_support(RegistreCommandes& registre);
 void enregistrer_commandes_territoire(RegistreCommandes& registre);
 void enregistrer_commandes_calculs(RegistreCommandes& registre);
 void enregistrer_commandes_potager(RegistreCommandes& registre);
+void enregistrer_commandes_saisie_vocale(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

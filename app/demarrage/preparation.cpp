@@ -9,6 +9,7 @@
 
 #include "app/appareil/appareil.h"
 #include "app/assistant/etat_assistant.h"
+#include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -167,6 +168,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatMesure", mesure);
     inscrire(etats, "Chemins", chemins);
     inscrire(etats, "EtatAssistant", assistant);
+    inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
     inscrire(etats, "Relief", relief);
     inscrire(etats, "EtatDictee", dictee);

@@ -152,10 +152,13 @@ Octets sceller_sauvegarde(OctetsSecrets corps, std::string_view phrase, const st
     j["memoire_kib"] = memoire_sauvegarde_kib;
     j["passes"] = passes_sauvegarde;
     const std::string entete = j.dump();
+    return sceller_sous_entete(std::move(corps), cle_sauvegarde(phrase, sel, memoire_sauvegarde_kib, passes_sauvegarde),
+                               entete);
+}
+
+Octets sceller_sous_entete(OctetsSecrets corps, const Cle32& cle, std::string_view entete) {
     std::array<std::uint8_t, ch::taille_nonce> nonce{};
     ch::octets_aleatoires(nonce);
-    const Cle32 cle = cle_sauvegarde(phrase, sel, memoire_sauvegarde_kib, passes_sauvegarde);
-
     std::array<std::uint8_t, ch::taille_etiquette> etiquette{};
     try {
         ch::sceller_aes_gcm(cle, nonce, octets_de(entete), corps.octets(), etiquette);

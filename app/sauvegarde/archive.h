@@ -54,6 +54,9 @@ std::string texte_manifeste(const ManifesteSauvegarde& manifeste);
 
 // Seals a complete body (it is encrypted in place and wiped) into an archive.
 Octets sceller_sauvegarde(OctetsSecrets corps, std::string_view phrase, const std::string& cree_le);
+// The same once the key is derived: the archive of `corps` under `cle`, with
+// the header text `entete` (whose costs and salt must be those of `cle`).
+Octets sceller_sous_entete(OctetsSecrets corps, const Cle32& cle, std::string_view entete);
 
 // The header of an archive's first bytes (at most 65 560 are needed), for
 // showing its date before the phrase is asked; the same checks as a restore.

@@ -3,6 +3,10 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+#include <map>
+#include <unordered_map>
+
 #include "moteur/commun/erreur.h"
 
 namespace tarvik::base {
@@ -22,15 +26,121 @@ Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces, Noms noms) {
     return connexion;
 }
 
-Connexion::Connexion(Connexion&& autre) noexcept : db_(autre.db_) { autre.db_ = nullptr; }
+struct Connexion::Suivi {
+    struct Hachage {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::uint64_t, Hachage, std::equal_to<>> par_table;
+    std::uint64_t total = 0;
+    std::map<std::string, std::shared_ptr<void>, std::less<>> memoires;
+    std::string table_abandonnee;  // the DROP being prepared
+};
+
+namespace {
+
+void compter_modification(void* suivi, int, const char*, const char* table, sqlite3_int64) {
+    auto& s = *static_cast<Connexion::Suivi*>(suivi);
+    ++s.total;
+    const std::string_view nom(table);
+    if (auto it = s.par_table.find(nom); it != s.par_table.end()) ++it->second;
+    else s.par_table.emplace(std::string(nom), 1);
+}
+
+// A DELETE without WHERE empties the table at once, unseen by the update
+// hook; IGNORE makes SQLite delete the rows one by one. A DROP asks for a
+// DELETE of the schema table and of the dropped one, which IGNORE would
+// silently skip: those are let through.
+int autoriser(void* suivi, int action, const char* table, const char*, const char*, const char*) {
+    auto& s = *static_cast<Connexion::Suivi*>(suivi);
+    switch (action) {
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_TEMP_TABLE:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_DROP_TEMP_VIEW:
+        case SQLITE_DROP_VTABLE:
+            s.table_abandonnee = table ? table : "";
+            return SQLITE_OK;
+        case SQLITE_DELETE: {
+            const std::string_view nom = table ? table : "";
+            if (nom.substr(0, 7) == "sqlite_") return SQLITE_OK;
+            if (nom == s.table_abandonnee) {
+                s.table_abandonnee.clear();
+                return SQLITE_OK;
+            }
+            return SQLITE_IGNORE;
+        }
+        default:
+            return SQLITE_OK;
+    }
+}
+
+}  // namespace
+
+Connexion::Connexion(sqlite3* db) : db_(db), suivi_(std::make_unique<Suivi>()) {
+    if (db_) {
+        sqlite3_update_hook(db_, compter_modification, suivi_.get());
+        sqlite3_set_authorizer(db_, autoriser, suivi_.get());
+    }
+}
+
+Connexion::Connexion(Connexion&& autre) noexcept : db_(autre.db_), suivi_(std::move(autre.suivi_)) {
+    autre.db_ = nullptr;
+}
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
     if (this != &autre) {
         if (db_) sqlite3_close_v2(db_);
         db_ = autre.db_;
+        suivi_ = std::move(autre.suivi_);
         autre.db_ = nullptr;
     }
     return *this;
+}
+
+std::uint64_t Connexion::modifications(std::string_view table) const {
+    if (!suivi_) return 0;
+    const auto it = suivi_->par_table.find(table);
+    return it == suivi_->par_table.end() ? 0 : it->second;
+}
+
+std::uint64_t Connexion::modifications_sauf(std::span<const std::string_view> tables) const {
+    if (!suivi_) return 0;
+    std::uint64_t n = suivi_->total;
+    for (const auto t : tables) n -= modifications(t);
+    return n;
+}
+
+std::int64_t Connexion::version_donnees() {
+    auto r = preparer("PRAGMA data_version");
+    return r.pas() ? r.entier(0) : 0;
+}
+
+std::int64_t Connexion::version_schema() {
+    auto r = preparer("PRAGMA schema_version");
+    return r.pas() ? r.entier(0) : 0;
+}
+
+void Connexion::oublier_memoires() {
+    if (suivi_) suivi_->memoires.clear();
+}
+
+Connexion::EtatLu Connexion::etat_lu(std::span<const std::string_view> sauf) {
+    EtatLu e;
+    e.version_donnees = version_donnees();
+    e.version_schema = version_schema();
+    auto r = preparer("SELECT date('now')");
+    r.pas();
+    e.date_sql = r.texte(0);
+    e.modifications = modifications_sauf(sauf);
+    return e;
+}
+
+std::shared_ptr<void>& Connexion::memoire_brute(std::string_view type) {
+    if (!suivi_) suivi_ = std::make_unique<Suivi>();
+    auto it = suivi_->memoires.find(type);
+    if (it == suivi_->memoires.end()) it = suivi_->memoires.emplace(std::string(type), nullptr).first;
+    return it->second;
 }
 
 Connexion::~Connexion() {

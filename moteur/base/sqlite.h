@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,9 +52,50 @@ public:
     void definir_version_utilisateur(std::int64_t version);
     sqlite3* get() const { return db_; }
 
+    // Rows this connection inserted, updated or deleted in `table` since it
+    // opened, counted as they change: the count never goes back, even when
+    // a rollback undoes the change, so a fact read while it had some value
+    // was read from what the table held then or from a state that is gone.
+    std::uint64_t modifications(std::string_view table) const;
+    // The same over every table but those named.
+    std::uint64_t modifications_sauf(std::span<const std::string_view> tables) const;
+    // PRAGMA data_version: it moves when another connection commits.
+    std::int64_t version_donnees();
+    // PRAGMA schema_version: it moves with every CREATE, DROP and ALTER,
+    // which change no row the counts above would see.
+    std::int64_t version_schema();
+
+    // What a value read from the database and kept depends on: the rows
+    // changed but in the tables `sauf`, the commits of other connections,
+    // the schema, and SQL's today.
+    struct EtatLu {
+        std::uint64_t modifications = 0;
+        std::int64_t version_donnees = 0;
+        std::int64_t version_schema = 0;
+        std::string date_sql;
+        bool operator==(const EtatLu&) const = default;
+    };
+    EtatLu etat_lu(std::span<const std::string_view> sauf);
+
+    // What a cache of facts read from this database keeps between calls; it
+    // lives and dies with the connection. One value per type.
+    template <class T>
+    T& memoire() {
+        auto& place = memoire_brute(typeid(T).name());
+        if (!place) place = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+        return *static_cast<T*>(place.get());
+    }
+
+    // Drops every kept value: the next reader reads afresh.
+    void oublier_memoires();
+
+    struct Suivi;
+
 private:
-    explicit Connexion(sqlite3* db) : db_(db) {}
+    explicit Connexion(sqlite3* db);
+    std::shared_ptr<void>& memoire_brute(std::string_view type);
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Suivi> suivi_;
 };
 
 class Requete {

@@ -632,6 +632,9 @@ const std::array<TableSynchro, 39> registre{{
     {"papiers", A, {}, e_membre},
     {"papiers_images", A, {}, e_papier},
     {"notifications_rappels", A, {}, {}},
+    // Rows received for the journal are to be taken only as new rows numbered
+    // with the sending device's own number: never as updates or deletions,
+    // never for another device's chain.
     {"journal", A, {}, e_auteur, false},
 }};
 
@@ -644,6 +647,13 @@ constexpr std::array<ColonnePersonnelle, 5> personnelles{{
 }};
 
 }  // namespace
+
+std::span<const std::string_view> tables_hors_faits() {
+    static constexpr std::string_view tables[] = {"notifications_etats", "notifications_rappels",
+                                                  "notifications_journal", "synchro_lignes", "synchro_horloge",
+                                                  "journal", "journal_etat"};
+    return tables;
+}
 
 std::span<const TableSynchro> tables_synchro() { return registre; }
 

@@ -36,6 +36,11 @@ extern const std::string_view lot_cave;
 extern const std::string_view lot_migrations_locales;
 extern const std::string_view lot_synchro;  // clock, its row, the row log
 
+// The tables that hold no household fact: the notification board's own and
+// the change log's. A reader that keeps facts between requests may leave
+// their changes unseen.
+std::span<const std::string_view> tables_hors_faits();
+
 enum class GenreUid {
     aleatoire,               // a fresh random uid per row
     naturelle,               // built from the key columns

@@ -2,12 +2,14 @@
 #include "moteur/foyer/taches.h"
 
 #include <algorithm>
+#include <map>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/conditions.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/reglages.h"
+#include "moteur/foyer/schema.h"
 #include "moteur/juridiction/revue_foyer.h"
 
 namespace tarvik::foyer {
@@ -46,7 +48,30 @@ std::vector<std::string> scenarios_habitation(base::Connexion& connexion, std::i
     return cles;
 }
 
+namespace {
+
+// Per place, what the database was when its checklist was last brought up
+// to date (its rows, the schema, SQL's day whose year the conditions read):
+// while none of it moved, the checklist still is.
+struct TachesSynchronisees {
+    std::map<std::int64_t, base::Connexion::EtatLu> par_lieu;
+};
+
+}  // namespace
+
+void synchroniser_taches_maintenant(base::Connexion& connexion, std::int64_t habitation_id);
+
 void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id) {
+    auto& synchronisees = connexion.memoire<TachesSynchronisees>().par_lieu;
+    const auto avant = connexion.etat_lu(schema::tables_hors_faits());
+    if (const auto it = synchronisees.find(habitation_id); it != synchronisees.end() && it->second == avant) return;
+    synchroniser_taches_maintenant(connexion, habitation_id);
+    // Inside a transaction the rows may yet be undone, unseen by the counts.
+    if (connexion.en_transaction()) synchronisees.erase(habitation_id);
+    else synchronisees[habitation_id] = connexion.etat_lu(schema::tables_hors_faits());
+}
+
+void synchroniser_taches_maintenant(base::Connexion& connexion, std::int64_t habitation_id) {
     if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
     const auto contexte = contexte_taches(connexion, habitation_id);
     const auto territoire = territoire_du_foyer(connexion);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::juridiction {
 
@@ -193,7 +194,8 @@ Juridiction lire_juridiction(std::string_view texte) {
         document = toml::parse(texte);
     } catch (const toml::parse_error& e) {
         const auto& debut = e.source().begin;
-        throw Erreur("TOML invalide : " + std::string(e.description()) +
+        // The library's description quotes the input it stopped on.
+        throw Erreur("TOML invalide : " + extrait_pour_message(e.description(), 200) +
                      (debut ? " (ligne " + std::to_string(debut.line) + ", colonne " + std::to_string(debut.column) + ")"
                             : std::string()));
     }

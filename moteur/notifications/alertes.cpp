@@ -107,6 +107,21 @@ void trier_alertes(std::vector<Alerte>& alertes) {
     });
 }
 
+namespace {
+
+struct MemoireRegles {
+    std::map<std::string, ContexteRegles::ItemsGardes, std::less<>> par_regle;
+};
+
+}  // namespace
+
+ContexteRegles::ItemsGardes& ContexteRegles::items_gardes(std::string_view regle) {
+    auto& memoire = connexion.memoire<MemoireRegles>().par_regle;
+    auto it = memoire.find(regle);
+    if (it == memoire.end()) it = memoire.emplace(std::string(regle), ItemsGardes{}).first;
+    return it->second;
+}
+
 ResultatNotifications calculer_notifications(base::Connexion& connexion, const ReglagesMoteurNotifications& reglages) {
     ResultatNotifications resultat;
     resultat.etats = lire_etats_notifications(connexion);

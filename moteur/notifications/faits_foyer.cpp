@@ -1,6 +1,10 @@
 #include "moteur/notifications/faits_foyer.h"
 
+#include <algorithm>
+
 #include "moteur/calculs/besoins.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/foyer/schema.h"
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/objets/aides.h"
@@ -60,6 +64,69 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
     f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
     f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);
     return f;
+}
+
+const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
+                                                                             std::int64_t habitation_id) {
+    auto& par_lieu = faits.derives->peremptions_par_lieu;
+    if (!par_lieu) {
+        par_lieu.emplace();
+        const auto& tous = *faits.objets;
+        for (std::size_t i = 0; i < tous.size(); ++i)
+            if (tous[i].peremption)
+                if (const auto jour = foyer::lire_date_iso(*tous[i].peremption))
+                    (*par_lieu)[tous[i].habitation_id].emplace_back(*jour, i);
+    }
+    static const std::vector<std::pair<std::int64_t, std::size_t>> aucun;
+    const auto it = par_lieu->find(habitation_id);
+    return it == par_lieu->end() ? aucun : it->second;
+}
+
+namespace {
+
+struct CleFaits {
+    base::Connexion::EtatLu base;
+    std::int64_t jour = 0;  // the caller's clock
+    bool operator==(const CleFaits&) const = default;
+};
+
+struct FaitsGardes {
+    const foyer::ServicesObjetsLieu* objets_lieu = nullptr;
+    bool avec_habitations = false;
+    CleFaits cle;
+    std::shared_ptr<const FaitsFoyer> faits;
+};
+
+struct MemoireFaits {
+    std::vector<FaitsGardes> variantes;
+    std::uint64_t generation = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
+                                                        const foyer::ServicesObjetsLieu* objets_lieu,
+                                                        bool avec_habitations, const Horloge& horloge) {
+    const auto hors_faits = foyer::schema::tables_hors_faits();
+    CleFaits cle{connexion.etat_lu(hors_faits), objets::jours_depuis_epoque(horloge)};
+
+    auto& memoire = connexion.memoire<MemoireFaits>();
+    auto place = std::find_if(memoire.variantes.begin(), memoire.variantes.end(), [&](const FaitsGardes& g) {
+        return g.objets_lieu == objets_lieu && g.avec_habitations == avec_habitations;
+    });
+    if (place != memoire.variantes.end() && place->cle == cle) return place->faits;
+
+    auto lieux = foyer::charger_habitations(connexion, objets_lieu);
+    auto faits = std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge));
+    if (avec_habitations) faits->habitations = std::move(lieux);
+    // Facts read inside a transaction may be undone with it, unseen by the
+    // counts; facts read while another connection committed may mix two
+    // states: they are used, not kept.
+    if (connexion.en_transaction() || connexion.etat_lu(hors_faits) != cle.base) return faits;
+    faits->generation = ++memoire.generation;
+    if (place == memoire.variantes.end()) place = memoire.variantes.insert(memoire.variantes.end(), FaitsGardes{});
+    *place = FaitsGardes{objets_lieu, avec_habitations, std::move(cle), faits};
+    return faits;
 }
 
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& a) {

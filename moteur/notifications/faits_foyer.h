@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/objet.h"
+#include "moteur/objets/recommandation.h"
 
 namespace tarvik::notifications {
 
@@ -57,12 +61,43 @@ struct FaitsFoyer {
     // Every place as `charger_habitations` read it, when the caller did; else
     // each review reads its own.
     std::optional<std::vector<foyer::Habitation>> habitations;
+
+    // Kept facts: a new number each time they are read again; 0 for facts
+    // read for one run only.
+    std::uint64_t generation = 0;
+    // What the reviews derive from the facts, worked out at the first
+    // review that needs it and shared by the others (under the caller's lock).
+    struct Derives {
+        // Per place, the day and index in `objets` of each object whose expiry
+        // date reads, in the objects' order.
+        std::optional<std::map<std::int64_t, std::vector<std::pair<std::int64_t, std::size_t>>>> peremptions_par_lieu;
+        // A place's findings on its objects' expiry dates, by what they read
+        // besides the objects (the place, the day, the territory, the rooms).
+        std::map<std::string, std::vector<objets::Recommandation>, std::less<>> objets_des_lieux;
+        // The resource word checks' counts, by word list (`ressources_aux_mots`).
+        std::map<std::string, std::int64_t, std::less<>> mots_presents;
+    };
+    std::shared_ptr<Derives> derives = std::make_shared<Derives>();
 };
+
+// `derives.peremptions_par_lieu` for `habitation_id`, worked out at the first call.
+const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
+                                                                             std::int64_t habitation_id);
 
 // Every fact above but the places, from the places the caller read: the
 // stock articles, the objects in service and the go-bags are read once.
 FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
                             std::vector<foyer::Membre> membres, const Horloge& horloge = horloge_systeme());
+
+// The facts kept on the connection between requests, read again only when
+// a row of a table they may come from changed (every table but
+// `schema::tables_hors_faits`), another connection committed, the schema
+// changed, or the day moved. `objets_lieu`: the places' plans are rebuilt
+// with these services and the places kept in `habitations`; none, the
+// places are read as the notification rules read them and not kept.
+std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
+                                                        const foyer::ServicesObjetsLieu* objets_lieu,
+                                                        bool avec_habitations, const Horloge& horloge = horloge_systeme());
 
 // The nine keys in order.
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& autonomie);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,39 @@ struct ContexteRegles {
     // Read at the first rule that needs them, then shared by every rule and
     // every place's review.
     const FaitsFoyer& faits() {
-        if (!faits_) faits_ = lire_faits_foyer(connexion, habitations, membres, *reglages.horloge);
+        if (!faits_) faits_ = faits_foyer_memorises(connexion, nullptr, false, *reglages.horloge);
         return *faits_;
     }
     const AutonomieFoyer& autonomie() { return faits().autonomie; }
-    std::optional<FaitsFoyer> faits_ = std::nullopt;
+    std::shared_ptr<const FaitsFoyer> faits_ = nullptr;
+
+    // Runs a rule that reads only the kept facts, the tables they come from,
+    // today and the settings named in `reglages_lus`: its items are worked
+    // out once per kept facts and the board's states applied afresh.
+    template <class Regle>
+    void garder(std::string_view regle, const std::string& reglages_lus, Regle&& calcul) {
+        const auto generation = faits().generation;
+        if (generation == 0) return calcul();
+        auto& garde = items_gardes(regle);
+        const auto cle = std::to_string(generation) + ":" + std::to_string(aujourdhui) + ":" + reglages_lus;
+        if (garde.cle == cle) {
+            for (auto a : garde.items) ajouter(std::move(a));
+            return;
+        }
+        const auto debut = alertes.size();
+        calcul();
+        garde.cle = cle;
+        garde.items.assign(alertes.begin() + static_cast<std::ptrdiff_t>(debut), alertes.end());
+        for (auto& a : garde.items) {
+            a.acquittee = false;
+            a.reportee_jusquau.reset();
+        }
+    }
+    struct ItemsGardes {
+        std::string cle;
+        std::vector<Alerte> items;
+    };
+    ItemsGardes& items_gardes(std::string_view regle);
 };
 
 // The eleven preparation rules, in their order.

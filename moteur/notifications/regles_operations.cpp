@@ -35,22 +35,24 @@ void autonomie_critique(ContexteRegles& c, const char* cle, const char* prefixe,
 
 void evaluer_regles_operations(ContexteRegles& c) {
     const double seuil = std::max(c.reglages.autonomie_critique_jours, 0.5);
-    const auto bilan = verifier_operation(c.connexion, c.faits(), c.habitations);
+    c.garder("ressources", un_decimal(seuil) + ":" + std::to_string(seuil), [&] {
+        const auto bilan = verifier_operation(c.connexion, c.faits(), c.habitations);
 
-    if (bilan.jours_eau_au_rythme)
-        autonomie_critique(c, "op-eau-critique", "op-eau:", *bilan.jours_eau_au_rythme, seuil, true);
-    else if (c.operation && bilan.autonomie.jours_eau)
-        autonomie_critique(c, "op-eau-critique", "op-eau:", *bilan.autonomie.jours_eau, seuil, false);
+        if (bilan.jours_eau_au_rythme)
+            autonomie_critique(c, "op-eau-critique", "op-eau:", *bilan.jours_eau_au_rythme, seuil, true);
+        else if (c.operation && bilan.autonomie.jours_eau)
+            autonomie_critique(c, "op-eau-critique", "op-eau:", *bilan.autonomie.jours_eau, seuil, false);
 
-    // Food only at the observed rhythm: stored days alone never raise it.
-    if (bilan.jours_nourriture_au_rythme)
-        autonomie_critique(c, "op-vivres-critique", "op-vivres:", *bilan.jours_nourriture_au_rythme, seuil,
-                           std::nullopt);
+        // Food only at the observed rhythm: stored days alone never raise it.
+        if (bilan.jours_nourriture_au_rythme)
+            autonomie_critique(c, "op-vivres-critique", "op-vivres:", *bilan.jours_nourriture_au_rythme, seuil,
+                               std::nullopt);
 
-    const auto noms = articles_critiques(bilan.articles, foyer::territoire_enregistre(c.connexion));
-    if (!noms.empty())
-        c.ajouter(item("op-articles-critiques", "art:" + joindre(noms), P::attention, "ressources",
-                       {{"n", noms.size()}, {"exemples", exemples(noms)}}, "ressources"));
+        const auto noms = articles_critiques(bilan.articles, foyer::territoire_enregistre(c.connexion));
+        if (!noms.empty())
+            c.ajouter(item("op-articles-critiques", "art:" + joindre(noms), P::attention, "ressources",
+                           {{"n", noms.size()}, {"exemples", exemples(noms)}}, "ressources"));
+    });
 
     const std::int64_t cadence = c.reglages.point_situation_min;
     if (c.operation && cadence != 0) {

@@ -289,17 +289,23 @@ std::int64_t compter_prioritaires(const RevuesParLieu& revues) {
 }
 
 void evaluer_regles_preparation(ContexteRegles& c) {
-    echeances(c);
+    const auto& r = c.reglages;
+    c.garder("echeances", std::to_string(r.seuil_peremption_jours) + ":" + std::to_string(r.sacs_et_energie),
+             [&] { echeances(c); });
+    // The bag check counts fractions of days: read at each run.
     sacs(c);
     papiers(c);
-    eau(c);
+    c.garder("eau", "", [&] { eau(c); });
+    // The map layers the reviews read come with each run.
     prioritaires(c);
     ramonages(c);
     chaudieres(c);
-    peremptions_objets(c, *c.faits().objets);
-    entretiens(c);
-    garanties(c, *c.faits().objets);
-    cave(c);
+    c.garder("objets", "", [&] {
+        peremptions_objets(c, *c.faits().objets);
+        entretiens(c);
+        garanties(c, *c.faits().objets);
+    });
+    c.garder("cave", std::to_string(r.cave), [&] { cave(c); });
 }
 
 }  // namespace tarvik::notifications

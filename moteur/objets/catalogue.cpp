@@ -5,10 +5,12 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
+#include <vector>
 
 #include "moteur/commun/texte.h"
 #include "moteur/objets/catalogue_donnees.h"
@@ -678,9 +680,59 @@ std::optional<std::string_view> categorie_du_genre(std::string_view genre) {
     return rappeler(memoire, genre, calculer_categorie);
 }
 
+namespace {
+
+// Every name phrase of the catalogue once, in the order the guess weighs
+// them, grouped by their first two bytes: a name is matched against the
+// phrases that can start at each of its word starts, not against all.
+struct PhraseGenre {
+    std::string_view texte;
+    std::string_view genre;
+    std::size_t rang;  // order in the catalogue
+};
+struct IndexPhrases {
+    std::unordered_map<std::string_view, std::vector<PhraseGenre>> par_debut;
+    std::vector<PhraseGenre> courtes;  // under two bytes: searched in full
+};
+
+const IndexPhrases& index_phrases() {
+    static const IndexPhrases index = [] {
+        IndexPhrases x;
+        std::size_t rang = 0;
+        for (const auto& c : classes) {
+            std::string_view reste = c.mots;
+            while (!reste.empty()) {
+                const std::size_t barre = reste.find('|');
+                const PhraseGenre p{reste.substr(0, barre), c.genre, rang++};
+                reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
+                if (p.texte.size() < 2) x.courtes.push_back(p);
+                else x.par_debut[p.texte.substr(0, 2)].push_back(p);
+            }
+        }
+        return x;
+    }();
+    return index;
+}
+
+}  // namespace
+
 std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) {
     if (est_eau) return "eau";
     const std::string texte = minuscules(nom);
+    const auto& index = index_phrases();
+
+    // The phrases found at a word start, in catalogue order.
+    std::vector<const PhraseGenre*> trouvees;
+    for (const auto& p : index.courtes)
+        if (commence_un_mot(texte, p.texte)) trouvees.push_back(&p);
+    for (std::size_t pos = 0; pos + 2 <= texte.size(); ++pos) {
+        const auto groupe = index.par_debut.find(std::string_view(texte).substr(pos, 2));
+        if (groupe == index.par_debut.end() || !debut_de_mot(texte, pos)) continue;
+        for (const auto& p : groupe->second)
+            if (std::string_view(texte).substr(pos).starts_with(p.texte)) trouvees.push_back(&p);
+    }
+    std::sort(trouvees.begin(), trouvees.end(), [](const auto* x, const auto* y) { return x->rang < y->rang; });
+    trouvees.erase(std::unique(trouvees.begin(), trouvees.end()), trouvees.end());
 
     struct Candidat {
         std::string_view genre;
@@ -688,19 +740,12 @@ std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) 
         std::size_t longueur;
     };
     std::optional<Candidat> garde;
-    for (const auto& c : classes) {
-        std::string_view reste = c.mots;
-        while (!reste.empty()) {
-            const std::size_t barre = reste.find('|');
-            const std::string_view phrase = reste.substr(0, barre);
-            reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
-            if (!commence_un_mot(texte, phrase)) continue;
-            const Candidat nouveau{c.genre, c.genre != "piles", nombre_caracteres(phrase)};
-            // Batteries rank last; otherwise the longer phrase, the later one on a tie.
-            if (!garde || (nouveau.pas_piles && !garde->pas_piles) ||
-                (nouveau.pas_piles == garde->pas_piles && nouveau.longueur >= garde->longueur))
-                garde = nouveau;
-        }
+    for (const auto* p : trouvees) {
+        const Candidat nouveau{p->genre, p->genre != "piles", nombre_caracteres(p->texte)};
+        // Batteries rank last; otherwise the longer phrase, the later one on a tie.
+        if (!garde || (nouveau.pas_piles && !garde->pas_piles) ||
+            (nouveau.pas_piles == garde->pas_piles && nouveau.longueur >= garde->longueur))
+            garde = nouveau;
     }
     if (!garde) return std::nullopt;
     return std::string(garde->genre);

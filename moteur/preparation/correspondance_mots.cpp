@@ -56,4 +56,21 @@ bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::stri
     return false;
 }
 
+std::int64_t ressources_aux_mots(const std::vector<calculs::Ressource>& ressources, bool emplacement,
+                                 std::initializer_list<std::string_view> motifs,
+                                 std::map<std::string, std::int64_t, std::less<>>* memoire) {
+    const auto compter = [&] {
+        std::int64_t n = 0;
+        for (const auto& r : ressources)
+            if (r.quantite > 0 && correspond_aux_mots(emplacement ? r.emplacement : r.nom, motifs)) ++n;
+        return n;
+    };
+    if (!memoire) return compter();
+    std::string cle(emplacement ? "emplacement" : "nom");
+    for (const auto m : motifs) (cle += '\x1f') += m;
+    auto it = memoire->find(cle);
+    if (it == memoire->end()) it = memoire->emplace(std::move(cle), compter()).first;
+    return it->second;
+}
+
 }  // namespace tarvik::preparation

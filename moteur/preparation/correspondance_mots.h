@@ -2,8 +2,15 @@
 // location) speak of one of the listed things?
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "moteur/calculs/besoins.h"
 
 namespace tarvik::preparation {
 
@@ -13,5 +20,12 @@ namespace tarvik::preparation {
 // "croquette", chaton does not match "chat"). Words are runs of letters,
 // digits and "-". A text without a word matches nothing.
 bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs);
+
+// The resources in stock (quantity above zero) whose name, or storage place
+// when `emplacement`, matches one of `motifs`. With `memoire`, each list is
+// counted once and kept there: the reviews of every place ask the same.
+std::int64_t ressources_aux_mots(const std::vector<calculs::Ressource>& ressources, bool emplacement,
+                                 std::initializer_list<std::string_view> motifs,
+                                 std::map<std::string, std::int64_t, std::less<>>* memoire);
 
 }  // namespace tarvik::preparation

@@ -25,6 +25,16 @@ using json = nlohmann::ordered_json;
 constexpr std::string_view socle = "socle";
 constexpr std::int64_t horizon_jours = 30;
 
+// What the home figures derive from the kept facts alone, for the facts'
+// generation and the day.
+struct FiguresGardees {
+    std::uint64_t generation = 0;
+    std::int64_t jour = 0;
+    std::uint64_t perimes = 0;
+    std::uint64_t peremptions_30_jours = 0;
+    objets::BilanEquipement equipement;
+};
+
 std::uint64_t compter(base::Connexion& connexion, const char* sql) {
     auto r = connexion.preparer(sql);
     r.pas();
@@ -49,7 +59,8 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
     static_assert(horizon_jours == 30, "the shared due-date list looks 30 days ahead");
-    FoyerRevue commun = lire_foyer_revue(connexion, objets, horloge);
+    const auto garde = lire_foyer_revue(connexion, objets, horloge);
+    const FoyerRevue& commun = *garde;
     const auto& habitations = *commun.habitations;
 
     EtatGeneral e;
@@ -76,11 +87,23 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
         e.taches_faites = static_cast<std::uint64_t>(r.entier(1));
     }
 
-    // Both lists already leave out what is due after the horizon.
-    const auto compter_jours = [&](std::int64_t jours) { ++(jours < 0 ? e.perimes : e.peremptions_30_jours); };
-    for (const auto& l : commun.echeances) compter_jours(l.jours_restants);
-    for (const auto& l : objets::peremptions_objets(habitations, *commun.objets, horizon_jours, horloge))
-        compter_jours(l.jours_restants);
+    const auto jour = objets::jours_depuis_epoque(horloge);
+    FiguresGardees figures_lues;
+    auto& figures = commun.generation ? connexion.memoire<FiguresGardees>() : figures_lues;
+    if (!commun.generation || figures.generation != commun.generation || figures.jour != jour) {
+        figures = FiguresGardees{commun.generation, jour};
+        // Both lists already leave out what is due after the horizon.
+        const auto compter_jours = [&](std::int64_t jours) {
+            ++(jours < 0 ? figures.perimes : figures.peremptions_30_jours);
+        };
+        for (const auto& l : commun.echeances) compter_jours(l.jours_restants);
+        for (const auto& l : objets::peremptions_objets(habitations, *commun.objets, horizon_jours, horloge))
+            compter_jours(l.jours_restants);
+        figures.equipement = objets::evaluer_equipement(connexion, commun.membres, *commun.objets, commun.articles);
+        figures.equipement.besoins.clear();
+    }
+    e.perimes = figures.perimes;
+    e.peremptions_30_jours = figures.peremptions_30_jours;
 
     e.scenarios_choisis = compter(connexion, "SELECT count(*) FROM habitation_scenarios WHERE scenario != 'socle'");
 
@@ -94,15 +117,14 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
         if (s.a_verifier) ++e.sacs_a_verifier;
     }
 
-    e.equipement = objets::evaluer_equipement(connexion, commun.membres, *commun.objets, commun.articles);
-    e.equipement.besoins.clear();
+    e.equipement = figures.equipement;
     e.membres = commun.membres.size();
     e.autonomie = commun.autonomie;
     e.operation = foyer::lire_operation_en_cours(connexion);
     e.plan = bilan_plan_familial(connexion);
     e.plans_crise = resume_plans_crise(connexion, habitations);
 
-    e.categories_stock = juridiction::categories_en_stock(std::move(commun.ressources));
+    e.categories_stock = juridiction::categories_en_stock(std::vector(commun.ressources));
     std::sort(e.categories_stock.begin(), e.categories_stock.end());
     e.categories_stock.erase(std::unique(e.categories_stock.begin(), e.categories_stock.end()), e.categories_stock.end());
     return e;

@@ -95,7 +95,7 @@ TablesPlansCrise lire_tables_plans_crise(Territoire t, std::string_view texte) {
                 g.conduite = lire_section(t, valeur, lieu);
                 continue;
             }
-            const auto s = std::find_if(facultatives.begin(), facultatives.end(), [&](const auto& f) { return cle == f.first; });
+            const auto s = std::find_if(facultatives.begin(), facultatives.end(), [&nom = cle](const auto& f) { return nom == f.first; });
             if (s == facultatives.end()) throw entree_invalide(ou, "section inconnue : " + cle);
             *s->second = lire_section(t, valeur, lieu);
         }

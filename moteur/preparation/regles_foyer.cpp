@@ -51,9 +51,8 @@ Recommandation constat(std::string cle, ThemeRecommandation theme, NiveauRecomma
     return {std::move(cle), theme, niveau, std::move(texte), source, action, std::move(valeurs)};
 }
 
-bool ressource_presente(const std::vector<calculs::Ressource>& ressources, std::initializer_list<std::string_view> mots) {
-    return std::any_of(ressources.begin(), ressources.end(),
-                       [&](const calculs::Ressource& r) { return r.quantite > 0 && correspond_aux_mots(r.nom, mots); });
+bool ressource_presente(const EntreesReglesFoyer& e, std::initializer_list<std::string_view> mots) {
+    return ressources_aux_mots(e.ressources, false, mots, e.mots_presents) > 0;
 }
 
 bool tache_faite(const std::vector<foyer::Tache>& taches, std::string_view scenario, std::string_view cle) {
@@ -86,7 +85,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                                 std::nullopt, ActionRecommandation{Genre::foyer, "membres"}));
 
     if (categorie("bebe") &&
-        !ressource_presente(e.ressources, {"lait infantile", "petit pot", "petits pots", "formula", "baby food"}))
+        !ressource_presente(e, {"lait infantile", "petit pot", "petits pots", "formula", "baby food"}))
         liste.push_back(constat(
             "bebe", ThemeRecommandation::foyer, NiveauRecommandation::conseille,
             choisir(t, {"Bébé au foyer : ni lait infantile ni petits pots dans les stocks. Prévoyez du lait 1er âge liquide, "
@@ -144,7 +143,7 @@ void regles_membres(const EntreesReglesFoyer& e, std::vector<Recommandation>& li
                                 "ahead of time, and keep copies of their records."}),
                     joindre(animaux, ", ")),
             source_guide(t, 4), std::nullopt, {{"prenoms", liste_json(animaux)}}));
-        if (!ressource_presente(e.ressources,
+        if (!ressource_presente(e,
                                 {"animal", "animaux", "croquette", "pâtée", "chien", "chat", "pet", "dog", "cat", "kibble"}))
             liste.push_back(constat(
                 "nourriture-animaux", ThemeRecommandation::stocks, NiveauRecommandation::conseille,

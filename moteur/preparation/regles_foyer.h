@@ -8,6 +8,8 @@
 // EtatFoyer's lock.
 #pragma once
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ struct EntreesReglesFoyer {
     const std::vector<calculs::Ressource>& ressources;  // `besoins_du_foyer`
     const std::vector<foyer::Tache>& taches;            // the place's checklist
     const ContexteRisques& risques;                     // the review's hazard sites and flood lookup
+    // The answers of the resource word checks, kept by the caller across
+    // places; none, each check reads the resources.
+    std::map<std::string, std::int64_t, std::less<>>* mots_presents = nullptr;
 };
 
 // The findings of these rules in their order: membres, bebe, traitements,

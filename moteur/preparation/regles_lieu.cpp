@@ -11,6 +11,7 @@
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/entretien.h"
 #include "moteur/objets/stockage.h"
+#include "moteur/preparation/correspondance_mots.h"
 #include "moteur/preparation/expositions.h"
 #include "moteur/preparation/formulation.h"
 #include "moteur/preparation/regles_provisions.h"
@@ -156,7 +157,7 @@ void regles_pieces(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
     }
 }
 
-void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
+void regles_objets_calcul(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
     json perimes = json::array(), proches = json::array();
     bool securite = false;
     const auto nom_piece = [&](const std::string& uid) {
@@ -164,19 +165,25 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
             if (p.uid == uid) return p.nom;
         return uid;
     };
-    std::vector<objets::Objet> charges;
-    if (!c.commun->objets) charges = objets::charger_objets(*c.connexion, *lieu.id, false);
-    for (const auto& o : c.commun->objets ? *c.commun->objets : charges) {
-        if (o.habitation_id != *lieu.id || !o.peremption) continue;
-        const auto jour = foyer::lire_date_iso(*o.peremption);
-        if (!jour || *jour > c.aujourdhui + 30) continue;
+    const auto retenir = [&](const objets::Objet& o, std::int64_t jour) {
+        if (jour > c.aujourdhui + 30) return;
         json ligne = {{"genre", o.genre}, {"nom", o.nom}, {"piece", nom_piece(o.piece_uid)}};
-        if (*jour < c.aujourdhui) {
+        if (jour < c.aujourdhui) {
             perimes.push_back(std::move(ligne));
             securite = securite || objets::famille_du_genre(o.genre) == "securite";
         } else {
             proches.push_back(std::move(ligne));
         }
+    };
+    if (c.commun->objets) {
+        // One pass over the household's objects serves every place's review.
+        for (const auto& [jour, i] : notifications::peremptions_du_lieu(*c.commun, *lieu.id))
+            retenir((*c.commun->objets)[i], jour);
+    } else {
+        for (const auto& o : objets::charger_objets(*c.connexion, *lieu.id, false))
+            if (const auto jour = o.peremption ? foyer::lire_date_iso(*o.peremption) : std::nullopt;
+                jour && o.habitation_id == *lieu.id)
+                retenir(o, *jour);
     }
     const auto n = [](const json& liste) { return std::to_string(liste.size()); };
     if (!perimes.empty()) {
@@ -198,6 +205,24 @@ void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
                 action_lieu)
             .valeurs = {{"n", proches.size()}, {"objets", std::move(proches)}};
     }
+}
+
+// Worked out once per kept facts for the place, the day, the territory and
+// the rooms' names: the lists name every object, and every review of the
+// board's runs asks again.
+void regles_objets(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
+    if (!c.commun->objets) return regles_objets_calcul(c, lieu, ajouter);
+    std::string cle = std::to_string(*lieu.id) + '\x1f' + std::to_string(c.aujourdhui) + '\x1f' +
+                      std::to_string(static_cast<int>(c.territoire));
+    for (const auto& p : lieu.amenagement.pieces) (((cle += '\x1e') += p.uid) += '\x1f') += p.nom;
+    auto& gardees = c.commun->derives->objets_des_lieux;
+    if (const auto it = gardees.find(cle); it != gardees.end()) {
+        ajouter.recs.insert(ajouter.recs.end(), it->second.begin(), it->second.end());
+        return;
+    }
+    const auto debut = static_cast<std::ptrdiff_t>(ajouter.recs.size());
+    regles_objets_calcul(c, lieu, ajouter);
+    gardees.emplace(std::move(cle), std::vector<Recommandation>(ajouter.recs.begin() + debut, ajouter.recs.end()));
 }
 
 // The upkeep finding of a next date due within 30 days.
@@ -241,9 +266,8 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
                 ajouter.page(10), action_lieu);
 
     if (inondable && lieu.role == "principal") {
-        std::int64_t n = 0;
-        for (const auto& r : c.commun->ressources)
-            if (r.quantite > 0 && correspond_aux_mots(r.emplacement, {"cave", "sous-sol", "basement", "cellar"})) ++n;
+        const auto n = ressources_aux_mots(c.commun->ressources, true, {"cave", "sous-sol", "basement", "cellar"},
+                                           &c.commun->derives->mots_presents);
         if (n > 0) {
             const auto nombre_texte = std::to_string(n);
             ajouter(NiveauRecommandation::prioritaire, "reserves-sous-sol",
@@ -419,9 +443,8 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
         const bool concerne = t == Territoire::france       ? (!s.rayon_km || s.iode)
                               : t == Territoire::royaume_uni ? s.rayon_km.has_value()
                                                              : true;
-        const bool en_stock = std::any_of(c.commun->ressources.begin(), c.commun->ressources.end(), [](const calculs::Ressource& r) {
-            return r.quantite > 0 && correspond_aux_mots(r.nom, {"iode", "iodide", "iodate", "iodine", "ki"});
-        });
+        const bool en_stock = ressources_aux_mots(c.commun->ressources, false, {"iode", "iodide", "iodate", "iodine", "ki"},
+                                                  &c.commun->derives->mots_presents) > 0;
         if (concerne && !c.tache_faite("nucleaire", "iode") && !en_stock)
             ajouter(t == Territoire::france ? NiveauRecommandation::prioritaire : NiveauRecommandation::conseille, "iode",
                     ajouter.texte("Zone de distribution préventive d'iode : retirez les comprimés en pharmacie. Aucun "

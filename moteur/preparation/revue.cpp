@@ -62,14 +62,11 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
     return r;
 }
 
-FoyerRevue lire_foyer_revue(base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets,
-                            const Horloge& horloge) {
+std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
+                                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The facts the general state and the notification engine read, from
     // the same reader: a rule never sees less on one path than on another.
-    auto lieux = foyer::charger_habitations(connexion, objets);
-    FoyerRevue f = notifications::lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge);
-    f.habitations = std::move(lieux);
-    return f;
+    return notifications::faits_foyer_memorises(connexion, objets, true, horloge);
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
@@ -79,7 +76,7 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The place first: an unknown one is refused before the household is read.
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
-    return verifier_preparation(connexion, habitation_id, lire_foyer_revue(connexion, objets, horloge), sites_risques,
+    return verifier_preparation(connexion, habitation_id, *lire_foyer_revue(connexion, objets, horloge), sites_risques,
                                 zones_inondables, zones_aleas_us, objets, horloge);
 }
 
@@ -146,8 +143,9 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
         genres.reserve(c.expositions.size());
         for (const auto& e : c.expositions) genres.push_back(e.genre);
         ContexteRisques risques{sites_risques, zones_inondables, std::nullopt};
-        const EntreesReglesFoyer entrees{c.territoire, lieu, c.scenarios_retenus, genres,
-                                         commun.membres, commun.ressources, c.taches, risques};
+        const EntreesReglesFoyer entrees{c.territoire, lieu,    c.scenarios_retenus, genres,
+                                         commun.membres, commun.ressources, c.taches, risques,
+                                         &commun.derives->mots_presents};
         objets::ajouter_recommandations(bilan.recommandations, regles_foyer_et_plans(connexion, entrees));
     }
     regles_provisions(c, bilan.recommandations);

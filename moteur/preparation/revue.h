@@ -79,8 +79,10 @@ struct BilanPreparation {
 using FoyerRevue = notifications::FaitsFoyer;
 // Every place (as `charger_habitations` reads them with `objets`) and the
 // household's facts, as every path into the review reads them.
-FoyerRevue lire_foyer_revue(base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets = nullptr,
-                            const Horloge& horloge = horloge_systeme());
+// Kept on the connection between requests (see `faits_foyer_memorises`).
+std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
+                                                   const foyer::ServicesObjetsLieu* objets = nullptr,
+                                                   const Horloge& horloge = horloge_systeme());
 
 // What the rules read: the inputs loaded once at the start of the run and
 // what the first steps derived from them.

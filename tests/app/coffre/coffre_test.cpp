@@ -165,6 +165,9 @@ TEST_F(CoffreTest, VaultFileReadsStrictlyAndWritesInItsOwnOrder) {
     const Cas cas[] = {
         {R"({"version": 1, "scelle": {"protection": "trousseau"}})", "coffre.json illisible: clé « identifiant » absente"},
         {R"({"version": 1, "identifiant": "a", "scelle": {"protection": "empreinte"}})", "coffre.json illisible: protection inconnue : empreinte"},
+        // A name read from the file is quoted on one line.
+        {R"({"version": 1, "identifiant": "a", "scelle": {"protection": "code\nx"}})",
+         "coffre.json illisible: protection inconnue : code\uFFFDx"},
         {R"({"version": 1, "version": 2, "identifiant": "a", "scelle": {"protection": "trousseau"}})",
          "coffre.json illisible: JSON invalide : clé « version » en double"},
         {R"({"version": -1, "identifiant": "a", "scelle": {"protection": "trousseau"}})", "coffre.json illisible: « version » : entier de 32 bits attendu"},

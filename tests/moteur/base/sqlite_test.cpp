@@ -44,4 +44,31 @@ TEST(Sqlite, FailuresCarryTheDatabaseText) {
 }
 
 }  // namespace
+// The row-change counts behind the kept facts: every row counted, the
+// emptying DELETE of a table without triggers too; a rollback never takes
+// a count back; a DROP still drops.
+TEST(Sqlite, RowChangesAreCountedPerTableAndNeverGoBack) {
+    auto c = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    c.executer("CREATE TABLE a (x); CREATE TABLE b (y); INSERT INTO a VALUES (1), (2), (3); INSERT INTO b VALUES (1);");
+    EXPECT_EQ(c.modifications("a"), 3u);
+    EXPECT_EQ(c.modifications("b"), 1u);
+    c.executer("UPDATE a SET x = x WHERE x = 2");
+    EXPECT_EQ(c.modifications("a"), 4u);
+    c.executer("DELETE FROM a");
+    EXPECT_EQ(c.modifications("a"), 7u);
+    const std::string_view sauf[] = {"a"};
+    EXPECT_EQ(c.modifications_sauf(sauf), 1u);
+    c.executer("BEGIN; INSERT INTO b VALUES (2); ROLLBACK;");
+    EXPECT_EQ(c.modifications("b"), 2u);
+    const auto schema = c.version_schema();
+    c.executer("DROP TABLE b");
+    EXPECT_NE(c.version_schema(), schema);
+    auto n = c.preparer("SELECT count(*) FROM sqlite_schema WHERE name = 'b'");
+    n.pas();
+    EXPECT_EQ(n.entier(0), 0);
+    c.memoire<int>() = 5;
+    c.oublier_memoires();
+    EXPECT_EQ(c.memoire<int>(), 0);
+}
+
 }  // namespace tarvik::base

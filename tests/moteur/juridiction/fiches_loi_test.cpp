@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "moteur/commun/texte.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::juridiction {
@@ -61,6 +62,18 @@ TEST(LectureLoi, EachMalformedFormRefusesTheTextNamingItsFault) {
     for (const Cas& c : cas) {
         const std::string message = test::message_de([&] { lire_juridiction(c.texte); });
         EXPECT_NE(message.find(c.attendu), std::string::npos) << c.texte << "\n→ " << message;
+    }
+}
+
+// The TOML library quotes the bytes it stopped on: a line break or a byte
+// that is not UTF-8 there must not reach the one-line sentence.
+TEST(LectureLoi, ASyntaxErrorQuotingTheInputStaysOneLineOfValidText) {
+    for (const std::string& texte : {std::string(tete) + "[[absents]]\na_reverifier = tru\n",
+                                    std::string(tete) + "[[absents]]\na_reverifier = tr\xff\x01\n"}) {
+        const std::string message = test::message_de([&] { lire_juridiction(texte); });
+        EXPECT_TRUE(message.starts_with("TOML invalide : ")) << message;
+        EXPECT_EQ(message.find_first_of("\n\r\x01"), std::string::npos) << message;
+        EXPECT_TRUE(est_utf8_valide(message)) << message;
     }
 }
 

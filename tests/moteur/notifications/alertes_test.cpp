@@ -8,6 +8,7 @@
 #include "moteur/foyer/ouverture.h"
 #include "moteur/notifications/faits_foyer.h"
 #include "moteur/notifications/regles_preparation.h"
+#include "tests/kit/garde_et_frais.h"
 #include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
 
@@ -40,8 +41,16 @@ protected:
         r.horloge = &horloge_;
         return r;
     }
-    ResultatNotifications calculer() { return calculer_notifications(c_, reglages()); }
-    ResultatNotifications calculer(const ReglagesMoteurNotifications& r) { return calculer_notifications(c_, r); }
+    ResultatNotifications calculer() { return calculer(reglages()); }
+    ResultatNotifications calculer(const ReglagesMoteurNotifications& r) {
+        return test::garde_puis_frais(
+            c_, [&] { return calculer_notifications(c_, r); },
+            [](const ResultatNotifications& x) {
+                return nlohmann::ordered_json{{"alertes", alertes_en_json(x.alertes)},
+                                              {"operation_active", x.operation_active},
+                                              {"foyer_renseigne", x.foyer_renseigne}};
+            });
+    }
 
     void sql(const std::string& texte) { c_.executer(texte); }
     void article_stock(const std::string& nom, const std::string& peremption, const std::string& categorie = "divers") {
@@ -450,8 +459,11 @@ TEST_F(Notifications, PriorityFindingsComeThroughTheReviewSeam) {
         x.niveau = objets::NiveauRecommandation::prioritaire;
         return std::vector<objets::Recommandation>{x, x};
     };
-    const auto resultat = calculer(r);
+    // Once per place and per run: the seam comes with each run, never kept.
+    const auto resultat = calculer_notifications(c_, r);
     EXPECT_EQ(lieux, (std::vector<std::int64_t>{1, 2}));
+    calculer_notifications(c_, r);
+    EXPECT_EQ(lieux, (std::vector<std::int64_t>{1, 2, 1, 2}));
     const Alerte* a = trouver(resultat, "prep-prioritaires");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->empreinte, "prio:2");

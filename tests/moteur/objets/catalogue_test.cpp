@@ -1,6 +1,7 @@
 #include "moteur/objets/catalogue.h"
 
 #include <gtest/gtest.h>
+#include <unicode/utf8.h>
 
 #include <map>
 #include <optional>
@@ -166,6 +167,65 @@ TEST(GenreDepuisNom, TheLongestPhraseThatBeginsAWordWins) {
 
 TEST(GenreDepuisNom, TheWaterFlagAnswersWaterWhateverTheName) {
     for (auto nom : {"lampe frontale", "", "xlampe"}) EXPECT_EQ(genre_depuis_nom(nom, true), "eau") << nom;
+}
+
+// The guess looks at the phrases that can start at each word start instead
+// of scanning every phrase: the same answers as the plain scan, on every
+// phrase of the catalogue alone, glued, after a word, and beside the next.
+std::optional<std::string> genre_par_balayage(std::string_view nom) {
+    const std::string texte = minuscules(nom);
+    const auto debut_de_mot = [&](std::size_t pos) {
+        if (pos == 0) return true;
+        const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+        auto i = static_cast<std::int32_t>(pos);
+        UChar32 c = 0;
+        U8_PREV(octets, 0, i, c);
+        return c < 0 || !est_alphanumerique(static_cast<char32_t>(c));
+    };
+    std::optional<std::pair<std::string_view, std::pair<bool, std::size_t>>> garde;
+    for (const auto& c : classes_genres()) {
+        std::string_view reste = c.mots;
+        while (!reste.empty()) {
+            const auto barre = reste.find('|');
+            const auto phrase = reste.substr(0, barre);
+            reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
+            bool trouve = false;
+            for (auto pos = texte.find(phrase); pos != std::string::npos && !trouve; pos = texte.find(phrase, pos + 1))
+                trouve = debut_de_mot(pos);
+            if (!trouve) continue;
+            const std::pair<bool, std::size_t> rang{c.genre != "piles", nombre_caracteres(phrase)};
+            if (!garde || (rang.first && !garde->second.first) ||
+                (rang.first == garde->second.first && rang.second >= garde->second.second))
+                garde = {{c.genre, rang}};
+        }
+    }
+    if (!garde) return std::nullopt;
+    return std::string(garde->first);
+}
+
+TEST(GenreDepuisNom, AnswersAsTheScanOfEveryPhrase) {
+    std::vector<std::string> phrases;
+    for (const auto& c : classes_genres()) {
+        std::string_view reste = c.mots;
+        while (!reste.empty()) {
+            const auto barre = reste.find('|');
+            phrases.emplace_back(reste.substr(0, barre));
+            reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
+        }
+    }
+    ASSERT_GT(phrases.size(), 300u);
+    std::size_t devines = 0;
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        const auto& p = phrases[i];
+        const auto& suivante = phrases[(i + 1) % phrases.size()];
+        for (const std::string& nom : {p, "x" + p, "Vieux " + p + "s", "é" + p, p + " et " + suivante,
+                                      suivante + "-" + p, "Article " + std::to_string(i)}) {
+            const auto attendu = genre_par_balayage(nom);
+            devines += attendu.has_value();
+            EXPECT_EQ(genre_depuis_nom(nom), attendu) << nom;
+        }
+    }
+    EXPECT_GT(devines, phrases.size() * 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "moteur/preparation/regles_lieu.h"
 #include "moteur/preparation/regles_provisions.h"
 #include "moteur/preparation/verifications_points.h"
+#include "tests/kit/garde_et_frais.h"
 #include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
 
@@ -23,7 +24,9 @@ protected:
     BilanPreparation revue(std::int64_t id = 1, const std::optional<std::vector<SiteRisque>>& sites = std::nullopt,
                            const std::optional<RechercheInondation>& inondation = std::nullopt,
                            const std::optional<RechercheInondation>& aleas = std::nullopt) {
-        return verifier_preparation(c_, id, sites, inondation, aleas, nullptr, horloge_);
+        return test::garde_puis_frais(
+            c_, [&] { return verifier_preparation(c_, id, sites, inondation, aleas, nullptr, horloge_); },
+            [](const BilanPreparation& b) { return bilan_preparation_json(b); });
     }
     static std::string cles(const BilanPreparation& b) {
         std::string s;
@@ -253,7 +256,9 @@ TEST_F(RevuePreparation, MapFloodZonesExposeThePlaceOnTheirOwn) {
 class ReglesLieuRevue : public ::testing::Test {
 protected:
     BilanPreparation revue(const std::optional<std::vector<SiteRisque>>& sites = std::nullopt) {
-        return verifier_preparation(c_, 1, sites, std::nullopt, std::nullopt, nullptr, horloge_);
+        return test::garde_puis_frais(
+            c_, [&] { return verifier_preparation(c_, 1, sites, std::nullopt, std::nullopt, nullptr, horloge_); },
+            [](const BilanPreparation& b) { return bilan_preparation_json(b); });
     }
     test::HorlogeSql horloge_{"2025-03-01 01:00:00"};
     base::Connexion c_ = foyer::ouvrir_base_foyer();

@@ -1,0 +1,57 @@
+// The library's reading commands: each opens its own read-only connection
+// to the library index (with the personal base when the data folder is
+// open) for the length of the call.
+#include "app/chemins/chemins.h"
+#include "app/commandes/toutes.h"
+#include "moteur/bibliotheque/lecture.h"
+#include "moteur/bibliotheque/sources.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+
+namespace tarvik::app {
+
+void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
+    registre.enregistrer("documents", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto chemins = c.etat<Chemins>("chemins");
+        auto connexion = bibliotheque::ouvrir_index_bibliotheque(chemins->donnees);
+        return bibliotheque::resumes_documents_json(bibliotheque::resumes_documents(connexion));
+    });
+
+    registre.enregistrer("sources", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto chemins = c.etat<Chemins>("chemins");
+        auto sources = bibliotheque::lire_registre_sources(chemins->registre_sources());
+        const auto cle = chiffrement::cle_du_chemin(chemins->donnees);
+        const bool ouverte = cle.etat == chiffrement::CleDossier::Etat::Ouverte && cle.cle;
+        const auto personnelles = bibliotheque::lire_registre_personnel(chemins->donnees, ouverte ? &*cle.cle : nullptr);
+        sources.insert(sources.end(), personnelles.begin(), personnelles.end());
+        auto liste = nlohmann::ordered_json::array();
+        for (const auto& s : sources) liste.push_back(bibliotheque::serialiser_source(s));
+        return liste;
+    });
+
+    registre.enregistrer("rechercher_bibliotheque", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto texte = c.arguments.requis<std::string>("texte");
+        const auto document = c.arguments.optionnel<std::string>("document");
+        const auto chemins = c.etat<Chemins>("chemins");
+        auto connexion = bibliotheque::ouvrir_index_bibliotheque(chemins->donnees);
+        return bibliotheque::passages_lus_json(bibliotheque::rechercher_bibliotheque(connexion, texte, document));
+    });
+
+    registre.enregistrer("lire_source", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto document = c.arguments.requis<std::string>("document");
+        const auto page = c.arguments.optionnel<std::int64_t>("page");
+        const auto article = c.arguments.optionnel<std::string>("article");
+        const auto chemins = c.etat<Chemins>("chemins");
+        auto connexion = bibliotheque::ouvrir_index_bibliotheque(chemins->donnees);
+        return bibliotheque::passages_lus_json(bibliotheque::lire_source(connexion, document, page, article));
+    });
+
+    registre.enregistrer("lire_suite", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto document = c.arguments.requis<std::string>("document");
+        const auto passage = c.arguments.requis<std::int64_t>("passage");
+        const auto chemins = c.etat<Chemins>("chemins");
+        auto connexion = bibliotheque::ouvrir_index_bibliotheque(chemins->donnees);
+        return bibliotheque::passages_lus_json(bibliotheque::lire_suite(connexion, document, passage));
+    });
+}
+
+}  // namespace tarvik::app

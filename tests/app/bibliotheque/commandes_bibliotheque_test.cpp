@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "app/chemins/chemins.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "tests/app/commandes_kit.h"
+#include "tests/kit/bibliotheque.h"
+
+namespace tarvik::app {
+namespace {
+
+using nlohmann::json;
+
+const std::string entete =
+    "id,titre,domaine,langue,editeur,edition,licence,conditions,redistribuable,url,date_verification,fichier,"
+    "remarques\n";
+
+class CommandesBibliotheque : public ::testing::Test {
+protected:
+    CommandesBibliotheque() {
+        banc.etats.enregistrer(std::make_shared<Chemins>(Chemins{racine(), donnees()}));
+        for (std::size_t i = 0; i < Cle32::taille; ++i) cle.data()[i] = static_cast<std::uint8_t>(200 - i);
+    }
+    fs::path racine() const { return dossier.chemin() / "racine"; }
+    fs::path donnees() const { return dossier.chemin() / "racine/donnees"; }
+    void bibliotheque() {
+        tarvik::test::creer_index_bibliotheque(donnees(), tarvik::test::sql_fixture("bibliotheque.sql"));
+        tarvik::test::creer_base_personnelle(donnees(), cle, tarvik::test::sql_fixture("personnel.sql"));
+        chiffrement::enregistrer_dossier_protege(donnees(), &cle);
+    }
+    static std::vector<std::int64_t> ids(const test::Reponse& r) {
+        std::vector<std::int64_t> v;
+        for (const auto& p : r.resultat.value_or(json::array())) v.push_back(p["id"].get<std::int64_t>());
+        return v;
+    }
+
+    tarvik::test::DossierTemporaire dossier;
+    Cle32 cle;
+    test::BancCommandes banc;
+};
+
+TEST_F(CommandesBibliotheque, SearchReadAndReadOnAnswerPassagesLus) {
+    bibliotheque();
+    const auto r = banc.appeler("rechercher_bibliotheque", {{"texte", "eau"}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    EXPECT_EQ(ids(r).size(), 4u);
+    EXPECT_TRUE(r.texte.find(R"({"id":)") == 1) << r.texte;
+    EXPECT_EQ(ids(banc.appeler("rechercher_bibliotheque", {{"texte", "eau"}, {"document", "perso-notes"}})),
+              (std::vector<std::int64_t>{std::int64_t{1} << 40}));
+    EXPECT_EQ(ids(banc.appeler("rechercher_bibliotheque", {{"texte", "les pas"}})), std::vector<std::int64_t>{});
+    EXPECT_EQ(ids(banc.appeler("lire_source", {{"document", "code"}, {"page", 12}, {"article", "12"}})),
+              (std::vector<std::int64_t>{5, 6}));
+    EXPECT_EQ(ids(banc.appeler("lire_suite", {{"document", "guide"}, {"passage", 2}})),
+              (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(banc.appeler("lire_source", {{"document", "code"}}).erreur.value_or(""),
+              "Indiquez une page ou un article.");
+    EXPECT_TRUE(banc.appeler("lire_source", {{"document", "code"}, {"page", "12"}}).erreur);
+    EXPECT_TRUE(banc.appeler("lire_suite", {{"document", "guide"}}).erreur);
+    const auto documents = banc.appeler("documents");
+    ASSERT_TRUE(documents.resultat);
+    EXPECT_EQ(documents.resultat->size(), 4u);
+}
+
+TEST_F(CommandesBibliotheque, WithoutTheIndexTheOpeningFailsBeforeTheArgumentsAreJudged) {
+    const auto r = banc.appeler("lire_source", {{"document", "code"}});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_NE(*r.erreur, "Indiquez une page ou un article.");
+    EXPECT_TRUE(banc.appeler("documents").erreur);
+    EXPECT_FALSE(fs::exists(donnees() / "index/pelmun.sqlite"));
+}
+
+TEST_F(CommandesBibliotheque, SourcesReadTheDataFolderFirstThenTheRootThenThePersonalRows) {
+    const fs::path sous_racine = racine() / "sources/registre.csv";
+    const auto manquant = banc.appeler("sources");
+    ASSERT_TRUE(manquant.erreur);
+    EXPECT_TRUE(manquant.erreur->starts_with("lecture du registre " + sous_racine.string() + ": ")) << *manquant.erreur;
+
+    dossier.ecrire("racine/sources/registre.csv", entete + "racine,R,,,,,,,,,,,\n");
+    auto r = banc.appeler("sources");
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    EXPECT_EQ(r.texte,
+              R"([{"id":"racine","titre":"R","domaine":"","langue":"","editeur":"","edition":"","licence":"",)"
+              R"("conditions":"","redistribuable":"","url":"","date_verification":"","fichier":"","remarques":""}])");
+
+    dossier.ecrire("racine/donnees/registre.csv", entete + "donnees,D,,,,,,,,,,,\n");
+    chiffrement::enregistrer_dossier_protege(donnees(), &cle);
+    const std::string perso = entete + "perso-a,A,foyer,fr,,,Usage personnel,,non,,2024-05-01,import-personnel/perso-a.txt,\n";
+    chiffrement::ecrire_fichier_protege(donnees() / "import-personnel/registre.csv",
+                                        std::span(reinterpret_cast<const std::uint8_t*>(perso.data()), perso.size()), &cle);
+    r = banc.appeler("sources");
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    ASSERT_EQ(r.resultat->size(), 2u);
+    EXPECT_EQ((*r.resultat)[0]["id"], "donnees");
+    EXPECT_EQ((*r.resultat)[1]["id"], "perso-a");
+
+    dossier.ecrire("racine/donnees/registre.csv", "id,titre\ndonnees,D\n");
+    r = banc.appeler("sources");
+    ASSERT_TRUE(r.erreur);
+    EXPECT_NE(r.erreur->find("colonne « domaine » absente"), std::string::npos) << *r.erreur;
+}
+
+}  // namespace
+}  // namespace tarvik::app

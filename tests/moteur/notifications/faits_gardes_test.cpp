@@ -1,0 +1,186 @@
+// The household facts kept between requests: on the benchmark households
+// (built smaller) the board, the home figures and every place's review
+// answer exactly what was recorded before the facts were kept, whether they
+// are read afresh or kept; and no write to a table they come from leaves a
+// kept answer behind a fresh one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/schema.h"
+#include "moteur/notifications/alertes.h"
+#include "moteur/notifications/magasin.h"
+#include "moteur/objets/equipements_lieu.h"
+#include "moteur/preparation/etat_general.h"
+#include "moteur/preparation/revue.h"
+#include "tests/bancs/foyers_banc.h"
+#include "tests/bancs/sites_banc.h"
+#include "tests/kit/horloge_sql.h"
+
+namespace tarvik::notifications {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const std::filesystem::path fichier_reponses = std::filesystem::path(TARVIK_DONNEES_TEST) / "notifications" /
+                                               "reponses_foyers_banc.json";
+
+class FaitsGardes : public ::testing::Test {
+protected:
+    test::HorlogeSql horloge_{"2026-03-10 09:30:00"};
+    const std::optional<std::vector<preparation::SiteRisque>> sites_ = bancs::sites_banc();
+    const foyer::ServicesObjetsLieu services_ = objets::services_objets_lieu();
+
+    json tableau(base::Connexion& c) {
+        ReglagesMoteurNotifications r;
+        r.horloge = &horloge_;
+        r.revue_preparation = preparation::revues_des_lieux(sites_, std::nullopt, std::nullopt, nullptr, horloge_);
+        const auto resultat = calculer_notifications(c, r);
+        json j = {{"alertes", alertes_en_json(resultat.alertes)}, {"rappels", json::array()},
+                  {"operation_active", resultat.operation_active}, {"foyer_renseigne", resultat.foyer_renseigne}};
+        for (const auto& rappel : resultat.rappels) j["rappels"].push_back(rappel_en_json(rappel));
+        return j;
+    }
+    json accueil(base::Connexion& c) {
+        return preparation::etat_general_json(
+            preparation::calculer_etat_general(c, sites_, std::nullopt, std::nullopt, &services_, horloge_));
+    }
+    json revues(base::Connexion& c) {
+        json j = json::array();
+        auto lieux = c.preparer("SELECT id FROM habitations ORDER BY id");
+        while (lieux.pas())
+            j.push_back(preparation::bilan_preparation_json(preparation::verifier_preparation(
+                c, lieux.entier(0), sites_, std::nullopt, std::nullopt, nullptr, horloge_)));
+        return j;
+    }
+    json reponses(base::Connexion& c) { return {{"tableau", tableau(c)}, {"accueil", accueil(c)}, {"revues", revues(c)}}; }
+
+    // Fresh (nothing kept), then kept twice: all three the same.
+    json reponses_fraiches_et_gardees(base::Connexion& c) {
+        c.oublier_memoires();
+        const auto fraiches = reponses(c);
+        EXPECT_EQ(reponses(c), fraiches);
+        EXPECT_EQ(reponses(c), fraiches);
+        return fraiches;
+    }
+};
+
+TEST_F(FaitsGardes, BenchmarkHouseholdsAnswerAsRecorded) {
+    json obtenues;
+    {
+        auto c = bancs::foyer_notifications(700, 200, 40);
+        obtenues["foyer_notifications"] = reponses_fraiches_et_gardees(c);
+    }
+    {
+        auto c = bancs::foyer_etat_general(700, 200);
+        obtenues["foyer_etat_general"] = reponses_fraiches_et_gardees(c);
+    }
+    {
+        auto c = bancs::foyer_10_lieux(700, 200);
+        obtenues["foyer_10_lieux"] = reponses_fraiches_et_gardees(c);
+    }
+    if (std::getenv("TARVIK_ENREGISTRER_REPONSES")) {
+        std::ofstream(fichier_reponses) << obtenues.dump(1) << '\n';
+        GTEST_SKIP() << "recorded " << fichier_reponses;
+    }
+    std::ifstream entree(fichier_reponses);
+    ASSERT_TRUE(entree) << fichier_reponses;
+    const auto attendues = json::parse(entree);
+    for (const auto& [foyer, reponses] : attendues.items())
+        for (const auto& [page, reponse] : reponses.items())
+            EXPECT_TRUE(obtenues[foyer][page] == reponse) << foyer << " / " << page;
+}
+
+// Every table a kept fact may come from: a change to any row of it,
+// whatever wrote it (an UPDATE, an emptying DELETE and the triggers it
+// sets off), and the next answers are those read afresh.
+TEST_F(FaitsGardes, ARowChangedInAnyTableOfTheFactsShowsAtTheNextAnswer) {
+    auto c = bancs::foyer_etat_general(60, 20);
+    c.executer(
+        "INSERT INTO plans_crise (habitation_id, scenario, abri) VALUES (1, 'inondation', 'Étage');"
+        "INSERT INTO consommations (article_id, le, quantite) VALUES (3, date('now', '-1 days'), 2);"
+        "INSERT INTO taches (habitation_id, scenario, cle, texte, fait_le) VALUES (1, 'socle', 'x', 'X', '2026-01-01');"
+        "PRAGMA foreign_keys = OFF;");
+    const auto hors = foyer::schema::tables_hors_faits();
+    std::vector<std::string> tables;
+    {
+        auto r = c.preparer("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                            "AND sql NOT LIKE 'CREATE VIRTUAL%' ORDER BY name");
+        while (r.pas())
+            if (std::find(hors.begin(), hors.end(), r.texte(0)) == hors.end()) tables.push_back(r.texte(0));
+    }
+    const auto generation = [&] { return faits_foyer_memorises(c, nullptr, false, horloge_)->generation; };
+    const auto pages = [&] { return json{{"tableau", tableau(c)}, {"accueil", accueil(c)}}; };
+    std::size_t lues = 0;
+    for (const auto& table : tables) {
+        const auto nom = "\"" + table + "\"";
+        auto n = c.preparer("SELECT count(*) FROM " + nom);
+        n.pas();
+        if (n.entier(0) == 0) continue;
+        ++lues;
+        pages();
+        const auto avant = generation();
+        ASSERT_EQ(generation(), avant) << table;
+        c.executer("SAVEPOINT essai");
+        c.executer("UPDATE " + nom + " SET rowid = rowid WHERE rowid = (SELECT min(rowid) FROM " + nom + ")");
+        EXPECT_NE(generation(), avant) << table << ": an UPDATE left the facts kept";
+        c.executer("RELEASE essai");
+        const auto apres_update = generation();
+        EXPECT_NE(apres_update, avant) << table;
+        // Emptied at once: the kept answers must be the fresh ones.
+        c.executer("SAVEPOINT essai");
+        try {
+            c.executer("DELETE FROM " + nom);
+        } catch (const Erreur&) {
+            c.executer("ROLLBACK TO essai; RELEASE essai");
+            continue;  // a guard of the table refuses it: nothing changed
+        }
+        c.executer("RELEASE essai");
+        const auto gardees = pages();
+        EXPECT_NE(generation(), apres_update) << table << ": emptying it left the facts kept";
+        c.oublier_memoires();
+        EXPECT_EQ(gardees, pages()) << table;
+    }
+    EXPECT_GT(lues, 10u);
+}
+
+// A change undone by a rollback: what was read inside the transaction is
+// not kept, since the change counts cannot go back with the rows.
+TEST_F(FaitsGardes, FactsReadInsideATransactionThatRollsBackAreNotKept) {
+    auto c = bancs::foyer_notifications(60, 20, 5);
+    const auto avant = tableau(c);
+    c.executer("BEGIN; UPDATE objets SET peremption = '2026-03-01';");
+    const auto dedans = tableau(c);
+    EXPECT_NE(dedans, avant);
+    c.executer("ROLLBACK");
+    EXPECT_EQ(tableau(c), avant);
+}
+
+// Another connection's commit shows through the data version.
+TEST_F(FaitsGardes, AnotherConnectionsCommitShowsAtTheNextAnswer) {
+    const auto fichier = std::filesystem::temp_directory_path() / ("tarvik-faits-gardes-" + std::to_string(::getpid()));
+    std::filesystem::remove(fichier);
+    {
+        auto c = base::Connexion::ouvrir(fichier, base::Connexion::Acces::lecture_ecriture_creation);
+        foyer::preparer_base_foyer(c);
+        c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Léa', 'adulte')");
+        auto autre = base::Connexion::ouvrir(fichier, base::Connexion::Acces::lecture_ecriture_creation);
+        const auto avant = tableau(c);
+        autre.executer("INSERT INTO stock_articles (categorie, nom, quantite, unite, peremption) VALUES "
+                       "('nourriture', 'Riz', 2, 'kg', '2026-03-01')");
+        const auto apres = tableau(c);
+        EXPECT_NE(apres, avant);
+        c.oublier_memoires();
+        EXPECT_EQ(apres, tableau(c));
+    }
+    std::filesystem::remove(fichier);
+}
+
+}  // namespace
+}  // namespace tarvik::notifications
