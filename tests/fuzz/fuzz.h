@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,5 +98,30 @@ inline void verifier_refus(const Erreur& e, std::size_t taille_max = 2000) {
         if (t.find('\n') != std::string::npos) defaut("refus sur plusieurs lignes");
     }
 }
+
+// Input bytes read as the fields of made-up rows: past the end, zeros and
+// empty texts; a text is at most 47 bytes.
+class Lecteur {
+public:
+    Lecteur(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
+    bool fini() const { return i_ >= n_; }
+    std::uint8_t octet() { return i_ < n_ ? d_[i_++] : 0; }
+    std::int64_t entier() {
+        std::uint64_t v = 0;
+        for (int k = 0; k < 8; ++k) v = v << 8 | octet();
+        return static_cast<std::int64_t>(v);
+    }
+    std::string texte() {
+        const std::size_t n = std::min<std::size_t>(octet() % 48, n_ - std::min(i_, n_));
+        std::string t(reinterpret_cast<const char*>(d_ + i_), n);
+        i_ += n;
+        return t;
+    }
+
+private:
+    const std::uint8_t* d_;
+    std::size_t n_;
+    std::size_t i_ = 0;
+};
 
 }  // namespace tarvik::fuzz

@@ -18,37 +18,16 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/foyer/schema.h"
 #include "moteur/journal/journal.h"
+#include "tests/fuzz/fuzz.h"
 
 namespace {
 
 using tarvik::base::Connexion;
+using tarvik::fuzz::Lecteur;
 
 void exiger(bool condition) {
     if (!condition) std::abort();
 }
-
-class Lecteur {
-public:
-    Lecteur(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
-    bool fini() const { return i_ >= n_; }
-    std::uint8_t octet() { return i_ < n_ ? d_[i_++] : 0; }
-    std::int64_t entier() {
-        std::uint64_t v = 0;
-        for (int k = 0; k < 8; ++k) v = v << 8 | octet();
-        return static_cast<std::int64_t>(v);
-    }
-    std::string texte() {
-        const std::size_t n = std::min<std::size_t>(octet() % 48, n_ - std::min(i_, n_));
-        std::string t(reinterpret_cast<const char*>(d_ + i_), n);
-        i_ += n;
-        return t;
-    }
-
-private:
-    const std::uint8_t* d_;
-    std::size_t n_;
-    std::size_t i_ = 0;
-};
 
 // The journal's own tables and guards, with the few tables its queries read.
 Connexion& base() {
