@@ -457,10 +457,11 @@ std::optional<int> annee_du_mot(std::string_view jeton) {
 std::optional<std::string> date_iso(std::int64_t annee, std::int64_t mois, std::int64_t jour) {
     if (annee < 2000 || annee > 2100 || mois < 1 || mois > 12) return std::nullopt;
     if (jour < 1 || jour > jours_du_mois(annee, mois)) return std::nullopt;
-    char texte[11];
-    std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", static_cast<int>(annee), static_cast<int>(mois),
-                  static_cast<int>(jour));
-    return std::string(texte);
+    // Sized for any int, as the compiler counts it; the checks above keep it to ten bytes.
+    char texte[40];
+    const int longueur = std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", static_cast<int>(annee),
+                                       static_cast<int>(mois), static_cast<int>(jour));
+    return std::string(texte, static_cast<std::size_t>(longueur));
 }
 
 std::optional<std::string> fin_de_mois(std::int64_t annee, std::int64_t mois) {

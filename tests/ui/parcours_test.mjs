@@ -644,8 +644,9 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
 
   // The core's autonomy: what is held, against Alicia's daily needs; the
   // days leave out the expired sardines.
+  // The figures reload after each row; the water is whole from the first one.
   await chiffre("eau").filter({ hasText: "18 L" }).waitFor();
-  assert.equal(await chiffre("kcal").textContent(), "8 900 kcal".replace(" ", "\u202f"));
+  await chiffre("kcal").filter({ hasText: "8 900 kcal".replace(" ", "\u202f") }).waitFor();
   assert.equal(await chiffre("personnes").textContent(), "1");
   assert.match(await chiffre("hypothese").textContent(), /6 litres par personne pour 72 heures/);
   const joursAttendus = async (cle, tenu, besoin) => {

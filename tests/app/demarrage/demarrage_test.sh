@@ -46,7 +46,7 @@ echouer() {
 }
 
 # The shared states, in their registration order.
-etats_attendus="EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatItineraires Relief EtatDictee EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer ServicesObjetsLieu Stockage"
+etats_attendus="EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatImport EtatItineraires Relief EtatDictee EtatWikipedia EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer ServicesObjetsLieu Stockage"
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }
