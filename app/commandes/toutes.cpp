@@ -11,6 +11,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_effacement(registre);
     enregistrer_commandes_sauvegarde(registre);
     enregistrer_commandes_packs(registre);
+    enregistrer_commandes_mises_a_jour(registre);
     enregistrer_commandes_membres(registre);
     enregistrer_commandes_papiers(registre);
     enregistrer_commandes_habitations(registre);

@@ -17,6 +17,7 @@ void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);
 void enregistrer_commandes_sauvegarde(RegistreCommandes& registre);
 void enregistrer_commandes_packs(RegistreCommandes& registre);
+void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre);
 void enregistrer_commandes_membres(RegistreCommandes& registre);
 void enregistrer_commandes_papiers(RegistreCommandes& registre);
 void enregistrer_commandes_habitations(RegistreCommandes& registre);

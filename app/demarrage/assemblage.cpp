@@ -5,6 +5,7 @@
 #include "app/demarrage/preparation.h"
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
+#include "app/plateforme/volumes.h"
 #include "moteur/objets/services_foyer.h"
 
 namespace tarvik::app {
@@ -14,6 +15,7 @@ void inscrire_etats_du_programme(Etats& etats) {
     etats.enregistrer(std::make_shared<ServicesEnCours>());
     // Without a desktop to post to until the setup hook gives it one.
     etats.enregistrer(std::make_shared<EtatNotificationsSysteme>());
+    etats.enregistrer(volumes_du_systeme());
     // Go-bag items know the catalogue's kinds through this.
     etats.enregistrer(std::make_shared<foyer::ServicesGenresSac>(objets::services_genres_sac()));
 }
