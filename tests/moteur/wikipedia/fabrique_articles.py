@@ -15,7 +15,9 @@ main page is the W/mainPage redirect libzim makes.
 The bytes of each resource are in FOLDER/<name> (the last part of its path)."""
 
 import os
+import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "zim"))
 from fabrique_zim import Archive  # noqa: E402
@@ -26,7 +28,7 @@ PARIS = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Paris</title>
 <style>body { color: red }</style><script>alert("tête")</script></head>
 <body class="mw-body"><h1 id="titre">Paris</h1>
 <div class="infobox" style="float:right"><img src="../I/Tour.png" class="vignette" srcset="../I/Tour.png 2x"
- alt="Tour" width="48" height="48"></div>
+ alt="Tour" width="48" height="48"><img src="../I/absente.png" alt="absente"></div>
 <p>Voir <a href="Lyon" class="x">Lyon</a>, <a href="./Gare_de_Lyon#Histoire">la gare</a>,
 <a href="#cite_note-1">[1]</a>, <a href="https://fr.wikipedia.org/wiki/Paris">en ligne</a>,
 <a href="Aide:Sommaire">l'aide</a>, <a href="Cat%C3%A9gorie:Paris">la catégorie</a>,
@@ -45,7 +47,7 @@ def encyclopedie(dossier):
     a.redirection("Accueil", "Paris", titre="Accueil")
     a.principale = "Accueil"
     a.contenu("Octets", b"<p>caf\xe9 \xff fin</p>", titre="Octets")
-    a.contenu("Tour.png", ressource(dossier, "Tour.png", b"\x89PNG\r\n\x1a\n" + bytes(range(256))),
+    a.contenu("Tour.png", ressource(dossier, "Tour.png", png(3, 2)),
               titre="Tour Eiffel", mime="image/png", espace="I", groupe="ressources", devant=False)
     for nom, mime, octets in (("style.css", "text/css", b"p { margin: 0 }\n"),
                               ("logo.svg", "image/svg+xml",
@@ -69,6 +71,15 @@ def encyclopedie(dossier):
     b.contenu("Seul", "<p>seul</p>", titre="Seul")
     with open(os.path.join(dossier, "sans_accueil.zim"), "wb") as f:
         f.write(b.octets())
+
+
+def png(largeur, hauteur):
+    """A real PNG image (8-bit grey), so that a web view can decode it."""
+    def morceau(genre, donnees):
+        return struct.pack(">I", len(donnees)) + genre + donnees + struct.pack(">I", zlib.crc32(genre + donnees))
+    lignes = b"".join(b"\0" + bytes((40 * (x + y)) % 256 for x in range(largeur)) for y in range(hauteur))
+    return (b"\x89PNG\r\n\x1a\n" + morceau(b"IHDR", struct.pack(">IIBBBBB", largeur, hauteur, 8, 0, 0, 0, 0)) +
+            morceau(b"IDAT", zlib.compress(lignes)) + morceau(b"IEND", b""))
 
 
 def ressource(dossier, nom, octets):

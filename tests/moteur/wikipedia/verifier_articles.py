@@ -11,6 +11,7 @@ script or style element of the original page (read with python3-libzim) may
 appear. Prints one line per fault and "verifie N" at the end."""
 
 import sys
+from html.parser import HTMLParser
 
 import html5lib
 from libzim.reader import Archive
@@ -32,13 +33,35 @@ ATTRIBUTS = {"a": {"href", "hreflang"}, "bdo": {"dir"}, "blockquote": {"cite"},
              "thead": {"align", "char", "charoff"}, "tr": {"align", "char", "charoff"}}
 
 
-def textes_caches(octets):
-    arbre = html5lib.parse(octets, treebuilder="etree")
-    for e in arbre.iter():
-        if e.tag in (HTML + "script", HTML + "style"):
-            t = "".join(e.itertext()).strip()
+class TextesCaches(HTMLParser):
+    """The text of each script and style element of a whole page (the
+    standard library's parser: this only finds the texts to look for)."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.dans, self.textes = None, []
+
+    def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style"):
+            self.dans = []
+
+    def handle_endtag(self, tag):
+        if tag in ("script", "style") and self.dans is not None:
+            t = "".join(self.dans).strip()
             if len(t) >= 12:
-                yield t
+                self.textes.append(t)
+            self.dans = None
+
+    def handle_data(self, data):
+        if self.dans is not None:
+            self.dans.append(data)
+
+
+def textes_caches(octets):
+    p = TextesCaches()
+    p.feed(octets.decode("utf-8", "replace"))
+    p.close()
+    return p.textes
 
 
 def main(archive, dossier, base):
