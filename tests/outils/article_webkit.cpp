@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -37,8 +38,12 @@ public:
 class RepondeurWebKit final : public RepondeurSchema {
 public:
     explicit RepondeurWebKit(WebKitURISchemeRequest* r) : requete_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-    ~RepondeurWebKit() override { g_object_unref(requete_); }
+    ~RepondeurWebKit() override {
+        if (!repondu_) repondre({500, {}, Octets{}});
+        g_object_unref(requete_);
+    }
     void repondre(ReponseSchema reponse) override {
+        if (repondu_.exchange(true)) return;
         struct Fin {
             WebKitURISchemeRequest* requete;
             ReponseSchema reponse;
@@ -70,6 +75,7 @@ public:
 
 private:
     WebKitURISchemeRequest* requete_;
+    std::atomic<bool> repondu_{false};
 };
 
 // Reports every image of the article once the page has loaded.

@@ -70,23 +70,34 @@ struct Commande {
     std::optional<std::string> schema;  // the URL, in place of a command
 };
 
+// The answer of one scheme request, kept apart from the responder, which
+// the handler owns and may drop as soon as it has answered.
+struct AttenteSchema {
+    std::mutex mutex;
+    std::condition_variable signal;
+    std::optional<ReponseSchema> reponse;
+
+    ReponseSchema attendre() {
+        std::unique_lock v(mutex);
+        signal.wait(v, [this] { return reponse.has_value(); });
+        return std::move(*reponse);
+    }
+};
+
+// Dropped unanswered, it answers 500, as the shell's does.
 class RepondeurAttendu final : public RepondeurSchema {
 public:
+    explicit RepondeurAttendu(std::shared_ptr<AttenteSchema> a) : attente_(std::move(a)) {}
+    ~RepondeurAttendu() override { repondre({500, {}, Octets{}}); }
     void repondre(ReponseSchema r) override {
-        std::lock_guard v(mutex_);
-        reponse_ = std::move(r);
-        signal_.notify_all();
-    }
-    ReponseSchema attendre() {
-        std::unique_lock v(mutex_);
-        signal_.wait(v, [this] { return reponse_.has_value(); });
-        return std::move(*reponse_);
+        std::lock_guard v(attente_->mutex);
+        if (attente_->reponse) return;
+        attente_->reponse = std::move(r);
+        attente_->signal.notify_all();
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable signal_;
-    std::optional<ReponseSchema> reponse_;
+    std::shared_ptr<AttenteSchema> attente_;
 };
 
 Octets octets_du_corps(SourceOctets& corps) {
@@ -110,10 +121,9 @@ void demander_schema(const std::map<std::string, GestionnaireSchema>& schemas, c
     const std::size_t debut_chemin = url.find('/', separateur + 3);
     std::string chemin = debut_chemin == std::string::npos ? "" : url.substr(debut_chemin);
     chemin = chemin.substr(0, chemin.find_first_of("?#"));
-    auto attendu = std::make_unique<RepondeurAttendu>();
-    RepondeurAttendu& repondeur = *attendu;
-    gestionnaire->second(RequeteSchema{url, chemin, "GET", {}}, std::move(attendu));
-    ReponseSchema reponse = repondeur.attendre();
+    auto attente = std::make_shared<AttenteSchema>();
+    gestionnaire->second(RequeteSchema{url, chemin, "GET", {}}, std::make_unique<RepondeurAttendu>(attente));
+    ReponseSchema reponse = attente->attendre();
     const Octets corps = octets_du_corps(reponse.corps);
     if (c.sortie)
         std::ofstream(*c.sortie, std::ios::binary)
