@@ -17,9 +17,16 @@ trap 'rm -rf "$racine"' EXIT
 mkdir -p "$racine/maison"
 /usr/bin/python3 "$fabrique" "$racine/donnees/wikipedia" >/dev/null
 
-sortie="$(HOME="$racine/maison" XDG_RUNTIME_DIR="$racine" TMPDIR="$racine" ASAN_OPTIONS=detect_leaks=0 \
-  dbus-run-session -- timeout 120 "$outil" --racine "$racine" encyclopedie.zim A/Paris 2>"$racine/erreurs.txt")" ||
+# Its own session bus with an unlocked keyring of its own: the vault's key
+# goes to a real Secret Service, and no password prompt waits for an answer.
+export OUTIL="$outil" RACINE="$racine"
+sortie="$(HOME="$racine/maison" XDG_RUNTIME_DIR="$racine/maison" TMPDIR="$racine" ASAN_OPTIONS=detect_leaks=0 \
+  dbus-run-session -- sh -c '
+    printf essai | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    exec timeout 120 "$OUTIL" --racine "$RACINE" encyclopedie.zim A/Paris' 2>"$racine/erreurs.txt")" ||
   { cat "$racine/erreurs.txt" >&2; echo "article_webkit_test: the tool failed" >&2; exit 1; }
+# The session's own services may print on the same output.
+sortie="$(printf '%s\n' "$sortie" | grep -E '^(images|délai)' || printf '%s' "$sortie")"
 if [ "$sortie" != "images 3x2 0x0" ]; then
   cat "$racine/erreurs.txt" >&2
   echo "article_webkit_test: expected 'images 3x2 0x0', got '$sortie'" >&2
