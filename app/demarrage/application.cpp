@@ -12,6 +12,7 @@
 #include "app/masquage/masquage.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/schemas/pelmun.h"
+#include "app/wikipedia/schema_wikipedia.h"
 #include "app/versions/versions.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
@@ -33,6 +34,28 @@ void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir) {
     fs::remove_all(dossier, ec);  // remove_all removes a link itself, not its target
 }
 
+void enregistrer_schemas(Noyau& n, const Emplacements& emplacements,
+                         const std::function<void(std::string, GestionnaireSchema)>& enregistrer) {
+    // File and archive reads stay off the window's thread.
+    auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
+    enregistrer("pelmun", [chemins, &n](RequeteSchema requete, std::unique_ptr<RepondeurSchema> repondeur) {
+        std::shared_ptr<RepondeurSchema> r(std::move(repondeur));
+        n.execution().bloquant([chemins, requete = std::move(requete), r] {
+            r->repondre(servir_schema_pelmun(chemins->carte(), requete.chemin, requete.entete("Range")));
+        });
+    });
+    enregistrer("wikipedia", [&n](RequeteSchema requete, std::unique_ptr<RepondeurSchema> repondeur) {
+        std::shared_ptr<RepondeurSchema> r(std::move(repondeur));
+        n.execution().bloquant([&n, chemin = std::move(requete.chemin), r] {
+            // The state exists once the start-up loading has run.
+            const auto etat = n.etats().chercher<wikipedia::EtatWikipedia>();
+            r->repondre(etat ? servir_wikipedia(*etat, chemin)
+                             : ReponseSchema{404, {{"Access-Control-Allow-Origin", "*"}}, Octets{}});
+        });
+    });
+    enregistrer("relief", repondre_absent);
+}
+
 std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& coquille,
                                              const Emplacements& emplacements, std::string cle_invocation,
                                              std::shared_ptr<Trousseau> trousseau) {
@@ -40,17 +63,9 @@ std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& co
     Noyau& n = *noyau;
     inscrire_etats_du_programme(n.etats());
 
-    auto chemins = std::make_shared<Chemins>(Chemins{emplacements.racine, emplacements.donnees});
-    coquille->enregistrer_schema("pelmun", [chemins, &n](RequeteSchema requete,
-                                                         std::unique_ptr<RepondeurSchema> repondeur) {
-        // File reads stay off the window's thread.
-        std::shared_ptr<RepondeurSchema> r(std::move(repondeur));
-        n.execution().bloquant([chemins, requete = std::move(requete), r] {
-            r->repondre(servir_schema_pelmun(chemins->carte(), requete.chemin, requete.entete("Range")));
-        });
+    enregistrer_schemas(n, emplacements, [&coquille](std::string nom, GestionnaireSchema gestionnaire) {
+        coquille->enregistrer_schema(std::move(nom), std::move(gestionnaire));
     });
-    coquille->enregistrer_schema("wikipedia", repondre_absent);
-    coquille->enregistrer_schema("relief", repondre_absent);
     coquille->definir_commandes([&n](AppelPoste&& poste) { n.poster(std::move(poste)); });
     coquille->definir_preparation([&n, emplacements, trousseau = std::move(trousseau)] {
         // No desktop here can keep a window's content from screen captures.

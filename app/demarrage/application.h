@@ -17,6 +17,11 @@ namespace tarvik::app {
 // Removes <temporary folder>/tarvik-ouvertures (a link as a link); errors ignored.
 void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir);
 
+// The program's URI schemes and their answer functions, handed to
+// `enregistrer` (the shell's registration, or a tool that plays the web view).
+void enregistrer_schemas(Noyau& noyau, const Emplacements& emplacements,
+                         const std::function<void(std::string, GestionnaireSchema)>& enregistrer);
+
 // Builds the core over `coquille` and registers with it the program's
 // schemes, the command handler, `EtatOuvertures` and the setup hook, which
 // loads the shared states once the window exists.

@@ -8,10 +8,15 @@
 // body), --entete NAME=VALUE (repeatable), --sortie FILE (write a raw-bytes
 // answer there), --ouvrir URL (repeatable: the URLs are handed to the core
 // as one batch of opened files and links, as the shell does, just before
-// the command runs). Each answer is printed on its own line; the first error
+// the command runs). --schema URL in the place of a NAME and its JSON asks
+// the program's handler of that URL's scheme, as the web view would (GET),
+// and prints {"statut": N, "entetes": [[name, value], ...], "octets": N},
+// the body going to the file of a --sortie given before it. Each answer is printed on its own line; the first error
 // is printed and ends the run with status 1, as does a data root that
 // another process has open. Events and channel messages go
 // to the standard error stream.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,11 +24,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/demarrage/application.h"
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
@@ -60,11 +67,78 @@ struct Commande {
     std::vector<std::pair<std::string, std::string>> entetes;
     std::optional<std::string> sortie;
     std::vector<std::string> ouvertures;
+    std::optional<std::string> schema;  // the URL, in place of a command
 };
+
+// The answer of one scheme request, kept apart from the responder, which
+// the handler owns and may drop as soon as it has answered.
+struct AttenteSchema {
+    std::mutex mutex;
+    std::condition_variable signal;
+    std::optional<ReponseSchema> reponse;
+
+    ReponseSchema attendre() {
+        std::unique_lock v(mutex);
+        signal.wait(v, [this] { return reponse.has_value(); });
+        return std::move(*reponse);
+    }
+};
+
+// Dropped unanswered, it answers 500, as the shell's does.
+class RepondeurAttendu final : public RepondeurSchema {
+public:
+    explicit RepondeurAttendu(std::shared_ptr<AttenteSchema> a) : attente_(std::move(a)) {}
+    ~RepondeurAttendu() override { repondre({500, {}, Octets{}}); }
+    void repondre(ReponseSchema r) override {
+        std::lock_guard v(attente_->mutex);
+        if (attente_->reponse) return;
+        attente_->reponse = std::move(r);
+        attente_->signal.notify_all();
+    }
+
+private:
+    std::shared_ptr<AttenteSchema> attente_;
+};
+
+Octets octets_du_corps(SourceOctets& corps) {
+    if (auto* o = std::get_if<Octets>(&corps)) return std::move(*o);
+    auto& f = std::get<FichierOuvert>(corps);
+    Octets octets;
+    char tampon[65536];
+    for (ssize_t n; (n = ::read(f.fd, tampon, sizeof tampon)) > 0;) octets.insert(octets.end(), tampon, tampon + n);
+    return octets;
+}
+
+[[noreturn]] void usage(const std::string& raison);
+
+// Asks the scheme's handler for `url` and prints the answer's line.
+void demander_schema(const std::map<std::string, GestionnaireSchema>& schemas, const Commande& c) {
+    const std::string& url = *c.schema;
+    const std::size_t separateur = url.find("://");
+    if (separateur == std::string::npos) usage("--schema attend une adresse SCHEMA://HOTE/CHEMIN");
+    const auto gestionnaire = schemas.find(url.substr(0, separateur));
+    if (gestionnaire == schemas.end()) usage("aucun schéma enregistré pour " + url);
+    const std::size_t debut_chemin = url.find('/', separateur + 3);
+    std::string chemin = debut_chemin == std::string::npos ? "" : url.substr(debut_chemin);
+    chemin = chemin.substr(0, chemin.find_first_of("?#"));
+    auto attente = std::make_shared<AttenteSchema>();
+    gestionnaire->second(RequeteSchema{url, chemin, "GET", {}}, std::make_unique<RepondeurAttendu>(attente));
+    ReponseSchema reponse = attente->attendre();
+    const Octets corps = octets_du_corps(reponse.corps);
+    if (c.sortie)
+        std::ofstream(*c.sortie, std::ios::binary)
+            .write(reinterpret_cast<const char*>(corps.data()), static_cast<std::streamsize>(corps.size()));
+    nlohmann::ordered_json ligne;
+    ligne["statut"] = reponse.statut;
+    ligne["entetes"] = nlohmann::ordered_json::array();
+    for (const auto& [nom, valeur] : reponse.entetes) ligne["entetes"].push_back({nom, valeur});
+    ligne["octets"] = corps.size();
+    std::cout << ligne.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+}
 
 [[noreturn]] void usage(const std::string& raison) {
     std::cerr << "tarvik-commande : " << raison << "\n"
-              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] NOM '{json}' ...\n";
+              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] NOM '{json}' | --schema URL ...\n";
     std::exit(2);
 }
 
@@ -90,6 +164,11 @@ int main(int argc, char** argv) {
         else if (a == "--corps") courante.corps = valeur();
         else if (a == "--sortie") courante.sortie = valeur();
         else if (a == "--ouvrir") courante.ouvertures.push_back(valeur());
+        else if (a == "--schema") {
+            courante.schema = valeur();
+            commandes.push_back(std::move(courante));
+            courante = Commande{};
+        }
         else if (a == "--entete") {
             const std::string e = valeur();
             const auto egal = e.find('=');
@@ -118,7 +197,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::map<std::string, GestionnaireSchema> schemas;
+    enregistrer_schemas(*noyau, emplacements, [&schemas](std::string nom, GestionnaireSchema g) {
+        schemas.emplace(std::move(nom), std::move(g));
+    });
+
     for (Commande& c : commandes) {
+        if (c.schema) {
+            demander_schema(schemas, c);
+            continue;
+        }
         if (!c.ouvertures.empty()) recevoir_ouvertures(noyau->etats(), noyau->pont().get(), c.ouvertures, domaine_liens());
         auto attente = std::make_shared<Attente>();
         Corps corps = c.corps ? Corps::depuis_octets(lire(*c.corps)) : Corps::depuis_json(c.arguments);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <future>
+#include <thread>
 
 #include "app/demarrage/arret.h"
 #include "app/ouvertures/ouvertures.h"
@@ -19,8 +20,13 @@ using test::RepondeurEnregistreur;
 
 class RepondeurSchemaEssai final : public RepondeurSchema {
 public:
-    void repondre(ReponseSchema r) override { promesse.set_value(std::move(r)); }
+    explicit RepondeurSchemaEssai(std::thread::id* f) : fil(f) {}
+    void repondre(ReponseSchema r) override {
+        *fil = std::this_thread::get_id();  // read once the promise is kept
+        promesse.set_value(std::move(r));
+    }
     std::promise<ReponseSchema> promesse;
+    std::thread::id* fil;
 };
 
 class Application : public ::testing::Test {
@@ -30,7 +36,7 @@ protected:
         noyau = assembler_application(coquille, {dossier.chemin(), dossier / "donnees"}, "cle");
     }
     ReponseSchema demander(const std::string& schema, std::string chemin, Entetes entetes = {}) {
-        auto repondeur = std::make_unique<RepondeurSchemaEssai>();
+        auto repondeur = std::make_unique<RepondeurSchemaEssai>(&dernier_fil);
         auto futur = repondeur->promesse.get_future();
         coquille->schemas.at(schema)(RequeteSchema{schema + "://localhost" + chemin, chemin, "GET", std::move(entetes)},
                                      std::move(repondeur));
@@ -47,6 +53,7 @@ protected:
     tarvik::test::DossierTemporaire dossier;
     std::shared_ptr<CoquilleEssai> coquille = std::make_shared<CoquilleEssai>();
     std::unique_ptr<Noyau> noyau;
+    std::thread::id dernier_fil;  // where the last scheme answer came from
 };
 
 TEST_F(Application, SchemesAreRegisteredInOrderAndAnswerFromTheirOwnThreads) {
@@ -55,6 +62,7 @@ TEST_F(Application, SchemesAreRegisteredInOrderAndAnswerFromTheirOwnThreads) {
     EXPECT_EQ(tuile.statut, 206);
     EXPECT_EQ(std::get<Octets>(tuile.corps), (Octets{'2', '3', '4'}));
     EXPECT_EQ(demander("wikipedia", "/A/Eau").statut, 404);
+    EXPECT_NE(dernier_fil, std::this_thread::get_id()) << "an archive is never read on the window's thread";
     EXPECT_EQ(demander("relief", "/12/1/2.png").statut, 404);
 }
 
