@@ -343,8 +343,8 @@ nlohmann::ordered_json Ordinateur::telecharger() {
     }
     emettre(charge);
     auto travail = [soi = shared_from_this(), m = std::move(m)]() mutable { soi->telecharger_installeur(std::move(m)); };
-    if (lancer_telechargement) lancer_telechargement(std::move(travail));
-    else if (!lancer_fil("téléchargement de la mise à jour", travail)) travail();
+    // A thread of its own: the download may outlast the command by far.
+    if (!lancer_fil("téléchargement de la mise à jour", travail)) travail();
     return charge;
 }
 

@@ -89,8 +89,6 @@ public:
     // Stops the program's services (exit clean-up), then restarts it.
     std::function<void()> arreter_services;
     std::function<void()> redemarrer;
-    // Runs the download detached from the command (a thread of its own).
-    std::function<void(std::function<void()>)> lancer_telechargement;
 
 private:
     void emettre(const nlohmann::ordered_json& etat) const;
