@@ -258,6 +258,11 @@ TEST_F(Versions, TheStateMovesAsTheTransitionTableSays) {
         {"disponible", Action::installer, Flux::nouvelle, "disponible", false, "Aucune nouvelle version téléchargée."},
         {"echec", Action::installer, Flux::nouvelle, "echec", false, "Aucune nouvelle version téléchargée."},
         {"prete", Action::installer, Flux::nouvelle, "installation", true, nullptr},
+        // The restart double returns: the state stays where a real restart leaves it.
+        {"installation", Action::verifier, Flux::aucune, "installation", false, nullptr},
+        {"installation", Action::telecharger, Flux::nouvelle, "installation", false,
+         "Aucune nouvelle version à télécharger."},
+        {"installation", Action::installer, Flux::nouvelle, "installation", false, "Aucune nouvelle version téléchargée."},
     };
     const fs::path sig = cles.signer(fichier_build);
     const auto regler_flux = [&](Flux f, const std::string& chemin = "/build") {
@@ -282,11 +287,13 @@ TEST_F(Versions, TheStateMovesAsTheTransitionTableSays) {
             regler_flux(Flux::panne);
             o->verifier();
         }
-        if (depuis == "disponible" || depuis == "prete" || depuis == "telechargement" || depuis == "echec") {
+        if (depuis == "disponible" || depuis == "prete" || depuis == "telechargement" || depuis == "echec" ||
+            depuis == "installation") {
             regler_flux(Flux::nouvelle, depuis == "echec" ? "/absent" : depuis == "telechargement" ? "/retenu" : "/build");
             o->verifier();
         }
-        if (depuis == "prete" || depuis == "echec") o->telecharger(), attendre_fin(o);
+        if (depuis == "prete" || depuis == "echec" || depuis == "installation") o->telecharger(), attendre_fin(o);
+        if (depuis == "installation") o->installer();
         const int avant_build = demandes_build;
         if (depuis == "telechargement") {
             o->telecharger();
@@ -325,7 +332,7 @@ TEST_F(Versions, TheStateMovesAsTheTransitionTableSays) {
             EXPECT_EQ(apres["total"], 0);
             EXPECT_EQ(apres["version"], vers == "a-jour" ? nlohmann::json(nullptr) : nlohmann::json("0.2.0"));
         }
-        if (depuis == "manuelle" || depuis == "telechargement" || depuis == "prete") {
+        if (depuis == "manuelle" || depuis == "telechargement" || depuis == "prete" || depuis == "installation") {
             EXPECT_EQ(demandes_flux, flux_avant) << "a check that must not run asked the feed";
         }
         if (depuis == "telechargement") {
