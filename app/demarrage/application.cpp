@@ -77,10 +77,7 @@ std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& co
 
 void preparer_plugins(Noyau& noyau, const ContexteApplication& contexte, bool automatique,
                       std::function<void()> redemarrer) {
-    ReglagesOrdinateur reglages;
-    reglages.mise_a_jour = contexte.mise_a_jour;
-    reglages.version_courante = contexte.version;
-    reglages.architecture = architecture_du_programme();
+    ReglagesOrdinateur reglages = reglages_ordinateur(contexte);
     if (auto exe = chemin_executable()) reglages.executable = *exe;
     const Etats& etats = noyau.etats();
     preparer_plugin_versions(noyau, std::move(reglages), automatique, [&etats] { arreter_services(etats); },

@@ -6,6 +6,8 @@
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/plateforme/volumes.h"
+#include "app/plateforme/contexte.h"
+#include "app/versions/versions.h"
 #include "moteur/objets/services_foyer.h"
 
 namespace tarvik::app {
@@ -30,6 +32,8 @@ std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::sh
     // The window's setup hook reads this before the loading; so does the core alone.
     lire_interrupteur_rapports(emplacements.donnees);
     charger_etats_au_demarrage(*noyau, emplacements, std::move(trousseau));
+    // A root given from outside is a copy that never updates itself.
+    preparer_plugin_versions(*noyau, reglages_ordinateur(construire_contexte_application()), false, {}, {});
     return noyau;
 }
 

@@ -87,10 +87,37 @@ SignatureMinisign lire_signature(std::string_view texte) {
     return s;
 }
 
-void verifier_signature(const ClePubliqueMinisign& cle, const SignatureMinisign& s,
-                        std::span<const std::uint8_t> donnees) {
+void verifier_commentaire_signe(const ClePubliqueMinisign& cle, const SignatureMinisign& s) {
     initialiser_sodium();
     if (s.id_cle != cle.id) throw Erreur("signature faite avec une autre clé que celle de Tarvik");
+    // The trusted comment is signed together with the signature.
+    std::vector<std::uint8_t> global(s.signature.begin(), s.signature.end());
+    global.insert(global.end(), s.commentaire_fiable.begin(), s.commentaire_fiable.end());
+    if (crypto_sign_verify_detached(s.signature_globale.data(), global.data(), global.size(), cle.cle.data()) != 0)
+        throw Erreur("commentaire signé de la mise à jour invalide");
+}
+
+std::optional<std::string> version_signee(std::string_view commentaire) {
+    static constexpr std::string_view prefixe = "version:";
+    std::optional<std::string> version;
+    while (true) {
+        const std::size_t tab = commentaire.find('\t');
+        const std::string_view champ = commentaire.substr(0, tab);
+        if (champ.starts_with(prefixe)) {
+            const std::string_view v = champ.substr(prefixe.size());
+            if (version && *version != v) return std::nullopt;
+            version = std::string(v);
+        }
+        if (tab == std::string_view::npos) break;
+        commentaire.remove_prefix(tab + 1);
+    }
+    if (version && version->empty()) return std::nullopt;
+    return version;
+}
+
+void verifier_signature(const ClePubliqueMinisign& cle, const SignatureMinisign& s,
+                        std::span<const std::uint8_t> donnees) {
+    verifier_commentaire_signe(cle, s);
     bool valide;
     if (s.prehachee) {
         std::uint8_t empreinte[crypto_generichash_BYTES_MAX];
@@ -100,11 +127,6 @@ void verifier_signature(const ClePubliqueMinisign& cle, const SignatureMinisign&
         valide = crypto_sign_verify_detached(s.signature.data(), donnees.data(), donnees.size(), cle.cle.data()) == 0;
     }
     if (!valide) throw Erreur("signature de la mise à jour invalide");
-    // The trusted comment is signed together with the signature.
-    std::vector<std::uint8_t> global(s.signature.begin(), s.signature.end());
-    global.insert(global.end(), s.commentaire_fiable.begin(), s.commentaire_fiable.end());
-    if (crypto_sign_verify_detached(s.signature_globale.data(), global.data(), global.size(), cle.cle.data()) != 0)
-        throw Erreur("commentaire signé de la mise à jour invalide");
 }
 
 }  // namespace tarvik::app

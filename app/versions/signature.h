@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ ClePubliqueMinisign lire_cle_publique(std::string_view texte);
 // The signature from the Base64 text of a minisign signature file, or from
 // the file's own text. Throws Erreur when malformed.
 SignatureMinisign lire_signature(std::string_view texte);
+
+// Throws Erreur unless `signature` names `cle` and its trusted comment is
+// signed by it (the global signature): what the feed can be checked for
+// before the build is fetched.
+void verifier_commentaire_signe(const ClePubliqueMinisign& cle, const SignatureMinisign& signature);
+
+// The version a trusted comment names: its tab-separated field "version:<v>"
+// ("version:0.1.64" as `minisign -t` writes it). Nothing when no field, or
+// fields that disagree.
+std::optional<std::string> version_signee(std::string_view commentaire_fiable);
 
 // Throws Erreur unless `signature` is by `cle` over `donnees`, trusted comment included.
 void verifier_signature(const ClePubliqueMinisign& cle, const SignatureMinisign& signature,

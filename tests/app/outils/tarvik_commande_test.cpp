@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/coffre/coffre.h"
+#include "app/commandes/permissions.h"
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/plateforme/trousseau_memoire.h"
@@ -104,6 +105,45 @@ TEST(TarvikCommande, OpenedUrlsReachTheQueueBeforeTheCommand) {
     EXPECT_EQ(s.texte, R"([{"id":"1","genre":"gpx","nom":"trace.gpx"}])"
                        "\n6 octets écrits dans " + sortie + "\nnull\n" +
                        R"([{"id":"3","genre":"lien","nom":"","lien":"tarvik://sos"}])" "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A copy given its data root never updates itself: the core without a
+// window answers the update plugin in manual mode, and a check does nothing.
+TEST(TarvikCommande, TheDesktopUpdatePluginAnswersInManualMode) {
+    using namespace tarvik::app;
+    const std::string manuelle =
+        R"({"etat":"manuelle","version":null,"fait":0,"total":0,"message":null,"verifie_le_ms":0})" "\n";
+    {
+        tarvik::test::DossierTemporaire racine;
+        const Sortie s = executer("--racine '" + racine.chemin().string() +
+                                  "' 'plugin:versions|etat' '{}' 'plugin:versions|verifier' '{}'");
+        EXPECT_EQ(s.statut, 0);
+        EXPECT_EQ(s.texte, manuelle + manuelle);
+    }
+    tarvik::test::DossierTemporaire racine;
+    auto pont = std::make_shared<test::PontEnregistreur>();
+    const std::string cle = nouvelle_cle_invocation();
+    auto noyau = assembler_noyau({racine.chemin(), racine / "donnees"}, pont, cle, std::make_shared<TrousseauMemoire>());
+    const std::size_t avant = [&] {
+        std::lock_guard v(pont->mutex_);
+        return pont->evenements.size();
+    }();
+    for (const char* nom : {"plugin:versions|verifier", "plugin:versions|telecharger"}) {
+        auto r = std::make_shared<test::RepondeurEnregistreur>();
+        noyau->poster({cle, std::string(adresse_interface) + "index.html", "main", test::appel_json(nom, {}, r)});
+        ASSERT_TRUE(r->attendre()) << nom;
+        if (std::string(nom).ends_with("verifier")) {
+            EXPECT_EQ(r->texte() + "\n", manuelle);
+        }
+        else EXPECT_EQ(r->erreur(), "Aucune nouvelle version à télécharger.");
+    }
+    std::lock_guard v(pont->mutex_);
+    for (std::size_t i = avant; i < pont->evenements.size(); ++i)
+        EXPECT_NE(pont->evenements[i].first, "tarvik-version-ordinateur") << "a manual copy announced its update state";
 }
 
 }  // namespace
