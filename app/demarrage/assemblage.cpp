@@ -5,8 +5,8 @@
 #include "app/demarrage/preparation.h"
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
-#include "app/plateforme/volumes.h"
 #include "app/plateforme/contexte.h"
+#include "app/plateforme/volumes.h"
 #include "app/versions/versions.h"
 #include "moteur/objets/services_foyer.h"
 
