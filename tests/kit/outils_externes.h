@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarvik::test {
 
@@ -46,6 +48,26 @@ inline void exiger_python_cryptography() {
     ASSERT_TRUE(std::filesystem::exists(python_systeme)) << "python3 missing: run scripts/installer";
     ASSERT_EQ(lancer(std::string(python_systeme) + " -c 'import cryptography' 2>&1").code, 0)
         << "python3-cryptography missing: run scripts/installer";
+}
+
+// Runs a test script written against python3-libzim with `dossier` as its
+// operand; answers the JSON lines it prints (libzim prints lines of its
+// own). A missing python3-libzim or a failed script fails the test.
+inline std::vector<std::string> lignes_libzim(const std::filesystem::path& script, const std::filesystem::path& dossier) {
+    std::vector<std::string> lignes;
+    if (lancer(std::string(python_systeme) + " -c 'import libzim' 2>&1").code != 0) {
+        ADD_FAILURE() << "python3-libzim missing: run scripts/installer";
+        return lignes;
+    }
+    const auto s = lancer(std::string(python_systeme) + " " + guillemets(script.string()) + " " +
+                          guillemets(dossier.string()) + " 2>/dev/null");
+    if (s.code != 0) ADD_FAILURE() << script << ": " << s.texte;
+    for (std::size_t debut = 0; debut < s.texte.size();) {
+        const std::size_t fin = std::min(s.texte.find('\n', debut), s.texte.size());
+        if (s.texte[debut] == '{') lignes.push_back(s.texte.substr(debut, fin - debut));
+        debut = fin + 1;
+    }
+    return lignes;
 }
 
 inline void exiger_sqlcipher() {

@@ -5,6 +5,7 @@
 //              | chercher F NS CHEMIN | meta F CLE | titre F P | titres F
 //              | contenu F I | blob F C B
 //              | texte | corps | plier | passages TITRE   (HTML on standard input)
+//              | passages-wikipedia DONNEES fr|en QUESTION
 //
 // One JSON value per line on standard output (contenu and blob: the raw
 // bytes; the text subcommands are those of tarvik-texte). A failure prints the error's whole text as the last line and exits
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/wikipedia/passages_wikipedia.h"
 #include "moteur/zim/zim.h"
 #include "tests/outils/zim_texte.h"
 
@@ -31,7 +34,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: tarvik-zim entete F | entree F I | suivre F I | entrees F | chercher F NS CHEMIN\n"
     "                  | meta F CLE | titre F P | titres F | contenu F I | blob F C B\n"
-    "                  | texte | corps | plier | passages TITRE  (HTML on standard input)\n";
+    "                  | texte | corps | plier | passages TITRE  (HTML on standard input)\n"
+    "                  | passages-wikipedia DONNEES fr|en QUESTION\n";
 
 struct MauvaisArguments {};
 
@@ -134,6 +138,34 @@ int executer(const std::vector<std::string_view>& args) {
     return 0;
 }
 
+// The assistant's excerpts from the installed archives of DONNEES/wikipedia
+// (indexes under DONNEES/index), as one JSON array of passages.
+std::optional<int> passages_wikipedia(const std::vector<std::string_view>& args) {
+    if (args.empty() || args[0] != "passages-wikipedia") return std::nullopt;
+    if (args.size() != 4 || (args[2] != "fr" && args[2] != "en")) throw MauvaisArguments{};
+    const fs::path donnees{std::string(args[1])};
+    std::vector<fs::path> chemins;
+    for (const auto& f : wikipedia::archives_wikipedia(donnees)) chemins.push_back(donnees / "wikipedia" / f);
+    const auto archives = wikipedia::wikipedias_disponibles(chemins, donnees / "index");
+    const Langue langue = args[2] == "en" ? Langue::anglais : Langue::francais;
+    auto liste = ordered_json::array();
+    for (const auto& p : wikipedia::passages_wikipedia(args[3], langue, archives)) {
+        ordered_json o;
+        o["id"] = p.id;
+        o["document_id"] = p.document_id;
+        o["titre"] = p.titre;
+        o["annee"] = p.annee ? ordered_json(*p.annee) : ordered_json(nullptr);
+        o["langue"] = p.langue;
+        o["page"] = p.page ? ordered_json(*p.page) : ordered_json(nullptr);
+        o["repere"] = p.repere ? ordered_json(*p.repere) : ordered_json(nullptr);
+        o["texte"] = p.texte;
+        o["score"] = p.score;
+        liste.push_back(std::move(o));
+    }
+    ligne(liste);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +175,7 @@ int main(int argc, char** argv) {
                                                  std::cerr))
         return *statut;
     try {
+        if (const auto statut = passages_wikipedia(args)) return *statut;
         return executer(args);
     } catch (const MauvaisArguments&) {
         std::cerr << USAGE;

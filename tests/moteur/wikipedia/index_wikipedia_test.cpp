@@ -60,18 +60,10 @@ class IndexWikipedia : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         sources_ = new test::DossierTemporaire;
-        ASSERT_EQ(test::lancer(std::string(test::python_systeme) + " -c 'import libzim' 2>&1").code, 0)
-            << "python3-libzim missing: run scripts/installer";
-        const auto s = test::lancer(std::string(test::python_systeme) + " " +
-                                    test::guillemets((scripts / "ecrire_index_libzim.py").string()) + " " +
-                                    test::guillemets(sources_->chemin().string()) + " 2>/dev/null");
-        ASSERT_EQ(s.code, 0) << s.texte;
-        std::istringstream flux(s.texte);
-        for (std::string l; std::getline(flux, l);)
-            if (l.starts_with("{")) {
-                const auto j = json::parse(l);
-                devant_[j["nom"]] = j["devant"].get<std::vector<std::string>>();
-            }
+        for (const auto& l : test::lignes_libzim(scripts / "ecrire_index_libzim.py", sources_->chemin())) {
+            const auto j = json::parse(l);
+            devant_[j["nom"]] = j["devant"].get<std::vector<std::string>>();
+        }
     }
     static void TearDownTestSuite() {
         delete sources_;
