@@ -1,11 +1,12 @@
 // The library's reading commands: each opens its own read-only connection
 // to the library index (with the personal base when the data folder is
 // open) for the length of the call.
+#include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/toutes.h"
+#include "moteur/bibliotheque/documents_personnels.h"
 #include "moteur/bibliotheque/lecture.h"
 #include "moteur/bibliotheque/sources.h"
-#include "moteur/chiffrement/dossiers_proteges.h"
 
 namespace tarvik::app {
 
@@ -19,12 +20,17 @@ void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
     registre.enregistrer("sources", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto chemins = c.etat<Chemins>("chemins");
         auto sources = bibliotheque::lire_registre_sources(chemins->registre_sources());
-        const auto cle = chiffrement::cle_du_chemin(chemins->donnees);
-        const bool ouverte = cle.etat == chiffrement::CleDossier::Etat::Ouverte && cle.cle;
-        const auto personnelles = bibliotheque::lire_registre_personnel(chemins->donnees, ouverte ? &*cle.cle : nullptr);
+        const auto personnelles = bibliotheque::documents_personnels(chemins->donnees);
         sources.insert(sources.end(), personnelles.begin(), personnelles.end());
         auto liste = nlohmann::ordered_json::array();
         for (const auto& s : sources) liste.push_back(bibliotheque::serialiser_source(s));
+        return liste;
+    });
+
+    registre.enregistrer("documents_personnels", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        auto liste = nlohmann::ordered_json::array();
+        for (const auto& s : bibliotheque::documents_personnels(c.etat<EtatImport>("import")->donnees))
+            liste.push_back(bibliotheque::serialiser_source(s));
         return liste;
     });
 

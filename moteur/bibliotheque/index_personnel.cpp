@@ -1,11 +1,14 @@
 #include "moteur/bibliotheque/index_personnel.h"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::bibliotheque {
 
@@ -29,6 +32,42 @@ void preparer_index_personnel(base::Connexion& connexion) {
     connexion.executer(
         "INSERT INTO sqlite_sequence (name, seq) SELECT 'passages', 1099511627775 "
         "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'passages');");
+}
+
+std::string slug_document(std::string_view titre) {
+    const std::string bas = minuscules(titre);
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(bas.data());
+    const auto taille = static_cast<std::int32_t>(bas.size());
+    std::string slug;
+    for (std::int32_t i = 0; i < taille;) {
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            slug += static_cast<char>(c);
+        } else if (const char* lettres = c >= 0 ? lettres_sans_accent(static_cast<char32_t>(c)) : nullptr) {
+            slug += lettres;
+        } else if (!slug.empty() && slug.back() != '-') {
+            slug += '-';
+        }
+    }
+    if (slug.size() > 50) slug.resize(50);
+    while (!slug.empty() && slug.back() == '-') slug.pop_back();
+    return slug.empty() ? "document" : slug;
+}
+
+std::string identifiant_document_personnel(base::Connexion& connexion, const std::vector<Source>& sources,
+                                           std::string_view titre) {
+    const std::string base = "perso-" + slug_document(titre);
+    auto existe = connexion.preparer("SELECT EXISTS (SELECT 1 FROM documents WHERE id = ?1)");
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string candidat = n == 1 ? base : base + "-" + std::to_string(n);
+        const bool au_registre =
+            std::any_of(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == candidat; });
+        if (au_registre) continue;
+        existe.reinitialiser();
+        existe.lier(1, candidat).pas();
+        if (existe.entier(0) == 0) return candidat;
+    }
 }
 
 std::vector<std::vector<std::string>> lire_csv(std::string_view t) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/bibliotheque/sources.h"
 #include "moteur/commun/secret.h"
 
 namespace tarvik::bibliotheque {
@@ -28,6 +29,16 @@ void preparer_index_personnel(base::Connexion& connexion);
 // row names no file); a missing registry has no rows. A read, decryption or
 // CSV failure throws.
 std::vector<std::string> fichiers_registre_personnel(const fs::path& donnees, const Cle32& cle);
+
+// The slug of a title that names a new document: lower case, French
+// accents folded, any other character a hyphen, runs of hyphens one, at
+// most 50 characters, "document" when nothing is left.
+std::string slug_document(std::string_view titre);
+
+// "perso-<slug>", or the first of "perso-<slug>-2", "-3"... that neither
+// the base's `documents` nor the registry `sources` already holds.
+std::string identifiant_document_personnel(base::Connexion& connexion, const std::vector<Source>& sources,
+                                           std::string_view titre);
 
 // The CSV records of a text (RFC 4180: commas, double quotes, CRLF or LF).
 std::vector<std::vector<std::string>> lire_csv(std::string_view texte);

@@ -9,6 +9,8 @@
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/erreurs_partagees.h"
+#include "moteur/commun/fichiers.h"
 
 namespace tarvik::bibliotheque {
 
@@ -72,8 +74,48 @@ std::vector<Source> lire_registre_personnel(const fs::path& donnees, const Cle32
     try {
         return sources_du_csv(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
     } catch (const Erreur& e) {
-        throw e.avec_contexte(chemin.string());
+        throw erreur_registre_personnel(e);
     }
+}
+
+namespace {
+
+void ajouter_champ(std::string& texte, std::string_view champ) {
+    if (champ.find_first_of(",\"\r\n") == std::string_view::npos) {
+        texte += champ;
+        return;
+    }
+    texte += '"';
+    for (char c : champ) {
+        if (c == '"') texte += '"';
+        texte += c;
+    }
+    texte += '"';
+}
+
+}  // namespace
+
+std::string texte_registre(const std::vector<Source>& sources) {
+    std::string texte;
+    if (sources.empty()) return texte;
+    auto ajouter_ligne = [&](const auto& champs) {
+        for (std::size_t i = 0; i < champs.size(); ++i) {
+            if (i) texte += ',';
+            ajouter_champ(texte, champs[i]);
+        }
+        texte += '\n';
+    };
+    ajouter_ligne(colonnes_source);
+    for (const auto& s : sources) ajouter_ligne(s.champs);
+    return texte;
+}
+
+void ecrire_registre_personnel(const fs::path& donnees, const std::vector<Source>& sources, const Cle32* cle) {
+    const fs::path chemin = chemin_registre_personnel(donnees);
+    creer_dossiers_prives(chemin.parent_path());
+    const std::string texte = texte_registre(sources);
+    chiffrement::ecrire_fichier_protege(
+        chemin, std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()), cle);
 }
 
 }  // namespace tarvik::bibliotheque

@@ -43,4 +43,13 @@ std::vector<Source> lire_registre_sources(const fs::path& chemin);
 // encrypted; no file: no rows.
 std::vector<Source> lire_registre_personnel(const fs::path& donnees, const Cle32* cle);
 
+// The registry's CSV text: the header of the 13 columns, then one record
+// per row, fields quoted only when they hold a comma, a double quote, CR or
+// LF, every line ended by LF; no rows is the empty text, without a header.
+std::string texte_registre(const std::vector<Source>& sources);
+
+// Replaces the personal registry (atomic, mode 0600), encrypted with `cle`
+// when one is given; its folder is created when missing.
+void ecrire_registre_personnel(const fs::path& donnees, const std::vector<Source>& sources, const Cle32* cle);
+
 }  // namespace tarvik::bibliotheque

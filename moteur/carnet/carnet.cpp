@@ -40,22 +40,6 @@ void ajouter(std::string& sortie, UChar32 c) {
     sortie.append(tampon, static_cast<std::size_t>(n));
 }
 
-const char* pli(UChar32 c) {
-    switch (c) {
-        case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
-        case U'æ': return "ae";
-        case U'ç': return "c";
-        case U'è': case U'é': case U'ê': case U'ë': return "e";
-        case U'í': case U'î': case U'ï': return "i";
-        case U'ñ': return "n";
-        case U'ó': case U'ô': case U'õ': case U'ö': return "o";
-        case U'ù': case U'ú': case U'û': case U'ü': return "u";
-        case U'ÿ': return "y";
-        case U'œ': return "oe";
-        default: return nullptr;
-    }
-}
-
 // The pieces of `texte` between Unicode White_Space characters, empty ones skipped.
 std::vector<std::string> mots(std::string_view texte) {
     std::vector<std::string> sortie;
@@ -157,7 +141,7 @@ std::string plier_carnet(std::string_view texte) {
     for (int32_t i = 0; i < n;) {
         UChar32 c;
         U8_NEXT(s, i, n, c);
-        if (const char* p = pli(c)) sortie += p;
+        if (const char* p = lettres_sans_accent(static_cast<char32_t>(c))) sortie += p;
         else ajouter(sortie, c < 0 ? 0xFFFD : c);
     }
     return sortie;

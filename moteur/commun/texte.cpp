@@ -88,6 +88,22 @@ std::string mots_joints(std::string_view plie) {
 
 }  // namespace
 
+const char* lettres_sans_accent(char32_t c) {
+    switch (c) {
+        case U'à': case U'á': case U'â': case U'ã': case U'ä': return "a";
+        case U'æ': return "ae";
+        case U'ç': return "c";
+        case U'è': case U'é': case U'ê': case U'ë': return "e";
+        case U'í': case U'î': case U'ï': return "i";
+        case U'ñ': return "n";
+        case U'ó': case U'ô': case U'õ': case U'ö': return "o";
+        case U'ù': case U'ú': case U'û': case U'ü': return "u";
+        case U'ÿ': return "y";
+        case U'œ': return "oe";
+        default: return nullptr;
+    }
+}
+
 bool est_alphanumerique(char32_t c) {
     if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const auto point = static_cast<UChar32>(c);

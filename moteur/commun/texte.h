@@ -29,6 +29,11 @@ std::string normaliser_texte(std::string_view texte);
 // digits and single spaces in the form the keyword lists are written in.
 std::string replier_accents(std::string_view texte);
 
+// The ASCII letters of a lower-case Latin letter with an accent or a
+// ligature: à á â ã ä, æ, ç, è-ë, í î ï, ñ, ó ô õ ö, ù-ü, ÿ, œ give a, ae,
+// c, e, i, n, o, u, y, oe; nullptr for any other character.
+const char* lettres_sans_accent(char32_t c);
+
 // True when `texte` is well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool est_utf8_valide(std::string_view texte);

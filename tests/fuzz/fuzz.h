@@ -112,7 +112,9 @@ public:
         return static_cast<std::int64_t>(v);
     }
     std::string texte() {
-        const std::size_t n = std::min<std::size_t>(octet() % 48, n_ - std::min(i_, n_));
+        // The length byte is read first: the room left is what follows it.
+        const std::size_t voulu = octet() % 48;
+        const std::size_t n = std::min<std::size_t>(voulu, n_ - std::min(i_, n_));
         std::string t(reinterpret_cast<const char*>(d_ + i_), n);
         i_ += n;
         return t;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
@@ -19,6 +20,7 @@ class CommandesBibliotheque : public ::testing::Test {
 protected:
     CommandesBibliotheque() {
         banc.etats.enregistrer(std::make_shared<Chemins>(Chemins{racine(), donnees()}));
+        banc.etats.enregistrer(std::make_shared<EtatImport>(racine(), donnees(), nullptr));
         for (std::size_t i = 0; i < Cle32::taille; ++i) cle.data()[i] = static_cast<std::uint8_t>(200 - i);
     }
     fs::path racine() const { return dossier.chemin() / "racine"; }
@@ -97,6 +99,29 @@ TEST_F(CommandesBibliotheque, SourcesReadTheDataFolderFirstThenTheRootThenThePer
     r = banc.appeler("sources");
     ASSERT_TRUE(r.erreur);
     EXPECT_NE(r.erreur->find("colonne « domaine » absente"), std::string::npos) << *r.erreur;
+}
+
+TEST_F(CommandesBibliotheque, PersonalDocumentsAreTheRegistryRowsInOrderReadWithTheOpenFoldersKey) {
+    auto r = banc.appeler("documents_personnels");
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    EXPECT_EQ(r.texte, "[]");
+
+    chiffrement::enregistrer_dossier_protege(donnees(), &cle);
+    const std::string perso = entete + "perso-b,B,,,,,,,,,,import-personnel/perso-b.md,\n" +
+                              "perso-a,A,foyer,fr,,,Usage personnel,,non,,2024-05-01,import-personnel/perso-a.txt,\n";
+    chiffrement::ecrire_fichier_protege(donnees() / "import-personnel/registre.csv",
+                                        std::span(reinterpret_cast<const std::uint8_t*>(perso.data()), perso.size()), &cle);
+    r = banc.appeler("documents_personnels");
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    ASSERT_EQ(r.resultat->size(), 2u);
+    EXPECT_EQ((*r.resultat)[0]["id"], "perso-b");
+    EXPECT_EQ((*r.resultat)[1]["fichier"], "import-personnel/perso-a.txt");
+    EXPECT_TRUE(r.texte.starts_with(R"([{"id":"perso-b","titre":"B","domaine":)")) << r.texte;
+
+    chiffrement::enregistrer_dossier_protege(donnees(), nullptr);
+    r = banc.appeler("documents_personnels");
+    ASSERT_TRUE(r.erreur);
+    EXPECT_NE(r.erreur->find("est chiffré et la clé n'est pas ouverte."), std::string::npos) << *r.erreur;
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#include "moteur/bibliotheque/documents_personnels.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "moteur/bibliotheque/index_passages.h"
+#include "moteur/bibliotheque/index_personnel.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
+
+namespace tarvik::bibliotheque {
+
+namespace ch = chiffrement;
+
+std::vector<Source> documents_personnels(const fs::path& donnees) {
+    const auto cle = ch::cle_du_chemin(donnees);
+    const bool ouverte = cle.etat == ch::CleDossier::Etat::Ouverte && cle.cle;
+    return lire_registre_personnel(donnees, ouverte ? &*cle.cle : nullptr);
+}
+
+std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_view id, std::string_view fichier) {
+    // The registry is a file a restore writes too: its `fichier` is outside
+    // input, and only this document's own copy may ever be erased.
+    constexpr std::string_view dossier = "import-personnel/";
+    if (!fichier.starts_with(dossier)) return std::nullopt;
+    const std::string_view nom = fichier.substr(dossier.size());
+    if (nom.find('/') != std::string_view::npos || nom.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!id.starts_with("perso-") || !nom.starts_with(id) || nom.substr(id.size()).size() < 2 || nom[id.size()] != '.')
+        return std::nullopt;
+    return donnees / "import-personnel" / fs::path(std::string(nom));
+}
+
+void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_import, std::string_view id,
+                                    const std::function<void()>& recharger_bibliotheque) {
+    std::unique_lock verrou(verrou_import, std::try_to_lock);
+    if (!verrou.owns_lock()) throw Erreur("Attendre la fin de l'ajout en cours.");
+
+    const auto cle = ch::cle_du_chemin(donnees);
+    if (cle.etat == ch::CleDossier::Etat::NonProtege)
+        throw Erreur("Stockage chiffré indisponible.").avec_contexte("Documents personnels");
+    if (cle.etat == ch::CleDossier::Etat::Verrouillee || !cle.cle)
+        throw Erreur(ch::message_verrouille).avec_contexte("Documents personnels");
+
+    auto index = ouvrir_index_personnel(donnees, *cle.cle);
+    auto sources = lire_registre_personnel(donnees, &*cle.cle);
+    const auto ligne = std::find_if(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == id; });
+    if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.");
+    const std::string fichier = (*ligne)["fichier"];
+    sources.erase(ligne);
+
+    // Personal rows leave no readable trace in the freed pages.
+    index.executer("PRAGMA secure_delete = ON;");
+    supprimer_document_personnel(index, id);
+    if (!fichier.empty()) {
+        if (const auto copie = copie_a_effacer(donnees, id, fichier)) {
+            try {
+                effacer_fichier_sur(*copie);
+            } catch (const std::exception&) {
+                // The rows are gone already; an encrypted copy left behind
+                // is no reason to keep the document listed.
+            }
+        }
+    }
+    ecrire_registre_personnel(donnees, sources, &*cle.cle);
+
+    const fs::path bibliotheque = donnees / "index" / "pelmun.sqlite";
+    struct stat info {};
+    if (::stat(bibliotheque.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        auto commun = ouvrir_index_passages(bibliotheque);
+        commun.executer("PRAGMA secure_delete = ON;");
+        supprimer_document_personnel(commun, id);
+    }
+    recharger_bibliotheque();
+}
+
+}  // namespace tarvik::bibliotheque
