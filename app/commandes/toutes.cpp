@@ -43,6 +43,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_saisie_vocale(registre);
     enregistrer_commandes_wikipedia(registre);
     enregistrer_commandes_article_wikipedia(registre);
+    enregistrer_commandes_recherche_wikipedia(registre);
     enregistrer_commandes_carnet(registre);
 }
 

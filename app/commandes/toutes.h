@@ -49,6 +49,7 @@ void enregistrer_commandes_potager(RegistreCommandes& registre);
 void enregistrer_commandes_saisie_vocale(RegistreCommandes& registre);
 void enregistrer_commandes_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_article_wikipedia(RegistreCommandes& registre);
+void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -6,6 +6,7 @@
 //              | contenu F I | blob F C B
 //              | texte | corps | plier | passages TITRE   (HTML on standard input)
 //              | passages-wikipedia DONNEES fr|en QUESTION
+//              | titres-trouves F TEXTE | textes-trouves DONNEES FICHIER TEXTE
 //
 // One JSON value per line on standard output (contenu and blob: the raw
 // bytes; the text subcommands are those of tarvik-texte). A failure prints the error's whole text as the last line and exits
@@ -22,6 +23,8 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/wikipedia/passages_wikipedia.h"
+#include "moteur/wikipedia/recherche_texte.h"
+#include "moteur/wikipedia/recherche_titres.h"
 #include "moteur/zim/zim.h"
 #include "tests/outils/zim_texte.h"
 
@@ -35,7 +38,8 @@ constexpr const char* USAGE =
     "usage: tarvik-zim entete F | entree F I | suivre F I | entrees F | chercher F NS CHEMIN\n"
     "                  | meta F CLE | titre F P | titres F | contenu F I | blob F C B\n"
     "                  | texte | corps | plier | passages TITRE  (HTML on standard input)\n"
-    "                  | passages-wikipedia DONNEES fr|en QUESTION\n";
+    "                  | passages-wikipedia DONNEES fr|en QUESTION\n"
+    "                  | titres-trouves F TEXTE | textes-trouves DONNEES FICHIER TEXTE\n";
 
 struct MauvaisArguments {};
 
@@ -166,6 +170,25 @@ std::optional<int> passages_wikipedia(const std::vector<std::string_view>& args)
     return 0;
 }
 
+// The searches: one JSON result a line, then the entries the title search
+// read ({"lectures": n}). Nothing for any other subcommand.
+std::optional<int> commande_recherche(const std::vector<std::string_view>& args) {
+    if (args.empty() || (args[0] != "titres-trouves" && args[0] != "textes-trouves")) return std::nullopt;
+    if (args[0] == "titres-trouves") {
+        if (args.size() != 3) throw MauvaisArguments{};
+        wikipedia::MesureTitres mesure;
+        for (const auto& t : wikipedia::chercher_titres_zim(ouvrir_zim(std::string(args[1])), args[2], &mesure))
+            ligne(wikipedia::titre_trouve_json(t));
+        ligne({{"lectures", mesure.lectures}});
+        return 0;
+    }
+    if (args.size() != 4) throw MauvaisArguments{};
+    wikipedia::EtatWikipedia etat{std::string(args[1])};
+    for (const auto& r : wikipedia::chercher_texte_zim(etat, args[2], args[3]))
+        ligne(wikipedia::resultat_texte_json(r));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +199,7 @@ int main(int argc, char** argv) {
         return *statut;
     try {
         if (const auto statut = passages_wikipedia(args)) return *statut;
+        if (auto statut = commande_recherche(args)) return *statut;
         return executer(args);
     } catch (const MauvaisArguments&) {
         std::cerr << USAGE;

@@ -1,0 +1,190 @@
+#include "moteur/wikipedia/recherche_texte.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/wikipedia/index_wikipedia.h"
+#include "moteur/wikipedia/recherche_titres.h"
+#include "moteur/wikipedia/texte_html.h"
+
+namespace tarvik::wikipedia {
+
+namespace {
+
+constexpr std::size_t EXTRAIT_OCTETS = 260;
+constexpr std::size_t AVANT_MOT = 86;
+
+constexpr const char* SQL_RECHERCHE =
+    "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
+    "WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2";
+
+enum class Longueur { caracteres, octets };
+
+// Maximal runs of letters and digits at least `minimum` long; anything
+// else, invalid bytes included, separates them.
+std::vector<std::string> runs_alphanumeriques(std::string_view texte, std::size_t minimum, Longueur longueur) {
+    std::vector<std::string> mots;
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    std::int32_t debut = -1;
+    std::size_t caracteres = 0;
+    const auto finir = [&](std::int32_t fin) {
+        if (debut < 0) return;
+        const std::size_t n = longueur == Longueur::octets ? static_cast<std::size_t>(fin - debut) : caracteres;
+        if (n >= minimum)
+            mots.emplace_back(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(fin - debut)));
+        debut = -1;
+        caracteres = 0;
+    };
+    for (std::int32_t i = 0; i < taille;) {
+        const std::int32_t ici = i;
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if (c >= 0 && est_alphanumerique(static_cast<char32_t>(c))) {
+            if (debut < 0) debut = ici;
+            ++caracteres;
+        } else {
+            finir(ici);
+        }
+    }
+    finir(taille);
+    return mots;
+}
+
+bool suite_utf8(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The folded text and, for each of its bytes, the offset in `texte` of the
+// character it comes from.
+std::pair<std::string, std::vector<std::size_t>> plier_avec_positions(std::string_view texte) {
+    std::string plie;
+    std::vector<std::size_t> origines;
+    plie.reserve(texte.size());
+    origines.reserve(texte.size());
+    std::size_t debut = 0;
+    for (const std::string& c : caracteres_utf8(texte)) {
+        const std::string morceau = motif_sans_accents(c);
+        plie += morceau;
+        origines.insert(origines.end(), morceau.size(), debut);
+        debut += c.size();
+    }
+    return {std::move(plie), std::move(origines)};
+}
+
+std::vector<LigneTexte> lignes(base::Connexion& db, const std::string& expression) {
+    auto r = db.preparer(SQL_RECHERCHE);
+    r.lier(1, expression);
+    r.lier(2, RESULTATS_TEXTE_MAX);
+    std::vector<LigneTexte> sortie;
+    while (r.pas()) sortie.push_back({static_cast<std::uint32_t>(r.entier(0)), r.texte(1), r.texte(2)});
+    return sortie;
+}
+
+}  // namespace
+
+nlohmann::ordered_json resultat_texte_json(const ResultatTexte& r) {
+    nlohmann::ordered_json j;
+    j["chemin"] = r.chemin;
+    j["titre"] = r.titre;
+    j["extrait"] = r.extrait;
+    return j;
+}
+
+std::vector<std::string> mots_requete(std::string_view texte) {
+    return runs_alphanumeriques(texte, 2, Longueur::caracteres);
+}
+
+std::string expression_match(const std::vector<std::string>& mots, FormeExpression forme) {
+    std::string expression;
+    for (std::size_t i = 0; i < mots.size(); ++i) {
+        if (i > 0) expression += forme == FormeExpression::toutes ? " AND " : " OR ";
+        expression += '"' + mots[i] + '"';
+    }
+    if (forme == FormeExpression::toutes && !mots.empty()) expression += '*';
+    return expression;
+}
+
+std::optional<std::size_t> position_mot(std::string_view texte, std::string_view mot) {
+    if (mot.empty()) return std::nullopt;
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    for (std::size_t p = texte.find(mot); p != std::string_view::npos; p = texte.find(mot, p + 1)) {
+        if (p == 0) return p;
+        auto avant = static_cast<std::int32_t>(p);
+        UChar32 c = 0;
+        U8_PREV(octets, 0, avant, c);
+        if (c < 0 || !est_alphanumerique(static_cast<char32_t>(c))) return p;
+    }
+    return std::nullopt;
+}
+
+std::string extrait_texte(std::string_view texte, std::string_view requete) {
+    const auto [plie, origines] = plier_avec_positions(texte);
+    std::optional<std::size_t> premier;
+    for (const std::string& mot : runs_alphanumeriques(motif_sans_accents(requete), 2, Longueur::octets))
+        if (const auto p = position_mot(plie, mot); p && (!premier || *p < *premier)) premier = p;
+    const std::size_t m = premier ? origines[*premier] : 0;
+
+    std::size_t debut = 0;
+    if (m > AVANT_MOT) {
+        debut = m - AVANT_MOT;
+        while (debut > 0 && suite_utf8(texte[debut])) --debut;
+        // Start on a word when one begins between there and the match.
+        if (const std::size_t espace = texte.find(' ', debut); espace != std::string_view::npos && espace + 1 <= m)
+            debut = espace + 1;
+    }
+    std::size_t fin = std::min(debut + EXTRAIT_OCTETS, texte.size());
+    while (fin < texte.size() && suite_utf8(texte[fin])) ++fin;
+    if (fin > 0)
+        if (const std::size_t espace = texte.rfind(' ', fin - 1); espace != std::string_view::npos && espace > m)
+            fin = espace;
+
+    std::string extrait = debut > 0 ? "…" : "";
+    for (std::size_t i = debut; i < fin; ++i) {
+        if (texte[i] == '\n') extrait += " · ";
+        else extrait += texte[i];
+    }
+    if (fin < texte.size()) extrait += "…";
+    return extrait;
+}
+
+ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne) {
+    const zim::EntreeZim e = zim::lire_entree_zim(archive, ligne.id);
+    if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
+    const std::string texte = texte_de_html(utf8_avec_remplacement(zim::contenu_entree_zim(archive, e)));
+    return ResultatTexte{ligne.chemin, ligne.titre, extrait_texte(texte, requete)};
+}
+
+std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, const fs::path& index,
+                                                std::string_view texte) {
+    // Row ids are entry indexes of the archive the index was made for: an
+    // index left by another archive of the same name would answer
+    // unrelated articles.
+    if (std::holds_alternative<IndexAbsent>(ouvrir_index_wikipedia(index, archive)))
+        throw Erreur("index plein texte absent");
+    std::optional<base::Connexion> db;
+    try {
+        db.emplace(base::Connexion::ouvrir(index, base::Connexion::Acces::lecture_seule));
+    } catch (const Erreur& e) {
+        throw e.avec_contexte("index plein texte absent");
+    }
+    const std::vector<std::string> mots = mots_requete(texte);
+    if (mots.empty()) return {};
+    std::vector<LigneTexte> trouvees = lignes(*db, expression_match(mots, FormeExpression::toutes));
+    if (trouvees.empty()) trouvees = lignes(*db, expression_match(mots, FormeExpression::une));
+    std::vector<ResultatTexte> resultats;
+    resultats.reserve(trouvees.size());
+    for (const LigneTexte& l : trouvees) resultats.push_back(resultat_texte(archive, texte, l));
+    return resultats;
+}
+
+std::vector<ResultatTexte> chercher_texte_zim(EtatWikipedia& etat, std::string_view fichier, std::string_view texte) {
+    const auto archive = ouvrir_archive_wikipedia(etat, fichier);
+    return chercher_texte_index(*archive, chemin_index_wikipedia(etat.dossier_donnees / "index", archive->chemin()),
+                                texte);
+}
+
+}  // namespace tarvik::wikipedia

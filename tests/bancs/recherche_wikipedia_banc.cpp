@@ -1,0 +1,181 @@
+// The title and full-text searches against libzim's (libzim-dev), same run,
+// same archive: trente_mille_index.zim (scripts/archives-zim-banc), 30,000
+// articles written by libzim with its own title and full-text indexes;
+// ours is indexed once by our job into the folder beside it.
+//   Titres_*: one suggestion per keystroke, prefixes of 1 to 8 characters
+//     of 200 titles (one seed), at most 30 results with paths and titles.
+//   Texte_*: 20 queries of one or two words from the titles, 25 results
+//     with our excerpts, libzim's with its snippets.
+//
+// Closing note, 2026-12-18, bancs preset, shared 15-core machine (load ~25),
+// two runs:
+//   titles  tarvik 0.47-0.48 ms a keystroke (132 entries read, worst 2-6 ms),
+//           libzim 1.17-1.21 ms (worst 20 ms): ratio 0.40
+//   text    tarvik 38-41 ms a query for 22.6 results with excerpts, libzim
+//           25-26 ms for 11.3 results with snippets: ratio 1.5-1.7 a query,
+//           0.77-0.81 a result. 71 % of ours is Zstandard: each excerpt
+//           decompresses its article's whole cluster (1.8 MB here), where
+//           libzim's snippets come from its index.
+#include <benchmark/benchmark.h>
+
+#include <zim/archive.h>
+#include <zim/search.h>
+#include <zim/suggestion.h>
+
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "moteur/wikipedia/index_wikipedia.h"
+#include "moteur/wikipedia/recherche_texte.h"
+#include "moteur/wikipedia/recherche_titres.h"
+#include "moteur/zim/zim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace tz = tarvik::zim;
+namespace tw = tarvik::wikipedia;
+
+const std::string NOM = "trente_mille_index.zim";
+constexpr unsigned GRAINE = 65;
+
+fs::path dossier() {
+    const char* d = std::getenv("TARVIK_ZIM_BANC");
+    return fs::path(d ? d : TARVIK_ZIM_BANC_DEFAUT);
+}
+fs::path archive() { return dossier() / NOM; }
+// Our data folder: the archive installed, its index built once.
+fs::path donnees() { return dossier() / "donnees-recherche"; }
+
+bool preparer(benchmark::State& state) {
+    if (!fs::exists(archive())) {
+        state.SkipWithError(("missing " + archive().string() + ": run scripts/archives-zim-banc").c_str());
+        return false;
+    }
+    const fs::path installee = donnees() / "wikipedia" / NOM;
+    if (!fs::exists(installee)) {
+        fs::create_directories(installee.parent_path());
+        fs::create_hard_link(archive(), installee);
+    }
+    tw::EtatWikipedia etat(donnees());
+    const auto a = tw::ouvrir_archive_wikipedia(etat, NOM);
+    const fs::path index = tw::chemin_index_wikipedia(donnees() / "index", a->chemin());
+    if (!std::holds_alternative<tw::IndexComplet>(tw::ouvrir_index_wikipedia(index, *a))) {
+        tw::SortiesIndexation sorties;
+        sorties.octets_libres = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
+        tw::indexer_archive(etat, sorties, NOM);
+    }
+    return true;
+}
+
+std::vector<std::string> titres_tires(std::size_t n) {
+    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+    std::mt19937 hasard(GRAINE);
+    std::uniform_int_distribution<std::uint32_t> tirage(0, a.liste_titres().positions() - 1);
+    std::vector<std::string> t;
+    while (t.size() < n) t.push_back(tz::lire_entree_zim(a, tz::entree_par_titre(a, tirage(hasard))).titre);
+    return t;
+}
+
+// Each keystroke of the first 8 characters of 200 titles.
+const std::vector<std::string>& prefixes() {
+    static const std::vector<std::string> p = [] {
+        std::vector<std::string> v;
+        for (const auto& t : titres_tires(200)) {
+            const auto c = tw::caracteres_utf8(t);
+            std::string q;
+            for (std::size_t i = 0; i < std::min<std::size_t>(c.size(), 8); ++i) v.push_back(q += c[i]);
+        }
+        return v;
+    }();
+    return p;
+}
+
+// One or two words of titles, as a user would type them.
+const std::vector<std::string>& requetes() {
+    static const std::vector<std::string> r = [] {
+        std::vector<std::string> v;
+        for (const auto& t : titres_tires(20)) {
+            const auto mots = tw::mots_requete(t);
+            v.push_back(v.size() % 2 || mots.size() < 2 ? mots.front() : mots[0] + " " + mots[1]);
+        }
+        return v;
+    }();
+    return r;
+}
+
+template <class F>
+void mesurer(benchmark::State& state, const std::vector<std::string>& qs, F&& une) {
+    double pire = 0, somme = 0;
+    std::size_t resultats = 0;
+    for (auto _ : state)
+        for (const auto& q : qs) {
+            const auto debut = std::chrono::steady_clock::now();
+            resultats += une(q);
+            const double us =
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
+            somme += us;
+            pire = std::max(pire, us);
+        }
+    const auto n = static_cast<double>(state.iterations() * qs.size());
+    state.counters["requete_us"] = somme / n;
+    state.counters["pire_us"] = pire;
+    state.counters["resultats"] = static_cast<double>(resultats) / n;
+}
+
+void Titres_tarvik(benchmark::State& state) {
+    if (!preparer(state)) return;
+    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+    std::uint64_t lectures = 0;
+    mesurer(state, prefixes(), [&](const std::string& q) {
+        tw::MesureTitres m;
+        const auto r = tw::chercher_titres_zim(a, q, &m);
+        lectures += m.lectures;
+        return r.size();
+    });
+    state.counters["lectures"] =
+        static_cast<double>(lectures) / static_cast<double>(state.iterations() * prefixes().size());
+}
+
+void Titres_libzim(benchmark::State& state) {
+    if (!preparer(state)) return;
+    const zim::Archive a(archive().string());
+    zim::SuggestionSearcher chercheur(a);
+    mesurer(state, prefixes(), [&](const std::string& q) {
+        std::size_t n = 0;
+        const auto r = chercheur.suggest(q).getResults(0, 30);
+        for (auto i = r.begin(); i != r.end(); ++i) n += !i->getTitle().empty() && !i->getPath().empty();
+        return n;
+    });
+}
+
+void Texte_tarvik(benchmark::State& state) {
+    if (!preparer(state)) return;
+    tw::EtatWikipedia etat(donnees());
+    mesurer(state, requetes(), [&](const std::string& q) { return tw::chercher_texte_zim(etat, NOM, q).size(); });
+}
+
+void Texte_libzim(benchmark::State& state) {
+    if (!preparer(state)) return;
+    const zim::Archive a(archive().string());
+    zim::Searcher chercheur(a);
+    mesurer(state, requetes(), [&](const std::string& q) {
+        std::size_t n = 0;
+        const auto r = chercheur.search(zim::Query(q)).getResults(0, 25);
+        for (auto i = r.begin(); i != r.end(); ++i) n += !i.getSnippet().empty() || !i.getPath().empty();
+        return n;
+    });
+}
+
+}  // namespace
+
+BENCHMARK(Titres_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Titres_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Texte_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Texte_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,285 @@
+// The full-text search: the words and expressions, the excerpt, then
+// searches in indexes our job built from archives written by libzim's own
+// writer, against the sqlite3 shell's answer to the same MATCH and against
+// libzim's own full-text index (python3-libzim and kiwix-search).
+#include "moteur/wikipedia/recherche_texte.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/wikipedia/index_wikipedia.h"
+#include "tests/kit/images.h"
+#include "tests/kit/kit.h"
+#include "tests/kit/outils_externes.h"
+
+namespace tarvik::wikipedia {
+namespace {
+
+using nlohmann::json;
+
+const fs::path scripts = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia";
+
+std::string message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Erreur& e) {
+        return e.texte(Langue::francais);
+    }
+    return "(pas d'erreur)";
+}
+
+TEST(MotsRequete, LettresEtChiffresDAuMoinsDeuxCaracteres) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cas{
+        {"l’eau potable", {"eau", "potable"}},
+        {"l' a ; b ?", {}},
+        {"Été 2024, x", {"Été", "2024"}},
+        {"\"eau\" OR NEAR(x*", {"eau", "OR", "NEAR"}},
+        {"ßé œil", {"ßé", "œil"}},
+    };
+    for (const auto& [texte, mots] : cas) EXPECT_EQ(mots_requete(texte), mots) << texte;
+    EXPECT_EQ(expression_match({"eau", "potable"}, FormeExpression::toutes), R"("eau" AND "potable"*)");
+    EXPECT_EQ(expression_match({"eau", "potable"}, FormeExpression::une), R"("eau" OR "potable")");
+    EXPECT_EQ(expression_match({"eau"}, FormeExpression::toutes), R"("eau"*)");
+}
+
+TEST(PositionMot, SeulementEnDebutDeMot) {
+    const std::vector<std::tuple<std::string, std::string, std::optional<std::size_t>>> cas{
+        {"eau claire", "eau", 0}, {"bureau, eau", "eau", 8}, {"le bureau", "eau", std::nullopt},
+        {"ωeau 'eau", "eau", 7},  {"9eau eau", "eau", 5},    {"eau", "", std::nullopt},
+    };
+    for (const auto& [texte, mot, position] : cas) EXPECT_EQ(position_mot(texte, mot), position) << texte;
+}
+
+std::string fois(std::string_view s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+TEST(ExtraitTexte, DeuxCentSoixanteOctetsCoupesAuxEspaces) {
+    const std::string loin = fois("abcdefghi ", 30) + "potable " + fois("abcdefghi ", 30);
+    const std::string cent =
+        "Le filtre retient les particules mais ne rend pas potable une eau trouble sans une ebullition longue";
+    ASSERT_EQ(cent.size(), 100u);
+    const std::vector<std::tuple<std::string, std::string, std::string>> cas{
+        // The match at byte 300: 86 bytes before it, from a word start, to the last space that fits.
+        {loin, "Potable", "…" + fois("abcdefghi ", 8) + "potable " + fois("abcdefghi ", 16) + "abcdefghi…"},
+        // A match before byte 87 starts the excerpt at the text's start.
+        {fois("abcdefghi ", 8) + "potable " + fois("abcdefghi ", 30), "potable",
+         fois("abcdefghi ", 8) + "potable " + fois("abcdefghi ", 16) + "abcdefghi…"},
+        // The whole text would fit, but it ends at its last space.
+        {cent, "filtre", cent.substr(0, cent.rfind(' ')) + "…"},
+        // Only inside longer words: the text's first bytes.
+        {"Le bureau est fermé.", "eau", "Le bureau est…"},
+        {"Première ligne\nSeconde ligne", "ligne", "Première ligne · Seconde…"},
+        {"Une\nligne", "ligne", "Une · ligne"},
+        // Folded text is shorter than the text: the match is placed in the text.
+        {fois("É", 50) + " potable", "POTABLE", "…potable"},
+        // The end moves to a character boundary.
+        {"x" + fois("é", 200), "zz", "x" + fois("é", 130) + "…"},
+        {"", "eau", ""},
+    };
+    for (const auto& [texte, requete, extrait] : cas) EXPECT_EQ(extrait_texte(texte, requete), extrait) << texte;
+}
+
+// cas.zim and the tutorial of python3.11-doc (with libzim's full-text
+// index) are written once; each test installs them in its own data folder.
+class RechercheTexte : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sources_ = new test::DossierTemporaire;
+        const auto s = test::lancer(std::string(test::python_systeme) + " " +
+                                    test::guillemets((scripts / "ecrire_titres_libzim.py").string()) + " " +
+                                    test::guillemets(sources_->chemin().string()) + " 0 2>&1");
+        ASSERT_EQ(s.code, 0) << s.texte;
+        const fs::path pages = *sources_ / "doc";
+        fs::create_directories(pages);
+        for (const char* d : {"tutorial", "howto", "_static"})
+            fs::copy(fs::path("/usr/share/doc/python3.11/html") / d, pages / d,
+                     fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        const auto z = test::lancer(std::string(test::convert_imagemagick) + " -size 48x48 xc:#3776ab " +
+                                    test::guillemets((pages / "i.png").string()) +
+                                    " && /usr/bin/zimwriterfs -w tutorial/index.html -I i.png -l eng -t Doc -d Doc "
+                                    "-c Python -p Python " +
+                                    test::guillemets(pages.string()) + " " +
+                                    test::guillemets((*sources_ / "doc.zim").string()) + " 2>&1");
+        ASSERT_EQ(z.code, 0) << z.texte;
+    }
+    static void TearDownTestSuite() {
+        delete sources_;
+        sources_ = nullptr;
+    }
+
+    void installer(const std::string& source, const std::string& nom) {
+        fs::create_directories(dossier_ / "wikipedia");
+        fs::copy_file(*sources_ / source, dossier_ / "wikipedia" / nom, fs::copy_options::overwrite_existing);
+    }
+    void indexer(const std::string& fichier) {
+        SortiesIndexation sorties;
+        sorties.octets_libres = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
+        indexer_archive(etat_, sorties, fichier);
+    }
+    fs::path index_de(const std::string& fichier) {
+        return chemin_index_wikipedia(dossier_ / "index", dossier_ / "wikipedia" / fichier);
+    }
+    std::string sqlite3_cli(const std::string& fichier, const std::string& sql) {
+        const auto s = test::lancer("/usr/bin/sqlite3 " + test::guillemets(index_de(fichier).string()) + " " +
+                                    test::guillemets(sql) + " 2>&1");
+        EXPECT_EQ(s.code, 0) << sql << "\n" << s.texte;
+        return s.texte;
+    }
+    // The paths the sqlite3 shell answers to the same MATCH, in its order.
+    std::vector<std::string> selon_sqlite3(const std::string& fichier, const std::string& expression) {
+        std::vector<std::string> chemins;
+        std::istringstream flux(sqlite3_cli(fichier,
+                                            "SELECT a.chemin FROM textes JOIN articles a ON a.id = "
+                                            "textes.rowid WHERE textes MATCH '" +
+                                                expression + "' ORDER BY bm25(textes, 8.0, 1.0) LIMIT 25"));
+        for (std::string l; std::getline(flux, l);) chemins.push_back(l);
+        return chemins;
+    }
+    std::vector<std::string> chemins(const std::string& fichier, const std::string& texte) {
+        std::vector<std::string> c;
+        for (const auto& r : chercher_texte_zim(etat_, fichier, texte)) c.push_back(r.chemin);
+        return c;
+    }
+
+    static inline test::DossierTemporaire* sources_ = nullptr;
+    test::DossierTemporaire dossier_;
+    EtatWikipedia etat_{dossier_.chemin()};
+};
+
+TEST_F(RechercheTexte, ToutesLesMotsPuisLUnDEux) {
+    installer("cas.zim", "cas.zim");
+    indexer("cas.zim");
+    // All the words, potable as a prefix; Citerne holds eau only and stays out.
+    const auto tous = chemins("cas.zim", "l’eau potable");
+    EXPECT_EQ(std::set<std::string>(tous.begin(), tous.end()),
+              (std::set<std::string>{"L_eau", "Potabilite", "Filtre"}));
+    EXPECT_EQ(tous, selon_sqlite3("cas.zim", R"("eau" AND "potable"*)"));
+    // No article holds both: any of them.
+    const auto un = chemins("cas.zim", "potable zzzabsent");
+    EXPECT_EQ(un, selon_sqlite3("cas.zim", R"("potable" OR "zzzabsent")"));
+    EXPECT_EQ(un.size(), 3u);
+    for (const char* q : {"eau", "lac", "année chaque", "Lac numéro"})
+        EXPECT_EQ(chemins("cas.zim", q),
+                  selon_sqlite3("cas.zim", expression_match(mots_requete(q), FormeExpression::toutes)))
+            << q;
+    EXPECT_EQ(chemins("cas.zim", "lac").size(), 25u);
+    EXPECT_TRUE(chemins("cas.zim", "l' a ; b ?").empty());
+    EXPECT_TRUE(chemins("cas.zim", "zzzabsent").empty());
+
+    const auto r = chercher_texte_zim(etat_, "cas.zim", "L’EAU potable");
+    const auto l = std::find_if(r.begin(), r.end(), [](const ResultatTexte& x) { return x.chemin == "L_eau"; });
+    ASSERT_NE(l, r.end());
+    EXPECT_EQ(resultat_texte_json(*l).dump(),
+              R"({"chemin":"L_eau","titre":"L’eau","extrait":"L’eau potable se conserve à l'abri de la…"})");
+}
+
+TEST_F(RechercheTexte, UnIndexQuiNEstPasCeluiDeLArchiveEstRefuse) {
+    installer("cas.zim", "cas.zim");
+    EXPECT_EQ(message([&] { chercher_texte_zim(etat_, "cas.zim", "eau"); }), "index plein texte absent");
+    EXPECT_EQ(message([&] { chercher_texte_zim(etat_, "autre.zim", "eau"); }), "archive Wikipédia absente : autre.zim");
+    indexer("cas.zim");
+    ASSERT_FALSE(chemins("cas.zim", "eau").empty());
+
+    // Another archive under the same name: the old index's rows name entries of the first.
+    installer("formes.zim", "cas.zim");
+    EXPECT_EQ(message([&] { chercher_texte_zim(etat_, "cas.zim", "eau"); }), "index plein texte absent");
+    installer("cas.zim", "cas.zim");
+    ASSERT_FALSE(chemins("cas.zim", "eau").empty());
+
+    // A partial index is searched.
+    sqlite3_cli("cas.zim", "DELETE FROM etat WHERE cle = 'termine'");
+    ASSERT_TRUE(std::holds_alternative<IndexPartiel>(
+        ouvrir_index_wikipedia(index_de("cas.zim"), *ouvrir_archive_wikipedia(etat_, "cas.zim"))));
+    EXPECT_EQ(chemins("cas.zim", "potable").size(), 3u);
+
+    // A row whose entry is a redirect ends the search.
+    const auto archive = ouvrir_archive_wikipedia(etat_, "cas.zim");
+    const auto renvoi = zim::chercher_entree_zim(*archive, 'C', "PARIS");
+    ASSERT_TRUE(renvoi);
+    const std::string id = std::to_string(*renvoi);
+    sqlite3_cli("cas.zim", "INSERT INTO articles VALUES (" + id +
+                               ", 'PARIS', 'PARIS'); INSERT INTO textes(rowid, "
+                               "titre, texte) VALUES (" +
+                               id + ", 'zzzrenvoi', 'zzzrenvoi')");
+    EXPECT_EQ(message([&] { chercher_texte_zim(etat_, "cas.zim", "zzzrenvoi"); }),
+              "« PARIS » n'a pas de contenu propre");
+}
+
+TEST_F(RechercheTexte, RappelFaceALIndexDeLibzim) {
+    installer("doc.zim", "doc.zim");
+    indexer("doc.zim");
+    const std::vector<std::string> requetes{"list comprehension",
+                                            "exception",
+                                            "decorator",
+                                            "unicode",
+                                            "regular expression",
+                                            "dictionary",
+                                            "lambda",
+                                            "module",
+                                            "inheritance",
+                                            "floating point",
+                                            "string formatting",
+                                            "iterator",
+                                            "sorting",
+                                            "logging",
+                                            "argparse",
+                                            "socket",
+                                            "descriptor",
+                                            "generator",
+                                            "virtual environment",
+                                            "enum"};
+    std::ofstream((dossier_ / "requetes.txt").string()) << joindre(requetes, "\n") << "\n";
+    const auto s = test::lancer(std::string(test::python_systeme) + " " +
+                                test::guillemets((scripts / "chercher_libzim.py").string()) + " " +
+                                test::guillemets((*sources_ / "doc.zim").string()) + " texte 25 < " +
+                                test::guillemets((dossier_ / "requetes.txt").string()));
+    ASSERT_EQ(s.code, 0) << s.texte;
+    std::istringstream lignes(s.texte);
+    double rappel_libzim = 0, rappel_kiwix = 0;
+    std::string detail;
+    for (std::string l; std::getline(lignes, l);) {
+        const auto j = json::parse(l);
+        const std::string q = j["requete"];
+        std::set<std::string> nos_chemins, nos_titres;
+        for (const auto& r : chercher_texte_zim(etat_, "doc.zim", q)) {
+            nos_chemins.insert(r.chemin);
+            nos_titres.insert(r.titre);
+        }
+        const auto chemins_libzim = j["chemins"].get<std::vector<std::string>>();
+        std::size_t communs = 0;
+        for (const auto& c : chemins_libzim) communs += nos_chemins.count(c);
+        const double r_libzim = chemins_libzim.empty() ? 1.0 : double(communs) / double(chemins_libzim.size());
+
+        const auto k = test::lancer("/usr/bin/kiwix-search " + test::guillemets((*sources_ / "doc.zim").string()) +
+                                    " " + test::guillemets(q) + " 2>/dev/null");
+        ASSERT_EQ(k.code, 0) << q;
+        std::istringstream flux(k.texte);
+        std::size_t leurs = 0, trouves = 0;
+        for (std::string t; std::getline(flux, t); ++leurs) trouves += nos_titres.count(t);
+        const double r_kiwix = leurs == 0 ? 1.0 : double(trouves) / double(leurs);
+        rappel_libzim += r_libzim / double(requetes.size());
+        rappel_kiwix += r_kiwix / double(requetes.size());
+        detail += q + ": " + std::to_string(r_libzim) + " " + std::to_string(r_kiwix) + "\n";
+    }
+    std::cout << "rappel moyen: libzim " << rappel_libzim << ", kiwix-search " << rappel_kiwix << "\n";
+    // libzim stems English words (sorting finds sorted and sorts) where our
+    // index matches the words as written, the last as a prefix: what it
+    // finds beyond that is its stemming.
+    EXPECT_GE(rappel_libzim, 0.6) << detail;
+    EXPECT_GE(rappel_kiwix, 0.6) << detail;
+}
+
+}  // namespace
+}  // namespace tarvik::wikipedia
