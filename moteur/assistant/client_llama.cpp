@@ -237,14 +237,19 @@ void LecteurFlux::ligne(std::string_view ligne) {
 
 std::string LecteurFlux::resultat() const { return rogner_blancs(texte_visible(texte_)); }
 
-std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
-                             std::uint32_t max_tokens, const AuFil& au_fil) {
+std::string lire_flux_discussion(const RequeteLlama& requete, const json& corps, const AuFil& au_fil) {
     LecteurFlux lecteur(au_fil);
     Transfert t;
     t.sortie = [&lecteur](std::string_view octets) { return lecteur.recevoir(octets); };
-    envoyer(requete_llama(serveur, "/v1/chat/completions"), corps_discussion(messages, max_tokens, true), t);
+    envoyer(requete, corps, t);
     lecteur.terminer();
     return lecteur.resultat();
+}
+
+std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
+                             std::uint32_t max_tokens, const AuFil& au_fil) {
+    return lire_flux_discussion(requete_llama(serveur, "/v1/chat/completions"),
+                                corps_discussion(messages, max_tokens, true), au_fil);
 }
 
 std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages) {

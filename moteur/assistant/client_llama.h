@@ -53,6 +53,9 @@ ReponseLlama poster_json(const RequeteLlama& requete, const nlohmann::json& corp
 std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
                              std::uint32_t max_tokens, const AuFil& au_fil);
 
+// The streamed completion of a body of the caller's (discuter_en_flux's own, or one with other settings).
+std::string lire_flux_discussion(const RequeteLlama& requete, const nlohmann::json& corps, const AuFil& au_fil);
+
 // Completion in one answer, 80 tokens.
 std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages);
 

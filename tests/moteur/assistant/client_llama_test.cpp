@@ -216,11 +216,7 @@ TEST_F(ClientLlama, Reclassement) {
 
 // What curl, which nobody here wrote, reads from the fake.
 std::string curl(const std::string& arguments) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("curl -sS -N -i --http1.1 " + arguments).c_str(), "r"), ::pclose);
-    std::string sortie;
-    char tampon[4096];
-    for (std::size_t n; (n = std::fread(tampon, 1, sizeof tampon, p.get())) > 0;) sortie.append(tampon, n);
-    return sortie;
+    return test::sortie_commande("curl -sS -N -i --http1.1 " + arguments);
 }
 
 TEST_F(ClientLlama, FormatDuFluxLuParCurl) {

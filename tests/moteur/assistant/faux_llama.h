@@ -3,7 +3,9 @@
 // temporary folder.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,15 @@ inline std::string message_erreur(const std::function<void()>& f) {
         return e.what();
     }
     return "(aucune erreur)";
+}
+
+// What a shell command writes on its standard output.
+inline std::string sortie_commande(const std::string& commande) {
+    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(commande.c_str(), "r"), ::pclose);
+    std::string sortie;
+    char tampon[4096];
+    for (std::size_t n; p && (n = std::fread(tampon, 1, sizeof tampon, p.get())) > 0;) sortie.append(tampon, n);
+    return sortie;
 }
 
 class FauxLlama {
