@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::assistant {
@@ -74,22 +75,29 @@ std::size_t recevoir(char* donnees, std::size_t, std::size_t n, void* contexte) 
     return 0;  // ends the transfer
 }
 
+const json* champ(const json& objet, const char* nom) {
+    if (!objet.is_object()) return nullptr;
+    const auto it = objet.find(nom);
+    return it == objet.end() ? nullptr : &*it;
+}
+
+// The server's own sentence, fit for a one-line message.
+constexpr std::size_t longueur_max_raison = 500;
+
 Erreur erreur_statut(const std::string& url, long statut, const std::string& corps) {
-    Erreur e(url + ": status code " + std::to_string(statut));
+    const std::string contexte = url + ": status code " + std::to_string(statut);
+    std::string raison;
     // llama-server says why in {"error": {"message": ...}}.
     try {
-        const json j = json::parse(corps);
-        if (j.is_object() && j.contains("error")) {
-            const json& err = j["error"];
-            if (err.is_object() && err.contains("message") && err["message"].is_string())
-                return Erreur(err["message"].get<std::string>()).avec_contexte(e.messages().front().francais);
-            if (err.is_string()) return Erreur(err.get<std::string>()).avec_contexte(e.messages().front().francais);
-        }
-    } catch (const json::exception&) {
+        const json j = lire_json_strict(corps);
+        const json* err = champ(j, "error");
+        const json* texte = err ? (err->is_string() ? err : champ(*err, "message")) : nullptr;
+        if (texte && texte->is_string()) raison = texte->get<std::string>();
+    } catch (const Erreur&) {
+        raison = corps;
     }
-    if (!rogner_blancs_vue(corps).empty())
-        return Erreur(extrait_pour_message(corps, 200)).avec_contexte(e.messages().front().francais);
-    return e;
+    if (rogner_blancs_vue(raison).empty()) return Erreur(contexte);
+    return Erreur(extrait_pour_message(rogner_blancs_vue(raison), longueur_max_raison)).avec_contexte(contexte);
 }
 
 void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
@@ -132,19 +140,6 @@ void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
     if (t.statut >= 400) throw erreur_statut(requete.url, t.statut, t.corps_erreur);
 }
 
-json lire_json(std::string_view corps) {
-    try {
-        return json::parse(corps);
-    } catch (const json::exception& e) {
-        throw Erreur(std::string("réponse JSON illisible : ") + e.what(), std::string("unreadable JSON answer: ") + e.what());
-    }
-}
-
-const json* champ(const json& objet, const char* nom) {
-    if (!objet.is_object()) return nullptr;
-    const auto it = objet.find(nom);
-    return it == objet.end() ? nullptr : &*it;
-}
 
 // choices[0].<cle>.content when it is text.
 const std::string* contenu_choix(const json& morceau, const char* cle) {
@@ -156,7 +151,7 @@ const std::string* contenu_choix(const json& morceau, const char* cle) {
 }
 
 json poster_et_lire(const ServeurLlama& serveur, std::string_view chemin, const json& corps) {
-    return lire_json(poster_json(requete_llama(serveur, chemin), corps).corps);
+    return lire_json_strict(poster_json(requete_llama(serveur, chemin), corps).corps);
 }
 
 std::string documents_du_passage(const bibliotheque::Passage& p) { return p.titre + "\n" + p.texte; }
@@ -225,9 +220,9 @@ void LecteurFlux::ligne(std::string_view ligne) {
     }
     json morceau;
     try {
-        morceau = json::parse(charge);
-    } catch (const json::exception& e) {
-        throw Erreur(e.what()).avec_contexte("morceau de discussion illisible", "unreadable chat chunk");
+        morceau = lire_json_strict(charge);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte("morceau de discussion illisible", "unreadable chat chunk");
     }
     if (const std::string* piece = contenu_choix(morceau, "delta")) {
         texte_.append(*piece);
@@ -260,7 +255,7 @@ std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscu
 }
 
 std::vector<std::vector<float>> lire_vecteurs(std::string_view corps, std::size_t nombre_textes) {
-    const json j = lire_json(corps);
+    const json j = lire_json_strict(corps);
     const Erreur inattendue("réponse d'embeddings inattendue", "unexpected embeddings answer");
     const json* data = champ(j, "data");
     if (!data || !data->is_array()) throw inattendue;
@@ -296,7 +291,7 @@ std::vector<std::vector<float>> vecteurs_textes(const ServeurLlama& serveur, con
 }
 
 std::vector<float> lire_scores(std::string_view corps, std::size_t nombre_documents) {
-    const json j = lire_json(corps);
+    const json j = lire_json_strict(corps);
     const json* results = champ(j, "results");
     if (!results || !results->is_array())
         throw Erreur("réponse de reclassement inattendue", "unexpected reranking answer");

@@ -10,6 +10,7 @@
 
 #include "moteur/assistant/client_llama.h"
 #include "moteur/commun/erreur.h"
+#include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace a = tarvik::assistant;
@@ -26,23 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!lecteur.recevoir(corps.substr(i, pas))) break;
             lecteur.terminer();
             // The result is the last visible text given, trimmed.
-            if (lecteur.resultat().size() > dernier.size()) std::abort();
+            if (lecteur.resultat().size() > dernier.size()) tarvik::fuzz::defaut("malformed result");
             break;
         }
         case 1: {
             const auto vecteurs = a::lire_vecteurs(corps, n % 16);
-            if (vecteurs.size() != n % 16) std::abort();
+            if (vecteurs.size() != n % 16) tarvik::fuzz::defaut("malformed result");
             for (const auto& v : vecteurs) {
                 float s = 0;
                 for (float x : v) s += x * x;
-                if (std::isfinite(s) && s > 0 && std::fabs(s - 1.0f) > 1e-3f && s > 1e-30f) std::abort();
+                if (std::isfinite(s) && s > 0 && std::fabs(s - 1.0f) > 1e-3f && s > 1e-30f) tarvik::fuzz::defaut("malformed result");
             }
             break;
         }
         default:
-            if (a::lire_scores(corps, n % 16).size() != n % 16) std::abort();
+            if (a::lire_scores(corps, n % 16).size() != n % 16) tarvik::fuzz::defaut("malformed result");
         }
-    } catch (const tarvik::Erreur&) {
+    } catch (const tarvik::Erreur& e) {
+        tarvik::fuzz::verifier_refus(e);
     }
     return 0;
 }
