@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
@@ -37,6 +38,14 @@ void ecrire_fichier_pid(const fs::path& journal, std::uint32_t pid_enfant) {
     } catch (const Erreur&) {
         // Without the file, a crash leaves the server running until someone ends it.
     }
+}
+
+void effacer_fichier_pid(const fs::path& journal, std::uint32_t pid_enfant) {
+    const fs::path chemin = chemin_fichier_pid(journal);
+    const auto pids = lire_fichier_pid(chemin);
+    if (!pids || pids->first != pid_enfant) return;
+    std::error_code ignore;
+    fs::remove(chemin, ignore);
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> lire_fichier_pid(const fs::path& chemin) {

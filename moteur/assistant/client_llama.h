@@ -1,0 +1,101 @@
+// The client side of the llama-server children: chat completions streamed or
+// whole, embeddings of texts, reranking of excerpts. The one place where the
+// server's paths, bodies, answer fields and the bearer key are fixed.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "moteur/assistant/serveurs_llama.h"
+#include "moteur/bibliotheque/recherche.h"
+
+namespace tarvik::assistant {
+
+struct MessageDiscussion {
+    std::string role;
+    std::string content;
+};
+
+// A POST to one child: the address and its headers, sent through the child's agent.
+struct RequeteLlama {
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> en_tetes;
+    AgentLlama agent;
+};
+
+struct ReponseLlama {
+    long statut = 0;
+    std::string corps;
+};
+
+using AuFil = std::function<void(const std::string& visible)>;
+
+// url + chemin, with "Authorization: Bearer <key>".
+RequeteLlama requete_llama(const ServeurLlama& serveur, std::string_view chemin);
+
+nlohmann::json corps_discussion(const std::vector<MessageDiscussion>& messages, std::uint32_t max_tokens,
+                                bool stream);
+
+// Sends the body as JSON (Content-Type set unless given). A transport failure
+// or a status of 400 or more is an error naming the URL and the status, with
+// the server's own error text as its cause when it gave one.
+ReponseLlama poster_json(const RequeteLlama& requete, const nlohmann::json& corps);
+
+// Streamed completion; au_fil gets the whole visible text so far after each piece.
+std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
+                             std::uint32_t max_tokens, const AuFil& au_fil);
+
+// The streamed completion of a body of the caller's (discuter_en_flux's own, or one with other settings).
+std::string lire_flux_discussion(const RequeteLlama& requete, const nlohmann::json& corps, const AuFil& au_fil);
+
+// Completion in one answer, 80 tokens.
+std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages);
+
+// One unit vector per text, in the texts' order; empty for a text the server left out.
+std::vector<std::vector<float>> vecteurs_textes(const ServeurLlama& serveur, const std::vector<std::string>& textes);
+
+// Scores every passage: the non-English ones against questions.first, then
+// the English ones against questions.second, in that order in the result.
+std::vector<bibliotheque::Passage> reclasser_passages(const std::pair<std::string, std::string>& questions,
+                                        std::vector<bibliotheque::Passage> passages, const ServeurLlama& serveur);
+
+// The status of GET url, or nothing when no answer came within `delai` in all.
+std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai);
+
+// What follows the first "</think>", or the whole text.
+std::string_view texte_visible(std::string_view texte);
+
+// The reader of a streamed completion's body, fed as bytes arrive: server-sent
+// event lines, "data:" payloads, "[DONE]" at the end.
+class LecteurFlux {
+public:
+    explicit LecteurFlux(AuFil au_fil) : au_fil_(std::move(au_fil)) {}
+    // Returns false once "[DONE]" has been read: the rest is not wanted.
+    bool recevoir(std::string_view octets);
+    // The body has ended (a last line without its line end counts).
+    void terminer();
+    // The visible answer, trimmed.
+    std::string resultat() const;
+
+private:
+    void ligne(std::string_view ligne);
+
+    AuFil au_fil_;
+    std::string reste_;
+    std::string texte_;
+    bool fini_ = false;
+};
+
+// The readers of the embeddings and rerank answers' bodies.
+std::vector<std::vector<float>> lire_vecteurs(std::string_view corps, std::size_t nombre_textes);
+std::vector<float> lire_scores(std::string_view corps, std::size_t nombre_documents);
+
+}  // namespace tarvik::assistant
