@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/mises_a_jour/paquet.h"
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -146,19 +147,6 @@ TEST(CataloguePacks, ServerAddressPreferenceOrder) {
     EXPECT_EQ(url_serveur_packs(c, "", "uk", americain), "");
 }
 
-// Paths a package may never write, as the package path policy lists them.
-bool chemin_sur(const std::string& relatif) {
-    static const std::set<std::string> proteges = {
-        "foyer", "import-personnel", "radio", "parametres.json", "appareil.json", "verrou.json", "coffre.json",
-        "coffre.cle", "mises-a-jour.jsonl", "telechargements", "parametres-personnels.json", "mesure.json",
-        "partage-catalogue.json", "support-attente.json"};
-    const fs::path p(relatif);
-    if (relatif.empty() || p.is_absolute()) return false;
-    for (const auto& element : p)
-        if (element.empty() || element == "." || element == "..") return false;
-    return !proteges.contains(p.begin()->string());
-}
-
 TEST(CataloguePacks, TheBuiltInCatalogueReadsAndItsPathsStayInThePackArea) {
     const Catalogue c = lire_catalogue_integre();
     ASSERT_FALSE(c.packs.empty());
@@ -166,12 +154,19 @@ TEST(CataloguePacks, TheBuiltInCatalogueReadsAndItsPathsStayInThePackArea) {
     test::DossierTemporaire dossier;
     const fs::path copie = dossier.ecrire("packs.json", texte_catalogue_integre());
     EXPECT_EQ(test::lancer(std::string(test::python_systeme) + " -m json.tool " + test::guillemets(copie.string()) + " > /dev/null").code, 0);
+    const RacinesPaquet racines{"/racine", "/racine/donnees"};
     std::set<std::string> ids, territoires;
     for (const Pack& p : c.packs) {
         EXPECT_TRUE(ids.insert(p.id).second) << "id given twice: " << p.id;
         territoires.insert(p.territoire.value_or("fr"));
+        // A pack's manifest would write them: the package path policy must let it, under donnees/.
         for (const auto& liste : {p.temoins, p.complements})
-            for (const std::string& chemin : liste) EXPECT_TRUE(chemin_sur(chemin)) << p.id << " : " << chemin;
+            for (const std::string& chemin : liste)
+                EXPECT_EQ(message_de([&] {
+                              EXPECT_EQ(politique_chemins_paquet(racines, "donnees/" + chemin), racines.donnees / chemin);
+                          }),
+                          sans_erreur)
+                    << p.id << " : " << chemin;
         // A data pack shows itself by one to three witnesses; bundles and feature packs by none.
         if (p.inclut.empty() && !p.fonction)
             EXPECT_TRUE(p.temoins.size() >= 1 && p.temoins.size() <= 3) << p.id;
