@@ -145,7 +145,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
-    auto packs = std::make_shared<EtatPacks>();
+    auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
     auto appareil = creer_etat_appareil(chemins->donnees);
     noter_demarrage("etape appareil");
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);

@@ -8,10 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/packs/etat_packs.h"
+#include "app/packs/vue_catalogue.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
+#include "moteur/foyer/territoire.h"
 
 namespace tarvik::app {
 
@@ -179,15 +182,21 @@ void ecrire_resultat_dotation(const fs::path& donnees, const ResultatDotation& r
     }
 }
 
-ServicesDotation services_dotation() {
+ServicesDotation services_dotation(std::shared_ptr<const EtatPacks> packs) {
     // Neither the private-channel service nor the pack download exists in
     // this program yet: a profile that needs one of them is kept back whole.
-    return {};
+    ServicesDotation services;
+    if (packs)
+        services.pack_installe = [packs](const std::string& id, foyer::Territoire territoire) {
+            const Pack* pack = chercher_pack(packs->catalogue.packs, id);
+            return pack && pack_du_territoire(*pack, foyer::code_territoire(territoire)) && pack_installe(*packs, *pack);
+        };
+    return services;
 }
 
 ContexteDotation contexte_dotation(const Etats& etats, fs::path donnees) {
     ContexteDotation contexte{std::move(donnees), etats.chercher<EtatParametres>(), etats.chercher<foyer::EtatFoyer>(),
-                              services_dotation()};
+                              services_dotation(etats.chercher<EtatPacks>())};
     if (!contexte.parametres || !contexte.foyer) throw Erreur("dotation : états des réglages ou du foyer absents");
     return contexte;
 }

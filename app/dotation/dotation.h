@@ -95,8 +95,10 @@ struct ServicesDotation {
     std::function<InstallationPack(const std::string& pack, const std::optional<std::string>& serveur)> installer_pack;
 };
 
-// The services of this program.
-ServicesDotation services_dotation();
+struct EtatPacks;
+
+// The services of this program; `packs` (when given) answers pack_installe.
+ServicesDotation services_dotation(std::shared_ptr<const EtatPacks> packs = nullptr);
 
 // Everything the profile thread works with; it owns its share of each state.
 struct ContexteDotation {

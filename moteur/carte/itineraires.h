@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tarvik::carte {
 
@@ -17,5 +19,14 @@ struct EtatItineraires {
 // The first of the known tile folders that is a folder with a regular file
 // "valhalla.json" beside it; nothing when none is installed.
 std::optional<fs::path> dossier_tuiles_itineraires(const fs::path& donnees);
+
+// The names, sorted, of the zone files in `zones` (the folder "zones" beside
+// the tiles) that another zone of the same network supersedes: one whose
+// build stamp is greater in byte order. A name beginning "us-" is of the
+// network "us", any other of "reseau"; the stamp is the rest of the first
+// line beginning "Construction du graphe : ", trimmed, empty when there is
+// none or the entry cannot be read. Names beginning "." or not UTF-8 are
+// skipped; an unreadable folder gives none.
+std::vector<std::string> preparer_itineraires(const fs::path& zones);
 
 }  // namespace tarvik::carte

@@ -63,7 +63,7 @@ public:
     using chaine = typename Json::string_t;
     using binaire = typename Json::binary_t;
 
-    explicit Constructeur(std::string_view texte) : texte_(texte) {}
+    Constructeur(std::string_view texte, std::string_view cle_souple) : texte_(texte), cle_souple_(cle_souple) {}
 
     Json racine;
 
@@ -77,13 +77,17 @@ public:
 
     bool start_object(std::size_t) override {
         if (!entrer()) return false;
+        // The root object's member named `cle_souple_` keeps the later of two same keys.
+        const bool souple = !cle_souple_.empty() && pile_.size() == 1 && pile_.back()->is_object() &&
+                            cle_ == cle_souple_;
         Json* o = poser_conteneur(Json::object());
         pile_.push_back(o);
         cles_.emplace_back();
+        souples_.push_back(souple);
         return true;
     }
     bool key(chaine& cle) override {
-        if (!cles_.back().insert(cle).second) {
+        if (!cles_.back().insert(cle).second && !souples_.back()) {
             const std::string extrait = extrait_pour_message(cle);
             raison_ = Raison{"clé « " + extrait + " » en double", "key `" + extrait + "` given twice"};
             return false;
@@ -94,17 +98,20 @@ public:
     bool end_object() override {
         pile_.pop_back();
         cles_.pop_back();
+        souples_.pop_back();
         return true;
     }
     bool start_array(std::size_t) override {
         if (!entrer()) return false;
         pile_.push_back(poser_conteneur(Json::array()));
         cles_.emplace_back();
+        souples_.push_back(false);
         return true;
     }
     bool end_array() override {
         pile_.pop_back();
         cles_.pop_back();
+        souples_.pop_back();
         return true;
     }
     bool parse_error(std::size_t position, const std::string& jeton, const nlohmann::detail::exception& e) override {
@@ -155,6 +162,8 @@ private:
     std::string_view texte_;
     std::vector<Json*> pile_;
     std::vector<std::set<chaine>> cles_;
+    std::vector<bool> souples_;
+    std::string_view cle_souple_;
     chaine cle_;
     std::optional<Raison> raison_;
     std::optional<std::size_t> position_;
@@ -179,12 +188,12 @@ Erreur refus(const Raison& raison, std::optional<std::size_t> position, const st
 }
 
 template <class Json>
-Json lire(std::string_view texte) {
+Json lire(std::string_view texte, std::string_view cle_souple = {}) {
     // The library takes a NUL byte for the end of the text and would accept what follows.
     if (const auto nul = texte.find('\0'); nul != std::string_view::npos)
         throw refus({"octet nul", "NUL byte"}, nul, {});
     if (texte.find_first_not_of(" \t\r\n") == std::string_view::npos) throw refus({"texte vide", "empty text"}, {}, {});
-    Constructeur<Json> c(texte);
+    Constructeur<Json> c(texte, cle_souple);
     const bool ok = Json::sax_parse(texte.begin(), texte.end(), &c, nlohmann::json::input_format_t::json, true);
     if (ok) return std::move(c.racine);
     const Raison raison = c.raison().value_or(Raison{"texte illisible", "unreadable text"});
@@ -196,6 +205,10 @@ Json lire(std::string_view texte) {
 }  // namespace
 
 nlohmann::json lire_json_strict(std::string_view texte) { return lire<nlohmann::json>(texte); }
+
+nlohmann::json lire_json_strict_sauf(std::string_view texte, std::string_view cle_souple) {
+    return lire<nlohmann::json>(texte, cle_souple);
+}
 
 nlohmann::ordered_json lire_json_strict_ordonne(std::string_view texte) { return lire<nlohmann::ordered_json>(texte); }
 

@@ -18,5 +18,9 @@ inline constexpr std::size_t profondeur_max_json = 128;
 
 nlohmann::json lire_json_strict(std::string_view texte);
 nlohmann::ordered_json lire_json_strict_ordonne(std::string_view texte);
+// The same, except in the object that the root object holds under
+// `cle_souple`: there a key given twice keeps its later value (a map whose
+// later entries override the earlier ones).
+nlohmann::json lire_json_strict_sauf(std::string_view texte, std::string_view cle_souple);
 
 }  // namespace tarvik

@@ -21,5 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     } catch (const Erreur& e) {
         fuzz::verifier_refus(e, 300);
     }
+    try {
+        // With one map whose later keys override the earlier ones.
+        const nlohmann::json v = lire_json_strict_sauf(t, "serveurs");
+        if (lire_json_strict_sauf(v.dump(), "serveurs") != v) fuzz::defaut("la valeur relue (serveurs) diffère");
+    } catch (const Erreur& e) {
+        fuzz::verifier_refus(e, 300);
+    }
     return 0;
 }

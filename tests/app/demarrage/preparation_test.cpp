@@ -14,6 +14,7 @@
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "app/ouvertures/ouvertures.h"
+#include "app/packs/etat_packs.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/plateforme/trousseau_memoire.h"
@@ -58,6 +59,11 @@ TEST_F(Preparation, FirstStartOpensAnEncryptedHouseholdUnderANewVault) {
         EXPECT_EQ(info.st_mode & 0777, mode) << relatif;
     }
     EXPECT_FALSE(lire_etat_verrou(*noyau->etats().chercher<Verrou>()).actif);
+    // The built-in pack catalogue, read once, beside the paths the pack operations use.
+    const auto packs = noyau->etats().chercher<EtatPacks>();
+    ASSERT_TRUE(packs);
+    EXPECT_EQ(packs->chemins.donnees, racine / "donnees");
+    EXPECT_NO_THROW(trouver_pack(packs->catalogue.packs, "base-fr"));
     // The places see their equipment as objects of the catalogue.
     const auto objets = noyau->etats().chercher<foyer::ServicesObjetsLieu>();
     ASSERT_TRUE(objets && objets->est_genre_catalogue && objets->suivre_plan && objets->reconstruire_plan &&

@@ -105,5 +105,18 @@ TEST(JsonStrict, ANulByteAnywhereIsRefusedWithItsOffset) {
     }
 }
 
+TEST(JsonStrict, OneNamedMapKeepsTheLaterOfTwiceGivenKeys) {
+    const auto lu = lire_json_strict_sauf(R"({"serveurs": {"us": "a", "uk": "b", "us": "c"}, "x": 1})", "serveurs");
+    EXPECT_EQ(lu["serveurs"], (nlohmann::json{{"us", "c"}, {"uk", "b"}}));
+    // Everywhere else a key given twice stays an error: the root, a same-named
+    // map deeper down, an object inside the named map.
+    for (const char* texte : {R"({"serveurs": {}, "x": 1, "x": 2})",
+                              R"({"p": {"serveurs": {"us": "a", "us": "b"}}})",
+                              R"({"serveurs": {"us": {"a": 1, "a": 2}}})",
+                              R"([{"serveurs": {"us": "a", "us": "b"}}])"}) {
+        EXPECT_THROW(lire_json_strict_sauf(texte, "serveurs"), Erreur) << texte;
+    }
+}
+
 }  // namespace
 }  // namespace tarvik
