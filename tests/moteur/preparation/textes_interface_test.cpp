@@ -20,6 +20,7 @@
 #include "moteur/foyer/reglages.h"
 #include "moteur/preparation/profils.h"
 #include "moteur/preparation/revue.h"
+#include "moteur/preparation/vocabulaire_plan_familial.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::ressources {
@@ -80,6 +81,16 @@ TEST_F(TextesFrancaisDuCoeur, FrenchScenarios) {
         attendre("scenarios", std::string(s.id) + ".resume", s.resume);
     }
     EXPECT_EQ(fr_["scenarios"].size(), 2 * scenarios_du_territoire(foyer::Territoire::france).size());
+}
+
+TEST_F(TextesFrancaisDuCoeur, FrenchFamilyPlanTasksAndReminders) {
+    for (const auto& t : taches_plan_familial(foyer::Territoire::france)) {
+        attendre("taches_plan", std::string(t.id), t.libelle);
+        if (!t.detail.empty()) attendre("taches_plan", std::string(t.id) + ".detail", t.detail);
+    }
+    const auto rappels = rappels_plan_familial(foyer::Territoire::france);
+    for (std::size_t i = 0; i < rappels.size(); ++i) attendre("rappels_plan", "r" + std::to_string(i + 1), rappels[i].texte);
+    EXPECT_EQ(fr_["rappels_plan"].size(), rappels.size()) << "a reminder the core no longer has";
 }
 
 // The placeholders of a template, in order.
