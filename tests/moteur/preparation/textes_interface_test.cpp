@@ -15,6 +15,7 @@
 #include "moteur/calculs/inventaire_csv.h"
 #include "moteur/commun/ressources.h"
 #include "moteur/juridiction/lois.h"
+#include "moteur/notifications/faits_foyer.h"
 #include "moteur/preparation/numeros_urgence.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -73,6 +74,10 @@ TEST_F(TextesFrancaisDuCoeur, FrenchPreparationTasksAndInstructions) {
     EXPECT_EQ(fr_["taches"].size(), taches) << "an entry the catalogue no longer has";
     EXPECT_GT(consignes, 0u);
     EXPECT_EQ(fr_["consignes"].size(), consignes) << "an entry the catalogue no longer has";
+}
+
+TEST_F(TextesFrancaisDuCoeur, FrenchWaterAssumption) {
+    attendre("hypotheses", "eau", notifications::hypothese_eau_territoire(foyer::Territoire::france));
 }
 
 TEST_F(TextesFrancaisDuCoeur, FrenchScenarios) {
