@@ -87,6 +87,11 @@ before(async () => {
     locale: "fr-FR",
   });
   await contexte.addInitScript({ content: readFileSync(join(ici, "pont_essai.js"), "utf8") });
+  // A system locale other than the profile's, for one pass of the pages.
+  await contexte.addInitScript(() => {
+    const locale = sessionStorage.getItem("essai-locale");
+    if (locale) Object.defineProperty(Navigator.prototype, "language", { get: () => locale });
+  });
   page = contexte.pages()[0] ?? (await contexte.newPage());
   page.setDefaultTimeout(ATTENTE);
   // A script refused by the policy, or any page error, fails the run; a
@@ -136,12 +141,29 @@ function phrasesFrancaises(variante) {
 }
 const francais = { "en-GB": phrasesFrancaises("en-GB"), "en-US": phrasesFrancaises("en-US") };
 
+// French that no dictionary holds (a text the core writes in French only)
+// shows by its small words and its spacing before a colon: two of those
+// signs in one text (a name or a single word of the household's never has).
+const MOTS_FRANCAIS = ["le", "la", "les", "des", "du", "une", "est", "sont", "pour", "avec", "dans", "sur", "aux", "et",
+  "ou", "pas", "ne", "que", "qui", "au", "vos", "votre", "leur", "leurs", "cette", "ces", "nous", "vous", "être", "à",
+  "où", "après", "très", "aucun", "aucune", "chaque", "sans", "mais", "depuis", "selon", "par"];
+// Pages whose guides the core still gives in French only (the first aid
+// guide, the kitchen garden's toxic plants and yields): the dictionary
+// sentences are still looked for there.
+const GUIDES_EN_FRANCAIS = ["premiers_secours", "potager"];
+
 // Every text node and every announced attribute of an English page that
-// holds one of those sentences.
+// holds one of those sentences, or French by its signs.
 async function verifierSansFrancais(nom) {
   const langue = await page.evaluate(() => document.documentElement.lang);
   if (!(langue in francais)) return;
-  const trouves = await page.evaluate((phrases) => {
+  const guide = GUIDES_EN_FRANCAIS.some((p) => nom.startsWith(p));
+  const trouves = await page.evaluate(([phrases, mots, guide]) => {
+    const petitsMots = new Set(mots);
+    const signes = (texte) => {
+      const vus = new Set(texte.toLowerCase().split(/[^\p{L}'’]+/u).flatMap((m) => m.split(/['’]/)).filter((m) => petitsMots.has(m)));
+      return vus.size + (/[\p{L}\d)]\s[:;]\s/u.test(texte) ? 1 : 0);
+    };
     const textes = [];
     const marche = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
     for (let n = marche.nextNode(); n; n = marche.nextNode())
@@ -153,9 +175,10 @@ async function verifierSansFrancais(nom) {
       const texte = brut.replace(/\s+/g, " ").trim();
       const phrase = texte && phrases.find((p) => texte.includes(p));
       if (phrase) vus.push(`«${phrase}» in «${texte.slice(0, 160)}»`);
+      else if (texte && !guide && signes(texte) >= 2) vus.push(`French «${texte.slice(0, 160)}»`);
     }
     return [...new Set(vus)];
-  }, francais[langue]);
+  }, [francais[langue], MOTS_FRANCAIS, guide]);
   assert.deepEqual(trouves, [], "French sentences on the English page " + nom);
 }
 
@@ -1794,6 +1817,31 @@ test("small windows: at 1000 x 680 and at 200 % text the menu folds, every entry
   await aller("etat");
 });
 
+// Every page of the menu and the English title it opens on.
+const PAGES_EN = [
+  ["etat", "Status"],
+  ["urgence", "Emergency"],
+  ["membres", "Household members"],
+  ["habitations", "Places and rooms"],
+  ["equipement", "Equipment of places"],
+  ["stocks", "Stocks"],
+  ["cave", "Wine cellar"],
+  ["entretien", "Upkeep and car"],
+  ["revues", "Reviews"],
+  ["reglages_objets", "Object settings"],
+  ["sacs", "bags"],
+  ["preparation", "Preparedness"],
+  ["reactions", "Reaction sheet"],
+  ["plans_crise", "Crisis plans"],
+  ["plan_familial", "Family plan"],
+  ["premiers_secours", "First aid"],
+  ["calculs", "Calculators"],
+  ["notifications", "Notifications"],
+  ["potager", /^(Kitchen|Vegetable) garden$/],
+  ["territoire", "Territory"],
+  ["parametres", "Settings"],
+];
+
 test("device language set to English turns the pages to English", async () => {
   await aller("appareil");
   await capture("appareil");
@@ -1802,38 +1850,44 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByText("Device settings saved.").waitFor();
   await titre().filter({ hasText: "Device settings" }).waitFor();
   await capture("appareil-en");
-  for (const [nom, entete] of [
-    ["etat", "Status"],
-    ["urgence", "Emergency"],
-    ["membres", "Household members"],
-    ["habitations", "Places and rooms"],
-    ["equipement", "Equipment of places"],
-    ["stocks", "Stocks"],
-    ["cave", "Wine cellar"],
-    ["entretien", "Upkeep and car"],
-    ["revues", "Reviews"],
-    ["reglages_objets", "Object settings"],
-    ["sacs", "bags"],
-    ["preparation", "Preparedness"],
-    ["reactions", "Reaction sheet"],
-    ["plans_crise", "Crisis plans"],
-    ["plan_familial", "Family plan"],
-    ["premiers_secours", "First aid"],
-    ["calculs", "Calculators"],
-    ["notifications", "Notifications"],
-    ["potager", "Kitchen garden"],
-    ["territoire", "Territory"],
-    ["parametres", "Settings"],
-  ]) {
+  for (const [nom, entete] of PAGES_EN) {
     await aller(nom);
     await titre().filter({ hasText: entete }).waitFor();
     await capture(nom + "-en");
   }
+  // The same pages in American English, the French household's language
+  // coming from a system locale of the United States.
+  const lancerAvecLocale = async (locale) => {
+    await page.evaluate((l) => (l ? sessionStorage.setItem("essai-locale", l) : sessionStorage.removeItem("essai-locale")), locale);
+    await page.reload();
+    await page.getByLabel("Lock code").fill(CODE);
+    await page.getByRole("button", { name: "Unlock" }).click();
+    await titre().filter({ hasText: "Status" }).waitFor();
+  };
+  await lancerAvecLocale("en-US");
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "en-US");
+  for (const [nom, entete] of PAGES_EN) {
+    await aller(nom);
+    await titre().filter({ hasText: entete }).waitFor();
+    await capture(nom + "-en-us");
+  }
+  await lancerAvecLocale(null);
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "en-GB");
   await aller("membres");
   await page.locator('li[data-membre="Alicia"]').getByText("Adult").waitFor();
   // The core's French-only texts in English: a task of the French catalogue, France's emergency numbers.
   await aller("preparation");
   await page.locator('[data-bloc="socle"] [data-tache="kit"]').getByText("Put together an emergency kit to last 72 hours", { exact: false }).waitFor();
+  // Scenario titles, their reasons, the instructions and the findings the core writes in French, in English.
+  await page.locator('[data-bloc="inondation"]').getByRole("heading", { name: "Flood" }).waitFor();
+  await page.locator('li[data-scenario="chaleur"]').getByText("the one of August 2003 caused nearly 15,000 deaths", { exact: false }).waitFor();
+  await page.locator('[data-bloc="socle"]').getByText("Advice during and after the crisis").click();
+  await page.locator('[data-bloc="socle"] ol.consignes').getByText("Listen to the radio and follow the authorities' instructions").waitFor();
+  await page.locator('[data-remarque="plan-base-arriere"]').getByText("No fallback base in the family plan", { exact: false }).waitFor();
+  await capture("preparation-consignes-en");
+  await aller("urgence");
+  await page.locator('button[data-risque="inondation"]').filter({ hasText: /^Flood$/ }).waitFor();
+  await capture("urgence-risques-en");
   await aller("territoire");
   await page.locator('li[data-numero="samu"]').getByText("SAMU (emergency medical service)").waitFor();
   await page.locator('li[data-numero="sms"]').getByText("Deaf, hard of hearing").waitFor();

@@ -88,6 +88,39 @@ export function tCoeurDans(section: string, texte: string): string {
   return texte;
 }
 
+// A text the core builds from a French sentence and figures (a review
+// finding): the entry of `section` whose French, a template, gives `texte`
+// once its {placeholders} are filled, in the page language with the same
+// figures; each figure first through `parametre` (a scenario title the
+// core gives in French). Else `texte` as it is.
+const modeles = new Map<string, RegExp>();
+function modele(francais: string): RegExp {
+  let r = modeles.get(francais);
+  if (!r) {
+    const motif = francais
+      .split(/(\{\w+\})/)
+      .map((morceau) => (/^\{\w+\}$/.test(morceau) ? `(?<${morceau.slice(1, -1)}>[\\s\\S]+?)` : morceau.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")))
+      .join("");
+    r = new RegExp(`^${motif}$`, "u");
+    modeles.set(francais, r);
+  }
+  return r;
+}
+export function tCoeurModele(section: string, texte: string, parametre: (nom: string, valeur: string) => string = (_, v) => v): string {
+  for (const [entree, francais] of Object.entries(dictionnaires.fr[section] ?? {})) {
+    if (!francais.includes("{")) {
+      if (francais === texte) return t(`${section}.${entree}`);
+      continue;
+    }
+    const m = modele(francais).exec(texte);
+    if (!m) continue;
+    const valeurs: Record<string, string> = {};
+    for (const [nom, valeur] of Object.entries(m.groups ?? {})) valeurs[nom] = parametre(nom, valeur);
+    return t(`${section}.${entree}`, valeurs);
+  }
+  return texte;
+}
+
 // A section as a list of (key, label), in the dictionary's order: the
 // choices of a select.
 export function choix(section: string): [string, string][] {
@@ -135,4 +168,23 @@ export const dateEnLettres = (texte: string) =>
 // A month and its year in words ("février 2027").
 export function moisEnLettres(annee: number, mois: number): string {
   return formaterJour(annee, mois, 1, { month: "long", year: "numeric" });
+}
+
+// The core's scenario title, in the page language.
+export const tScenario = (s: { id: string; titre: string }): string => tCoeur(`scenarios.${s.id}`, s.titre);
+
+// A review finding's sentence, in the page language: its template, with the
+// scenario titles, the exposure and the decimal commas it holds in the page
+// language too.
+const PARAMETRES_CONSTAT: Record<string, (valeur: string) => string> = {
+  titre: (v) => tCoeurDans("scenarios", v),
+  titres: (v) => v.split(", ").map((titre) => tCoeurDans("scenarios", titre)).join(", "),
+  raison: (v) => tCoeurModele("expositions", v),
+  manquants: (v) => v.replace(/(\d+) pour /g, (_, n: string) => t("constats.manquants_pour", { n })),
+  litres: (v) => v.replace(",", "."),
+  km: (v) => v.replace(",", "."),
+};
+export function tConstat(texte: string): string {
+  if (textes.langue === "fr") return texte;
+  return tCoeurModele("constats", texte, (nom, valeur) => PARAMETRES_CONSTAT[nom]?.(valeur) ?? valeur);
 }
