@@ -8,6 +8,7 @@
 #include "app/chemins/chemins.h"
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
+#include "app/demarrage/plugins_appareil.h"
 #include "app/demarrage/preparation.h"
 #include "app/masquage/masquage.h"
 #include "app/ouvertures/ouvertures.h"
@@ -62,16 +63,17 @@ std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& co
     auto noyau = std::make_unique<Noyau>(coquille, std::move(cle_invocation));
     Noyau& n = *noyau;
     inscrire_etats_du_programme(n.etats());
+    // No desktop here can keep a window's content from screen captures.
+    preparer_plugins_appareil(
+        n, {std::make_shared<FenetresSansProtection>([] { return std::vector<std::string>{"main"}; }),
+            ouverture_du_systeme(), coquille});
 
     enregistrer_schemas(n, emplacements, [&coquille](std::string nom, GestionnaireSchema gestionnaire) {
         coquille->enregistrer_schema(std::move(nom), std::move(gestionnaire));
     });
     coquille->definir_commandes([&n](AppelPoste&& poste) { n.poster(std::move(poste)); });
-    coquille->definir_preparation([&n, emplacements, trousseau = std::move(trousseau)] {
-        // No desktop here can keep a window's content from screen captures.
-        preparer_application(n, emplacements, trousseau,
-                             std::make_shared<FenetresSansProtection>([] { return std::vector<std::string>{"main"}; }));
-    });
+    coquille->definir_preparation(
+        [&n, emplacements, trousseau = std::move(trousseau)] { preparer_application(n, emplacements, trousseau); });
     return noyau;
 }
 

@@ -22,13 +22,19 @@ void inscrire_etats_du_programme(Etats& etats) {
     etats.enregistrer(std::make_shared<foyer::ServicesGenresSac>(objets::services_genres_sac()));
 }
 
+Bureau bureau_sans_fenetre() {
+    return {std::make_shared<FenetresSansProtection>(nullptr), ouverture_du_systeme(), nullptr};
+}
+
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
-                                       std::string cle_invocation, std::shared_ptr<Trousseau> trousseau) {
+                                       std::string cle_invocation, std::shared_ptr<Trousseau> trousseau,
+                                       Bureau bureau) {
     // Before anything is read: another process on this root refuses the whole start.
     auto verrou = verrouiller_racine(emplacements.racine);
     auto noyau = std::make_unique<Noyau>(std::move(pont), std::move(cle_invocation));
     noyau->etats().enregistrer(std::move(verrou));
     inscrire_etats_du_programme(noyau->etats());
+    preparer_plugins_appareil(*noyau, bureau);
     // The window's setup hook reads this before the loading; so does the core alone.
     lire_interrupteur_rapports(emplacements.donnees);
     charger_etats_au_demarrage(*noyau, emplacements, std::move(trousseau));

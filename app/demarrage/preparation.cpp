@@ -19,6 +19,7 @@
 #include "app/execution/execution.h"
 #include "app/execution/journal_demarrage.h"
 #include "app/masquage/masquage.h"
+#include "plugins/systeme/systeme.h"
 #include "app/mesure/mesure.h"
 #include "app/notifications/systeme.h"
 #include "app/packs/etat_packs.h"
@@ -182,7 +183,6 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // The places read and save their equipment as objects.
     inscrire(etats, "ServicesObjetsLieu",
              std::make_shared<foyer::ServicesObjetsLieu>(objets::services_objets_lieu()));
-    inscrire(etats, "Stockage", std::make_shared<Stockage>());
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 
@@ -196,8 +196,7 @@ void lire_interrupteur_rapports(const fs::path& donnees) {
     rapports_desactives.store(existe(chemins.rapports_arretes()), std::memory_order_release);
 }
 
-void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau,
-                          std::shared_ptr<FenetresApplication> systeme) {
+void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau) {
     const Chemins chemins{emplacements.racine, emplacements.donnees};
     lire_interrupteur_rapports(chemins.donnees);
     arreter_serveurs_orphelins(chemins.donnees);
@@ -207,7 +206,7 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
 
     charger_etats_au_demarrage(noyau, emplacements, std::move(trousseau));
 
-    poser_poignee_systeme(std::move(systeme));
+    poser_poignee_systeme(noyau.etats().obtenir<Systeme>("systeme", "preparer_application")->application);
     if (const auto notifications = noyau.etats().chercher<EtatNotificationsSysteme>())
         notifications->poser(notifications_du_systeme());
     noter_demarrage("etape notifications");

@@ -31,9 +31,8 @@ void lire_interrupteur_rapports(const fs::path& donnees);
 // The setup hook, on the main thread before the page loads: the crash-report
 // switch, the child servers left by an earlier run, the storage check, the
 // start-up loading, then the screen masking and a waiting allocation profile.
-// Only the start-up loading can fail.
-// `systeme`: the shell's window handle for the masking (POIGNEE_SYSTEME).
-void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau,
-                          std::shared_ptr<FenetresApplication> systeme);
+// Only the start-up loading can fail. The masking's window handle comes
+// from the state `Systeme`, which the plugins' set-up has registered.
+void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::shared_ptr<Trousseau> trousseau);
 
 }  // namespace tarvik::app

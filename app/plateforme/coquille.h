@@ -16,6 +16,7 @@
 #include "app/interface/pont.h"
 #include "app/noyau/noyau.h"
 #include "app/plateforme/contexte.h"
+#include "app/plateforme/vues.h"
 
 namespace tarvik::app {
 
@@ -73,7 +74,8 @@ struct EvenementExecution {
     std::vector<std::string> urls;  // for `ouverture`, in the system's order
 };
 
-class Coquille : public PontInterface {
+// Also the web views as the device plugins reach them (zoom, folder chooser).
+class Coquille : public PontInterface, public VuesApplication {
 public:
     // Asynchronous scheme served to every page; the answers never carry
     // the interface's bridge.

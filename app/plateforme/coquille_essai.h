@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "app/plateforme/coquille.h"
 
@@ -36,6 +37,12 @@ public:
         return true;
     }
 
+    void regler_zoom(const std::string& vue, double facteur) override {
+        std::lock_guard v(mutex);
+        zooms.emplace_back(vue, facteur);
+    }
+    std::optional<std::string> choisir_dossier(const std::string&) override { return dossier_choisi; }
+
     std::vector<std::string> ordre_schemas;
     std::map<std::string, GestionnaireSchema> schemas;
     std::function<void()> preparation;
@@ -47,6 +54,8 @@ public:
     std::mutex mutex;
     std::vector<std::pair<std::string, nlohmann::json>> emis;
     std::vector<std::pair<std::uint64_t, nlohmann::json>> messages_canaux;
+    std::vector<std::pair<std::string, double>> zooms;
+    std::optional<std::string> dossier_choisi;
 };
 
 }  // namespace tarvik::app::test

@@ -8,8 +8,10 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <utility>
 
@@ -229,7 +231,9 @@ public:
                              if (c->evenements_) c->evenements_({EvenementExecution::Nature::sortie, {}});
                          }),
                          this);
+        boucle_active_ = true;
         const int statut = g_application_run(G_APPLICATION(application_), argc, argv);
+        boucle_active_ = false;
         g_object_unref(application_);
         application_ = nullptr;
         if (!dossier_web_.empty()) {
@@ -262,7 +266,69 @@ public:
         return true;
     }
 
+    // From a command's thread: the view belongs to the main thread, which sets it.
+    void regler_zoom(const std::string& vue, double facteur) override {
+        auto promesse = std::make_shared<std::promise<void>>();
+        auto futur = promesse->get_future();
+        sur_principal([this, vue, facteur, promesse] {
+            if (!vue_ || vue != contexte_->fenetre.etiquette) {
+                promesse->set_exception(std::make_exception_ptr(Erreur("vue web « " + vue + " » introuvable")));
+                return;
+            }
+            webkit_web_view_set_zoom_level(vue_, facteur);
+            promesse->set_value();
+        });
+        attendre(futur, std::chrono::seconds(5));
+        futur.get();
+    }
+
+    // GTK's native chooser (the desktop portal's under a sandbox), modal
+    // over the window; the command's thread waits for the user's answer.
+    std::optional<std::string> choisir_dossier(const std::string& vue) override {
+        using Promesse = std::promise<std::optional<std::string>>;
+        auto promesse = std::make_shared<Promesse>();
+        auto futur = promesse->get_future();
+        sur_principal([this, vue, promesse] {
+            if (!fenetre_ || vue != contexte_->fenetre.etiquette) {
+                promesse->set_exception(std::make_exception_ptr(Erreur("vue web « " + vue + " » introuvable")));
+                return;
+            }
+            GtkFileChooserNative* choix = gtk_file_chooser_native_new(
+                "Choisir un dossier", GTK_WINDOW(fenetre_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Choisir", "Annuler");
+            gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(choix), TRUE);
+            g_signal_connect_data(
+                choix, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint reponse, gpointer p) {
+                    std::optional<std::string> dossier;
+                    if (reponse == GTK_RESPONSE_ACCEPT)
+                        if (gchar* nom = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
+                            dossier = nom;
+                            g_free(nom);
+                        }
+                    try {
+                        (*static_cast<std::shared_ptr<Promesse>*>(p))->set_value(std::move(dossier));
+                    } catch (const std::future_error&) {
+                    }
+                    g_object_unref(d);
+                }),
+                new std::shared_ptr<Promesse>(promesse),
+                [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Promesse>*>(p); }, GConnectFlags(0));
+            gtk_native_dialog_show(GTK_NATIVE_DIALOG(choix));
+        });
+        attendre(futur, std::nullopt);
+        return futur.get();
+    }
+
 private:
+    // Waits for the main thread's answer while the event loop runs, at most `limite`.
+    template <class T>
+    void attendre(std::future<T>& futur, std::optional<std::chrono::seconds> limite) {
+        const auto debut = std::chrono::steady_clock::now();
+        while (futur.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+            if (!boucle_active_) throw Erreur("la fenêtre est fermée");
+            if (limite && std::chrono::steady_clock::now() - debut > *limite) throw Erreur("la vue web ne répond pas");
+        }
+    }
+
     // Posted in order, so one channel's messages arrive in the order sent.
     void executer_dans_page(std::string script) {
         sur_principal([this, script = std::move(script)] {
@@ -428,6 +494,13 @@ private:
                              }
                          }),
                          this);
+        // window.print(): GTK's print dialog, over our window.
+        g_signal_connect(vue_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* impression, gpointer moi) {
+                             auto* c = static_cast<CoquilleGtk*>(moi);
+                             webkit_print_operation_run_dialog(impression, c->fenetre_ ? GTK_WINDOW(c->fenetre_) : nullptr);
+                             return TRUE;
+                         }),
+                         this);
         g_signal_connect(vue_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer moi) {
                              auto* c = static_cast<CoquilleGtk*>(moi);
                              c->page_a_nous_ = false;
@@ -474,6 +547,7 @@ private:
     WebKitWebView* vue_ = nullptr;
     std::atomic<bool> page_a_nous_{false};
     std::atomic<int> statut_demande_{-1};
+    std::atomic<bool> boucle_active_{false};
 };
 
 }  // namespace

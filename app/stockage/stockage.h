@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/chemins/chemins.h"
+#include "app/commandes/etats.h"
 
 namespace tarvik::app {
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 // The marker state of the storage module; the storage commands require it.
 struct Stockage {};
+
+// The set-up step of the plugin `stockage`; a second one leaves the first state.
+inline void preparer_plugin_stockage(Etats& etats) { etats.enregistrer(std::make_shared<Stockage>()); }
 
 inline constexpr const char* message_carte_android = "Le choix de la carte microSD n'existe que sur Android.";
 inline constexpr const char* message_importer_pack =

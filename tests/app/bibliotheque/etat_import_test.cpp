@@ -6,6 +6,7 @@
 #include "app/demarrage/preparation.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/rapports/rapports.h"
+#include "plugins/systeme/systeme.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 
@@ -15,8 +16,8 @@ namespace {
 TEST(EtatImportAuDemarrage, TheStartRegistersItFreeWithThePathsAndTheAssistant) {
     tarvik::test::DossierTemporaire racine;
     Noyau noyau(nullptr, "cle");
-    preparer_application(noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>(),
-                         std::make_shared<FenetresSansProtection>(nullptr));
+    noyau.etats().enregistrer(std::make_shared<Systeme>(Systeme{std::make_shared<FenetresSansProtection>(nullptr)}));
+    preparer_application(noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>());
     rapports_desactives = false;
     const auto import = noyau.etats().chercher<EtatImport>();
     ASSERT_TRUE(import);

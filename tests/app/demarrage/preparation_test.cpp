@@ -22,6 +22,7 @@
 #include "app/support/support.h"
 #include "app/verrou/verrou.h"
 #include "moteur/foyer/habitations.h"
+#include "plugins/systeme/systeme.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
@@ -33,8 +34,8 @@ class Preparation : public ::testing::Test {
 protected:
     void preparer() {
         noyau = std::make_unique<Noyau>(nullptr, "cle");
-        preparer_application(*noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>(),
-                             std::make_shared<FenetresSansProtection>(nullptr));
+        noyau->etats().enregistrer(std::make_shared<Systeme>(Systeme{std::make_shared<FenetresSansProtection>(nullptr)}));
+        preparer_application(*noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>());
     }
     void TearDown() override { rapports_desactives = false; }
     tarvik::test::DossierTemporaire racine;
@@ -94,7 +95,8 @@ TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {
     std::filesystem::create_directories(autre / "donnees");
     std::filesystem::create_symlink(autre / "nulle-part", autre / "donnees/rapports-arretes");
     auto n = std::make_unique<Noyau>(nullptr, "cle");
-    preparer_application(*n, {autre.chemin(), autre / "donnees"}, std::make_shared<TrousseauMemoire>(), nullptr);
+    n->etats().enregistrer(std::make_shared<Systeme>());
+    preparer_application(*n, {autre.chemin(), autre / "donnees"}, std::make_shared<TrousseauMemoire>());
     EXPECT_FALSE(rapports_desactives) << "a link to nothing leaves reports on";
 }
 

@@ -57,6 +57,17 @@ TEST(TarvikCommande, RunsCommandsInOneProcessAndStopsAtTheFirstError) {
     EXPECT_EQ(executer("definir_langue '{}'").statut, 2) << "--racine is required";
 }
 
+// The device plugins are part of the assembled core, as in the window.
+TEST(TarvikCommande, ReachesTheDevicePlugins) {
+    tarvik::test::DossierTemporaire racine;
+    const std::string r = "--racine '" + racine.chemin().string() + "' ";
+    const Sortie s = executer(r + "'plugin:systeme|suivi_gps' '{\"actif\":false}' 'plugin:terrain|prendre_dictee' '{}' "
+                                  "'plugin:bluetooth|etat' '{}'");
+    EXPECT_EQ(s.texte, "{\"actif\":false,\"natif\":false}\n{\"cible\":null}\nAucun adaptateur Bluetooth sur cet ordinateur.\n");
+    const Sortie dossier = executer(r + "'plugin:systeme|choisir_dossier' '{}'");
+    EXPECT_EQ(dossier.texte, "Sur cet appareil, le chemin du dossier se saisit directement.\n") << "no window to choose over";
+}
+
 // Every name under the root, with its size.
 std::set<std::pair<std::string, std::uintmax_t>> arbre(const std::filesystem::path& racine) {
     std::set<std::pair<std::string, std::uintmax_t>> noms;
