@@ -21,4 +21,14 @@ std::optional<fs::path> dossier_tuiles_itineraires(const fs::path& donnees) {
     return std::nullopt;
 }
 
+void arreter_service_itineraires(EtatItineraires& etat) {
+    std::unique_ptr<ServiceItineraires> partant;
+    {
+        const std::lock_guard verrou(etat.service_verrou);
+        partant = std::move(etat.service);
+    }
+    // Stopped outside the lock: ending a process may take a while.
+    partant.reset();
+}
+
 }  // namespace tarvik::carte
