@@ -141,7 +141,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     noter_demarrage(foyer.provisoire ? "foyer provisoire" : "foyer ouvert");
 
     // Settings and state files, in their order; each gives its default when unreadable.
-    auto itineraires = std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{chemins->racine, chemins->donnees});
+    auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
     auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
     auto parametres = creer_etat_parametres(chemins->donnees);

@@ -1,9 +1,13 @@
 // Commands of the update packages found on a stick, a memory card or in a
-// folder the user names.
+// folder the user names, and the inventory of what is installed.
+#include "app/assistant/arret_serveurs.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/toutes.h"
+#include "app/mises_a_jour/installation.h"
+#include "app/mises_a_jour/inventaire.h"
 #include "app/mises_a_jour/recherche.h"
 #include "app/plateforme/volumes.h"
+#include "moteur/carte/itineraires.h"
 
 namespace tarvik::app {
 
@@ -18,6 +22,24 @@ void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre) {
                                                 editeurs_de_confiance()))
             liste.push_back(paquet_examine_en_json(p));
         return liste;
+    });
+
+    registre.enregistrer("installer_mise_a_jour", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto dossier = c.arguments.requis<std::string>("dossier");
+        const auto chemins = c.etat<Chemins>("chemins");
+        // Before the examination, so that they are stopped even when the
+        // package is then refused; their owners start them again when needed.
+        arreter_serveur_modele(*c.etat<EtatAssistant>("assistant"));
+        carte::arreter_service_itineraires(*c.etat<carte::EtatItineraires>("itineraires"));
+        const auto signaler = [&c](const std::string& fichier, std::uint64_t fait, std::uint64_t total) {
+            c.emettre("progression-mise-a-jour", {{"fichier", fichier}, {"fait", fait}, {"total", total}});
+        };
+        return ecrire_installation(installer_paquet({chemins->racine, chemins->donnees}, dossier, signaler,
+                                                    editeurs_de_confiance(), ModeInstallation::copie));
+    });
+
+    registre.enregistrer("inventaire", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        return inventaire(*c.etat<Chemins>("chemins"), TARVIK_VERSION);
     });
 }
 

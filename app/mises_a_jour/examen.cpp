@@ -47,9 +47,10 @@ bool fichier_de_taille(const fs::path& chemin, std::uint64_t octets) {
 
 PaquetExamine lire_manifeste_paquet(const RacinesPaquet& racines, const fs::path& dossier,
                                     const EditeursDeConfiance& editeurs) {
-    const Octets octets = lire_octets_manifeste(dossier);
     PaquetExamine p;
     p.dossier = dossier;
+    p.octets_manifeste = lire_octets_manifeste(dossier);
+    const Octets& octets = p.octets_manifeste;
     try {
         p.manifeste = lire_manifeste(octets);
     } catch (const Erreur& e) {
@@ -60,7 +61,8 @@ PaquetExamine lire_manifeste_paquet(const RacinesPaquet& racines, const fs::path
     };
 
     try {
-        p.signataire = verifier_signature_paquet(dossier, octets, editeurs);
+        p.octets_signature = lire_signature_paquet(dossier);
+        if (p.octets_signature) p.signataire = verifier_octets_signature(*p.octets_signature, octets, editeurs);
         p.signature = p.signataire ? EtatSignature::valide : EtatSignature::absente;
     } catch (const Erreur&) {
         p.signature = EtatSignature::invalide;

@@ -36,6 +36,10 @@ struct PaquetExamine {
     EtatSignature signature = EtatSignature::absente;
     std::optional<std::string> signataire;
     std::optional<std::string> probleme;
+    // The bytes that were read and checked, so that the installation keeps
+    // these and not a second read of a medium that may have changed.
+    std::vector<std::uint8_t> octets_manifeste;
+    std::optional<std::vector<std::uint8_t>> octets_signature;
 };
 
 // Throws Erreur only when the folder has no readable manifest ("aucun

@@ -194,12 +194,10 @@ const EditeursDeConfiance& editeurs_de_confiance() {
     return editeurs;
 }
 
-std::optional<std::string> verifier_signature_paquet(const fs::path& dossier, std::span<const std::uint8_t> manifeste,
-                                                     const EditeursDeConfiance& editeurs) {
-    Octets contenu;
+std::optional<Octets> lire_signature_paquet(const fs::path& dossier) {
     bool trop_grand = false;
     try {
-        contenu = lire_fichier_controle(dossier / nom_signature, [&](const struct stat& info) {
+        return lire_fichier_controle(dossier / nom_signature, [&](const struct stat& info) {
             if (!S_ISREG(info.st_mode)) throw Erreur("pas un fichier ordinaire");
             trop_grand = static_cast<std::uint64_t>(info.st_size) > taille_max_signature;
             if (trop_grand) throw Erreur("signature trop grande");
@@ -209,9 +207,13 @@ std::optional<std::string> verifier_signature_paquet(const fs::path& dossier, st
         if (!trop_grand) return std::nullopt;
         throw Erreur("signature illisible");
     }
+}
+
+std::string verifier_octets_signature(std::span<const std::uint8_t> contenu, std::span<const std::uint8_t> manifeste,
+                                      const EditeursDeConfiance& editeurs) {
     std::vector<std::uint8_t> signature;
     if (contenu.size() == 64) {
-        signature = std::move(contenu);
+        signature.assign(contenu.begin(), contenu.end());
     } else {
         const std::string texte =
             utf8_avec_remplacement(std::string_view(reinterpret_cast<const char*>(contenu.data()), contenu.size()));
@@ -223,6 +225,13 @@ std::optional<std::string> verifier_signature_paquet(const fs::path& dossier, st
     for (const auto& editeur : editeurs)
         if (verifie_ed25519(editeur.cle, s, manifeste)) return editeur.nom;
     throw Erreur("signature invalide");
+}
+
+std::optional<std::string> verifier_signature_paquet(const fs::path& dossier, std::span<const std::uint8_t> manifeste,
+                                                     const EditeursDeConfiance& editeurs) {
+    const auto contenu = lire_signature_paquet(dossier);
+    if (!contenu) return std::nullopt;
+    return verifier_octets_signature(*contenu, manifeste, editeurs);
 }
 
 std::string citer_chemin(std::string_view chemin) { return extrait_pour_message(chemin, chemin.size() + 1); }

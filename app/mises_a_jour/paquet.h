@@ -62,6 +62,17 @@ const EditeursDeConfiance& editeurs_de_confiance();
 // The 32 bytes written as 64 hexadecimal digits (either case); nothing otherwise.
 std::optional<std::array<std::uint8_t, 32>> cle_depuis_hexadecimal(std::string_view texte);
 
+// The bytes of manifeste-pelmun.sig in `dossier`; nothing when there is no
+// readable signature file. Throws Erreur "signature illisible" for one too
+// large to be a signature.
+std::optional<std::vector<std::uint8_t>> lire_signature_paquet(const fs::path& dossier);
+
+// Checks `signature` (a signature file's bytes) as a pure Ed25519 signature
+// of `manifeste`: the name of the first publisher whose key verifies it.
+// Throws Erreur as verifier_signature_paquet does.
+std::string verifier_octets_signature(std::span<const std::uint8_t> signature, std::span<const std::uint8_t> manifeste,
+                                      const EditeursDeConfiance& editeurs);
+
 // Checks manifeste-pelmun.sig in `dossier` as a pure Ed25519 signature of
 // `manifeste` (the manifest's exact bytes): the name of the first publisher
 // whose key verifies it; nothing when there is no readable signature file.

@@ -1,6 +1,7 @@
 // stockage.json, the pack destination and the linking of card files.
 #include "app/stockage/stockage.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,25 +51,36 @@ Chemins dossier_packs(const Chemins& chemins, bool gratuit) {
     return Chemins{fs::path(*carte), donnees};
 }
 
+void lier_chemin(const fs::path& cible, const fs::path& lien, bool remplacer_fichier) {
+    const auto echec = [&](int numero) { return Erreur::systeme("lien " + lien.string(), numero); };
+    struct stat info {};
+    if (::lstat(lien.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            std::error_code ec;
+            const fs::path actuelle = fs::read_symlink(lien, ec);
+            if (!ec && actuelle.lexically_normal() == cible.lexically_normal()) return;
+            if (::unlink(lien.c_str()) != 0) throw echec(errno);
+        } else if (S_ISREG(info.st_mode) && remplacer_fichier) {
+            if (::unlink(lien.c_str()) != 0) throw echec(errno);
+        } else {
+            // A folder, a file that must stay, or anything else: left alone.
+            return;
+        }
+    } else if (errno != ENOENT) {
+        throw echec(errno);
+    }
+    std::error_code ec;
+    fs::create_directories(lien.parent_path(), ec);
+    if (ec) throw echec(ec.value());
+    if (::symlink(cible.c_str(), lien.c_str()) != 0) throw echec(errno);
+}
+
 namespace {
 
 // Names at the top of a card's data folder that belong to the card itself.
 bool reserve_au_sommet(const std::string& nom) {
     return nom == "stockage.json" || nom == "telechargements" || nom == "mises-a-jour.jsonl" ||
            nom == "droits.json" || nom == "identifiant-appareil";
-}
-
-// Makes `cible` a link to `source`, with its missing folders; a link already
-// there (dangling, since the caller checked) is replaced, a file never.
-void poser_lien_symbolique(const fs::path& source, const fs::path& cible) {
-    const auto echec = [&](int numero) {
-        return Erreur::systeme("lien " + cible.string(), numero);
-    };
-    std::error_code ec;
-    fs::create_directories(cible.parent_path(), ec);
-    if (ec) throw echec(ec.value());
-    if (fs::is_symlink(fs::symlink_status(cible, ec)) && ::unlink(cible.c_str()) != 0) throw echec(errno);
-    if (::symlink(source.c_str(), cible.c_str()) != 0) throw echec(errno);
 }
 
 void lier_fichiers_carte(const fs::path& racine, const fs::path& courant, const fs::path& local,
@@ -92,7 +104,7 @@ void lier_fichiers_carte(const fs::path& racine, const fs::path& courant, const 
         // A target that exists (whatever it is) stays; only a missing one or
         // a link leading nowhere is made to point at the card.
         if (fs::exists(fs::status(cible, ec))) continue;
-        poser_lien_symbolique(chemin, cible);
+        lier_chemin(chemin, cible, false);
         ++compteur;
     }
     if (ec) throw Erreur::systeme("lecture de " + courant.string(), ec.value());

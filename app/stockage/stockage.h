@@ -43,6 +43,13 @@ void ecrire_stockage_interne(const fs::path& donnees);
 // An absent card: "La carte microSD choisie pour les packs est absente (…)…".
 Chemins dossier_packs(const Chemins& chemins, bool gratuit);
 
+// Makes `lien` a symbolic link to `cible`. A link there already pointing
+// to `cible` stays; one pointing elsewhere is replaced; a regular file is
+// replaced only when `remplacer_fichier`; a folder or any other entry is
+// left alone and no link is made (not an error). Missing folders are made.
+// Failures: "lien <lien> : <cause>".
+void lier_chemin(const fs::path& cible, const fs::path& lien, bool remplacer_fichier);
+
 // Links each pack file of the chosen card's "donnees" folder into `donnees`
 // where nothing reachable stands yet; answers how many links it made. No
 // card, or an absent one, gives 0. Never replaces a regular file; replaces

@@ -68,4 +68,14 @@ std::vector<std::string> preparer_itineraires(const fs::path& zones) {
     return perimees;
 }
 
+void arreter_service_itineraires(EtatItineraires& etat) {
+    std::unique_ptr<ServiceItineraires> partant;
+    {
+        const std::lock_guard verrou(etat.service_verrou);
+        partant = std::move(etat.service);
+    }
+    // Stopped outside the lock: ending a process may take a while.
+    partant.reset();
+}
+
 }  // namespace tarvik::carte

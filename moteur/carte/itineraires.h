@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +13,24 @@ namespace tarvik::carte {
 
 namespace fs = std::filesystem;
 
+// A running routing server; dropping it stops its process.
+class ServiceItineraires {
+public:
+    virtual ~ServiceItineraires() = default;
+};
+
 struct EtatItineraires {
     fs::path racine;   // the data root (routing server program under outils/)
     fs::path donnees;  // the data folder (road graph under carte/itineraires/)
+
+    std::mutex service_verrou;  // guards `service`
+    std::unique_ptr<ServiceItineraires> service;  // absent while none runs
 };
+
+// Takes the running routing server out of the state and stops it; nothing
+// happens when none runs. An installation calls it before replacing the
+// road graph or the server's program.
+void arreter_service_itineraires(EtatItineraires& etat);
 
 // The first of the known tile folders that is a folder with a regular file
 // "valhalla.json" beside it; nothing when none is installed.

@@ -22,40 +22,6 @@ namespace tarvik {
 
 namespace {
 
-// Owns a file descriptor.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur(Descripteur&& autre) noexcept : fd_(autre.fd_) { autre.fd_ = -1; }
-    Descripteur& operator=(const Descripteur&) = delete;
-    ~Descripteur() { fermer(); }
-    int get() const { return fd_; }
-    bool valide() const { return fd_ >= 0; }
-    // Closing can report a late write error, so callers that write check it.
-    int fermer() {
-        if (fd_ < 0) return 0;
-        int r = ::close(fd_);
-        fd_ = -1;
-        return r;
-    }
-
-private:
-    int fd_;
-};
-
-void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin) {
-    std::size_t ecrit = 0;
-    while (ecrit < octets.size()) {
-        ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Erreur::systeme("écriture de " + chemin.string(), errno);
-        }
-        ecrit += static_cast<std::size_t>(n);
-    }
-}
-
 void creer_parents(const fs::path& chemin) {
     const fs::path parent = chemin.parent_path();
     if (!parent.empty()) creer_dossiers_prives(parent);
@@ -81,6 +47,25 @@ std::shared_mutex& ecritures_en_cours() {
 }
 
 }  // namespace
+
+int Descripteur::fermer() {
+    if (fd_ < 0) return 0;
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r;
+}
+
+void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin) {
+    std::size_t ecrit = 0;
+    while (ecrit < octets.size()) {
+        ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Erreur::systeme("écriture de " + chemin.string(), errno);
+        }
+        ecrit += static_cast<std::size_t>(n);
+    }
+}
 
 void synchroniser_dossier(const fs::path& dossier) {
     Descripteur fd(::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

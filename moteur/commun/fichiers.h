@@ -29,6 +29,35 @@ inline std::span<const std::uint8_t> octets_de(std::string_view texte) {
     return {reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()};
 }
 
+// Owns a file descriptor.
+class Descripteur {
+public:
+    explicit Descripteur(int fd = -1) : fd_(fd) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur(Descripteur&& autre) noexcept : fd_(autre.fd_) { autre.fd_ = -1; }
+    Descripteur& operator=(const Descripteur&) = delete;
+    Descripteur& operator=(Descripteur&& autre) noexcept {
+        if (this != &autre) {
+            fermer();
+            fd_ = autre.fd_;
+            autre.fd_ = -1;
+        }
+        return *this;
+    }
+    ~Descripteur() { fermer(); }
+    int get() const { return fd_; }
+    bool valide() const { return fd_ >= 0; }
+    // Closing can report a late write error, so callers that write check it.
+    int fermer();
+
+private:
+    int fd_;
+};
+
+// Writes every byte to `fd`, retrying interrupted writes; a failure throws
+// "écriture de <chemin>".
+void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin);
+
 // Mode of a file created by the atomic writer.
 enum class ModeFichier {
     prive,        // 0600: anything that holds personal data

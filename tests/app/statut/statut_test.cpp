@@ -39,7 +39,7 @@ struct Installation {
         banc.etats.enregistrer(std::make_shared<Chemins>(Chemins{racine.chemin(), donnees}));
         banc.etats.enregistrer(foyer);
         banc.etats.enregistrer(assistant);
-        banc.etats.enregistrer(std::make_shared<carte::EtatItineraires>(carte::EtatItineraires{racine.chemin(), donnees}));
+        banc.etats.enregistrer(std::make_shared<carte::EtatItineraires>(racine.chemin(), donnees));
         banc.etats.enregistrer(std::make_shared<carte::Relief>(donnees / "carte/relief"));
         banc.etats.enregistrer(std::make_shared<parole::EtatDictee>(parole::EtatDictee{racine.chemin(), donnees}));
     }

@@ -1,0 +1,87 @@
+// Installing a package: every listed file verified by its SHA-256 before
+// any destination changes, then put in place by renames, the installation
+// appended to mises-a-jour.jsonl and the verified manifest kept under
+// paquets-installes. Update packages are copied from their folder; packs
+// already downloaded are verified where they lie and moved.
+//
+// Destinations are reached from their root without following a link below
+// it, so a link planted in the data folder cannot redirect a write. One
+// installation runs at a time in the whole program: a second one waits.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "app/mises_a_jour/paquet.h"
+
+namespace tarvik::app {
+
+inline constexpr std::string_view nom_journal_installations = "mises-a-jour.jsonl";
+inline constexpr std::string_view suffixe_provisoire_maj = ".maj-provisoire";
+
+// One completed installation, as returned and as logged.
+struct Installation {
+    std::uint64_t le = 0;  // seconds since 1970 when the files were in place
+    std::string nom;
+    std::string version;
+    std::uint64_t fichiers = 0;  // files written; those found up to date do not count
+    std::uint64_t octets = 0;    // every listed size, up-to-date files included
+    bool operator==(const Installation&) const = default;
+};
+
+// Keys le, nom, version, fichiers, octets; the log line is its compact dump.
+nlohmann::ordered_json ecrire_installation(const Installation& installation);
+// One log line back, or nothing when it is not such a record.
+std::optional<Installation> lire_installation(std::string_view ligne);
+
+// (chemin of the current file, bytes done, bytes in total).
+using Progression = std::function<void(const std::string&, std::uint64_t, std::uint64_t)>;
+
+// The running count of one installation across all its files: a report
+// when the count reaches the total or has grown by 16 MiB since the last.
+class CompteurProgression {
+public:
+    CompteurProgression(std::uint64_t total, Progression rapport) : total_(total), rapport_(std::move(rapport)) {}
+    void ajouter(const std::string& chemin, std::uint64_t octets);
+    std::uint64_t fait() const { return fait_; }
+
+private:
+    std::uint64_t total_;
+    std::uint64_t fait_ = 0;
+    std::uint64_t dernier_ = 0;
+    Progression rapport_;
+};
+
+// Reads `source` in 1 MiB blocks, hashing each and writing it to the open
+// file `destination` when that is not -1, and counts each block under
+// `chemin` when `compteur` is given. The digest in lower-case hexadecimal.
+// Throws "lecture de <source>" when it cannot be opened (or is not a
+// regular file), the system's reason when a read or write fails.
+std::string empreinte_et_copie(const fs::path& source, int destination, CompteurProgression* compteur,
+                               const std::string& chemin);
+
+enum class ModeInstallation {
+    copie,        // update packages: the package folder is left untouched
+    deplacement,  // downloaded packs: files verified where they lie, then moved
+};
+
+// From a file's chemin to the SHA-256 already computed for it while it was downloaded.
+using EmpreintesConnues = std::map<std::string, std::string>;
+
+// Examines `dossier` (lire_manifeste_paquet), refuses a problem or a
+// signature that is not valid, then installs. Throws Erreur with the
+// sentence to show; until the renames begin nothing at a destination has
+// changed and no temporary copy remains. Once files are in place, a log or
+// kept-manifest failure is one line on the standard error, not a failure.
+Installation installer_paquet(const RacinesPaquet& racines, const fs::path& dossier, const Progression& progression,
+                              const EditeursDeConfiance& editeurs, ModeInstallation mode,
+                              const std::optional<EmpreintesConnues>& empreintes = std::nullopt);
+
+}  // namespace tarvik::app

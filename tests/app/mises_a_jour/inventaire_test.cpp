@@ -1,0 +1,163 @@
+#include "app/mises_a_jour/inventaire.h"
+
+#include <gtest/gtest.h>
+
+#include "app/assistant/etat_assistant.h"
+#include "moteur/carte/itineraires.h"
+#include "tests/app/commandes_kit.h"
+#include "tests/app/mises_a_jour/aide_paquets.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::app {
+namespace {
+
+using tarvik::test::DossierTemporaire;
+using namespace tarvik::app::test;
+
+// "categorie|nom|chemin|present|octets" for each component.
+std::vector<std::string> lignes(const nlohmann::ordered_json& inventaire) {
+    std::vector<std::string> r;
+    for (const auto& c : inventaire["composants"])
+        r.push_back(c["categorie"].get<std::string>() + "|" + c["nom"].get<std::string>() + "|" +
+                    c["chemin"].get<std::string>() + "|" + (c["present"].get<bool>() ? "oui" : "non") + "|" +
+                    std::to_string(c["octets"].get<std::uint64_t>()));
+    return r;
+}
+
+TEST(Inventaire, DonneesNeuvesSeulementLesLignesFixesAbsentes) {
+    DossierTemporaire d;
+    const auto inv = inventaire({d.chemin(), d / "donnees"}, "0.1.63");
+    EXPECT_EQ(inv["version"], "0.1.63");
+    EXPECT_EQ(lignes(inv), (std::vector<std::string>{
+                               "Bibliothèque|Index de recherche|donnees/index/pelmun.sqlite|non|0",
+                               "Bibliothèque|Registre des sources|sources/registre.csv|non|0",
+                               "Carte|Index des lieux|donnees/carte/lieux.sqlite|non|0",
+                               "Outils|Moteur de l'IA (llama-server)|outils/llama/llama-server|non|0",
+                               "Outils|Reconnaissance vocale (whisper-cli)|outils/whisper/whisper-cli|non|0",
+                               "Outils|Calcul d'itinéraires (Valhalla)|outils/valhalla/bin/valhalla_service|non|0",
+                           }));
+    EXPECT_TRUE(inv["composants"][0]["modifie_le"].is_null());
+    EXPECT_EQ(inv["historique"], nlohmann::ordered_json::array());
+    std::vector<std::string> cles;
+    for (const auto& [cle, v] : inv["composants"][0].items()) cles.push_back(cle);
+    EXPECT_EQ(cles, (std::vector<std::string>{"categorie", "nom", "chemin", "present", "octets", "modifie_le"}));
+}
+
+TEST(Inventaire, ComposantsTrouvesEtiquettesEtTailles) {
+    DossierTemporaire d;
+    const fs::path donnees = d / "donnees";
+    d.ecrire("donnees/index/pelmun.sqlite", "12345");
+    d.ecrire("donnees/registre.csv", "id\n");
+    for (const char* nom : {"b.bin", "a.gguf", ".cache.gguf", "C.GGUF", "notes.txt", "gguf"})
+        d.ecrire(std::string("donnees/modeles/") + nom, "m");
+    d.ecrire("donnees/carte/tuiles/france.pmtiles", "pm");
+    d.ecrire("donnees/carte/tuiles/FRANCE.PMTILES", "pm");
+    d.ecrire("donnees/carte/lieux.sqlite", "l");
+    d.ecrire("donnees/carte/lieux-bretagne.sqlite", "lb");
+    d.ecrire("donnees/carte/itineraires/france/valhalla.json", "{}");
+    d.ecrire("donnees/carte/itineraires/france/tuiles/0/a.gph", "1234");
+    d.ecrire("donnees/carte/itineraires/france/tuiles/1/b.gph", "123");
+    d.ecrire("donnees/carte/itineraires/france/tuiles/.cache", "1234567");
+    // A link back up the tree: the measure must end, and counts no link.
+    fs::create_directory_symlink(donnees / "carte/itineraires/france", donnees / "carte/itineraires/france/tuiles/1/boucle");
+    d.ecrire("outils/llama/llama-server", "exe");
+    const auto inv = inventaire({d.chemin(), donnees}, "0.1.63");
+    EXPECT_EQ(lignes(inv), (std::vector<std::string>{
+                               "Bibliothèque|Index de recherche|donnees/index/pelmun.sqlite|oui|5",
+                               "Bibliothèque|Registre des sources|donnees/registre.csv|oui|3",
+                               "Modèles|a.gguf|donnees/modeles/a.gguf|oui|1",
+                               "Modèles|b.bin|donnees/modeles/b.bin|oui|1",
+                               "Carte|Fond de carte « france »|donnees/carte/tuiles/france.pmtiles|oui|2",
+                               "Carte|Index des lieux|donnees/carte/lieux.sqlite|oui|1",
+                               "Carte|Index des lieux « bretagne »|donnees/carte/lieux-bretagne.sqlite|oui|2",
+                               "Carte|Graphe d'itinéraires|donnees/carte/itineraires/france/tuiles|oui|7",
+                               "Outils|Moteur de l'IA (llama-server)|outils/llama/llama-server|oui|3",
+                               "Outils|Reconnaissance vocale (whisper-cli)|outils/whisper/whisper-cli|non|0",
+                               "Outils|Calcul d'itinéraires (Valhalla)|outils/valhalla/bin/valhalla_service|non|0",
+                           }));
+    EXPECT_TRUE(inv["composants"][0]["modifie_le"].is_number_unsigned());
+
+    // A data folder apart from the root still names its files from "donnees/".
+    DossierTemporaire ailleurs;
+    ailleurs.ecrire("donnees/index/pelmun.sqlite", "x");
+    const auto separe = inventaire({d.chemin(), ailleurs / "donnees"}, "0.1.63");
+    EXPECT_EQ(separe["composants"][0]["chemin"], "donnees/index/pelmun.sqlite");
+    EXPECT_EQ(separe["composants"][3]["chemin"], "outils/llama/llama-server");
+}
+
+TEST(Inventaire, HistoriqueLePlusRecentDabordLignesAbimeesSautees) {
+    DossierTemporaire d;
+    d.ecrire("donnees/mises-a-jour.jsonl",
+             R"({"le":1,"nom":"A","version":"1","fichiers":1,"octets":10})" "\n"
+             "\n"
+             R"({"le":2,"nom":"B","version":"1","fichiers":0})" "\n"
+             R"({"le":3,"nom":"C","version":"2","fichiers":2,"octets":20})" "\n"
+             "pas du JSON\n"
+             R"({"le":4,"nom":"D","version":"3","fichiers":3,"octets":30})" "\n"
+             R"({"le":5,"nom":"E","vers)");
+    const auto h = inventaire({d.chemin(), d / "donnees"}, "0.1.63")["historique"];
+    EXPECT_EQ(h.dump(), R"([{"le":4,"nom":"D","version":"3","fichiers":3,"octets":30},)"
+                        R"({"le":3,"nom":"C","version":"2","fichiers":2,"octets":20},)"
+                        R"({"le":1,"nom":"A","version":"1","fichiers":1,"octets":10}])");
+}
+
+// A routing server standing in: it records being stopped.
+struct ServiceFactice final : carte::ServiceItineraires {
+    explicit ServiceFactice(std::vector<std::string>& arrets) : arrets(arrets) {}
+    ~ServiceFactice() override { arrets.push_back("itineraires"); }
+    std::vector<std::string>& arrets;
+};
+
+struct CommandesMisesAJour : ::testing::Test {
+    DossierTemporaire d;
+    BancCommandes banc;
+    std::vector<std::string> arrets;
+    std::shared_ptr<EtatAssistant> assistant = std::make_shared<EtatAssistant>(d / "racine/donnees", std::nullopt, nullptr);
+    std::shared_ptr<carte::EtatItineraires> itineraires =
+        std::make_shared<carte::EtatItineraires>(d / "racine", d / "racine/donnees");
+
+    CommandesMisesAJour() {
+        banc.etats.enregistrer(std::make_shared<Chemins>(Chemins{d / "racine", d / "racine/donnees"}));
+        banc.etats.enregistrer(assistant);
+        banc.etats.enregistrer(itineraires);
+    }
+    void demarrer_serveurs() {
+        assistant->serveurs = ServeursAssistant{"m.gguf", Palier::complet};
+        itineraires->service = std::make_unique<ServiceFactice>(arrets);
+    }
+    PontEnregistreur& pont() { return static_cast<PontEnregistreur&>(*banc.pont); }
+};
+
+TEST_F(CommandesMisesAJour, ServeursArretesMemeQuandLePaquetEstRefuse) {
+    demarrer_serveurs();
+    Paquet p(d / "cle/p");
+    p.fichier("donnees/x", "x").ecrire(false);
+    const auto r = banc.appeler("installer_mise_a_jour", {{"dossier", p.dossier.string()}});
+    EXPECT_EQ(r.erreur, "Paquet non signé : rien ne garantit son origine, il est refusé.");
+    EXPECT_FALSE(assistant->serveurs);
+    EXPECT_EQ(arrets, (std::vector<std::string>{"itineraires"}));
+    EXPECT_FALSE(itineraires->service);
+}
+
+TEST_F(CommandesMisesAJour, InstallationEnJsonProgressionEtInventaire) {
+    demarrer_serveurs();
+    Paquet p(d / "cle/p");
+    p.fichier("donnees/modeles/m.gguf", std::string(17u << 20, 'm')).ecrire();
+    const auto r = banc.appeler("installer_mise_a_jour", {{"dossier", p.dossier.string()}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    const std::string le = std::to_string((*r.resultat)["le"].get<std::uint64_t>());
+    EXPECT_EQ(r.texte, R"({"le":)" + le + R"(,"nom":"Cartes","version":"2026.1","fichiers":1,"octets":17825792})");
+    EXPECT_EQ(pont().textes_evenements,
+              (std::vector<std::string>{R"({"fichier":"donnees/modeles/m.gguf","fait":16777216,"total":17825792})",
+                                        R"({"fichier":"donnees/modeles/m.gguf","fait":17825792,"total":17825792})"}));
+    EXPECT_EQ(pont().evenements.at(0).first, "progression-mise-a-jour");
+
+    const auto inv = banc.appeler("inventaire");
+    ASSERT_FALSE(inv.erreur) << *inv.erreur;
+    EXPECT_EQ((*inv.resultat)["version"], "0.1.63");
+    EXPECT_EQ((*inv.resultat)["composants"][2]["nom"], "m.gguf");
+    EXPECT_NE(inv.texte.find(R"("historique":[)" + r.texte + "]}"), std::string::npos) << inv.texte;
+}
+
+}  // namespace
+}  // namespace tarvik::app

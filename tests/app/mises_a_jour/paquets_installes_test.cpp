@@ -1,0 +1,128 @@
+#include "app/mises_a_jour/paquets_installes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "app/stockage/stockage.h"
+#include "moteur/commun/fichiers.h"
+#include "tests/kit/kit.h"
+
+namespace tarvik::app {
+namespace {
+
+using tarvik::test::DossierTemporaire;
+using tarvik::test::lire_texte;
+using tarvik::test::message_de;
+
+std::string manifeste(const std::string& nom, std::initializer_list<const char*> chemins) {
+    nlohmann::ordered_json m = {{"format", 1}, {"nom", nom}, {"version", "1"}, {"fichiers", nlohmann::ordered_json::array()}};
+    for (const char* c : chemins) m["fichiers"].push_back({{"chemin", c}, {"octets", 1}, {"sha256", "00"}});
+    return m.dump();
+}
+
+std::vector<std::string> noms_gardes(const fs::path& donnees) {
+    std::vector<std::string> noms;
+    for (const auto& p : lire_paquets_installes(donnees)) noms.push_back(p.manifeste.nom);
+    return noms;
+}
+
+TEST(PaquetsInstalles, UnPaquetGardeNEstRemplaceQueParLeMemeNomOuUnQuiCouvreTousSesFichiers) {
+    struct Cas {
+        const char* nom;
+        std::string nouveau;
+        std::vector<std::string> restants;
+    } cas[] = {
+        {"le même manifeste", manifeste("Pack", {"donnees/a", "donnees/b"}), {"Pack"}},
+        {"une mise à jour d'un de ses fichiers", manifeste("Retouche", {"donnees/b"}), {"Pack", "Retouche"}},
+        {"le même nom, autres fichiers", manifeste("Pack", {"donnees/c"}), {"Pack"}},
+        {"un autre nom couvrant tous ses fichiers", manifeste("Tout", {"donnees/a", "donnees/b", "donnees/c"}), {"Tout"}},
+    };
+    for (const auto& c : cas) {
+        DossierTemporaire d;
+        const std::string pack = manifeste("Pack", {"donnees/a", "donnees/b"});
+        garder_manifeste_installe(d.chemin(), octets_de(pack), Octets{1, 2, 3});
+        garder_manifeste_installe(d.chemin(), octets_de(c.nouveau), std::nullopt);
+        auto restants = noms_gardes(d.chemin());
+        std::ranges::sort(restants);
+        EXPECT_EQ(restants, c.restants) << c.nom;
+        const fs::path dossier = dossier_paquet_installe(d.chemin(), octets_de(c.nouveau));
+        EXPECT_EQ(lire_texte(dossier / std::string(nom_manifeste)), c.nouveau) << c.nom;
+        // Kept again without a signature: the older one there goes.
+        EXPECT_FALSE(fs::exists(dossier / std::string(nom_signature))) << c.nom;
+    }
+}
+
+TEST(PaquetsInstalles, DossiersCachesEtManifestesIllisiblesOmisLesAutresDansLOrdre) {
+    DossierTemporaire d;
+    const std::string valide = manifeste("V", {"donnees/v"});
+    d.ecrire("paquets-installes/bbbb/manifeste-pelmun.json", valide);
+    d.ecrire("paquets-installes/aaaa/manifeste-pelmun.json", manifeste("A", {"donnees/a"}));
+    d.ecrire("paquets-installes/.cccc/manifeste-pelmun.json", valide);
+    d.ecrire("paquets-installes/dddd/manifeste-pelmun.json", "{pas du JSON");
+    fs::create_directories(d / "paquets-installes/eeee");
+    d.ecrire("paquets-installes/ffff", valide);
+    const auto gardes = lire_paquets_installes(d.chemin());
+    ASSERT_EQ(gardes.size(), 2u);
+    EXPECT_EQ(gardes[0].dossier, d / "paquets-installes/aaaa");
+    EXPECT_EQ(gardes[1].dossier, d / "paquets-installes/bbbb");
+    EXPECT_EQ(std::string(gardes[1].octets.begin(), gardes[1].octets.end()), valide);
+    EXPECT_TRUE(lire_paquets_installes(d / "absent").empty());
+}
+
+TEST(LierChemin, ChaqueSorteDEntreeALaPlaceDuLien) {
+    struct Cas {
+        const char* nom;
+        std::function<void(const DossierTemporaire&)> preparer;  // what stands at d/l before
+        bool remplacer;
+        bool lien_vers_cible;  // afterwards
+    } cas[] = {
+        {"rien", [](const DossierTemporaire&) {}, false, true},
+        {"un dossier", [](const DossierTemporaire& d) { fs::create_directories(d / "l"); }, true, false},
+        {"un lien ailleurs", [](const DossierTemporaire& d) { fs::create_symlink(d / "autre", d / "l"); }, false, true},
+        {"un fichier, remplaçable", [](const DossierTemporaire& d) { d.ecrire("l", "f"); }, true, true},
+        {"un fichier à garder", [](const DossierTemporaire& d) { d.ecrire("l", "f"); }, false, false},
+    };
+    for (const auto& c : cas) {
+        DossierTemporaire d;
+        d.ecrire("cible", "c");
+        c.preparer(d);
+        lier_chemin(d / "cible", d / "l", c.remplacer);
+        EXPECT_EQ(fs::is_symlink(d / "l") && fs::read_symlink(d / "l") == d / "cible", c.lien_vers_cible) << c.nom;
+    }
+    // Already right: left as it is, not made again.
+    DossierTemporaire d;
+    fs::create_directories(d / "sous");
+    fs::create_symlink(d / "cible", d / "sous/l");
+    struct stat avant {}, apres {};
+    ASSERT_EQ(::lstat((d / "sous/l").c_str(), &avant), 0);
+    lier_chemin(d / "cible", d / "sous/l", true);
+    ASSERT_EQ(::lstat((d / "sous/l").c_str(), &apres), 0);
+    EXPECT_EQ(apres.st_ino, avant.st_ino);
+    lier_chemin(d / "cible", d / "neuf/plus/bas/l", false);
+    EXPECT_TRUE(fs::is_symlink(d / "neuf/plus/bas/l"));
+}
+
+TEST(LierFichiersPaquet, LiensVersLaCarteSaufOutilsEtRienDansLesDonnees) {
+    DossierTemporaire d;
+    const fs::path donnees = d / "racine/donnees";
+    const RacinesPaquet carte{d / "carte", d / "carte/donnees"};
+    const std::vector<FichierPaquet> fichiers{{"donnees/carte/x.pmtiles", 1, "00"}, {"outils/t/p", 1, "00"}};
+    d.ecrire("racine/donnees/carte/x.pmtiles", "fichier local");
+
+    lier_fichiers_paquet(donnees, carte, fichiers);
+    EXPECT_EQ(fs::read_symlink(donnees / "carte/x.pmtiles"), d / "carte/donnees/carte/x.pmtiles");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(donnees / "outils")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(d / "racine/outils")));
+
+    DossierTemporaire interne;
+    lier_fichiers_paquet(interne / "donnees", {interne.chemin(), interne / "donnees/."}, fichiers);
+    EXPECT_FALSE(fs::exists(interne / "donnees"));
+
+    EXPECT_EQ(message_de([&] { lier_fichiers_paquet(donnees, carte, {{"donnees/foyer/foyer.sqlite", 1, "00"}}); }),
+              "le paquet veut remplacer des données personnelles (donnees/foyer/foyer.sqlite) : refusé");
+}
+
+}  // namespace
+}  // namespace tarvik::app
