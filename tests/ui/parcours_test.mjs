@@ -1400,7 +1400,14 @@ test("encyclopaedia: the text indexed with its progress, stopped and resumed; a 
 });
 
 test("library: a search shows each passage with its source, read on by page, by article and around it; the documents and sources", async () => {
+  // Before any library is installed the page says what to do, not a search that cannot answer.
+  await aller("bibliotheque");
+  await verifierArrivee("Bibliothèque");
+  await page.locator("[data-sans-bibliotheque]").getByText("La bibliothèque n'est pas installée").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Chercher", exact: true }).count(), 0);
+  await capture("bibliotheque-absente");
   installerBibliotheque();
+  await aller("premiers_secours");
   await aller("bibliotheque");
   await verifierArrivee("Bibliothèque");
   await page.locator('[data-document="code"]').getByText("Code civil").waitFor();
