@@ -7,8 +7,8 @@
 //   node --test tests/ui/parcours_test.mjs   (with TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES set)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -1327,6 +1327,147 @@ test("sheets print on their own", async () => {
   }
 });
 
+// The knowledge pages' data as packs leave it under the data folder: an
+// encyclopaedia written by libzim, a library index and its register of
+// sources written by the sqlite3 shell.
+const donneesEssai = () => join(dossier, "racine", "donnees");
+function installerEncyclopedie() {
+  mkdirSync(join(donneesEssai(), "wikipedia"), { recursive: true });
+  const r = spawnSync("/usr/bin/python3", [join(ici, "fabrique_encyclopedie.py"), join(donneesEssai(), "wikipedia", "essai.zim")], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+}
+function installerBibliotheque() {
+  const sql = ["schema.sql", "bibliotheque.sql"].map((f) => readFileSync(join(racineSources, "tests", "donnees", "bibliotheque", f), "utf8")).join("\n");
+  mkdirSync(join(donneesEssai(), "index"), { recursive: true });
+  const r = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", join(donneesEssai(), "index", "pelmun.sqlite")], { input: sql, encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+  writeFileSync(
+    join(donneesEssai(), "registre.csv"),
+    "id,titre,domaine,langue,editeur,edition,licence,conditions,redistribuable,url,date_verification,fichier,remarques\n" +
+      "guide,Guide,survie,fr,Éditions du Test,2e édition,CC BY,,oui,https://exemple.org/guide,2026-01-10,guide.pdf,\n",
+  );
+}
+const article = () => page.locator("article.article h2");
+
+test("encyclopaedia: the text indexed with its progress, stopped and resumed; a title typed without accents; two links followed and back", async () => {
+  installerEncyclopedie();
+  await aller("encyclopedie");
+  await verifierArrivee("Encyclopédie");
+  const livre = page.locator('[data-livre="essai.zim"]');
+  await livre.getByRole("heading", { name: "Encyclopédie d'essai" }).waitFor();
+  await livre.locator('[data-index="absent"]').waitFor();
+  // Searching the text waits for its index.
+  assert.ok(await page.getByRole("button", { name: "Chercher dans le texte" }).isDisabled());
+  await capture("encyclopedie");
+
+  await livre.getByRole("button", { name: "Indexer le texte" }).click();
+  await livre.locator("[data-avance]").waitFor();
+  await livre.getByRole("progressbar").waitFor();
+  await livre.getByRole("button", { name: "Arrêter l'indexation" }).click();
+  await livre.locator('[data-index="partiel"]').waitFor();
+  await livre.getByRole("button", { name: "Reprendre l'indexation" }).click();
+  await livre.locator('[data-index="complet"]').waitFor({ timeout: 120_000 });
+  assert.match(await livre.locator("[data-index]").textContent(), /1[\s\u202f]50\d articles/);
+
+  // Typed as a hurried person types it: no accents, one key at a time.
+  const champ = page.getByLabel("Titre ou mots");
+  await champ.pressSequentially("epidemie");
+  await page.locator("[data-titres]").getByRole("button", { name: "Épidémie", exact: true }).click();
+  await article().filter({ hasText: "Épidémie" }).waitFor();
+  await page.locator("article.article .contenu").getByRole("link", { name: "eau potable" }).click();
+  await article().filter({ hasText: "Eau potable" }).waitFor();
+  await page.locator("article.article .contenu").getByRole("link", { name: "radio" }).click();
+  await article().filter({ hasText: "Radio" }).waitFor();
+  assert.ok(await page.getByRole("button", { name: "Article suivant" }).isDisabled());
+  await page.getByRole("button", { name: "Article précédent" }).click();
+  await article().filter({ hasText: "Eau potable" }).waitFor();
+  await page.getByRole("button", { name: "Article précédent" }).click();
+  await article().filter({ hasText: "Épidémie" }).waitFor();
+  assert.ok(await page.getByRole("button", { name: "Article précédent" }).isDisabled());
+  await page.getByRole("button", { name: "Article suivant" }).click();
+  await article().filter({ hasText: "Eau potable" }).waitFor();
+
+  // A redirect says where it came from; the main page is one click away.
+  await champ.fill("");
+  await champ.pressSequentially("epidemies");
+  await page.locator("[data-titres]").getByText("renvoie à Epidemie").waitFor();
+  await page.locator("[data-titres]").getByRole("button", { name: "Épidémies" }).click();
+  await page.locator("[data-redirige]").filter({ hasText: "Redirigé depuis « Épidémies »." }).waitFor();
+  await article().filter({ hasText: "Épidémie" }).waitFor();
+
+  await champ.fill("manivelle");
+  await champ.press("Enter");
+  const textes = page.locator("[data-textes]");
+  await textes.getByRole("button", { name: "Radio" }).waitFor();
+  assert.match(await textes.locator(".extrait").first().textContent(), /manivelle/);
+  await page.getByRole("button", { name: "Page d'accueil" }).click();
+  await article().filter({ hasText: "Accueil" }).waitFor();
+  await capture("encyclopedie-article");
+  await page.setViewportSize({ width: 1000, height: 680 });
+  try {
+    await capture("encyclopedie-article-1000");
+  } finally {
+    await page.setViewportSize({ width: 1360, height: 860 });
+  }
+
+  // An archive taken away under the open page: the link says so, nothing breaks.
+  const zim = join(donneesEssai(), "wikipedia", "essai.zim");
+  renameSync(zim, zim + ".retiree");
+  try {
+    await page.locator("article.article .contenu").getByRole("link", { name: "Épidémie" }).click();
+    await alerte().filter({ hasText: "archive Wikipédia absente : essai.zim" }).waitFor();
+    await article().filter({ hasText: "Accueil" }).waitFor();
+  } finally {
+    renameSync(zim + ".retiree", zim);
+  }
+});
+
+test("library: a search shows each passage with its source, read on by page, by article and around it; the documents and sources", async () => {
+  // Before any library is installed the page says what to do, not a search that cannot answer.
+  await aller("bibliotheque");
+  await verifierArrivee("Bibliothèque");
+  await page.locator("[data-sans-bibliotheque]").getByText("La bibliothèque n'est pas installée").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Chercher", exact: true }).count(), 0);
+  await capture("bibliotheque-absente");
+  installerBibliotheque();
+  await aller("premiers_secours");
+  await aller("bibliotheque");
+  await verifierArrivee("Bibliothèque");
+  await page.locator('[data-document="code"]').getByText("Code civil").waitFor();
+  await page.locator('[data-source="guide"]').getByText("licence CC BY").waitFor();
+  await page.getByText("Aucun document personnel pour l'instant.").waitFor();
+
+  await page.getByLabel("Question ou mots").fill("eau potable");
+  await page.getByRole("button", { name: "Chercher", exact: true }).click();
+  const trouve = page.locator('[data-trouves] [data-passage="2"]');
+  await trouve.getByText("Stocker l'eau potable : trois litres par personne et par jour.").waitFor();
+  await trouve.getByText("Source : Guide (2021), p. 12").waitFor();
+  await trouve.getByRole("button", { name: "Lire la page 12" }).click();
+  const lecture = page.locator("[data-lecture]");
+  await lecture.getByRole("heading", { name: "Guide, page 12" }).waitFor();
+  assert.deepEqual(await lecture.locator("[data-passage]").evaluateAll((l) => l.map((e) => e.dataset.passage)), ["2", "3"]);
+  await trouve.getByRole("button", { name: "Lire autour" }).click();
+  await lecture.getByRole("heading", { name: "Guide, autour du passage" }).waitFor();
+  assert.deepEqual(await lecture.locator("[data-passage]").evaluateAll((l) => l.map((e) => e.dataset.passage)), ["1", "2", "3", "4"]);
+  assert.equal(await lecture.locator('[aria-current="true"]').getAttribute("data-passage"), "2");
+  await capture("bibliotheque");
+
+  // Only in the code: a passage of an article reads the whole article.
+  await page.locator('select[name="document"]').selectOption("code");
+  await page.getByLabel("Question ou mots").fill("article douze");
+  await page.getByRole("button", { name: "Chercher", exact: true }).click();
+  await page.locator('[data-trouves] [data-passage="5"]').getByRole("button", { name: "Lire l'article 12" }).click();
+  await lecture.getByRole("heading", { name: "Code civil, article 12" }).waitFor();
+  assert.deepEqual(await lecture.locator("[data-passage]").evaluateAll((l) => l.map((e) => e.dataset.passage)), ["5", "6"]);
+  assert.ok((await page.locator("[data-trouves] [data-passage]").evaluateAll((l) => l.map((e) => e.dataset.passage))).every((id) => ["5", "6", "7", "10"].includes(id)));
+  await page.setViewportSize({ width: 1000, height: 680 });
+  try {
+    await capture("bibliotheque-1000");
+  } finally {
+    await page.setViewportSize({ width: 1360, height: 860 });
+  }
+});
+
 test("calculators: needs and autonomy, shopping list, medicine rotation, each with its assumptions", async () => {
   await aller("calculs");
   await titre().filter({ hasText: "Calculs" }).waitFor();
@@ -1835,6 +1976,8 @@ const PAGES_EN = [
   ["plans_crise", "Crisis plans"],
   ["plan_familial", "Family plan"],
   ["premiers_secours", "First aid"],
+  ["encyclopedie", /^Encyclopa?edia$/],
+  ["bibliotheque", "Library"],
   ["calculs", "Calculators"],
   ["notifications", "Notifications"],
   ["potager", /^(Kitchen|Vegetable) garden$/],

@@ -952,6 +952,93 @@ export interface ReponseLoisUk { nation: string | null; nation_a_choisir: boolea
 
 type Aucun = Record<string, never>;
 
+// An installed encyclopaedia archive and the state of its full-text index.
+export type EtatIndexWikipedia =
+  | { etat: "absent" }
+  | { etat: "partiel"; fait: number; total: number }
+  | { etat: "complet"; articles: number; octets: number; secondes: number };
+
+export interface LivreWikipedia {
+  fichier: string;
+  titre: string;
+  description: string;
+  langue: string;
+  date: string;
+  createur: string;
+  editeur: string;
+  articles: number;
+  octets: number;
+  images: boolean;
+  index: EtatIndexWikipedia;
+  plein_texte_possible: boolean;
+  indexation_en_cours: boolean;
+}
+
+// The indexing job's progress (event `wikipedia-indexation`).
+export interface EvenementIndexation {
+  fichier: string;
+  fait: number;
+  total: number;
+  termine: boolean;
+  erreur: string | null;
+}
+
+export interface TitreTrouve {
+  chemin: string;
+  titre: string;
+  redirige_vers: string | null;
+}
+
+export interface ResultatTexteWikipedia {
+  chemin: string;
+  titre: string;
+  extrait: string;
+}
+
+export interface ArticleWikipedia {
+  chemin: string;
+  titre: string;
+  html: string;
+  redirige_depuis: string | null;
+}
+
+// A library passage as read or found, with its source's reference.
+export interface PassageLu {
+  id: number;
+  document_id: string;
+  reference: string;
+  page: number | null;
+  langue: string | null;
+  texte: string;
+}
+
+export interface ResumeDocument {
+  id: string;
+  titre: string;
+  editeur: string;
+  annee: number | null;
+  langue: string;
+  domaine: string;
+  passages: number;
+}
+
+// One row of the sources' register, every field as text.
+export interface SourceBibliotheque {
+  id: string;
+  titre: string;
+  domaine: string;
+  langue: string;
+  editeur: string;
+  edition: string;
+  licence: string;
+  conditions: string;
+  redistribuable: string;
+  url: string;
+  date_verification: string;
+  fichier: string;
+  remarques: string;
+}
+
 export interface Commandes {
   etat_verrou: { args: Aucun; reponse: EtatVerrou };
   definir_code_verrou: { args: { actuel?: string; nouveau: string }; reponse: null };
@@ -1092,6 +1179,19 @@ export interface Commandes {
   tester_notification: { args: { mode: ModeNotification; titre: string; corps: string }; reponse: null };
   demander_permission_notifications: { args: Aucun; reponse: "accordee" };
   effacer_donnees_personnelles: { args: { confirmation: string }; reponse: unknown };
+  livres_wikipedia: { args: Aucun; reponse: LivreWikipedia[] };
+  // Answers when the job ends: null, or the sentence of its failure.
+  indexer_wikipedia: { args: { fichier: string }; reponse: string | null };
+  arreter_indexation_wikipedia: { args: Aucun; reponse: null };
+  chercher_titres_wikipedia: { args: { fichier: string; texte: string }; reponse: TitreTrouve[] };
+  chercher_texte_wikipedia: { args: { fichier: string; texte: string }; reponse: ResultatTexteWikipedia[] };
+  article_wikipedia: { args: { fichier: string; chemin?: string }; reponse: ArticleWikipedia };
+  documents: { args: Aucun; reponse: ResumeDocument[] };
+  sources: { args: Aucun; reponse: SourceBibliotheque[] };
+  documents_personnels: { args: Aucun; reponse: SourceBibliotheque[] };
+  rechercher_bibliotheque: { args: { texte: string; document?: string }; reponse: PassageLu[] };
+  lire_source: { args: { document: string; page?: number; article?: string }; reponse: PassageLu[] };
+  lire_suite: { args: { document: string; passage: number }; reponse: PassageLu[] };
 }
 
 // Commands whose argument is a raw body (an upload).
