@@ -24,6 +24,13 @@ constexpr std::array<const char*, 5> CANDIDATS_DISCUSSION = {
 
 }  // namespace
 
+void recharger_bibliotheque_assistant(EtatAssistant& etat) {
+    // Taking the lock waits for a running answer. The engine keeps no
+    // library handles of its own yet, so nothing is left to refresh: the
+    // next start reads everything afresh.
+    const std::lock_guard verrou(etat.serveurs_verrou);
+}
+
 std::string_view serialiser_palier(Palier palier) { return texte_palier_ia(palier); }
 
 Palier palier_selon_memoire(std::optional<std::uint64_t> memoire_octets) {

@@ -57,6 +57,11 @@ struct ChoixPalier {
     std::optional<fs::path> modele;  // always absent for extraits-seuls
 };
 
+// Refreshes the library the running engine searches (personal base,
+// stored vectors, archives) after a document came or went. No engine
+// loaded: nothing to do, the next start reads everything afresh.
+void recharger_bibliotheque_assistant(EtatAssistant& etat);
+
 // The device setting, or the memory rule when it is automatic; a tier left
 // without a chat model falls back to extraits-seuls.
 ChoixPalier choisir_palier(EtatAssistant& etat);

@@ -1,8 +1,11 @@
 // The library's reading commands: each opens its own read-only connection
 // to the library index (with the personal base when the data folder is
 // open) for the length of the call.
+#include <iostream>
+
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
+#include "app/commandes/envois.h"
 #include "app/commandes/toutes.h"
 #include "moteur/bibliotheque/documents_personnels.h"
 #include "moteur/bibliotheque/lecture.h"
@@ -10,7 +13,48 @@
 
 namespace tarvik::app {
 
+void signaler_progression_import(const ContexteCommande& c, std::string_view etape, std::uint64_t fait,
+                                 std::uint64_t total) {
+    nlohmann::ordered_json charge;
+    charge["etape"] = etape;
+    charge["fait"] = fait;
+    charge["total"] = total;
+    try {
+        c.emettre("import-progression", charge);
+    } catch (const std::exception&) {
+        // The import goes on without its progress bar.
+    }
+}
+
+void recharger_assistant_apres_import(const EtatImport& import) {
+    if (import.assistant) recharger_bibliotheque_assistant(*import.assistant);
+}
+
 void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
+    registre.enregistrer("ajouter_document", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto& corps = corps_binaire(c.appel, "Le document doit être envoyé en binaire.");
+        const auto envoi = lire_envoi_encadre(corps, "envoi du document incomplet");
+        const auto import = c.etat<EtatImport>("import");
+        bibliotheque::SuiviImport suivi;
+        suivi.progression = [&c](std::string_view etape, std::uint64_t fait, std::uint64_t total) {
+            signaler_progression_import(c, etape, fait, total);
+        };
+        suivi.recharger_bibliotheque = [&import] { recharger_assistant_apres_import(*import); };
+        suivi.rechargement_echoue = [](const Erreur& e) {
+            std::cerr << "ajout d'un document : rechargement de l'assistant : " << e.what() << "\n";
+        };
+        return bibliotheque::serialiser_source(bibliotheque::importer_document_personnel(
+            import->donnees, import->verrou_import, envoi.entete, envoi.charge, suivi, import->options));
+    });
+
+    registre.enregistrer("supprimer_document", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::string>("id");
+        const auto import = c.etat<EtatImport>("import");
+        bibliotheque::supprimer_document_utilisateur(import->donnees, import->verrou_import, id,
+                                                     [&import] { recharger_assistant_apres_import(*import); });
+        return nlohmann::json(nullptr);
+    });
+
     registre.enregistrer("documents", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto chemins = c.etat<Chemins>("chemins");
         auto connexion = bibliotheque::ouvrir_index_bibliotheque(chemins->donnees);

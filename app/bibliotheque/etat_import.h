@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "app/assistant/etat_assistant.h"
+#include "app/commandes/registre.h"
+#include "moteur/bibliotheque/import_personnel.h"
 
 namespace tarvik::app {
 
@@ -21,6 +23,15 @@ struct EtatImport {
     const fs::path donnees;
     const std::shared_ptr<EtatAssistant> assistant;
     std::mutex verrou_import;  // guards nothing: held for a whole import or deletion
+    bibliotheque::OptionsImport options;  // tests move the server's port and shorten its waits
 };
+
+// Emits "import-progression" {etape, fait, total} to every window; a
+// failure to emit is ignored.
+void signaler_progression_import(const ContexteCommande& c, std::string_view etape, std::uint64_t fait,
+                                 std::uint64_t total);
+
+// The library the assistant holds, reloaded after a document came or went.
+void recharger_assistant_apres_import(const EtatImport& import);
 
 }  // namespace tarvik::app

@@ -20,6 +20,15 @@ std::vector<Source> documents_personnels(const fs::path& donnees) {
     return lire_registre_personnel(donnees, ouverte ? &*cle.cle : nullptr);
 }
 
+Cle32 cle_documents_personnels(const fs::path& donnees) {
+    auto cle = ch::cle_du_chemin(donnees);
+    if (cle.etat == ch::CleDossier::Etat::NonProtege)
+        throw Erreur("Stockage chiffré indisponible.").avec_contexte("Documents personnels");
+    if (cle.etat == ch::CleDossier::Etat::Verrouillee || !cle.cle)
+        throw Erreur(ch::message_verrouille).avec_contexte("Documents personnels");
+    return *cle.cle;
+}
+
 std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_view id, std::string_view fichier) {
     // The registry is a file a restore writes too: its `fichier` is outside
     // input, and only this document's own copy may ever be erased.
@@ -37,14 +46,9 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
     std::unique_lock verrou(verrou_import, std::try_to_lock);
     if (!verrou.owns_lock()) throw Erreur("Attendre la fin de l'ajout en cours.");
 
-    const auto cle = ch::cle_du_chemin(donnees);
-    if (cle.etat == ch::CleDossier::Etat::NonProtege)
-        throw Erreur("Stockage chiffré indisponible.").avec_contexte("Documents personnels");
-    if (cle.etat == ch::CleDossier::Etat::Verrouillee || !cle.cle)
-        throw Erreur(ch::message_verrouille).avec_contexte("Documents personnels");
-
-    auto index = ouvrir_index_personnel(donnees, *cle.cle);
-    auto sources = lire_registre_personnel(donnees, &*cle.cle);
+    const Cle32 cle = cle_documents_personnels(donnees);
+    auto index = ouvrir_index_personnel(donnees, cle);
+    auto sources = lire_registre_personnel(donnees, &cle);
     const auto ligne = std::find_if(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == id; });
     if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.");
     const std::string fichier = (*ligne)["fichier"];
@@ -53,6 +57,7 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
     // Personal rows leave no readable trace in the freed pages.
     index.executer("PRAGMA secure_delete = ON;");
     supprimer_document_personnel(index, id);
+    purger_plein_texte(index);
     if (!fichier.empty()) {
         if (const auto copie = copie_a_effacer(donnees, id, fichier)) {
             try {
@@ -63,7 +68,7 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
             }
         }
     }
-    ecrire_registre_personnel(donnees, sources, &*cle.cle);
+    ecrire_registre_personnel(donnees, sources, &cle);
 
     const fs::path bibliotheque = donnees / "index" / "pelmun.sqlite";
     struct stat info {};
@@ -71,6 +76,7 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
         auto commun = ouvrir_index_passages(bibliotheque);
         commun.executer("PRAGMA secure_delete = ON;");
         supprimer_document_personnel(commun, id);
+        purger_plein_texte(commun);
     }
     recharger_bibliotheque();
 }

@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 // encrypted registry then refuses to be read).
 std::vector<Source> documents_personnels(const fs::path& donnees);
 
+// The data folder's key for writing personal documents, under the context
+// "Documents personnels": refused when the folder is not protected
+// ("Stockage chiffré indisponible.") or locked.
+Cle32 cle_documents_personnels(const fs::path& donnees);
+
 // The stored copy that removing document `id` may erase: `fichier` must be
 // "import-personnel/<name>" with a plain name that begins "<id>.", and the
 // id a personal one ("perso-..."). Any

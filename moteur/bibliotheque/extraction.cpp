@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <limits>
 
@@ -160,16 +161,24 @@ std::string extracteur_pdf() {
 }
 
 std::vector<PassageExtrait> passages_du_pdf(std::string_view id, std::span<const std::uint8_t> contenu,
-                                            std::chrono::milliseconds delai) {
-    // "-" as the input name makes pdftotext read the document from its
+                                            const LimitesProgramme& limites) {
+    // "fd://0" as the input name makes pdftotext read the document from its
     // standard input: the plain bytes never touch the disk.
     SortieProgramme resultat;
     try {
-        resultat = executer_programme(extracteur_pdf(), {"-enc", "UTF-8", "-", "-"}, contenu, delai);
+        resultat = executer_programme(extracteur_pdf(), {"-enc", "UTF-8", "fd://0", "-"}, contenu, limites);
     } catch (const Erreur& e) {
         throw erreur_pdftotext_absent(e);
     }
-    if (resultat.expire || resultat.statut != 0) throw Erreur("pdftotext a échoué sur " + std::string(id) + ".pdf");
+    const std::string nom = std::string(id) + ".pdf";
+    if (resultat.expire) throw Erreur("pdftotext a dépassé le temps permis sur " + nom);
+    if (resultat.trop_long) throw Erreur("pdftotext a produit trop de texte sur " + nom);
+    if (resultat.signal == SIGXCPU || resultat.signal == SIGKILL)
+        throw Erreur("pdftotext a dépassé le temps de calcul permis sur " + nom);
+    // Out of address space, poppler aborts; so does a failed assertion.
+    if (resultat.signal == SIGABRT)
+        throw Erreur("pdftotext s'est arrêté sur " + nom + " : mémoire permise dépassée ou document illisible");
+    if (resultat.statut != 0) throw Erreur("pdftotext a échoué sur " + nom);
     const auto pages = pages_extraites(utf8_avec_remplacement(resultat.sortie));
     std::vector<PassageExtrait> passages;
     for (std::size_t n = 0; n < pages.size(); ++n)
@@ -180,8 +189,8 @@ std::vector<PassageExtrait> passages_du_pdf(std::string_view id, std::span<const
 
 std::vector<PassageExtrait> indexer_fichier_personnel(std::string_view id, std::string_view extension,
                                                       std::span<const std::uint8_t> contenu,
-                                                      std::chrono::milliseconds delai) {
-    if (extension == "pdf") return passages_du_pdf(id, contenu, delai);
+                                                      const LimitesProgramme& limites) {
+    if (extension == "pdf") return passages_du_pdf(id, contenu, limites);
     return passages_du_texte(decoder_texte(contenu));
 }
 

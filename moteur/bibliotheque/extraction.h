@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "moteur/commun/programme_externe.h"
+
 namespace tarvik::bibliotheque {
 
 namespace fs = std::filesystem;
@@ -51,19 +53,29 @@ std::vector<PassageExtrait> passages_du_texte(std::string_view texte);
 // that exists, else "pdftotext" on the search path.
 std::string extracteur_pdf();
 
-inline constexpr std::chrono::milliseconds delai_pdftotext = std::chrono::seconds(120);
+// pdftotext parses outside bytes: it gets two minutes, 60 s of processor,
+// 2 GiB of address space and 64 MiB of text (a thousand-page book gives a
+// few MiB).
+inline LimitesProgramme limites_pdftotext() {
+    LimitesProgramme l;
+    l.delai = std::chrono::seconds(120);
+    l.memoire_octets = std::uint64_t{2} << 30;
+    l.cpu_secondes = 60;
+    l.sortie_max = std::size_t{64} << 20;
+    return l;
+}
 
 // A PDF's passages, page by page. The bytes reach the extractor on its
-// standard input, so no plain copy of the document is ever written; an
-// extractor that fails or outlives `delai` (it is then killed) gives
-// "pdftotext a échoué sur <id>.pdf".
+// standard input, so no plain copy of the document is ever written. An
+// extractor that fails gives "pdftotext a échoué sur <id>.pdf"; one that
+// reaches a limit is killed, with a sentence naming the limit.
 std::vector<PassageExtrait> passages_du_pdf(std::string_view id, std::span<const std::uint8_t> contenu,
-                                            std::chrono::milliseconds delai = delai_pdftotext);
+                                            const LimitesProgramme& limites = limites_pdftotext());
 
 // The passages of a document being imported, by its lower-case extension:
 // "pdf" through the extractor, anything else as text.
 std::vector<PassageExtrait> indexer_fichier_personnel(std::string_view id, std::string_view extension,
                                                       std::span<const std::uint8_t> contenu,
-                                                      std::chrono::milliseconds delai = delai_pdftotext);
+                                                      const LimitesProgramme& limites = limites_pdftotext());
 
 }  // namespace tarvik::bibliotheque

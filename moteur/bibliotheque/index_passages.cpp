@@ -54,9 +54,13 @@ void supprimer_document_personnel(base::Connexion& connexion, std::string_view d
     transaction.valider();
 }
 
+void purger_plein_texte(base::Connexion& connexion) {
+    connexion.executer("PRAGMA secure_delete = ON; INSERT INTO passages_fts(passages_fts) VALUES('optimize');");
+}
+
 void effacer_index_personnel(const fs::path& chemin) {
     auto connexion = ouvrir_index_passages(chemin);
-    connexion.executer("PRAGMA secure_delete = ON; INSERT INTO passages_fts(passages_fts) VALUES('optimize');");
+    purger_plein_texte(connexion);
 }
 
 }  // namespace tarvik::bibliotheque

@@ -29,4 +29,8 @@ void supprimer_document_personnel(base::Connexion& connexion, std::string_view d
 // leave no trace in freed pages.
 void effacer_index_personnel(const fs::path& chemin);
 
+// A 'delete' leaves the words in the full-text segments until they merge:
+// this merges them all now, and the freed pages are overwritten.
+void purger_plein_texte(base::Connexion& connexion);
+
 }  // namespace tarvik::bibliotheque

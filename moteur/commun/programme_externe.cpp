@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -37,19 +38,27 @@ private:
     int fd_ = -1;
 };
 
-// Spawn attributes and file actions, released on every way out.
-struct Lancement {
-    posix_spawn_file_actions_t actions{};
-    posix_spawnattr_t attributs{};
-    Lancement() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributs);
+// The program's path as execve wants it: a name without "/" is looked up
+// on the search path here, since the child may do nothing but set itself
+// up and exec between fork and exec.
+std::string chemin_programme(const std::string& programme) {
+    if (programme.find('/') != std::string::npos) return programme;
+    const char* chemins = std::getenv("PATH");
+    std::string_view reste = chemins ? chemins : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const std::size_t fin = std::min(reste.find(':'), reste.size());
+        std::string candidat(reste.substr(0, fin));
+        candidat = (candidat.empty() ? std::string(".") : candidat) + "/" + programme;
+        if (::access(candidat.c_str(), X_OK) == 0) return candidat;
+        if (fin == reste.size()) return programme;  // execve then fails with ENOENT
+        reste.remove_prefix(fin + 1);
     }
-    ~Lancement() {
-        posix_spawnattr_destroy(&attributs);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-};
+}
+
+void limiter(int ressource, std::uint64_t valeur) {
+    const rlimit l{static_cast<rlim_t>(valeur), static_cast<rlim_t>(valeur)};
+    ::setrlimit(ressource, &l);
+}
 
 Erreur erreur_systeme(int numero) {
     char tampon[256] = {};
@@ -62,8 +71,15 @@ void rendre_non_bloquant(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O
 
 SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                    std::span<const std::uint8_t> entree, std::chrono::milliseconds delai) {
+    LimitesProgramme limites;
+    limites.delai = delai;
+    return executer_programme(programme, arguments, entree, limites);
+}
+
+SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,
+                                   std::span<const std::uint8_t> entree, const LimitesProgramme& limites) {
     using horloge = std::chrono::steady_clock;
-    const auto echeance = horloge::now() + delai;
+    const auto echeance = horloge::now() + limites.delai;
 
     // A socket for standard input: a child that stops reading early makes
     // send() fail with EPIPE instead of raising SIGPIPE in this process.
@@ -74,39 +90,65 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
     int tube[2];
     if (::pipe2(tube, O_CLOEXEC) != 0) throw erreur_systeme(errno);
     Descripteur sortie_parent(tube[0]), sortie_enfant(tube[1]);
+    // The child writes the errno of a failed exec here; a successful exec closes it.
+    if (::pipe2(tube, O_CLOEXEC) != 0) throw erreur_systeme(errno);
+    Descripteur echec_parent(tube[0]), echec_enfant(tube[1]);
 
-    Lancement l;
-    posix_spawn_file_actions_adddup2(&l.actions, entree_enfant.get(), 0);
-    posix_spawn_file_actions_adddup2(&l.actions, sortie_enfant.get(), 1);
-    posix_spawn_file_actions_addopen(&l.actions, 2, "/dev/null", O_WRONLY, 0);
-    sigset_t aucun, defaut;
-    sigemptyset(&aucun);
-    sigemptyset(&defaut);
-    sigaddset(&defaut, SIGPIPE);
-    posix_spawnattr_setsigmask(&l.attributs, &aucun);
-    posix_spawnattr_setsigdefault(&l.attributs, &defaut);
-    posix_spawnattr_setpgroup(&l.attributs, 0);
-    posix_spawnattr_setflags(&l.attributs, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
+    const std::string chemin = chemin_programme(programme);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programme.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int echec = ::posix_spawnp(&pid, programme.c_str(), &l.actions, &l.attributs, argv.data(), environ);
-    if (echec != 0) throw erreur_systeme(echec);
+
+    // posix_spawn cannot set resource limits, so fork; between fork and
+    // exec only async-signal-safe calls are made.
+    const pid_t pid = ::fork();
+    if (pid < 0) throw erreur_systeme(errno);
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        ::dup2(entree_enfant.get(), 0);
+        ::dup2(sortie_enfant.get(), 1);
+        const int nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nul >= 0) ::dup2(nul, 2);
+        struct sigaction defaut {};
+        defaut.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &defaut, nullptr);
+        sigset_t aucun;
+        sigemptyset(&aucun);
+        ::sigprocmask(SIG_SETMASK, &aucun, nullptr);
+        if (limites.memoire_octets) limiter(RLIMIT_AS, *limites.memoire_octets);
+        if (limites.cpu_secondes) limiter(RLIMIT_CPU, *limites.cpu_secondes);
+        ::execve(chemin.c_str(), argv.data(), environ);
+        const int numero = errno;
+        [[maybe_unused]] const ssize_t e = ::write(echec_enfant.get(), &numero, sizeof numero);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also here, so that a kill of the group can never miss it
+    echec_enfant.fermer();
+    int numero = 0;
+    ssize_t lu;
+    while ((lu = ::read(echec_parent.get(), &numero, sizeof numero)) < 0 && errno == EINTR) {
+    }
+    if (lu == static_cast<ssize_t>(sizeof numero)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw erreur_systeme(numero);
+    }
     entree_enfant.fermer();
     sortie_enfant.fermer();
     rendre_non_bloquant(entree_parent.get());
     rendre_non_bloquant(sortie_parent.get());
 
     SortieProgramme resultat;
-    auto tuer = [&] {
+    auto arreter = [&] {
         ::kill(-pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        resultat.expire = true;
         return resultat;
+    };
+    auto tuer = [&] {
+        resultat.expire = true;
+        return arreter();
     };
     auto reste = [&] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(echeance - horloge::now()).count();
@@ -133,6 +175,11 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
             const ssize_t r = ::read(sortie_parent.get(), bloc, sizeof bloc);
             if (r > 0) {
                 resultat.sortie.append(bloc, static_cast<std::size_t>(r));
+                if (limites.sortie_max && resultat.sortie.size() > *limites.sortie_max) {
+                    resultat.sortie.resize(*limites.sortie_max);
+                    resultat.trop_long = true;
+                    return arreter();
+                }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 sortie_parent.fermer();
             }
@@ -144,6 +191,7 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         const pid_t fini = ::waitpid(pid, &statut, WNOHANG);
         if (fini == pid) {
             resultat.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+            resultat.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
             return resultat;
         }
         if (fini < 0 && errno != EINTR) return resultat;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,9 +14,21 @@
 namespace tarvik {
 
 struct SortieProgramme {
-    bool expire = false;  // killed at the deadline; `statut` then means nothing
-    int statut = -1;      // the exit code, or -1 when a signal ended it
-    std::string sortie;   // what it wrote on its standard output
+    bool expire = false;     // killed at the deadline; `statut` then means nothing
+    bool trop_long = false;  // killed for writing more than allowed; `sortie` holds the allowed part
+    int statut = -1;         // the exit code, or -1 when a signal ended it
+    int signal = 0;          // the signal that ended it, 0 when it exited
+    std::string sortie;      // what it wrote on its standard output
+};
+
+// What the program may use. A program that parses outside bytes gets all
+// four, so that a hostile input can neither hold the caller nor exhaust
+// the machine.
+struct LimitesProgramme {
+    std::chrono::milliseconds delai{std::chrono::seconds(120)};  // wall clock, from the start
+    std::optional<std::uint64_t> memoire_octets;                 // RLIMIT_AS
+    std::optional<std::uint32_t> cpu_secondes;                   // RLIMIT_CPU (SIGXCPU, then SIGKILL)
+    std::optional<std::size_t> sortie_max;                       // bytes read from its standard output
 };
 
 // Starts `programme` (looked up on the search path when it holds no "/")
@@ -25,5 +38,9 @@ struct SortieProgramme {
 // the start; when it passes, the group is killed and the child reaped.
 SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                    std::span<const std::uint8_t> entree, std::chrono::milliseconds delai);
+// The same under `limites`; the resource limits are set in the child
+// before the program starts, and hold for whatever it starts in turn.
+SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,
+                                   std::span<const std::uint8_t> entree, const LimitesProgramme& limites);
 
 }  // namespace tarvik

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <functional>
@@ -35,6 +36,15 @@ inline std::string sortie_commande(const std::string& commande) {
     char tampon[4096];
     for (std::size_t n; p && (n = std::fread(tampon, 1, sizeof tampon, p.get())) > 0;) sortie.append(tampon, n);
     return sortie;
+}
+
+// Where scripts/llama-server keeps its build of the real server and the source tree.
+inline fs::path dossier_llama() {
+    if (const char* d = std::getenv("TARVIK_LLAMA_DOSSIER")) return d;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path base = cache ? fs::path(cache) : fs::path(home ? home : "/nonexistent") / ".cache";
+    return base / "tarvik/llama-server-v0.5.0";
 }
 
 class FauxLlama {

@@ -20,13 +20,7 @@ namespace {
 
 using nlohmann::json;
 
-fs::path dossier_llama() {
-    if (const char* d = std::getenv("TARVIK_LLAMA_DOSSIER")) return d;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    const fs::path base = cache ? fs::path(cache) : fs::path(home ? home : "/nonexistent") / ".cache";
-    return base / "tarvik/llama-server-v0.5.0";
-}
+using test::dossier_llama;
 
 class LlamaReel : public ::testing::Test {
 protected:

@@ -180,21 +180,28 @@ TEST(PassagesDuPdf, AFailingHangingOrMissingExtractorEndsCleanlyWithItsSentence)
         {"échoue", script("echoue", "cat >/dev/null\nexit 3\n"), "pdftotext a échoué sur perso-x.pdf"},
         {"ne lit rien et réussit", script("muet", "exit 0\n"), test::sans_erreur},
         {"bloque", script("bloque", "echo $$ > " + pid + "\nsleep 600 &\necho $! > " + pid_fils + "\nwait\n"),
-         "pdftotext a échoué sur perso-x.pdf"},
+         "pdftotext a dépassé le temps permis sur perso-x.pdf"},
+        {"écrit sans fin", script("bavard", "cat >/dev/null\nexec yes\n"), "pdftotext a produit trop de texte sur perso-x.pdf"},
+        {"calcule sans fin", script("calcule", "cat >/dev/null\nwhile :; do :; done\n"),
+         "pdftotext a dépassé le temps de calcul permis sur perso-x.pdf"},
         {"absent", (d / "absent").string(), "pdftotext est introuvable : installer poppler: No such file or directory"},
     };
     for (const auto& c : cas) {
         test::VariableTemporaire choix("PELMUN_PDFTOTEXT", c.programme);
         const auto debut = std::chrono::steady_clock::now();
-        EXPECT_EQ(message_de([&] { passages_du_pdf("perso-x", octets(gros), std::chrono::milliseconds(500)); }),
+        auto limites = limites_pdftotext();
+        limites.delai = c.nom == "calcule sans fin" ? std::chrono::seconds(8) : std::chrono::milliseconds(500);
+        limites.cpu_secondes = 1;
+        limites.sortie_max = 1 << 20;
+        EXPECT_EQ(message_de([&] { passages_du_pdf("perso-x", octets(gros), limites); }),
                   c.attendu)
             << c.nom;
         EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10)) << c.nom;
     }
-    // The document arrives on standard input, named "-": no copy is written for the extractor.
+    // The document arrives on standard input, named "fd://0": no copy is written for the extractor.
     {
         test::VariableTemporaire choix("PELMUN_PDFTOTEXT",
-                                       script("par-l-entree", "[ \"$*\" = '-enc UTF-8 - -' ] || exit 9\ncat\n"));
+                                       script("par-l-entree", "[ \"$*\" = '-enc UTF-8 fd://0 -' ] || exit 9\ncat\n"));
         const std::string texte = mots(0, 20);
         const auto passages = passages_du_pdf("perso-x", octets(texte + "\f" + texte));
         ASSERT_EQ(pages_de(passages), (std::vector<std::optional<std::uint32_t>>{1, 2}));
