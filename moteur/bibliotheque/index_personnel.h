@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/commun/csv.h"
 #include "moteur/bibliotheque/sources.h"
 #include "moteur/commun/secret.h"
 
@@ -40,7 +41,6 @@ std::string slug_document(std::string_view titre);
 std::string identifiant_document_personnel(base::Connexion& connexion, const std::vector<Source>& sources,
                                            std::string_view titre);
 
-// The CSV records of a text (RFC 4180: commas, double quotes, CRLF or LF).
-std::vector<std::vector<std::string>> lire_csv(std::string_view texte);
+using tarvik::lire_csv;
 
 }  // namespace tarvik::bibliotheque

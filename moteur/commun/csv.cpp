@@ -1,5 +1,7 @@
 #include "moteur/commun/csv.h"
 
+#include "moteur/commun/erreur.h"
+
 namespace tarvik {
 
 namespace {
@@ -58,6 +60,58 @@ std::string texte_csv(const std::vector<std::vector<std::string>>& lignes, char 
         sortie += '\n';
     }
     return sortie;
+}
+
+std::vector<std::vector<std::string>> lire_csv(std::string_view t) {
+    std::vector<std::vector<std::string>> lignes;
+    std::vector<std::string> ligne;
+    std::string champ;
+    bool dans_ligne = false;
+    std::size_t i = 0;
+    auto finir_ligne = [&] {
+        ligne.push_back(std::move(champ));
+        champ.clear();
+        lignes.push_back(std::move(ligne));
+        ligne.clear();
+        dans_ligne = false;
+    };
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '"' && champ.empty()) {
+            dans_ligne = true;
+            ++i;
+            for (;;) {
+                if (i >= t.size()) throw Erreur("CSV : guillemet non refermé");
+                if (t[i] == '"') {
+                    if (i + 1 < t.size() && t[i + 1] == '"') {
+                        champ += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                champ += t[i++];
+            }
+            if (i < t.size() && t[i] != ',' && t[i] != '\n' && t[i] != '\r')
+                throw Erreur("CSV : texte après un champ entre guillemets");
+            continue;
+        }
+        if (c == ',') {
+            ligne.push_back(std::move(champ));
+            champ.clear();
+            dans_ligne = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+            finir_ligne();
+        } else {
+            champ += c;
+            dans_ligne = true;
+        }
+        ++i;
+    }
+    if (dans_ligne || !champ.empty()) finir_ligne();
+    return lignes;
 }
 
 }  // namespace tarvik

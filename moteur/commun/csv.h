@@ -22,4 +22,8 @@ std::string cellule_csv(std::string_view cellule, char separateur);
 
 std::string texte_csv(const std::vector<std::vector<std::string>>& lignes, char separateur);
 
+// The records of a CSV text (RFC 4180: commas, double quotes, CRLF or LF).
+// An unclosed quote or text after a closing quote is an error.
+std::vector<std::vector<std::string>> lire_csv(std::string_view texte);
+
 }  // namespace tarvik
