@@ -166,10 +166,12 @@ async function verifierSansFrancais(nom) {
     };
     const textes = [];
     const marche = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    // Content marked in its own language (an archive's titles and articles) is not the page's.
+    const autreLangue = (e) => !(e?.closest("[lang]")?.lang ?? "en").startsWith("en");
     for (let n = marche.nextNode(); n; n = marche.nextNode())
-      if (!["SCRIPT", "STYLE"].includes(n.parentElement?.tagName ?? "")) textes.push(n.textContent);
+      if (!["SCRIPT", "STYLE"].includes(n.parentElement?.tagName ?? "") && !autreLangue(n.parentElement)) textes.push(n.textContent);
     for (const e of document.body.querySelectorAll("[aria-label], [title], [placeholder], [alt]"))
-      for (const a of ["aria-label", "title", "placeholder", "alt"]) if (e.hasAttribute(a)) textes.push(e.getAttribute(a));
+      for (const a of ["aria-label", "title", "placeholder", "alt"]) if (e.hasAttribute(a) && !autreLangue(e)) textes.push(e.getAttribute(a));
     const vus = [];
     for (const brut of textes) {
       const texte = brut.replace(/\s+/g, " ").trim();
