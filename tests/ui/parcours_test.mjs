@@ -1431,6 +1431,8 @@ test("household journal: who changed what on which device, a page at a time, and
   try {
     await page.getByRole("button", { name: "Vérifier le journal" }).click();
     await resultat.filter({ hasText: "Le journal est rompu" }).waitFor();
+    // No line of success over a broken chain.
+    assert.equal((await page.locator(".annonce").textContent()).trim(), "");
     assert.equal(await resultat.locator("li[data-chaine='4']").textContent(), "Appareil n° 4 : chaîne rompue au rang 5 (8 entrée(s) scellée(s)). 2 rang(s) manquant(s).");
     await capture("journal-rompu");
   } finally {
