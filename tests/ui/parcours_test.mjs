@@ -7,7 +7,7 @@
 //   node --test tests/ui/parcours_test.mjs   (with TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES set)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -349,6 +349,69 @@ test("members: add two, edit one, delete one after confirming", async () => {
   assert.equal(await haut(), avant, "the list stays where it was");
   assert.deepEqual(await membres.locator("strong").allTextContents(), ["Alicia"]);
   assert.match(await membres.first().textContent(), /né\(e\) en 1984/);
+});
+
+// A day `n` days from today, as the date field reads it in French.
+function dansJours(n) {
+  const d = new Date();
+  d.setDate(d.getDate() + n);
+  return [d.getDate(), d.getMonth() + 1, d.getFullYear()].map((x) => String(x).padStart(2, "0")).join("/");
+}
+const appelerCoeur = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a).then((r) => (r instanceof Uint8Array ? [...r.slice(0, 4)] : r)), [nom, args]);
+
+test("papers: a passport with two page images, its thumbnails and its expiry, reached from its notification", async () => {
+  // Two pages as a phone would give them: a tall PNG and a wide JPEG.
+  const pages = [join(dossier, "passeport-1.png"), join(dossier, "passeport-2.jpg")];
+  execFileSync("convert", ["-size", "800x1100", "xc:#3366cc", "-fill", "white", "-draw", "rectangle 100,100 700,400", pages[0]]);
+  execFileSync("convert", ["-size", "3000x2000", "gradient:#cc6633-#ffffff", pages[1]]);
+
+  await aller("papiers");
+  await verifierArrivee("Papiers");
+  await page.getByText("Aucun papier pour l'instant.").waitFor();
+  await page.getByRole("button", { name: "Ajouter un papier" }).click();
+  await page.getByLabel("Intitulé").fill("Passeport");
+  await page.getByLabel("Fin de validité").fill(dansJours(20));
+  await page.locator('input[name="pages"]').setInputFiles(pages);
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Papier enregistré.").waitFor();
+
+  const ligne = page.locator('li[data-papier="Passeport"]');
+  // The expiry in the stocks' words and colour: soon, under the 90-day mark.
+  await ligne.locator('.echeance[data-etat="urgent"]').getByText("Périme dans 20 j").waitFor();
+  // Both pages listed in order, each thumbnail drawn and at most 360 px.
+  const vignettes = ligne.locator("li[data-page-papier] img");
+  await page.waitForFunction(() => [...document.querySelectorAll('li[data-papier="Passeport"] li[data-page-papier] img')].filter((i) => i.complete && i.naturalWidth > 0).length === 2);
+  const tailles = await vignettes.evaluateAll((l) => l.map((i) => [i.naturalWidth, i.naturalHeight]));
+  assert.deepEqual(tailles, [[262, 360], [360, 240]]);
+  // The core keeps what the page made of them: JPEGs, the PNG re-encoded.
+  const [papier] = await appelerCoeur("papiers", { membreId: null });
+  assert.deepEqual(papier.fichiers.map((f) => f.pdf), [false, false]);
+  for (const f of papier.fichiers) assert.deepEqual((await appelerCoeur("fichier_papier", { id: f.id })).slice(0, 3), [0xff, 0xd8, 0xff]);
+  // The wide photo was brought down to 2400 px on its longest side.
+  const largeur = await page.evaluate(async (id) => {
+    const o = await window.tarvik.invoke("fichier_papier", { id });
+    return (await createImageBitmap(new Blob([o]))).width;
+  }, papier.fichiers[1].id);
+  assert.equal(largeur, 2400);
+
+  await ligne.getByRole("button", { name: "Ouvrir la page 2 de Passeport" }).click();
+  await page.locator(".vue-page img").evaluate((i) => (i.complete ? null : new Promise((r) => (i.onload = r))));
+  await capture("papiers");
+
+  // A file that is no image says which one it was, and adds nothing.
+  const faux = join(dossier, "notes.png");
+  writeFileSync(faux, "pas une image");
+  await ligne.getByRole("button", { name: "Ajouter des pages à Passeport" }).click();
+  await page.locator("input[data-ajout-pages]").setInputFiles(faux);
+  await alerte().filter({ hasText: "Page « notes.png » refusée : cette image ne peut pas être lue" }).waitFor();
+  assert.equal(await ligne.locator("li[data-page-papier]").count(), 2);
+
+  // The notification about it leads to this page.
+  await aller("notifications");
+  const item = page.locator('li[data-alerte="prep-papiers-proches"]');
+  await item.getByRole("button", { name: /^Ouvrir Papiers pour/ }).click();
+  await verifierArrivee("Papiers");
+  await page.locator('li[data-papier="Passeport"]').waitFor();
 });
 
 // What the place form read in a coordinate field, word for word.
@@ -1292,6 +1355,116 @@ test("emergency screen: the numbers, the place's hazards as buttons, a filled re
   }
 });
 
+test("logbook: three notes written, one filtered out, the export says where its file went", async () => {
+  await aller("carnet");
+  await verifierArrivee("Carnet de bord");
+  await page.getByText("Aucune note pour l'instant.").waitFor();
+  const notes = page.locator("li[data-entree]");
+  const ecrire = async (categorie, texte, auteur, heure = "") => {
+    const n = await notes.count();
+    await page.getByRole("button", { name: "Écrire une note" }).click();
+    await page.locator('select[name="categorie"]').selectOption(categorie);
+    if (heure) await page.getByLabel("Heure").fill(heure);
+    await page.getByLabel("Auteur").fill(auteur);
+    await page.locator('textarea[name="texte"]').fill(texte);
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByRole("status").getByText("Note enregistrée.").waitFor();
+    await notes.nth(n).waitFor();
+  };
+  // A blank note is refused with the core's sentence.
+  await page.getByRole("button", { name: "Écrire une note" }).click();
+  await page.locator('textarea[name="texte"]').fill("   ");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await alerte().filter({ hasText: "L'entrée est vide." }).waitFor();
+  await page.getByRole("button", { name: "Annuler" }).click();
+
+  await ecrire("meteo", "Vigilance orange crues annoncée pour la nuit.", "Alicia", "2026-03-01T21:15");
+  await ecrire("decision", "On monte les papiers et la pharmacie à l'étage.", "Alicia");
+  await ecrire("ressources", "Eau du robinet coupée : on passe aux bidons.", "Bruno");
+  // Newest first: the note dated in March comes last, at the hour typed.
+  assert.deepEqual(await notes.locator("[data-categorie]").allTextContents(), ["Ressources", "Décision", "Météo"]);
+  assert.match(await notes.last().locator("time").textContent(), /1 mars 2026.*21:15/);
+
+  // The filter goes to the core, and the export takes the same filter.
+  await page.getByLabel("Mots cherchés").fill("etage pharmacie");
+  await page.getByRole("button", { name: "Filtrer" }).click();
+  await page.locator("[data-compte='1']").waitFor();
+  await page.getByRole("button", { name: "Exporter en texte" }).click();
+  const chemin = await page.locator("[data-fichier] code").textContent();
+  assert.match(chemin, /carnet-de-bord-\d{4}-\d{2}-\d{2}-\d{4}\.txt$/);
+  const texte = readFileSync(chemin, "utf8");
+  assert.match(texte, /On monte les papiers et la pharmacie à l'étage\./);
+  assert.doesNotMatch(texte, /bidons/);
+  await page.getByLabel("Mots cherchés").fill("");
+  await page.getByRole("button", { name: "Filtrer" }).click();
+  await page.locator("[data-compte='3']").waitFor();
+  await page.getByRole("button", { name: "Exporter en texte" }).click();
+  await page.locator("[data-fichier]").waitFor();
+  const tout = readFileSync(await page.locator("[data-fichier] code").textContent(), "utf8");
+  assert.match(tout, /^3 entrée\(s\)$/m);
+  for (const note of ["Vigilance orange", "pharmacie", "bidons"]) assert.ok(tout.includes(note), note);
+  await capture("carnet");
+});
+
+test("household journal: who changed what on which device, a page at a time, and the chain check in words", async () => {
+  await aller("journal");
+  await verifierArrivee("Journal du foyer");
+  const entrees = page.locator("li[data-journal]");
+  // The logbook's last note among the newest changes, made on this device
+  // by nobody named yet.
+  const note = entrees.filter({ hasText: "Eau du robinet coupée" });
+  assert.equal(await note.getAttribute("data-sujet"), "carnet_de_bord");
+  await note.locator('[data-action="ajout"]').waitFor();
+  assert.match(await note.locator("[data-appareil]").textContent(), /^Cet appareil \(n° \d+\)$/);
+  assert.equal(await note.locator("[data-auteur]").textContent(), "auteur non indiqué");
+
+  // Signed from now on: a change made next carries the author's name.
+  await page.getByLabel("Auteur sur cet appareil").selectOption({ label: "Alicia" });
+  await page.locator('section[aria-labelledby="journal-auteur"]').getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Auteur enregistré.").waitFor();
+  await aller("carnet");
+  await page.locator("li[data-entree]").first().getByRole("button", { name: /^Supprimer/ }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer la note" }).click();
+  await page.getByRole("status").getByText("Note supprimée.").waitFor();
+  await aller("journal");
+  const retrait = page.locator('li[data-sujet="carnet_de_bord"]:has([data-action="retrait"])');
+  await retrait.waitFor();
+  assert.equal(await retrait.locator("[data-auteur]").textContent(), "par Alicia");
+
+  // Twenty-five at a time: the next page starts after the last one shown.
+  assert.equal(await entrees.count(), 25);
+  const lire = () => entrees.evaluateAll((l) => l.map((e) => [Number(e.dataset.journal), e.querySelector("time").getAttribute("datetime")]));
+  const page1 = await lire();
+  await page.getByRole("button", { name: "Entrées plus anciennes" }).click();
+  await page.locator("[data-page-journal='2']").waitFor();
+  const page2 = await lire();
+  assert.ok(page2.length > 0, "a second page");
+  assert.ok(page2.every(([id]) => !page1.some(([autre]) => autre === id)), "no entry shown twice");
+  assert.ok(page2[0][1] <= page1[page1.length - 1][1], "older entries only");
+  await page.getByRole("button", { name: "Page précédente" }).click();
+  await page.locator("[data-page-journal='1']").waitFor();
+
+  await page.getByRole("button", { name: "Vérifier le journal" }).click();
+  const resultat = page.locator("[data-verification]");
+  await resultat.getByText("Le journal est intact : aucune chaîne n'est rompue.").waitFor();
+  assert.equal(await resultat.getAttribute("data-verification"), "intact");
+  assert.match(await resultat.locator("li[data-chaine]").first().textContent(), /^Cet appareil \(n° \d+\) : chaîne entière, [\d\s\u202f]+ entrée\(s\) scellée\(s\) jusqu'au rang [\d\s\u202f]+\.$/);
+  await capture("journal");
+  // A broken chain names the device and the rank (the core's answer stood in for).
+  await page.route("**/ipc/verifier_journal", (r) =>
+    r.fulfill({ contentType: "application/json", body: JSON.stringify({ entrees: 9, non_scellees: 1, chaines: [{ appareil: 4, local: false, entrees: 8, dernier_rang: 10, manquantes: 2, rompue_au_rang: 5 }], intact: false }) }));
+  try {
+    await page.getByRole("button", { name: "Vérifier le journal" }).click();
+    await resultat.filter({ hasText: "Le journal est rompu" }).waitFor();
+    // No line of success over a broken chain.
+    assert.equal((await page.locator(".annonce").textContent()).trim(), "");
+    assert.equal(await resultat.locator("li[data-chaine='4']").textContent(), "Appareil n° 4 : chaîne rompue au rang 5 (8 entrée(s) scellée(s)). 2 rang(s) manquant(s).");
+    await capture("journal-rompu");
+  } finally {
+    await page.unroute("**/ipc/verifier_journal");
+  }
+});
+
 test("first-aid sheets: steps, links to the next sheet, tools and notes", async () => {
   await aller("premiers_secours");
   await titre().filter({ hasText: "Premiers secours" }).waitFor();
@@ -1985,6 +2158,9 @@ const PAGES_EN = [
   ["potager", /^(Kitchen|Vegetable) garden$/],
   ["territoire", "Territory"],
   ["parametres", "Settings"],
+  ["papiers", "Papers"],
+  ["carnet", "Logbook"],
+  ["journal", "Household journal"],
 ];
 
 test("device language set to English turns the pages to English", async () => {

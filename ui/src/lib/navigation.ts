@@ -6,7 +6,7 @@ export type PageOuverte =
   | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
-  | "encyclopedie" | "bibliotheque";
+  | "encyclopedie" | "bibliotheque" | "papiers" | "carnet" | "journal";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -16,8 +16,8 @@ export interface GroupeMenu {
 }
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
-  { cle: "urgence", pages: ["reactions", "plans_crise", "plan_familial"] },
-  { cle: "foyer", pages: ["membres", "habitations", "sacs"] },
+  { cle: "urgence", pages: ["reactions", "plans_crise", "plan_familial", "carnet"] },
+  { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
   { cle: "savoir", pages: ["premiers_secours", "encyclopedie", "bibliotheque", "potager"] },
@@ -29,7 +29,7 @@ export const menu: GroupeMenu[] = [
 // settings): each shows its siblings as tabs, so that moving between them
 // needs no trip through a folded menu.
 const onglets: { cle: string; pages: PageOuverte[] }[] = [
-  { cle: "foyer", pages: ["membres", "sacs"] },
+  { cle: "foyer", pages: ["membres", "sacs", "papiers"] },
   { cle: "inventaire", pages: ["stocks", "cave", "entretien"] },
   { cle: "parametres", pages: ["parametres", "appareil"] },
 ];
@@ -66,7 +66,7 @@ export function pageDeLaCible(page: string | null, onglet: string | null): strin
       return "stocks";
     case "foyer":
       if (onglet === "sacs") return "sacs";
-      if (onglet === "papiers") return null;
+      if (onglet === "papiers") return "papiers";
       return "membres";
     case "parametres":
       return onglet === "messagerie" ? null : "parametres";

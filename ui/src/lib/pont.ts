@@ -950,6 +950,63 @@ export interface SujetLoi {
 }
 export interface ReponseLoisUk { nation: string | null; nation_a_choisir: boolean; avertissement: string; sujets: SujetLoi[] }
 
+// A personal paper with its pages (`papiers`); the last three keys are the core's.
+export interface PagePapier { id: number; pdf: boolean }
+export interface Papier {
+  id: number | null;
+  membre_id: number;
+  genre: "identite" | "ordonnance";
+  intitule: string;
+  date_document: string | null;
+  expire_le: string | null;
+  notes: string;
+  ajoute_le?: string;
+  fichiers?: PagePapier[];
+  jours_restants?: number | null;
+}
+
+// The crisis logbook: an entry, the incident it was written in, the filter
+// shared by the list and the text export.
+export type CategorieCarnet = "evenement" | "decision" | "sante" | "ressources" | "radio" | "meteo";
+export interface EvenementCarnet { scenario: string; titre: string; debut: string }
+export interface EntreeCarnet {
+  id: number | null;
+  le: string | null;
+  categorie: CategorieCarnet;
+  texte: string;
+  lat: number | null;
+  lon: number | null;
+  auteur: string;
+  evenement?: EvenementCarnet | null;
+}
+export interface FiltreCarnet { categorie: string | null; recherche: string; evenement: string | null }
+
+// The household journal: one change, and the check of every device's chain.
+export interface EntreeJournal {
+  id: number;
+  le_ms: number;
+  appareil: number;
+  local: boolean;
+  auteur: number | null;
+  auteur_nom: string;
+  sujet: string;
+  sujet_uid: string | null;
+  action: "ajout" | "modification" | "retrait";
+  avant: Json;
+  apres: Json;
+  scellee: boolean;
+}
+export interface FiltreJournal { limite?: number; avant_le_ms?: number; avant_id?: number }
+export interface ChaineJournal {
+  appareil: number;
+  local: boolean;
+  entrees: number;
+  dernier_rang: number;
+  manquantes: number;
+  rompue_au_rang: number | null;
+}
+export interface VerificationJournal { entrees: number; non_scellees: number; chaines: ChaineJournal[]; intact: boolean }
+
 type Aucun = Record<string, never>;
 
 // An installed encyclopaedia archive and the state of its full-text index.
@@ -1192,12 +1249,29 @@ export interface Commandes {
   rechercher_bibliotheque: { args: { texte: string; document?: string }; reponse: PassageLu[] };
   lire_source: { args: { document: string; page?: number; article?: string }; reponse: PassageLu[] };
   lire_suite: { args: { document: string; passage: number }; reponse: PassageLu[] };
+  papiers: { args: { membreId: number | null }; reponse: Papier[] };
+  enregistrer_papier: { args: { papier: Papier }; reponse: number };
+  supprimer_papier: { args: { id: number }; reponse: null };
+  supprimer_fichier_papier: { args: { id: number }; reponse: null };
+  fichier_papier: { args: { id: number }; reponse: Uint8Array };
+  miniature_papier: { args: { id: number }; reponse: Uint8Array };
+  entrees_carnet: { args: { filtre: FiltreCarnet }; reponse: EntreeCarnet[] };
+  evenements_carnet: { args: Aucun; reponse: EvenementCarnet[] };
+  enregistrer_entree_carnet: { args: { entree: EntreeCarnet }; reponse: number };
+  supprimer_entree_carnet: { args: { id: number }; reponse: null };
+  exporter_carnet: { args: { filtre: FiltreCarnet }; reponse: string };
+  journal: { args: { filtre: FiltreJournal }; reponse: EntreeJournal[] };
+  verifier_journal: { args: Aucun; reponse: VerificationJournal };
+  auteur_journal: { args: Aucun; reponse: number | null };
+  definir_auteur_journal: { args: { membreId: number | null }; reponse: null };
 }
 
 // Commands whose argument is a raw body (an upload).
 export interface CommandesBrutes {
   restaurer_sauvegarde: SauvegardeRestauree;
   definir_photo_objet: null;
+  // A paper's page: header {papier_id, contenu}, then the page, then its thumbnail.
+  ajouter_fichier_papier: number;
 }
 
 export class ErreurCommande extends Error {
