@@ -236,9 +236,9 @@ std::optional<std::string> verifier_signature_paquet(const fs::path& dossier, st
 
 std::string citer_chemin(std::string_view chemin) { return extrait_pour_message(chemin, chemin.size() + 1); }
 
-fs::path politique_chemins_paquet(const RacinesPaquet& racines, std::string_view chemin) {
-    // The text is split into elements first and every rule below works on
-    // them, so that "donnees/./foyer" and "donnees//foyer" are "donnees/foyer".
+std::vector<std::string> elements_chemin_paquet(std::string_view chemin) {
+    // Every rule works on the elements, so that "donnees/./foyer" and
+    // "donnees//foyer" are "donnees/foyer".
     if (chemin.starts_with('/')) throw chemin_refuse(chemin);
     // A NUL cuts the path at the system call; other control characters and
     // letters beyond ASCII may alias a protected name on a folding file system.
@@ -259,6 +259,11 @@ fs::path politique_chemins_paquet(const RacinesPaquet& racines, std::string_view
         if (fin == chemin.size()) break;
         debut = fin + 1;
     }
+    return elements;
+}
+
+fs::path politique_chemins_paquet(const RacinesPaquet& racines, std::string_view chemin) {
+    const std::vector<std::string> elements = elements_chemin_paquet(chemin);
 
     std::vector<std::string> minuscules = elements;
     for (auto& e : minuscules) std::ranges::transform(e, e.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });

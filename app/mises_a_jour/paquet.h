@@ -94,6 +94,12 @@ struct RacinesPaquet {
 // outside donnees/ and outils/ is refused.
 fs::path politique_chemins_paquet(const RacinesPaquet& racines, std::string_view chemin);
 
+// The plain elements of a listed `chemin` (empty and "." ones dropped), or
+// an Erreur "chemin refusé dans le manifeste : …" for a leading "/" or ".",
+// a "..", a control character or a byte beyond ASCII. The first check of
+// the path policy, and the one every join of a `chemin` to a folder needs.
+std::vector<std::string> elements_chemin_paquet(std::string_view chemin);
+
 // A listed path as the manifest wrote it, fit for a one-line message
 // (control characters replaced).
 std::string citer_chemin(std::string_view chemin);

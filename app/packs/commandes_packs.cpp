@@ -2,8 +2,10 @@
 #include <mutex>
 
 #include "app/commandes/toutes.h"
+#include "app/packs/estimation.h"
 #include "app/packs/etat_packs.h"
 #include "app/packs/vue_catalogue.h"
+#include "app/parametres/etat_parametres.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/territoire.h"
@@ -30,6 +32,13 @@ void enregistrer_commandes_packs(RegistreCommandes& registre) {
         const auto packs = c.etat<EtatPacks>("packs");
         const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
         return vue_catalogue(*packs, code_territoire_foyer(*foyer));
+    });
+
+    registre.enregistrer("estimer_telechargement_pack", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::string>("id");
+        const std::string territoire = code_territoire_foyer(*c.etat<foyer::EtatFoyer>("foyer"));
+        const std::string adresse = parametres_courants(*c.etat<EtatParametres>("parametres")).packs.adresse;
+        return estimation_en_json(estimer_telechargement_pack(*c.etat<EtatPacks>("packs"), id, adresse, territoire));
     });
 
     // Does not wait: the download sees the flag and stops on its own.
