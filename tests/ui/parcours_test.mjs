@@ -169,7 +169,9 @@ async function verifierSansFrancais(nom) {
     // Content marked in its own language (an archive's titles and articles) is not the page's.
     const autreLangue = (e) => !(e?.closest("[lang]")?.lang ?? "en").startsWith("en");
     for (let n = marche.nextNode(); n; n = marche.nextNode())
-      if (!["SCRIPT", "STYLE"].includes(n.parentElement?.tagName ?? "") && !autreLangue(n.parentElement)) textes.push(n.textContent);
+      // What the household typed stays in its own words.
+      if (!["SCRIPT", "STYLE"].includes(n.parentElement?.tagName ?? "") && !autreLangue(n.parentElement)
+          && !n.parentElement?.closest("[data-saisie]")) textes.push(n.textContent);
     for (const e of document.body.querySelectorAll("[aria-label], [title], [placeholder], [alt]"))
       for (const a of ["aria-label", "title", "placeholder", "alt"]) if (e.hasAttribute(a) && !autreLangue(e)) textes.push(e.getAttribute(a));
     const vus = [];
@@ -2212,6 +2214,28 @@ test("device language set to English turns the pages to English", async () => {
   await aller("territoire");
   await page.locator('li[data-numero="samu"]').getByText("SAMU (emergency medical service)").waitFor();
   await page.locator('li[data-numero="sms"]').getByText("Deaf, hard of hearing").waitFor();
+  // A reaction sheet and a crisis plan of the French household: the core's
+  // French priorities, guides and questions, in English.
+  await aller("reactions");
+  await page.locator('select[name="scenario"]').selectOption("socle");
+  await page.getByLabel("Leave right now, with the ready bags").check();
+  await page.getByRole("button", { name: "Prepare the sheet" }).click();
+  await page.getByText("Sheet prepared for this decision.").waitFor();
+  const ficheEn = page.locator("[data-fiche-reaction]");
+  await ficheEn.locator('[data-priorite="surete"]').getByText("Leave safely — with the ready grab bags, go to « Devant l'église », on foot").waitFor();
+  await ficheEn.locator('[data-priorite="prevenir"]').getByText("tell Mamie Jeanne (0611223344) where you are going", { exact: false }).waitFor();
+  await capture("reactions-partir-en");
+  await page.locator('select[name="scenario"]').selectOption("inondation");
+  await page.getByLabel("Stay put, sheltering at home").check();
+  await page.getByRole("button", { name: "Prepare the sheet" }).click();
+  await ficheEn.locator('[data-priorite="tenir"]').getByText("Hold out at home", { exact: false }).waitFor();
+  await capture("reactions-rester-en");
+  await aller("plans_crise");
+  await page.getByRole("button", { name: "Open the plan Common core" }).click();
+  const planEn = page.locator('[data-plan-ouvert="socle"]');
+  await planEn.getByText("Depending on the alert: take shelter in the chosen room", { exact: false }).waitFor();
+  await planEn.getByLabel("Which way to go if the main route is blocked?").waitFor();
+  await capture("plans-crise-ouvert-en");
 
   // British wording from the fr-FR locale until the household's territory
   // says otherwise: the event `territoire` turns it American at once.

@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
+#include <span>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "moteur/commun/ressources.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
@@ -14,6 +19,10 @@
 #include "moteur/objets/stockage.h"
 #include "moteur/preparation/reflexes.h"
 #include "tests/moteur/objets/aide_objets.h"
+
+namespace tarvik::ressources {
+std::span<const Ressource> dictionnaires_interface();
+}
 
 namespace tarvik::preparation {
 namespace {
@@ -154,6 +163,87 @@ TEST_F(FicheReactionTest, ContradictionsFollowTheGuideSections) {
     // Storms: a shelter section but no places to go.
     EXPECT_FALSE(fiche("tempete", Depart::rester).contre_conduite);
     EXPECT_TRUE(fiche("tempete", Depart::partir_vite).contre_conduite);
+}
+
+// An English page shows a French household's sheet through the interface's
+// templates, piece by piece: every title and every piece the core writes
+// into a detail must have one, or the page shows it French.
+class PrioritesEnAnglais : public FicheReactionTest {
+protected:
+    nlohmann::json fr_ = [] {
+        const Ressource* r = trouver_ressource(ressources::dictionnaires_interface(), "fr.json");
+        return r ? nlohmann::json::parse(r->texte()) : nlohmann::json::object();
+    }();
+
+    static bool rempli_par(const std::string& modele, const std::string& texte) {
+        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+        static const std::regex place(R"(\\\{\w+\\\})");
+        return std::regex_match(texte, std::regex(std::regex_replace(std::regex_replace(modele, special, R"(\$&)"), place,
+                                                                     R"([\s\S]+?)")));
+    }
+    bool dans(const char* section, const std::string& texte) const {
+        for (const auto& [cle, francais] : fr_[section].items())
+            if (rempli_par(francais, texte)) return true;
+        return false;
+    }
+    // Cut at `sep` outside « quotes » and parentheses, as the page does.
+    static std::vector<std::string> decouper(const std::string& texte, const std::string& sep) {
+        std::vector<std::string> morceaux;
+        int profondeur = 0;
+        std::size_t debut = 0;
+        for (std::size_t i = 0; i < texte.size(); ++i) {
+            if (texte.compare(i, 2, "«") == 0 || texte[i] == '(') ++profondeur;
+            else if ((texte.compare(i, 2, "»") == 0 || texte[i] == ')') && profondeur > 0) --profondeur;
+            else if (profondeur == 0 && texte.compare(i, sep.size(), sep) == 0) {
+                morceaux.push_back(texte.substr(debut, i - debut));
+                debut = i + sep.size();
+                i = debut - 1;
+            }
+        }
+        morceaux.push_back(texte.substr(debut));
+        return morceaux;
+    }
+    bool morceau(const std::string& m) const {
+        return dans("morceaux_reaction", m) || dans("guides_plans", m) || dans("consignes", m);
+    }
+    // A person: a first name, then parts the core wrote up to the
+    // treatment, which is the household's own text.
+    bool personne(const std::string& p) const {
+        const auto ouvre = p.find(" (");
+        if (ouvre == std::string::npos || p.back() != ')') return morceau(p);
+        for (const auto& part : decouper(p.substr(ouvre + 2, p.size() - ouvre - 3), ", ")) {
+            if (part.starts_with("traitement : ")) return true;
+            if (!morceau(part)) return false;
+        }
+        return true;
+    }
+    void verifier(const FicheReaction& f) {
+        for (const auto& p : f.priorites) {
+            EXPECT_TRUE(dans("priorites_reaction", p.titre)) << p.titre;
+            std::vector<std::string> morceaux = decouper(p.detail, " ; ");
+            if (p.cle == "surete" && !morceau(p.detail)) {
+                // Leaving: the plan's parts, then the guide's advice on places.
+                std::string debut = p.detail;
+                for (const auto& [cle, guide] : fr_["guides_plans"].items())
+                    if (debut.ends_with(", " + guide.get<std::string>())) debut.resize(debut.size() - guide.get<std::string>().size() - 2);
+                morceaux = decouper(debut, ", ");
+            }
+            for (const auto& m : morceaux)
+                EXPECT_TRUE(p.cle == "fragiles" ? personne(m) : morceau(m)) << p.cle << ": «" << m << "» in " << p.detail;
+        }
+    }
+};
+
+TEST_F(PrioritesEnAnglais, EveryPieceOfAFrenchSheetHasATemplate) {
+    ASSERT_FALSE(fr_["morceaux_reaction"].empty());
+    foyer_complet();
+    foyer::ecrire_reglage(c_, "besoins", "mobilite-reduite,aines,sante-electrique,sans-voiture");
+    for (auto depart : {Depart::rester, Depart::partir_vite, Depart::partir_trois_jours}) {
+        verifier(fiche("inondation", depart, "L'eau monte"));
+        verifier(fiche("socle", depart));
+        // Against the official advice, someone in danger.
+        verifier(fiche("pandemie", depart, "Il ne respire plus"));
+    }
 }
 
 TEST_F(FicheReactionTest, UnknownScenarioAndPlaceAreRefused) {

@@ -16,6 +16,7 @@
 #include "moteur/commun/ressources.h"
 #include "moteur/juridiction/lois.h"
 #include "moteur/notifications/faits_foyer.h"
+#include "moteur/preparation/guides_plans_crise.h"
 #include "moteur/preparation/numeros_urgence.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -96,6 +97,25 @@ TEST_F(TextesFrancaisDuCoeur, FrenchFamilyPlanTasksAndReminders) {
     const auto rappels = rappels_plan_familial(foyer::Territoire::france);
     for (std::size_t i = 0; i < rappels.size(); ++i) attendre("rappels_plan", "r" + std::to_string(i + 1), rappels[i].texte);
     EXPECT_EQ(fr_["rappels_plan"].size(), rappels.size()) << "a reminder the core no longer has";
+}
+
+TEST_F(TextesFrancaisDuCoeur, FrenchCrisisPlanGuidesAndQuestions) {
+    const auto& tables = tables_plans_crise(foyer::Territoire::france);
+    std::size_t sections = 0;
+    for (const auto& g : tables.guides) {
+        const std::pair<const char*, const std::optional<TexteSource>*> parties[] = {
+            {"abri", &g.abri}, {"lieux", &g.lieux}, {"parcours", &g.parcours}, {"sans_voiture", &g.sans_voiture}};
+        attendre("guides_plans", g.scenario + ".conduite", g.conduite.texte);
+        ++sections;
+        for (const auto& [nom, partie] : parties)
+            if (*partie) {
+                attendre("guides_plans", g.scenario + "." + nom, (*partie)->texte);
+                ++sections;
+            }
+    }
+    EXPECT_EQ(fr_["guides_plans"].size(), sections) << "an entry the guides no longer have";
+    for (const auto& q : tables.questions) attendre("questions_plan", q.scenario + "." + q.cle, q.texte);
+    EXPECT_EQ(fr_["questions_plan"].size(), tables.questions.size()) << "a question the core no longer has";
 }
 
 // The placeholders of a template, in order.

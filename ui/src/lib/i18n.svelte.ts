@@ -188,3 +188,80 @@ export function tConstat(texte: string): string {
   if (textes.langue === "fr") return texte;
   return tCoeurModele("constats", texte, (nom, valeur) => PARAMETRES_CONSTAT[nom]?.(valeur) ?? valeur);
 }
+
+// A reaction sheet's priority as the core writes it for a French household
+// (its own wording, the household's names and texts, the guides' and the
+// instructions' sentences), in the page language, piece by piece: each
+// piece the core adds has a template; the household's words stay as typed.
+const PARAMETRES_MORCEAU: Record<string, (valeur: string) => string> = {
+  duree: (v) => {
+    const m = /^(\d+(?:,\d+)?) jours?$/.exec(v);
+    return m ? jours(Number(m[1].replace(",", "."))) : v;
+  },
+  eau: (v) => morceauReaction(v),
+  nourriture: (v) => morceauReaction(v),
+};
+function morceauReaction(texte: string): string {
+  const guide = tCoeurDans("guides_plans", texte);
+  if (guide !== texte) return guide;
+  return tCoeurModele("morceaux_reaction", texte, (nom, valeur) => PARAMETRES_MORCEAU[nom]?.(valeur) ?? valeur);
+}
+// `texte` cut at each `separateur` outside « quotes » (a name the household
+// chose may hold one).
+function decouper(texte: string, separateur: string): string[] {
+  const morceaux: string[] = [];
+  let profondeur = 0, debut = 0;
+  for (let i = 0; i < texte.length; i++) {
+    if (texte[i] === "«") profondeur++;
+    else if (texte[i] === "»") profondeur = Math.max(0, profondeur - 1);
+    else if (profondeur === 0 && texte.startsWith(separateur, i)) {
+      morceaux.push(texte.slice(debut, i));
+      debut = i + separateur.length;
+      i = debut - 1;
+    }
+  }
+  morceaux.push(texte.slice(debut));
+  return morceaux;
+}
+// A person: "Lou (enfant, 7 ans, traitement : …)", the treatment being the
+// household's own text to the end; or a sentence.
+function personneReaction(texte: string): string {
+  const m = /^([\s\S]*?) \(([\s\S]*)\)$/.exec(texte);
+  if (!m) return morceauReaction(texte);
+  const traitement = m[2].search(/(^|, )traitement : /);
+  const debut = traitement < 0 ? m[2] : m[2].slice(0, traitement);
+  const parts = debut ? debut.split(", ").map(morceauReaction) : [];
+  if (traitement >= 0) parts.push(morceauReaction(m[2].slice(traitement).replace(/^, /, "")));
+  return `${m[1]} (${parts.join(", ")})`;
+}
+function detailReaction(cle: string, detail: string): string {
+  const liste = (traduire: (morceau: string) => string) => decouper(detail, " ; ").map(traduire).join("; ");
+  switch (cle) {
+    case "foyer":
+    case "consignes":
+      return liste((c) => tCoeurDans("consignes", c));
+    case "fragiles":
+      return liste(personneReaction);
+    case "tenir":
+      return liste(morceauReaction);
+    case "surete": {
+      const entier = morceauReaction(detail);
+      if (entier !== detail) return entier;
+      // Leaving: the parts of the plan, the guide's advice on places last.
+      const lieux = Object.values(dictionnaires.fr.guides_plans ?? {}).find((g) => detail.endsWith(", " + g));
+      const debut = lieux ? detail.slice(0, -(lieux.length + 2)) : detail;
+      return [...decouper(debut, ", ").map(morceauReaction), ...(lieux ? [morceauReaction(lieux)] : [])].join(", ");
+    }
+    default:
+      return morceauReaction(detail);
+  }
+}
+export function tPriorite(p: { cle: string; titre: string; detail: string }): { titre: string; detail: string } {
+  if (textes.langue === "fr") return p;
+  const titre = tCoeurModele("priorites_reaction", p.titre, (nom, valeur) =>
+    nom === "raisons" ? valeur.split(", ").map((r) => tCoeurDans("raisons_reaction", r)).join(", ") : valeur,
+  );
+  // A title the core already wrote in English: the whole sheet is.
+  if (titre === p.titre) return p;
+  return { titre, detail: detailReaction(p.cle, p.detail) };
+}
