@@ -17,6 +17,7 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 constexpr std::string_view FORMAT_INDEX = "3";
+constexpr int ATTENTE_LECTEURS_MS = 10000;
 
 // Bumped with FORMAT_INDEX: an index of another format is rebuilt.
 constexpr const char* SCHEMA_ARTICLES =
@@ -116,6 +117,9 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
     fs::create_directories(index.parent_path(), ec);
     if (ec) throw Erreur::systeme("création de " + index.parent_path().string(), ec.value());
     base::Connexion db = base::Connexion::ouvrir(index, base::Connexion::Acces::lecture_ecriture_creation);
+    // The listing and the search read this file while the job runs: a write
+    // waits for their read to end instead of failing the job.
+    db.attente_occupee(ATTENTE_LECTEURS_MS);
     db.executer("PRAGMA journal_mode = DELETE; PRAGMA synchronous = NORMAL;");
     db.executer("CREATE TABLE IF NOT EXISTS etat (cle TEXT PRIMARY KEY, valeur TEXT NOT NULL);");
 
@@ -208,6 +212,8 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
                           index.parent_path().string());
     } else {
         try {
+            // Not worth waiting for a reader: the index is complete already.
+            db.attente_occupee(0);
             db.executer("VACUUM;");
         } catch (...) {
             if (sorties.noter) sorties.noter("index de " + fichier + " non compacté : " + texte_chaine(std::current_exception()));

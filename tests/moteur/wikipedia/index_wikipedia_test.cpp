@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -291,23 +292,33 @@ TEST_F(IndexWikipedia, UnKillLaisseLeDernierPoint) {
         // Slow enough to be killed mid-job.
         try {
             indexer("grand.zim", 0.0, [](const EvenementIndexation&) { ::usleep(20'000); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "indexing job failed: %s\n", e.what());
         } catch (...) {
         }
         ::_exit(0);
     }
+    // The kill lands once a checkpoint is there, however slow the machine;
+    // a child that ended on its own is a failure, not a kill.
     std::uint64_t vu = 0;
-    for (int i = 0; i < 1000 && vu == 0; ++i) {
+    int statut = 0;
+    pid_t fini = 0;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (vu == 0 && fini == 0 && std::chrono::steady_clock::now() < limite) {
         ::usleep(10'000);
         try {
             auto db = base::Connexion::ouvrir(index, base::Connexion::Acces::lecture_seule);
             vu = lire_nombre_etat(db, "fait");
         } catch (...) {
         }
+        fini = ::waitpid(fils, &statut, WNOHANG);
     }
-    ::kill(fils, SIGKILL);
-    int statut = 0;
-    ::waitpid(fils, &statut, 0);
-    ASSERT_TRUE(WIFSIGNALED(statut));
+    if (fini == 0) {
+        ::kill(fils, SIGKILL);
+        ::waitpid(fils, &statut, 0);
+    }
+    ASSERT_GT(vu, 0u) << "no checkpoint before the job ended or the deadline";
+    ASSERT_TRUE(WIFSIGNALED(statut)) << "the job ended before the kill";
     const auto apres = ouvrir_index_wikipedia(index, *ouvrir_archive_wikipedia(etat_, "grand.zim"));
     ASSERT_TRUE(std::holds_alternative<IndexPartiel>(apres));
     EXPECT_GE(std::get<IndexPartiel>(apres).fait, vu);
@@ -315,6 +326,32 @@ TEST_F(IndexWikipedia, UnKillLaisseLeDernierPoint) {
 
     ASSERT_TRUE(std::holds_alternative<IndexComplet>(indexer("grand.zim")));
     EXPECT_EQ(compter(index, "SELECT count(*) FROM textes WHERE textes MATCH 'ecologie'"), 3000);
+}
+
+// The listing and the search read the index while the job runs: a reader
+// there at a commit delays the job, it does not fail it.
+TEST_F(IndexWikipedia, UnLecteurRetardeLeTravailSansLeFaireEchouer) {
+    installer("grand");
+    std::optional<base::Connexion> lecteur;
+    std::thread relache;
+    EtatIndex fin;
+    const auto erreur = message([&] {
+        fin = indexer("grand.zim", 0.0, [&](const EvenementIndexation&) {
+            if (lecteur) return;
+            // The first event comes before the first commit.
+            lecteur.emplace(base::Connexion::ouvrir(index_de("grand.zim"), base::Connexion::Acces::lecture_seule));
+            lecteur->executer("BEGIN; SELECT count(*) FROM etat;");
+            relache = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                lecteur->executer("COMMIT");
+            });
+        });
+    });
+    if (relache.joinable()) relache.join();
+    ASSERT_EQ(erreur, "(pas d'erreur)");
+    ASSERT_TRUE(std::holds_alternative<IndexComplet>(fin));
+    EXPECT_FALSE(evenements_.back().erreur);
+    EXPECT_EQ(compter(index_de("grand.zim"), "SELECT count(*) FROM textes WHERE textes MATCH 'ecologie'"), 3000);
 }
 
 TEST_F(IndexWikipedia, UnSeulTravailALaFoisEtUnAutreUuidReconstruit) {
