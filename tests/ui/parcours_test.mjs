@@ -202,6 +202,12 @@ const etapes = () =>
 const alerte = () => page.getByRole("alert");
 const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
 const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
+// Back to the usual window once a page has been looked at in a small one:
+// the menu unfolds on the resize, so wait for it before going anywhere.
+async function fenetreUsuelle() {
+  await page.setViewportSize({ width: 1360, height: 860 });
+  await boutonMenu().waitFor({ state: "hidden" });
+}
 // Through the menu, opened first when it is folded.
 async function aller(nom) {
   // The crisis screen is the top bar's own button, never folded away.
@@ -1337,7 +1343,7 @@ test("emergency screen: the numbers, the place's hazards as buttons, a filled re
       await capture("urgence-fiche-1000");
       assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth), "no sideways scroll");
     } finally {
-      await page.setViewportSize({ width: 1360, height: 860 });
+      await fenetreUsuelle();
     }
     // On paper: the sheet alone, with the emergency numbers.
     await page.emulateMedia({ media: "print" });
@@ -1584,7 +1590,7 @@ test("encyclopaedia: the text indexed with its progress, stopped and resumed; a 
   try {
     await capture("encyclopedie-article-1000");
   } finally {
-    await page.setViewportSize({ width: 1360, height: 860 });
+    await fenetreUsuelle();
   }
 
   // An archive taken away under the open page: the link says so, nothing breaks.
@@ -1641,7 +1647,7 @@ test("library: a search shows each passage with its source, read on by page, by 
   try {
     await capture("bibliotheque-1000");
   } finally {
-    await page.setViewportSize({ width: 1360, height: 860 });
+    await fenetreUsuelle();
   }
 });
 
