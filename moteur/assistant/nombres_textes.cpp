@@ -22,20 +22,6 @@ struct MotNombre {
     std::uint32_t valeur;
 };
 
-// French first, then English; "six" serves both. No entry for one or zero.
-constexpr MotNombre mots_simples[] = {
-    {"deux", 2},       {"trois", 3},     {"quatre", 4},     {"cinq", 5},        {"six", 6},        {"sept", 7},
-    {"huit", 8},       {"neuf", 9},      {"dix", 10},       {"onze", 11},       {"douze", 12},     {"treize", 13},
-    {"quatorze", 14},  {"quinze", 15},   {"seize", 16},     {"vingt", 20},      {"trente", 30},    {"quarante", 40},
-    {"cinquante", 50}, {"soixante", 60}, {"cent", 100},     {"mille", 1000},    {"two", 2},        {"three", 3},
-    {"four", 4},       {"five", 5},      {"seven", 7},      {"eight", 8},       {"nine", 9},       {"ten", 10},
-    {"eleven", 11},    {"twelve", 12},   {"thirteen", 13},  {"fourteen", 14},   {"fifteen", 15},   {"sixteen", 16},
-    {"seventeen", 17}, {"eighteen", 18}, {"nineteen", 19},  {"twenty", 20},     {"thirty", 30},    {"forty", 40},
-    {"fifty", 50},     {"sixty", 60},    {"seventy", 70},   {"eighty", 80},     {"ninety", 90},    {"hundred", 100},
-    {"thousand", 1000},
-};
-static_assert(std::size(mots_simples) == 49);
-
 template <std::size_t N>
 std::optional<std::uint32_t> chercher(const MotNombre (&table)[N], std::string_view mot) {
     for (const auto& m : table)
@@ -70,15 +56,6 @@ std::string_view sans_prefixe(std::string_view texte, std::string_view prefixe, 
     return trouve ? texte.substr(prefixe.size()) : texte;
 }
 
-// Digits with at most one point, no leading zeros but one "0" before it.
-std::string forme_decimale(std::string texte) {
-    std::replace(texte.begin(), texte.end(), ',', '.');
-    const auto debut = texte.find_first_not_of('0');
-    texte.erase(0, debut == std::string::npos ? texte.size() : debut);
-    if (texte.empty() || texte.front() == '.') texte.insert(0, "0");
-    return texte;
-}
-
 // Calls `f(debut, fin, caractere)` for each UTF-8 character (U+FFFD style
 // negative value for a bad sequence), with its byte range.
 template <class F>
@@ -99,29 +76,6 @@ const Motif& motif_citation_marqueur() {
 }
 
 }  // namespace
-
-std::vector<std::string> valeur_nombre(std::string_view chiffres) {
-    std::string sans_blanc;
-    parcourir(chiffres, [&](std::size_t debut, std::size_t fin, UChar32 c) {
-        if (!(c >= 0 && u_isUWhiteSpace(c))) sans_blanc.append(chiffres.substr(debut, fin - debut));
-    });
-    const auto virgules = std::count(sans_blanc.begin(), sans_blanc.end(), ',');
-    const bool point = sans_blanc.find('.') != std::string::npos;
-    if (virgules >= 2 || (virgules == 1 && point)) {
-        sans_blanc.erase(std::remove(sans_blanc.begin(), sans_blanc.end(), ','), sans_blanc.end());
-        return {forme_decimale(sans_blanc)};
-    }
-    std::vector<std::string> formes{forme_decimale(sans_blanc)};
-    if (virgules == 1) {
-        const auto v = sans_blanc.find(',');
-        if (v >= 1 && v <= 3 && sans_blanc.size() - v - 1 == 3) {
-            std::string milliers = sans_blanc;
-            milliers.erase(v, 1);
-            formes.push_back(forme_decimale(milliers));
-        }
-    }
-    return formes;
-}
 
 std::optional<std::uint32_t> mots_nombres(std::string_view mot) {
     const auto tiret = mot.find('-');
@@ -168,7 +122,7 @@ std::vector<NombreTrouve> reperer_nombres(std::string_view texte) {
         while (true) {
             const auto tiret = mot.find('-', p);
             const auto piece = mot.substr(p, tiret == std::string_view::npos ? std::string_view::npos : tiret - p);
-            if (const auto v = chercher(mots_simples, piece)) trouves.push_back({{std::to_string(*v)}, std::nullopt});
+            if (const auto v = doses::mot_nombre(piece)) trouves.push_back({{std::to_string(*v)}, std::nullopt});
             if (tiret == std::string_view::npos) break;
             p = tiret + 1;
         }
@@ -208,7 +162,7 @@ std::vector<std::string> chiffres_non_sources(foyer::Territoire territoire, std:
 std::string masquer_nombres(std::string_view texte) {
     static const Motif motif = [] {
         std::string mots;
-        for (const auto& m : mots_simples) mots += (mots.empty() ? "" : "|") + std::string(m.mot);
+        for (const auto& m : doses::mots_nombres()) mots += (mots.empty() ? "" : "|") + std::string(m.mot);
         return Motif(R"(\[\d+(?:\s*[,;-]\s*\d+)*\]|\d+(?:[ \x{a0}\x{202f}.,]\d+)*|\b(?:)" + mots + R"()s?\b)",
                      Motif::sans_casse);
     }();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "moteur/doses/quantites.h"
 #include "moteur/foyer/reglages.h"
 
 namespace tarvik::assistant {
@@ -21,9 +22,8 @@ struct NombreTrouve {
     std::optional<std::size_t> fin;      // byte offset of the end, digits only
 };
 
-// The canonical forms of one number written with digits: 1,500 gives
-// 1.500 and 1500, 1,5 gives 1.5, 2,345.5 gives 2345.5, 007 gives 7.
-std::vector<std::string> valeur_nombre(std::string_view chiffres);
+// Shared with the dose checks, so that both read a number the same way.
+using doses::valeur_nombre;
 
 // A hyphenated compound number word (lower case): vingt-et-un 21,
 // quatre-vingt-dix-neuf 99, twenty-one 21; none for anything else.
