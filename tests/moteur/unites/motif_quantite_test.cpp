@@ -33,6 +33,10 @@ TEST(MotifQuantite, FindsQuantitiesRangesAndPerWords) {
         {"10–12 Miles", Groupes{"10", "12", n, "Miles"}},
         {"40 DEGRÉS FAHRENHEIT", Groupes{"40", n, n, "DEGRÉS FAHRENHEIT"}},
         {"12 lbs", Groupes{"12", n, n, "lbs"}},
+        // Thousands groups are one number, not "500,000" after "1,".
+        {"1,500,000 feet", Groupes{"1,500,000", n, n, "feet"}},
+        {"1,500 to 2,000.5 feet", Groupes{"1,500", "2,000.5", n, "feet"}},
+        {"1,5 pied", Groupes{"1,5", n, n, "pied"}},
         {"pourpound", std::nullopt},
         {"2 litres", std::nullopt},
     };
@@ -49,7 +53,8 @@ TEST(MotifQuantite, FindsQuantitiesRangesAndPerWords) {
 // same spans: the pattern means what it says, not what our wrapper makes of it.
 TEST(MotifQuantite, PythonReadsThePatternTheSameWay) {
     const std::vector<std::string> textes{"2 to 3 quarts", "1/2 cup", "per pound", "5 ozone", "5 oz.",
-                                          "3 fluid ounces", "98.6 °F", "10 - 12 ft", "each yard"};
+                                          "3 fluid ounces", "98.6 °F", "10 - 12 ft", "each yard",
+                                          "1,500,000 feet", "1,5 pied", "12,345 cups"};
     const std::string script =
         "import re, sys\n"
         "p = re.compile(sys.argv[1])\n"
