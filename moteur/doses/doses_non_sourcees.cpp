@@ -19,13 +19,6 @@ constexpr std::string_view motif_fractions =
     R"(\b[1-9]\d?[ \x{a0}\x{202f}]+[1-9]\d?[/\x{2044}][1-9]\d?\b|\b[1-9]\d?[ \x{a0}\x{202f}]*[¼½¾⅓⅔⅕⅖⅗⅘⅙⅚⅛⅜⅝⅞]|\b[1-9]\d?[/\x{2044}][1-9]\d?\b|[¼½¾⅓⅔⅕⅖⅗⅘⅙⅚⅛⅜⅝⅞])";
 constexpr std::string_view motif_nombres =
     R"(\d{1,3}(?:[ \x{a0}\x{202f}]\d{3})+(?:,\d+)?|\d{1,3}(?:,\d{3})+\.\d+|\d{1,3}(?:,\d{3}){2,}|\d+(?:[.,]\d+)?)";
-constexpr std::string_view unites_france =
-    "mg|milligrammes?|µg|μg|mcg|microgrammes?|grammes?|grains?|g|ml|millilitres?|cl|ui|iu|unités?|units?|gouttes?|"
-    "drops?|comprimés?|cp|tablets?|tabs?|cachets?|gélules?|capsules?|sachets?|packets?|ampoules?|suppositoires?|"
-    "cuillères?|cuillerées?|teaspoons?|tablespoons?|tsp|doses?";
-constexpr std::string_view unites_anglaises =
-    "caplets?|softgels?|gelcaps?|chewables?|lozenges?|puffs?|sprays?|suppositor(?:y|ies)|teaspoonfuls?|"
-    "tablespoonfuls?|tbsp|cups?|cupfuls?|cc";
 constexpr std::string_view liaison_intervalle = R"((?:(?:\s*[-–]\s*|\s+(?:à|ou|to|or|et|and)\s+)()";
 
 // The three statement patterns of one territory. Group 1 is the first
@@ -45,8 +38,7 @@ std::string quantite() {
 
 std::unique_ptr<MotifsDoses> construire(bool anglais) {
     const std::string q = quantite();
-    const std::string unites =
-        anglais ? std::string(unites_anglaises) + "|" + std::string(unites_france) : std::string(unites_france);
+    const std::string unites = unites_dose(anglais);
     const std::string second = std::string(liaison_intervalle) + q + "))?";
     const std::string un = R"(|\b(?:un|une|one)\b)";
     return std::make_unique<MotifsDoses>(

@@ -169,7 +169,19 @@ const Motif& motif_mots() {
     return m;
 }
 
+constexpr std::string_view unites_france =
+    "mg|milligrammes?|µg|μg|mcg|microgrammes?|grammes?|grains?|g|ml|millilitres?|cl|ui|iu|unités?|units?|gouttes?|"
+    "drops?|comprimés?|cp|tablets?|tabs?|cachets?|gélules?|capsules?|sachets?|packets?|ampoules?|suppositoires?|"
+    "cuillères?|cuillerées?|teaspoons?|tablespoons?|tsp|doses?";
+constexpr std::string_view unites_anglaises =
+    "caplets?|softgels?|gelcaps?|chewables?|lozenges?|puffs?|sprays?|suppositor(?:y|ies)|teaspoonfuls?|"
+    "tablespoonfuls?|tbsp|cups?|cupfuls?|cc";
+
 }  // namespace
+
+std::string unites_dose(bool anglais) {
+    return anglais ? std::string(unites_anglaises) + "|" + std::string(unites_france) : std::string(unites_france);
+}
 
 std::vector<std::string> valeur_nombre(std::string_view chiffres) {
     std::string sans_blanc;

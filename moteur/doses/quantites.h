@@ -47,6 +47,10 @@ struct Suffixes {
 };
 Suffixes suffixes_dose(std::string_view suite);
 
+// The unit words a dose statement may end with, as one alternation: the
+// French list, or the English extras ("caplets?", "cc"...) followed by it.
+std::string unites_dose(bool anglais);
+
 // True when the statement measures an ingredient (salt, sugar, water...).
 bool est_dose_alimentaire(std::string_view suite);
 

@@ -1,14 +1,8 @@
 #include "moteur/doses/doses_non_sourcees.h"
 
 #include <gtest/gtest.h>
-#include <unicode/utf8.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
-#include "moteur/commun/motifs.h"
-#include "tests/kit/outils_externes.h"
+#include "tests/kit/pcre2test.h"
 
 namespace tarvik::doses {
 namespace {
@@ -94,26 +88,6 @@ TEST(DosesNonSourcees, RoyaumeUniSignaleToutesLesDoses) {
     for (const auto& c : cas) verifier(c);
 }
 
-// A match as pcre2test prints it: characters past ASCII as \x{hex}.
-std::string comme_pcre2test(std::string_view texte) {
-    std::string sortie;
-    const auto* o = reinterpret_cast<const std::uint8_t*>(texte.data());
-    const auto n = static_cast<std::int32_t>(texte.size());
-    for (std::int32_t i = 0; i < n;) {
-        UChar32 c = 0;
-        const auto avant = i;
-        U8_NEXT(o, i, n, c);
-        if (c < 0x80) {
-            sortie.append(texte.substr(avant, i - avant));
-        } else {
-            std::ostringstream hex;
-            hex << "\\x{" << std::hex << c << "}";
-            sortie += hex.str();
-        }
-    }
-    return sortie;
-}
-
 // pcre2test, which nobody here wrote, finds the same statements in the same
 // texts with the three patterns of each territory.
 TEST(DosesNonSourcees, MotifsCommePcre2test) {
@@ -124,33 +98,8 @@ TEST(DosesNonSourcees, MotifsCommePcre2test) {
         "Adults: two 325 mg tablets every 4 hours, 4,000 mg daily at most; 15 mcg to 30 mcg.",
         "Vingt gouttes et 3/4 de tasse; 12.5 mg/5 ml; ¾ cup; dix-huit mg; 7 gtts.",
     };
-    const auto dossier = std::filesystem::temp_directory_path() / "tarvik_motifs_doses";
-    std::filesystem::create_directories(dossier);
-    for (const auto territoire : {Territoire::france, Territoire::etats_unis}) {
-        for (const auto& source : motifs_enonces_doses(territoire)) {
-            ASSERT_EQ(source.find('%'), std::string::npos);
-            const auto fichier = dossier / "entree.txt";
-            {
-                std::ofstream f(fichier);
-                f << "%" << source << "%g,utf,ucp\n";
-                for (const auto& t : textes) f << t << "\n";
-                f << "\n";
-            }
-            const auto s = test::lancer("pcre2test '" + fichier.string() + "' 2>&1");
-            ASSERT_EQ(s.code, 0) << "pcre2-utils is needed (scripts/installer): " << s.texte;
-            std::vector<std::string> attendu;
-            std::istringstream lignes(s.texte);
-            for (std::string l; std::getline(lignes, l);)
-                if (l.starts_with(" 0: ")) attendu.push_back(l.substr(4));
-            const Motif motif(source);
-            std::vector<std::string> obtenu;
-            for (const auto& t : textes)
-                for (const auto& c : motif.toutes(t)) obtenu.push_back(comme_pcre2test(t.substr(c.debut, c.fin - c.debut)));
-            EXPECT_FALSE(obtenu.empty());
-            EXPECT_EQ(obtenu, attendu) << source;
-        }
-    }
-    std::filesystem::remove_all(dossier);
+    for (const auto territoire : {Territoire::france, Territoire::etats_unis})
+        for (const auto& source : motifs_enonces_doses(territoire)) test::comparer_avec_pcre2test(source, textes);
 }
 
 }  // namespace
