@@ -43,10 +43,10 @@ struct Variantes {
 
 constexpr Variantes<ModeEconomie, 3> modes{
     {{{ModeEconomie::non, "non"}, {ModeEconomie::oui, "oui"}, {ModeEconomie::batterie, "batterie"}}}};
-constexpr Variantes<PalierIa, 4> paliers{{{{PalierIa::complet, "complet"},
-                                            {PalierIa::leger, "leger"},
-                                            {PalierIa::minimal, "minimal"},
-                                            {PalierIa::extraits_seuls, "extraits-seuls"}}}};
+constexpr Variantes<Palier, 4> paliers{{{{Palier::complet, "complet"},
+                                            {Palier::leger, "leger"},
+                                            {Palier::minimal, "minimal"},
+                                            {Palier::extraits_seuls, "extraits-seuls"}}}};
 constexpr Variantes<LangueAppareil, 2> langues{{{{LangueAppareil::fr, "fr"}, {LangueAppareil::en, "en"}}}};
 constexpr Variantes<AffichageHorloge, 3> horloges{{{{AffichageHorloge::lisible, "lisible"},
                                                     {AffichageHorloge::groupe_date_heure, "groupe-date-heure"},
@@ -120,8 +120,8 @@ ordered_json optionnel(const std::optional<T>& v) {
 
 }  // namespace
 
-PalierIa lire_palier_ia(std::string_view texte) { return paliers.lire(texte, "palier_ia"); }
-std::string_view texte_palier_ia(PalierIa palier) { return paliers.texte(palier); }
+Palier lire_palier_ia(std::string_view texte) { return paliers.lire(texte, "palier_ia"); }
+std::string_view texte_palier_ia(Palier palier) { return paliers.texte(palier); }
 
 ReglagesAppareil reglages_appareil_depuis_json(const json& valeur) {
     ReglagesAppareil r;

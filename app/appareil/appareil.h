@@ -15,12 +15,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/assistant/reponse.h"
+
 namespace tarvik::app {
 
 namespace fs = std::filesystem;
 
 enum class ModeEconomie { non, oui, batterie };
-enum class PalierIa { complet, leger, minimal, extraits_seuls };
+// The assistant tier the device setting may force.
+using assistant::Palier;
 enum class LangueAppareil { fr, en };
 enum class AffichageHorloge { lisible, groupe_date_heure, masquee };
 
@@ -41,7 +44,7 @@ struct ReglagesAppareil {
     bool vibrations = true;
     bool bip_evenements = true;
     bool vibrations_evenements = true;
-    std::optional<PalierIa> palier_ia;  // absent: chosen automatically
+    std::optional<Palier> palier_ia;  // absent: chosen automatically
     std::uint16_t taille_texte = 100;
     std::optional<LangueAppareil> langue;  // absent: automatic
     AffichageHorloge horloge = AffichageHorloge::lisible;
@@ -54,8 +57,8 @@ extern std::atomic<bool> economie_active;
 
 // "complet", "leger", "minimal", "extraits-seuls"; any other text is an
 // unknown-variant error.
-PalierIa lire_palier_ia(std::string_view texte);
-std::string_view texte_palier_ia(PalierIa palier);
+Palier lire_palier_ia(std::string_view texte);
+std::string_view texte_palier_ia(Palier palier);
 
 // A parsed value as the record: missing keys take their defaults, unknown
 // keys are skipped; a wrong type, an integer beyond its width or an unknown

@@ -31,8 +31,6 @@ void recharger_bibliotheque_assistant(EtatAssistant& etat) {
     const std::lock_guard verrou(etat.serveurs_verrou);
 }
 
-std::string_view serialiser_palier(Palier palier) { return texte_palier_ia(palier); }
-
 Palier palier_selon_memoire(std::optional<std::uint64_t> memoire_octets) {
     if (!memoire_octets || *memoire_octets >= 7 * GIO) return Palier::complet;
     if (*memoire_octets >= 5 * GIO) return Palier::leger;

@@ -17,10 +17,7 @@ namespace tarvik::app {
 
 namespace fs = std::filesystem;
 
-using Palier = PalierIa;
-
-// "complet", "leger", "minimal" or "extraits-seuls".
-std::string_view serialiser_palier(Palier palier);
+using assistant::serialiser_palier;
 
 // The tier that the memory alone gives; no known size counts as plenty.
 Palier palier_selon_memoire(std::optional<std::uint64_t> memoire_octets);

@@ -65,7 +65,7 @@ TEST_F(Appareil, FileGoldenBytesAndRoundTrip) {
     r.nuit = true;
     r.economie = ModeEconomie::batterie;
     r.touche_sos = 4294967295u;
-    r.palier_ia = PalierIa::extraits_seuls;
+    r.palier_ia = Palier::extraits_seuls;
     r.langue = LangueAppareil::en;
     r.horloge = AffichageHorloge::groupe_date_heure;
     const std::string texte = ecrire_reglages_appareil(r);
