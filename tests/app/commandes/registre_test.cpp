@@ -292,7 +292,8 @@ TEST(Langue, OnlyFrInAnyCaseIsFrench) {
     };
     const Cas cas[] = {{"fr", Langue::francais}, {" FR\n", Langue::francais}, {"Fr", Langue::francais},
                        {"fr-FR", Langue::anglais}, {"fra", Langue::anglais},   {"", Langue::anglais},
-                       {"en", Langue::anglais}};
+                       {"en", Langue::anglais}, {" fr ", Langue::francais}, {"FR", Langue::francais},
+                       {"de", Langue::anglais}};
     for (const Cas& c : cas) EXPECT_EQ(langue_depuis_texte(c.texte), c.langue) << c.texte;
 }
 

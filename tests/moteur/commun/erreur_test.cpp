@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "moteur/foyer/territoire.h"
+
 namespace tarvik {
 namespace {
 
@@ -24,6 +26,13 @@ TEST(Erreur, ContextsChainOutermostFirstAndKeepEachTwin) {
     EXPECT_EQ(e.texte(Langue::francais), "Plan de crise: enregistrement du plan: Scénario inconnu : crue");
     EXPECT_EQ(e.texte(Langue::anglais), "Crisis plan: enregistrement du plan: Unknown scenario: crue");
     EXPECT_STREQ(e.what(), "Plan de crise: enregistrement du plan: Scénario inconnu : crue");
+}
+
+TEST(Erreur, ATerritoryChoiceErrorIsShownInTheInterfaceLanguage) {
+    const foyer::ErreurTerritoire refus{foyer::ErreurTerritoire::Genre::territoire_inconnu, "gb"};
+    const Erreur e = refus.erreur().avec_contexte("choix du territoire");
+    EXPECT_EQ(e.texte(Langue::francais), "choix du territoire: " + refus.texte());
+    EXPECT_EQ(e.texte(Langue::anglais), "choix du territoire: unknown country: gb");
 }
 
 TEST(Erreur, SystemFailureNamesTheOperationThenTheSystemText) {
