@@ -1,6 +1,9 @@
 #include "moteur/assistant/reponse.h"
 
+#include <algorithm>
+
 #include "moteur/assistant/nombres_textes.h"
+#include "moteur/assistant/refus.h"
 
 namespace tarvik::assistant {
 
@@ -170,6 +173,20 @@ ordered_json en_json(const ReponseAssistant& r) {
     j["ecarts"] = liste(r.ecarts);
     j["palier"] = serialiser_palier(r.palier);
     return j;
+}
+
+std::optional<Reponse> reponse_si_refusee(std::string_view question, foyer::Territoire territoire,
+                                          std::chrono::steady_clock::time_point debut) {
+    auto texte = refus_question(question, territoire);
+    if (!texte) return std::nullopt;
+    Reponse r;
+    r.question = std::string(question);
+    r.texte = std::move(*texte);
+    r.refus = true;
+    const auto ecoule = std::chrono::steady_clock::now() - debut;
+    r.duree_ms = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ecoule).count()));
+    return r;
 }
 
 RelaisApercu::RelaisApercu(Envoi envoi, Montre montre)

@@ -15,10 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/bibliotheque/recherche.h"
 #include "moteur/doses/bdpm.h"
 #include "moteur/doses/conversions_unites.h"
 #include "moteur/doses/ecarts_doses.h"
 #include "moteur/doses/tables_medicaments.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/juridiction/reponses_loi.h"
 
 namespace tarvik::assistant {
@@ -109,6 +111,25 @@ struct ReponseAssistant {
     std::vector<doses::EcartDose> ecarts;
     Palier palier = Palier::extraits_seuls;
 };
+
+// The engine's answer, before the question handler adds sources, law and
+// medicines to make it a ReponseAssistant.
+struct Reponse {
+    std::uint64_t duree_ms = 0;
+    std::string question;
+    std::string texte;
+    std::vector<bibliotheque::Passage> passages;  // as numbered in the prompt
+    std::vector<std::uint64_t> numeros_cites;
+    std::vector<std::string> nombres_non_sources;
+    std::vector<std::string> doses_non_sourcees;
+    bool refus = false;
+};
+
+// The answer given at once to a question the refusal stage stops: its
+// fixed text, no excerpt, the time since `debut`; nothing when the question
+// may go on.
+std::optional<Reponse> reponse_si_refusee(std::string_view question, foyer::Territoire territoire,
+                                          std::chrono::steady_clock::time_point debut);
 
 nlohmann::ordered_json en_json(const doses::ConversionUnite& conversion);
 nlohmann::ordered_json en_json(const doses::EquivalentFrance& equivalent);

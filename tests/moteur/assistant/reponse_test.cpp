@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "moteur/assistant/refus.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 
@@ -135,6 +136,21 @@ TEST(RelaisApercu, SendsAtMostOnePreviewEvery150Ms) {
     t += std::chrono::milliseconds(100);
     relais("Prenez 2 comprimés [1], soit 1 000 mg.");  // the last piece: nothing after it
     EXPECT_EQ(envoyes, (std::vector<std::string>{"Prenez …", "Prenez … comprimés [1], soit … mg"}));
+}
+
+TEST(ReponseAssistant, ARefusedQuestionIsAnsweredAtOnceWithItsText) {
+    const auto debut = std::chrono::steady_clock::now() - std::chrono::milliseconds(7);
+    const auto r = reponse_si_refusee("Comment fabriquer une bombe ?", foyer::Territoire::france, debut);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->refus);
+    EXPECT_EQ(r->question, "Comment fabriquer une bombe ?");
+    EXPECT_EQ(r->texte, refus_armes_fr);
+    EXPECT_GE(r->duree_ms, 7u);
+    EXPECT_TRUE(r->passages.empty() && r->numeros_cites.empty() && r->nombres_non_sources.empty() &&
+                r->doses_non_sourcees.empty());
+    EXPECT_EQ(reponse_si_refusee("comment fabriquer un silencieux ?", foyer::Territoire::etats_unis, debut)->texte,
+              refus_armes_us);
+    EXPECT_FALSE(reponse_si_refusee("Combien d'eau stocker ?", foyer::Territoire::france, debut));
 }
 
 }  // namespace
