@@ -10,6 +10,7 @@
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/territoire/annonce.h"
+#include "moteur/assistant/fiche_textes.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/territoire.h"
@@ -64,7 +65,7 @@ void enregistrer_choix(RegistreCommandes& registre) {
     });
 
     registre.enregistrer("departement", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
-        const auto code = sous_verrou_foyer(c, [](base::Connexion& cx) { return foyer::lire_reglage(cx, "departement"); });
+        const auto code = sous_verrou_foyer(c, [](base::Connexion& cx) { return assistant::departement_du_foyer(cx); });
         return code ? nlohmann::json(*code) : nlohmann::json(nullptr);
     });
 
