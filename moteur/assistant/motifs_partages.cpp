@@ -4,6 +4,7 @@
 #include "moteur/assistant/motifs_partages.h"
 
 #include <array>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -97,7 +98,13 @@ std::optional<std::int32_t> regex_annees(std::string_view texte) {
     static const Motif annee(R"(\b(19|20)\d{2}\b)");
     const auto c = annee.premiere(texte);
     if (!c) return std::nullopt;
-    return static_cast<std::int32_t>(std::stol(std::string(texte.substr(c->debut, c->fin - c->debut))));
+    // \d also takes other scripts' digits ("19٨٧"), which do not read as a
+    // decimal number: such a match is no year, rather than a partial one.
+    const std::string_view chiffres = texte.substr(c->debut, c->fin - c->debut);
+    std::int32_t valeur = 0;
+    const auto [fin, erreur] = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), valeur);
+    if (erreur != std::errc() || fin != chiffres.data() + chiffres.size()) return std::nullopt;
+    return valeur;
 }
 
 std::optional<std::string> regex_urgences_vitales(foyer::Territoire territoire, std::string_view texte) {

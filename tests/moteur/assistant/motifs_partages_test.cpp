@@ -11,6 +11,8 @@ TEST(MotifsPartages, Years) {
     EXPECT_EQ(regex_annees("née en 1987, partie en 2003"), 1987);
     EXPECT_EQ(regex_annees("2150 et 1850"), std::nullopt);
     EXPECT_EQ(regex_annees("ref1999b"), std::nullopt);
+    // Arabic-Indic digits match \d but are no decimal year, not even "19".
+    EXPECT_EQ(regex_annees("en 19٨٧ puis"), std::nullopt);
 }
 
 TEST(MotifsPartages, VitalEmergencyNumbers) {
@@ -24,6 +26,7 @@ TEST(MotifsPartages, VitalEmergencyNumbers) {
         {Territoire::royaume_uni, "Mon père ne respire plus !", "999"},
         {Territoire::etats_unis, "my son is choking", "911"},
         {Territoire::france, "Il saigne du nez", std::nullopt},
+        {Territoire::etats_unis, "My son has a nose bleed", std::nullopt},
         {Territoire::france, "saignement de nez puis il saigne beaucoup", "le 15 (SAMU) ou le 112"},
         {Territoire::france, "Elle est coincée sous les décombres", "le 18 (pompiers) ou le 112"},
         {Territoire::france, "Ça sent le gaz : odeur de gaz dans la cuisine", "le 18 (pompiers) ou le 112"},
