@@ -1,0 +1,34 @@
+// The radio payloads a sender makes from one encoded message: the whole
+// message behind a 2-byte header when it fits in one LoRa packet, else
+// numbered parts behind a 6-byte header that the receiver joins again.
+#pragma once
+
+#include "radio/messages.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tarvik::radio {
+
+inline constexpr std::uint8_t version_format_radio = 1;
+// Messages shorter than this go whole; from this length on they are split.
+inline constexpr std::size_t longueur_decoupage = 232;
+inline constexpr std::size_t octets_par_morceau = 227;
+inline constexpr std::size_t morceaux_max = 32;
+// The longest message the radio takes: every part full.
+inline constexpr std::size_t longueur_message_max = morceaux_max * octets_par_morceau;
+inline constexpr std::size_t entete_entier = 2;
+inline constexpr std::size_t entete_morceau_octets = 6;
+
+// One part payload: 0x01 0x01, the id big-endian, the index, the count,
+// then the slice.
+Octets entete_morceau(std::uint16_t id, std::uint8_t index, std::uint8_t nombre,
+                      std::span<const std::uint8_t> tranche);
+
+// The payloads of `message` in sending order. Throws Erreur "message de {n}
+// octets trop long pour la radio ({k} morceaux)" past longueur_message_max.
+std::vector<Octets> fragmenter_message(std::span<const std::uint8_t> message, std::uint16_t id);
+
+}  // namespace tarvik::radio
