@@ -149,27 +149,38 @@ std::string plier_carnet(std::string_view texte) {
 
 bool passe_filtre(const EntreeCarnet& e, const FiltreCarnet& f) { return passe(e, f, mots(plier_carnet(f.recherche))); }
 
+// One row of the logbook query below, its incident titled in `territoire`:
+// the one mapping of a stored entry. Kept here, beside the interface's
+// reader of the same name, so that the command table still names that one
+// without ambiguity.
+static EntreeCarnet lire_entree_carnet(const base::Requete& ligne, foyer::Territoire territoire) {
+    EntreeCarnet e;
+    e.id = ligne.entier(0);
+    e.le = ligne.texte_ou_rien(1);
+    e.categorie = ligne.texte(2);
+    e.texte = ligne.texte(3);
+    e.lat = ligne.reel_ou_rien(4);
+    e.lon = ligne.reel_ou_rien(5);
+    e.auteur = ligne.texte(6);
+    const auto scenario = ligne.texte_ou_rien(7);
+    const auto debut = ligne.texte_ou_rien(8);
+    // A row half tied (one incident column set) reads as no incident.
+    if (scenario && debut) {
+        const std::string_view defaut = territoire == foyer::Territoire::france ? "Évènement" : "Event";
+        e.evenement = EvenementCarnet{*scenario, preparation::decrire_scenario(territoire, *scenario, defaut), *debut};
+    }
+    return e;
+}
+
 std::vector<EntreeCarnet> carnet_recent(base::Connexion& connexion, const FiltreCarnet& filtre) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
-    const std::string_view defaut = territoire == foyer::Territoire::france ? "Évènement" : "Event";
     auto r = connexion.preparer(
         "SELECT id, le, categorie, texte, lat, lon, auteur, evenement_scenario, evenement_debut FROM carnet_de_bord "
         "ORDER BY le DESC, id DESC");
     const auto mots_cherches = mots(plier_carnet(filtre.recherche));
     std::vector<EntreeCarnet> sortie;
     while (r.pas()) {
-        EntreeCarnet e;
-        e.id = r.entier(0);
-        e.le = r.texte(1);
-        e.categorie = r.texte(2);
-        e.texte = r.texte(3);
-        e.lat = r.reel_ou_rien(4);
-        e.lon = r.reel_ou_rien(5);
-        e.auteur = r.texte(6);
-        const auto scenario = r.texte_ou_rien(7);
-        const auto debut = r.texte_ou_rien(8);
-        if (scenario && debut)
-            e.evenement = EvenementCarnet{*scenario, preparation::decrire_scenario(territoire, *scenario, defaut), *debut};
+        auto e = lire_entree_carnet(r, territoire);
         if (passe(e, filtre, mots_cherches)) sortie.push_back(std::move(e));
     }
     return sortie;
