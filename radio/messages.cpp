@@ -9,6 +9,9 @@ template <class... F>
 struct Surcharges : F... {
     using F::operator()...;
 };
+// clang 14 does not deduce an aggregate's arguments by itself.
+template <class... F>
+Surcharges(F...) -> Surcharges<F...>;
 
 // The number, then the rest of the buffer holds the text.
 void ecrire_texte_numerote(Octets& sortie, GenreMessage genre, std::uint16_t numero, const std::string& texte) {
