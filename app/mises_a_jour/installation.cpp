@@ -1,7 +1,6 @@
 #include "app/mises_a_jour/installation.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/sha256.h"
 #include "moteur/commun/json_strict.h"
 
 namespace tarvik::app {
@@ -33,35 +33,6 @@ std::mutex& verrou_installations() {
     static std::mutex m;
     return m;
 }
-
-struct LibereCtx {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1) throw Erreur("SHA-256 indisponible");
-    }
-    void ajouter(const std::uint8_t* octets, std::size_t n) {
-        if (EVP_DigestUpdate(ctx_.get(), octets, n) != 1) throw Erreur("SHA-256 indisponible");
-    }
-    std::string hexadecimal() {
-        unsigned char resume[EVP_MAX_MD_SIZE];
-        unsigned int n = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), resume, &n) != 1) throw Erreur("SHA-256 indisponible");
-        static constexpr char chiffres[] = "0123456789abcdef";
-        std::string t;
-        for (unsigned int i = 0; i < n; ++i) {
-            t.push_back(chiffres[resume[i] >> 4]);
-            t.push_back(chiffres[resume[i] & 0xF]);
-        }
-        return t;
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, LibereCtx> ctx_;
-};
 
 // One pass over `fd` in 1 MiB blocks: each hashed, written to `destination`
 // when that is not -1, and counted when `compteur` is given.

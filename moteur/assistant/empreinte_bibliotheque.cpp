@@ -1,46 +1,15 @@
 // Fingerprint of the shared library index.
 #include "moteur/assistant/empreinte_bibliotheque.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <memory>
 #include <string>
 
-#include "moteur/commun/erreur.h"
+#include "moteur/commun/sha256.h"
 
 namespace tarvik::assistant {
 
 namespace {
-
-struct LibereContexte {
-    void operator()(EVP_MD_CTX* contexte) const { EVP_MD_CTX_free(contexte); }
-};
-
-class Sha256 {
-public:
-    Sha256() : contexte_(EVP_MD_CTX_new()) {
-        if (!contexte_ || EVP_DigestInit_ex(contexte_.get(), EVP_sha256(), nullptr) != 1) echec();
-    }
-
-    void ajouter(const void* octets, std::size_t taille) {
-        if (EVP_DigestUpdate(contexte_.get(), octets, taille) != 1) echec();
-    }
-
-    std::array<unsigned char, 32> terminer() {
-        std::array<unsigned char, 32> condense{};
-        unsigned int taille = 0;
-        if (EVP_DigestFinal_ex(contexte_.get(), condense.data(), &taille) != 1 || taille != condense.size()) echec();
-        return condense;
-    }
-
-private:
-    [[noreturn]] static void echec() {
-        throw Erreur("calcul SHA-256 impossible (OpenSSL)", "SHA-256 computation failed (OpenSSL)");
-    }
-
-    std::unique_ptr<EVP_MD_CTX, LibereContexte> contexte_;
-};
 
 void ajouter_entier(Sha256& sha, std::int64_t valeur) {
     // Little-endian whatever the machine, so every device feeds the same bytes.

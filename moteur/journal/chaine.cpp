@@ -1,9 +1,9 @@
 // Sealing and verification of the journal's per-device hash chains.
-#include <openssl/evp.h>
 
 #include <algorithm>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/sha256.h"
 #include "moteur/journal/journal.h"
 
 namespace tarvik::journal {
@@ -67,38 +67,6 @@ std::vector<EntreeChaine> lire_entrees(Requete r) {
     return entrees;
 }
 
-class Sha256 {
-public:
-    Sha256() : ctx_(EVP_MD_CTX_new()) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
-            EVP_MD_CTX_free(ctx_);
-            throw std::bad_alloc();
-        }
-    }
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    ~Sha256() { EVP_MD_CTX_free(ctx_); }
-
-    void ajouter(std::string_view octets) { EVP_DigestUpdate(ctx_, octets.data(), octets.size()); }
-
-    std::string hex() {
-        std::array<unsigned char, 32> condense{};
-        unsigned int taille = 0;
-        EVP_DigestFinal_ex(ctx_, condense.data(), &taille);
-        constexpr char chiffres[] = "0123456789abcdef";
-        std::string sortie;
-        sortie.reserve(64);
-        for (unsigned char o : condense) {
-            sortie += chiffres[o >> 4];
-            sortie += chiffres[o & 0xF];
-        }
-        return sortie;
-    }
-
-private:
-    EVP_MD_CTX* ctx_;
-};
-
 }  // namespace
 
 std::int64_t appareil_local(base::Connexion& connexion) {
@@ -129,7 +97,7 @@ std::string empreinte_journal(std::int64_t rang, std::string_view precedente, co
     partie(entree.action);
     optionnelle(entree.avant);
     optionnelle(entree.apres);
-    return h.hex();
+    return h.hexadecimal();
 }
 
 std::int64_t chainer_journal(base::Connexion& connexion) {
