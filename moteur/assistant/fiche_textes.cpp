@@ -9,24 +9,13 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
+#include "moteur/preparation/reactions.h"
 
 namespace tarvik::assistant {
 
 namespace {
 
 constexpr std::size_t longueur_texte_court = 240;
-
-// The byte where character `rang` (from 0) begins, counting characters as
-// nombre_caracteres does, so that the cut and the count agree.
-std::size_t debut_du_caractere(std::string_view texte, std::size_t rang) {
-    std::size_t vus = 0;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        if ((static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
-        if (vus == rang) return i;
-        ++vus;
-    }
-    return texte.size();
-}
 
 // `valeur` in plain digits, never with an exponent: every digit of a whole
 // number, or exactly `decimales` after the point.
@@ -94,12 +83,7 @@ std::string jours_relatifs(std::int64_t aujourd_hui, bool anglais, std::string_v
     return anglais ? n + " day" + pluriel + " ago" : "dépassé de " + n + " jour" + pluriel;
 }
 
-std::string texte_court(std::string_view texte) {
-    std::string court = reduire_blancs(texte);
-    if (nombre_caracteres(court) <= longueur_texte_court) return court;
-    court.resize(debut_du_caractere(court, longueur_texte_court));
-    return court + "…";
-}
+std::string texte_court(std::string_view texte) { return preparation::tronquer_texte(texte, longueur_texte_court); }
 
 std::string nombre_court(bool anglais, double nombre) {
     if (!std::isfinite(nombre))

@@ -77,17 +77,6 @@ constexpr std::array<SujetReglementation, 5> sujets{{
      4},
 }};
 
-// Whole words and phrases only: the padded question holds single spaces.
-bool apparait(std::string_view question_bordee, std::span<const M> liste) {
-    for (M mot : liste) {
-        std::string cherche;
-        cherche.reserve(mot.size() + 2);
-        cherche.append(" ").append(mot).append(" ");
-        if (question_bordee.find(cherche) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
 bool correspond(const SujetReglementation& s, std::string_view question, bool anglais) {
     const bool touche = apparait(question, s.mots) || (anglais && apparait(question, s.mots_en));
     if (!touche) return false;
@@ -98,6 +87,18 @@ bool correspond(const SujetReglementation& s, std::string_view question, bool an
 }  // namespace
 
 std::span<const SujetReglementation> sujets_reglementation_locale() { return sujets; }
+
+// Whole words and phrases only: the padded question holds single spaces.
+bool apparait(std::string_view question_bordee, std::span<const std::string_view> liste) {
+    for (const std::string_view mot : liste) {
+        std::string cherche;
+        cherche.reserve(mot.size() + 2);
+        cherche.append(" ").append(mot).append(" ");
+        if (question_bordee.find(cherche) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 
 const SujetReglementation* FiltreSujets::suivant() {
     while (!reste_.empty()) {

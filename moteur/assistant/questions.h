@@ -26,6 +26,10 @@ struct SujetReglementation {
     std::uint8_t indice;
 };
 
+// True when one of `mots` (words or phrases, folded) stands between two
+// spaces in the padded question (`replier_accents` with a space at each end).
+bool apparait(std::string_view question_bordee, std::span<const std::string_view> mots);
+
 // The five topics, in the order the note lists them.
 std::span<const SujetReglementation> sujets_reglementation_locale();
 

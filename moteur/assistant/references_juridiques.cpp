@@ -204,11 +204,6 @@ constexpr std::array<FamilleUs, 9> familles{{
 
 std::string borde(std::string_view mot) { return " " + std::string(mot) + " "; }
 
-bool contient(std::string_view question_bordee, M mot) { return question_bordee.find(borde(mot)) != std::string_view::npos; }
-
-bool contient_un(std::string_view question_bordee, Mots mots) {
-    return std::any_of(mots.begin(), mots.end(), [&](M m) { return contient(question_bordee, m); });
-}
 
 std::string question_preparee(std::string_view question) { return " " + replier_accents(question) + " "; }
 
@@ -355,12 +350,12 @@ std::vector<std::string_view> themes_etats_unis(std::string_view question) {
             for (std::size_t i; (i = q.find(borde(phrase))) != std::string::npos;) q.replace(i, phrase.size() + 2, " ");
         std::vector<std::string_view> par_mots_cles;
         for (const auto& t : f.par_mots_cles)
-            if (contient_un(q, t.mots)) par_mots_cles.push_back(t.theme);
-        const bool s_applique = f.declencheurs.empty() ? !par_mots_cles.empty() : contient_un(q, f.declencheurs);
-        if (!s_applique || contient_un(q, f.exclusions)) continue;
+            if (apparait(q, t.mots)) par_mots_cles.push_back(t.theme);
+        const bool s_applique = f.declencheurs.empty() ? !par_mots_cles.empty() : apparait(q, f.declencheurs);
+        if (!s_applique || apparait(q, f.exclusions)) continue;
         std::vector<std::string_view> terres;
         for (const auto& t : f.terres_federales)
-            if (contient_un(q, t.mots)) terres.push_back(t.theme);
+            if (apparait(q, t.mots)) terres.push_back(t.theme);
         const bool tous_federaux = std::all_of(par_mots_cles.begin(), par_mots_cles.end(),
                                                [](std::string_view t) { return juridiction::theme_federal(t); });
         std::vector<std::string_view> themes;

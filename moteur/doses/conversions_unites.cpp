@@ -4,12 +4,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 
 #include "moteur/commun/motifs.h"
 #include "moteur/commun/texte.h"
+#include "moteur/doses/quantites.h"
 #include "moteur/preparation/formulation.h"
 #include "moteur/unites/motif_quantite.h"
 
@@ -34,14 +34,7 @@ std::string texte_metrique(const unites::UniteCoutumiere& u, double valeur, bool
     return preparation::quantite_metrique(genre(u.nature), anglais, valeur, u.facteur);
 }
 
-std::optional<double> decimal(std::string_view texte) {
-    texte = rogner_blancs_vue(texte);
-    double v = 0;
-    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), v, std::chars_format::fixed);
-    if (texte.empty() || erreur != std::errc{} || fin != texte.data() + texte.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
+std::optional<double> decimal(std::string_view texte) { return lire_decimal(rogner_blancs_vue(texte)); }
 
 bool commence_par_majuscule(std::string_view mot) {
     const auto* o = reinterpret_cast<const std::uint8_t*>(mot.data());

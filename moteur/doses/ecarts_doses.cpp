@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -288,12 +287,7 @@ std::optional<double> valeur_dose(std::string_view quantite, bool anglais) {
     if (formes.empty()) return std::nullopt;
     // A second reading exists only for one comma before three digits:
     // thousands in English texts, a decimal comma in French ones.
-    const std::string& forme = anglais && formes.size() == 2 ? formes[1] : formes[0];
-    double v = 0;
-    const auto [fin, erreur] = std::from_chars(forme.data(), forme.data() + forme.size(), v, std::chars_format::fixed);
-    if (forme.empty() || erreur != std::errc{} || fin != forme.data() + forme.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return lire_decimal(anglais && formes.size() == 2 ? formes[1] : formes[0]);
 }
 
 SourcesEcarts motifs_ecarts(bool anglais) {

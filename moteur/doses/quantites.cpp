@@ -4,6 +4,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <array>
 #include <numeric>
 #include <optional>
@@ -178,6 +180,14 @@ constexpr std::string_view unites_anglaises =
     "tablespoonfuls?|tbsp|cups?|cupfuls?|cc";
 
 }  // namespace
+
+std::optional<double> lire_decimal(std::string_view texte) {
+    double v = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), v, std::chars_format::fixed);
+    if (texte.empty() || erreur != std::errc{} || fin != texte.data() + texte.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
 
 std::string unites_dose(bool anglais) {
     return anglais ? std::string(unites_anglaises) + "|" + std::string(unites_france) : std::string(unites_france);

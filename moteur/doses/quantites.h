@@ -47,6 +47,10 @@ struct Suffixes {
 };
 Suffixes suffixes_dose(std::string_view suite);
 
+// Digits with an optional point ("1000.5"), the whole text and nothing
+// else, finite; nothing otherwise.
+std::optional<double> lire_decimal(std::string_view texte);
+
 // The unit words a dose statement may end with, as one alternation: the
 // French list, or the English extras ("caplets?", "cc"...) followed by it.
 std::string unites_dose(bool anglais);
