@@ -12,22 +12,30 @@ namespace tarvik::assistant {
 
 namespace {
 
-std::string_view separateur(bool anglais) { return anglais ? ": " : " : "; }
-
 std::size_t moins(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
 
 }  // namespace
+
+std::string_view separateur_fiche(bool anglais) { return anglais ? ": " : " : "; }
+
+std::string_view liaison_fiche(bool anglais) { return anglais ? "; " : " ; "; }
+
+std::string debut_ligne_papier(const foyer::Papier& papier, const std::vector<foyer::Membre>& membres,
+                               std::int64_t aujourd_hui, bool anglais) {
+    const auto membre = std::find_if(membres.begin(), membres.end(),
+                                     [&](const foyer::Membre& m) { return m.id == papier.membre_id; });
+    std::string ligne = "- " + papier.intitule + " (" + (membre != membres.end() ? membre->prenom : "") + ")";
+    if (papier.expire_le)
+        ligne += (anglais ? ", valid until " : ", valable jusqu'au ") + *papier.expire_le + " (" +
+                 jours_relatifs(aujourd_hui, anglais, *papier.expire_le) + ")";
+    return ligne;
+}
 
 SectionFiche section_papiers(base::Connexion& connexion, std::int64_t aujourd_hui, bool anglais,
                              const std::vector<foyer::Membre>& membres) {
     SectionFiche section{anglais ? "Papers on file:" : "Papiers enregistrés :", {}};
     for (const auto& papier : foyer::lire_papiers(connexion, std::nullopt)) {
-        const auto membre = std::find_if(membres.begin(), membres.end(),
-                                         [&](const foyer::Membre& m) { return m.id == papier.membre_id; });
-        std::string ligne = "- " + papier.intitule + " (" + (membre != membres.end() ? membre->prenom : "") + ")";
-        if (papier.expire_le)
-            ligne += (anglais ? ", valid until " : ", valable jusqu'au ") + *papier.expire_le + " (" +
-                     jours_relatifs(aujourd_hui, anglais, *papier.expire_le) + ")";
+        std::string ligne = debut_ligne_papier(papier, membres, aujourd_hui, anglais);
         if (!est_blanc(papier.notes)) ligne += (anglais ? "; notes: " : " ; notes : ") + texte_court(papier.notes);
         section.lignes.push_back(ligne + ".");
     }
@@ -42,7 +50,7 @@ SectionFiche section_carnet(base::Connexion& connexion, const ContexteFiche& con
         const auto& e = entrees[i];
         const std::string auteur = est_blanc(e.auteur) ? "" : ", " + rogner_blancs(e.auteur);
         section.lignes.push_back("- " + e.le.value_or("") + " UTC (" + e.categorie + auteur + ")" +
-                                 std::string(separateur(anglais)) + texte_court(e.texte));
+                                 std::string(separateur_fiche(anglais)) + texte_court(e.texte));
     }
     return section;
 }
@@ -94,9 +102,9 @@ std::string rediger_fiche(const std::vector<std::string>& tete, const std::vecto
 void ajouter_champ_ligne(std::string& ligne, const ContexteFiche& contexte, std::string_view francais,
                          std::string_view anglais, std::string_view valeur) {
     if (est_blanc(valeur)) return;
-    ligne += contexte.anglais ? "; " : " ; ";
+    ligne += liaison_fiche(contexte.anglais);
     ligne += contexte.anglais ? anglais : francais;
-    ligne += separateur(contexte.anglais);
+    ligne += separateur_fiche(contexte.anglais);
     ligne += texte_court(valeur);
 }
 

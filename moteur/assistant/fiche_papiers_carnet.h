@@ -15,6 +15,7 @@
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/membres.h"
+#include "moteur/foyer/papiers.h"
 #include "moteur/foyer/reglages.h"
 
 namespace tarvik::assistant {
@@ -38,6 +39,16 @@ struct DrapeauxQuestion {
 inline constexpr std::string_view categories_stock[] = {"eau",     "nourriture", "medicaments", "hygiene",
                                                         "energie", "outillage",  "semences",    "armes",
                                                         "munitions", "autre"};
+
+// " : " in French, ": " in English: between a label and its value.
+std::string_view separateur_fiche(bool anglais);
+// " ; " in French, "; " in English: between the items of a line.
+std::string_view liaison_fiche(bool anglais);
+
+// "- {title} ({owner's first name})" and its validity with the days left:
+// the start of the papers' and the prescriptions' lines.
+std::string debut_ligne_papier(const foyer::Papier& papier, const std::vector<foyer::Membre>& membres,
+                               std::int64_t aujourd_hui, bool anglais);
 
 // One line per paper in `lire_papiers`' order: title, owner's first name
 // (empty when `membres` has no such member), validity and notes.
