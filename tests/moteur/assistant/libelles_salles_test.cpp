@@ -87,5 +87,31 @@ TEST(LibellesPieces, RoomsOfStructuresAndOutbuildings) {
     EXPECT_EQ(libelles(h).front(), "x1=grange");
 }
 
+TEST(LibellesPieces, ApartmentFloorsAndNumbersTakenByOutbuildingRooms) {
+    foyer::Habitation h;
+    h.logement = "appartement";
+    h.etage = 3;
+    foyer::Structure abri;
+    abri.uid = "s";
+    abri.nom = "Abri";
+    abri.etages = 1;
+    h.amenagement.structures = {abri};
+    auto dehors = piece("x", "exterieur", 0);
+    dehors.structure = "s";
+    h.amenagement.pieces = {piece("a", "salon", 0), piece("b", "cellier", -1), piece("c", "chambre", 1), dehors,
+                            piece("y", "exterieur", 0)};
+    // The outbuilding's room still takes number 1 of its usage.
+    const auto fr = libelles(h);
+    EXPECT_EQ(fr[0].substr(fr[0].find('(')), "(3e étage)");
+    EXPECT_EQ(fr[1].substr(fr[1].find('(')), "(cave)");
+    EXPECT_EQ(fr[2].substr(fr[2].find('(')), "(4e étage)");
+    EXPECT_EQ(fr[3], "x=Abri");
+    EXPECT_TRUE(fr[4].ends_with(" 2 (3e étage)")) << fr[4];
+    const auto en = libelles(h, Territoire::royaume_uni, true);
+    EXPECT_TRUE(en[0].ends_with("(3rd floor)")) << en[0];
+    EXPECT_TRUE(en[1].ends_with("(cellar)")) << en[1];
+    EXPECT_TRUE(en[2].ends_with("(4th floor)")) << en[2];
+}
+
 }  // namespace
 }  // namespace tarvik::assistant
