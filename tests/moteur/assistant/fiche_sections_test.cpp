@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "moteur/assistant/fiche_lieux_carte.h"
@@ -426,6 +427,31 @@ TEST(FicheSections, PrescriptionsSuppliesAndBagsInBothLanguages) {
                      "batteries to replace or recharge. Ready: Barres de céréales, Lampe à piles, Radio à piles, Eau 1,5 "
                      "L. Missing: Couverture de survie, Batterie externe."});
     EXPECT_EQ(section_sacs(f.c, false, membres).titre, "Sacs d'évacuation :");
+}
+
+TEST(FicheSections, DatabaseErrorsComeBackAsTheyAre) {
+    struct Cas {
+        const char* table;
+        std::function<void(base::Connexion&, const std::vector<foyer::Habitation>&)> section;
+    };
+    const Cas cas[] = {
+        {"reglages", [](auto& c, const auto& l) { section_lieux(c, foyer::Territoire::france, false, l, nullptr); }},
+        {"elements_carte", [](auto& c, const auto& l) { section_lieux(c, foyer::Territoire::france, false, l, nullptr); }},
+        {"plan_contacts", [](auto& c, const auto&) { section_plan_familial(c, false); }},
+        {"sac_articles", [](auto& c, const auto& l) { section_energie(c, aujourd_hui, false, l); }},
+        {"taches", [](auto& c, const auto& l) { section_check_lists(c, foyer::Territoire::france, false, l); }},
+        {"habitation_scenarios", [](auto& c, const auto& l) { section_check_lists(c, foyer::Territoire::france, false, l); }},
+        {"papiers", [](auto& c, const auto&) { section_ordonnances(c, aujourd_hui, false, {}); }},
+        {"stock_articles", [](auto& c, const auto&) { section_stocks(c, aujourd_hui, false, {"eau"}, false); }},
+        {"sac_articles", [](auto& c, const auto&) { section_sacs(c, false, foyer::charger_membres(c)); }},
+    };
+    for (const auto& k : cas) {
+        Foyer f;
+        const auto lieux = foyer::charger_habitations(f.c);
+        f.c.executer("PRAGMA foreign_keys = OFF");
+        f.c.executer(std::string("DROP TABLE ") + k.table);
+        EXPECT_EQ(test::message_de([&] { k.section(f.c, lieux); }), std::string("no such table: ") + k.table) << k.table;
+    }
 }
 
 TEST(FicheLieux, SortNearestFirstStableAndUndistancedLast) {
