@@ -6,10 +6,12 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "moteur/assistant/fiche_lieux_carte.h"
 #include "moteur/assistant/fiche_plan_energie.h"
 #include "moteur/assistant/fiche_stocks_sacs.h"
+#include "moteur/carnet/carnet.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/elements_carte.h"
 #include "moteur/foyer/habitations.h"
@@ -228,6 +230,17 @@ struct Foyer {
         ordonnance(c, marc, "ordonnance", "Ordonnance Dr Martin", jour(0));
         ordonnance(c, lea, "ordonnance", "Ordonnance pédiatre", std::nullopt);
         ordonnance(c, marc, "identite", "Passeport", jour(2));
+
+        for (const auto& [le, categorie, texte, auteur] :
+             {std::tuple{"2026-01-05 08:00", "meteo", "Vigilance orange crues", ""},
+              std::tuple{"2026-01-05 09:30", "decision", "On monte au  premier\n étage", " Marc "}}) {
+            carnet::EntreeCarnet e;
+            e.le = le;
+            e.categorie = categorie;
+            e.texte = texte;
+            e.auteur = auteur;
+            carnet::enregistrer_entree_carnet(c, e);
+        }
     }
 
     // The English runs read the household as a British one.
@@ -427,6 +440,26 @@ TEST(FicheSections, PrescriptionsSuppliesAndBagsInBothLanguages) {
                      "batteries to replace or recharge. Ready: Barres de céréales, Lampe à piles, Radio à piles, Eau 1,5 "
                      "L. Missing: Couverture de survie, Batterie externe."});
     EXPECT_EQ(section_sacs(f.c, false, membres).titre, "Sacs d'évacuation :");
+}
+
+TEST(FicheSections, PapersAndLogbookInBothLanguages) {
+    Foyer f;
+    const auto membres = foyer::charger_membres(f.c);
+    EXPECT_EQ(section_papiers(f.c, aujourd_hui, false, membres).lignes,
+              (Lignes{"- Passeport (Marc), valable jusqu'au " + jour(2) + " (dans 2 jours).",
+                      "- Ordonnance Dr Martin (Marc), valable jusqu'au " + jour(0) + " (aujourd'hui).",
+                      "- Ordonnance pédiatre (Léa)."}));
+    EXPECT_EQ(section_papiers(f.c, aujourd_hui, true, membres).lignes,
+              (Lignes{"- Passeport (Marc), valid until " + jour(2) + " (in 2 days).",
+                      "- Ordonnance Dr Martin (Marc), valid until " + jour(0) + " (today).", "- Ordonnance pédiatre (Léa)."}));
+    ContexteFiche contexte;
+    EXPECT_EQ(section_carnet(f.c, contexte).lignes,
+              (Lignes{"- 2026-01-05 09:30:00 UTC (decision, Marc) : On monte au premier étage",
+                      "- 2026-01-05 08:00:00 UTC (meteo) : Vigilance orange crues"}));
+    contexte.anglais = true;
+    EXPECT_EQ(section_carnet(f.c, contexte).lignes,
+              (Lignes{"- 2026-01-05 09:30:00 UTC (decision, Marc): On monte au premier étage",
+                      "- 2026-01-05 08:00:00 UTC (meteo): Vigilance orange crues"}));
 }
 
 TEST(FicheSections, DatabaseErrorsComeBackAsTheyAre) {
