@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -39,8 +40,9 @@ constexpr Libelle categories_carte[] = {
     {"inondation", "inondation", "flood"},
 };
 
-constexpr Libelle etats_francais[] = {{"resolu", "résolu", ""}};
-constexpr Libelle etats_anglais[] = {{"resolu", "", "resolved"}, {"incertain", "", "uncertain"}, {"partiel", "", "partial"}};
+// French only accents "resolu"; the other two read the same in French.
+constexpr Libelle etats[] = {{"resolu", "résolu", "resolved"}, {"incertain", "incertain", "uncertain"},
+                             {"partiel", "partiel", "partial"}};
 constexpr Libelle acces[] = {
     {"voiture", "en voiture", "by car"},
     {"pied", "à pied", "on foot"},
@@ -49,8 +51,7 @@ constexpr Libelle acces[] = {
 };
 
 // The label of `cle` in `table`; a key the table lacks is shown as it is.
-template <std::size_t N>
-std::string traduire(const Libelle (&table)[N], bool anglais, const std::string& cle) {
+std::string traduire(std::span<const Libelle> table, bool anglais, const std::string& cle) {
     for (const auto& l : table)
         if (l.cle == cle) return std::string(anglais ? l.anglais : l.francais);
     return cle;
@@ -72,8 +73,7 @@ void ajouter_attributs(std::vector<std::string>& parties, const std::optional<st
     if (!infos.is_object()) return;
     const std::string separateur(separateur_fiche(anglais));
     if (const auto etat = texte_infos(infos, "etat"); etat && *etat != "actif")
-        parties.push_back((anglais ? "status" : "état") + separateur +
-                          (anglais ? traduire(etats_anglais, true, *etat) : traduire(etats_francais, false, *etat)));
+        parties.push_back((anglais ? "status" : "état") + separateur + traduire(etats, anglais, *etat));
     if (const auto a = texte_infos(infos, "acces"))
         parties.push_back((anglais ? "access" : "accès") + separateur + traduire(acces, anglais, *a));
     const struct {
