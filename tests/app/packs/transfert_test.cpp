@@ -325,6 +325,26 @@ TEST_F(Transfert, UnEtTroisEtDixFichiersPrennentUnTroisEtQuatreOuvriers) {
     }
 }
 
+TEST_F(Transfert, LesRapportsEnCoursAuPlusUnToutesLes400ms) {
+    const std::string lent = aleatoire(512 << 10, 10);
+    publier(nom, lent);
+    serveur.scripter(url, {s::lentement(50ms)});  // 32 pieces over 1.6 s
+    std::vector<std::chrono::steady_clock::time_point> quand;
+    std::vector<Rapport> vus;
+    (void)traiter_fichiers_pack(annuler, agent_telechargement, serveur.adresse() + "/p", dossier / "dl", manifeste, {},
+                                [&](const std::string& f, std::uint64_t fait, std::uint64_t total) {
+                                    vus.push_back({f, fait, total});
+                                    quand.push_back(std::chrono::steady_clock::now());
+                                });
+    ASSERT_GE(vus.size(), 4u);
+    EXPECT_EQ(vus.front().fichier, "");
+    EXPECT_EQ(vus.back().fichier, "");
+    EXPECT_EQ(vus[vus.size() - 2].fait, lent.size()) << "the file's end is always reported";
+    // Between the first report and the file's last, reports keep 400 ms apart.
+    for (std::size_t i = 1; i + 2 < vus.size(); ++i) EXPECT_GE(quand[i] - quand[i - 1], 400ms) << i;
+    EXPECT_LE(vus.size(), 2u + 1 + 1600 / 400 + 1);
+}
+
 TEST_F(Transfert, ToutEstDejaLaRienNePartUnSeulRapport) {
     publier(nom, contenu);
     dossier.ecrire("dl/" + nom, contenu);
