@@ -3,6 +3,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "app/assistant/arret_serveurs.h"
@@ -148,7 +149,11 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
     } catch (const Erreur&) {
         throw Erreur("La signature du pack est invalide : il a été modifié ou ne vient pas de l'éditeur.");
     }
-    for (const FichierPaquet& f : manifeste.fichiers) (void)politique_chemins_paquet(racines, f.chemin);
+    // Two entries for one file would have two workers write it at once.
+    std::set<fs::path> destinations;
+    for (const FichierPaquet& f : manifeste.fichiers)
+        if (!destinations.insert(politique_chemins_paquet(racines, f.chemin)).second)
+            throw Erreur(citer_chemin(f.chemin) + " figure deux fois dans le manifeste.");
 
     const IndexZst index = lire_index_zst(services.agent, adresse);
     if (const auto garde = manifeste_garde(dossier); garde && *garde != octets_manifeste)

@@ -123,6 +123,8 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     enregistrer_reglages(*parametres, p);
     banc.etats.enregistrer(parametres);
 
+    // A cancellation asked while nothing runs is forgotten by the next download.
+    EXPECT_EQ(banc.appeler("annuler_telechargement_pack").texte, "null");
     const auto r = banc.appeler("telecharger_pack", {{"id", "essai"}});
     ASSERT_FALSE(r.erreur) << *r.erreur;
     EXPECT_EQ((*r.resultat)["fichiers"], 3);
@@ -279,6 +281,38 @@ TEST_F(TelechargementPack, UneSignatureRefuseeLaisseLeDossierCommeIlEtait) {
         EXPECT_EQ(lire_texte(telechargements() / "donnees/f.bin"), "partiel");
         EXPECT_FALSE(fs::exists(telechargements() / "manifeste-pelmun.sig"));
         EXPECT_FALSE(etat->pack_en_cours());
+    }
+}
+
+TEST_F(TelechargementPack, UnCheminRefuseOuEnDoubleLaisseLeDossierCommeIlEtait) {
+    d.ecrire("racine/donnees/telechargements/essai/manifeste-pelmun.json", "ancien");
+    d.ecrire("racine/donnees/telechargements/essai/donnees/f.bin", "partiel");
+    struct Cas {
+        std::string chemin;  // the second entry, listing f.bin's bytes
+        std::string phrase;
+    };
+    const std::vector<Cas> cas = {
+        {"donnees/./f.bin", "donnees/./f.bin figure deux fois dans le manifeste."},
+        {"donnees/foyer/foyer.sqlite", "le paquet veut remplacer des données personnelles (donnees/foyer/foyer.sqlite) : refusé"},
+        {"donnees/../f.bin", "chemin refusé dans le manifeste : donnees/../f.bin"},
+        {"autre/f.bin", "seuls les dossiers donnees/ et outils/ peuvent être mis à jour : autre/f.bin"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.chemin);
+        fs::remove_all(d / "www");
+        Paquet p(d / "www/essai");
+        p.fichier("donnees/f.bin", "nouveau");
+        p.manifeste["fichiers"].push_back(p.manifeste["fichiers"][0]);
+        p.manifeste["fichiers"][1]["chemin"] = c.chemin;
+        p.ecrire();
+        tarvik::test::ServeurScripte serveur;
+        for (const char* f : {"manifeste-pelmun.json", "manifeste-pelmun.sig", "donnees/f.bin"})
+            serveur.fichier(std::string("/essai/") + f, lire_texte(p.dossier / f));
+        auto etat = etat_pour(serveur.adresse());
+        EXPECT_EQ(erreur(*etat, "essai", services()), c.phrase);
+        EXPECT_EQ(lire_texte(telechargements() / "manifeste-pelmun.json"), "ancien");
+        EXPECT_EQ(lire_texte(telechargements() / "donnees/f.bin"), "partiel");
+        EXPECT_EQ(serveur.journal().size(), 2u) << "manifest and signature only";
     }
 }
 
