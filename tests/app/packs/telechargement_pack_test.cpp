@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/assistant/etat_assistant.h"
 #include "app/dotation/dotation.h"
 #include "app/packs/telechargement_pack.h"
 #include "app/packs/telechargements.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/carte/itineraires.h"
 #include "moteur/commun/erreur.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
@@ -50,6 +52,13 @@ std::string texte_long() {
     while (t.size() < 400'000) t += "Une ligne de guide qui se répète. ";
     return t;
 }
+
+// A running routing server standing in: it notes when it is stopped.
+struct ItinerairesEnMarche final : carte::ServiceItineraires {
+    explicit ItinerairesEnMarche(bool& arrete) : arrete(arrete) {}
+    ~ItinerairesEnMarche() override { arrete = true; }
+    bool& arrete;
+};
 
 class TelechargementPack : public ::testing::Test {
 protected:
@@ -122,6 +131,13 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     p.packs.adresse = nginx.adresse();
     enregistrer_reglages(*parametres, p);
     banc.etats.enregistrer(parametres);
+    const auto assistant = std::make_shared<EtatAssistant>(donnees, std::nullopt, nullptr);
+    assistant->serveurs = ServeursAssistant{"m.gguf", Palier::complet};
+    banc.etats.enregistrer(assistant);
+    bool itineraires_arretes = false;
+    const auto itineraires = std::make_shared<carte::EtatItineraires>(racine, donnees);
+    itineraires->service = std::make_unique<ItinerairesEnMarche>(itineraires_arretes);
+    banc.etats.enregistrer(itineraires);
 
     // A cancellation asked while nothing runs is forgotten by the next download.
     EXPECT_EQ(banc.appeler("annuler_telechargement_pack").texte, "null");
@@ -130,6 +146,8 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     EXPECT_EQ((*r.resultat)["fichiers"], 3);
     EXPECT_EQ((*r.resultat)["nom"], "Cartes");
     verifier_installe(racine);
+    EXPECT_FALSE(assistant->serveurs) << "stopped before the installation";
+    EXPECT_TRUE(itineraires_arretes);
     EXPECT_NE(fs::status(racine / "outils/llama/llama-server").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(fs::exists(telechargements())) << "removed after the installation";
     EXPECT_NE(lire_texte(donnees / "mises-a-jour.jsonl").find(R"("nom":"Cartes")"), std::string::npos);
