@@ -64,6 +64,9 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
 
 std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
                                                    const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+    // Every place's checklist first: brought up to date by a review after
+    // the facts were read, it would leave them stale for the next request.
+    foyer::synchroniser_taches_des_lieux(connexion);
     // The facts the general state and the notification engine read, from
     // the same reader: a rule never sees less on one path than on another.
     return notifications::faits_foyer_memorises(connexion, objets, true, horloge);
