@@ -190,7 +190,10 @@ std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion) {
     auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) +
                                 " FROM objets o WHERE o.retire_le IS NULL ORDER BY o.id");
     std::vector<Objet> objets;
-    objets.reserve(compter_objets(connexion, std::nullopt, false));
+    // Every row, removed ones too, is counted without reading one.
+    auto total = connexion.preparer("SELECT count(*) FROM objets");
+    total.pas();
+    objets.reserve(static_cast<std::size_t>(total.entier(0)));
     while (r.pas()) lire_ligne_regles(r, objets.emplace_back());
     deriver_du_foyer(connexion, objets);
     return objets;
