@@ -64,9 +64,6 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
 
 std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
                                                    const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
-    // Every place's checklist first: brought up to date by a review after
-    // the facts were read, it would leave them stale for the next request.
-    foyer::synchroniser_taches_des_lieux(connexion);
     // The facts the general state and the notification engine read, from
     // the same reader: a rule never sees less on one path than on another.
     return notifications::faits_foyer_memorises(connexion, objets, true, horloge);
@@ -79,6 +76,9 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The place first: an unknown one is refused before the household is read.
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
+    // Its checklist first: brought up to date by the review after the facts
+    // were read, it would send the next request back to reading them.
+    foyer::synchroniser_taches(connexion, habitation_id);
     return verifier_preparation(connexion, habitation_id, *lire_foyer_revue(connexion, objets, horloge), sites_risques,
                                 zones_inondables, zones_aleas_us, objets, horloge);
 }

@@ -247,9 +247,9 @@ TEST_F(FaitsGardes, EveryReminderChangeAndTheClockShowAtTheNextBoard) {
     std::filesystem::remove(fichier);
 }
 
-// A change that alters which checklist rows apply: the first board and the
-// first home figures after it bring the checklists up to date before they
-// read the facts, which are then kept, not read again at the next request.
+// A change that alters which checklist rows apply: the first board, home
+// figures or review after it brings the checklists up to date before it
+// reads the facts, which are then kept, not read again at the next request.
 TEST_F(FaitsGardes, TheFirstAnswerAfterAChangeUpdatesTheChecklistsBeforeReadingTheFacts) {
     auto c = bancs::foyer_etat_general(60, 20);
     const auto taches = [&] {
@@ -260,6 +260,10 @@ TEST_F(FaitsGardes, TheFirstAnswerAfterAChangeUpdatesTheChecklistsBeforeReadingT
     const std::vector<std::tuple<std::string, std::function<json()>, const foyer::ServicesObjetsLieu*, bool>> pages = {
         {"board", [&] { return tableau(c); }, nullptr, false},
         {"home figures", [&] { return accueil(c); }, &services_, true},
+        {"one place's review", [&] {
+             return preparation::bilan_preparation_json(
+                 preparation::verifier_preparation(c, 2, sites_, std::nullopt, std::nullopt, nullptr, horloge_));
+         }, nullptr, true},
     };
     for (const auto& [page, repondre, services, avec_lieux] : pages) {
         const auto generation = [&] { return faits_foyer_memorises(c, services, avec_lieux, horloge_)->generation; };
