@@ -71,6 +71,13 @@ void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id)
     else synchronisees[habitation_id] = connexion.etat_lu(schema::tables_hors_faits());
 }
 
+void synchroniser_taches_des_lieux(base::Connexion& connexion) {
+    std::vector<std::int64_t> lieux;
+    auto r = connexion.preparer("SELECT id FROM habitations ORDER BY id");
+    while (r.pas()) lieux.push_back(r.entier(0));
+    for (const auto id : lieux) synchroniser_taches(connexion, id);
+}
+
 void synchroniser_taches_maintenant(base::Connexion& connexion, std::int64_t habitation_id) {
     if (!habitation_existe(connexion, habitation_id)) throw refus_habitation_introuvable();
     const auto contexte = contexte_taches(connexion, habitation_id);

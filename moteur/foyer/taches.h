@@ -36,6 +36,8 @@ std::vector<std::string> scenarios_habitation(base::Connexion& connexion, std::i
 // apply deleted, done ones and the user's own kept; all or nothing.
 // Refuses a missing place.
 void synchroniser_taches(base::Connexion& connexion, std::int64_t habitation_id);
+// The same for every place, in id order.
+void synchroniser_taches_des_lieux(base::Connexion& connexion);
 // Retains a scenario of the household's territory, then refreshes.
 void retenir_scenario(base::Connexion& connexion, std::int64_t habitation_id, std::string_view scenario);
 // Drops a scenario and every task of it, done or not.

@@ -7,6 +7,7 @@
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/operation.h"
+#include "moteur/foyer/taches.h"
 #include "moteur/notifications/regles.h"
 #include "moteur/objets/aides.h"
 
@@ -131,6 +132,11 @@ ResultatNotifications calculer_notifications(base::Connexion& connexion, const R
     const auto habitations = foyer::charger_habitations(connexion);
     resultat.foyer_renseigne = !membres.empty() || !habitations.empty();
     const auto operation = foyer::lire_operation_en_cours(connexion);
+
+    // The reviews bring each place's checklist up to date: done before the
+    // facts are read, it leaves them kept for the next evaluation.
+    if (reglages.preparation && reglages.revue_preparation && !habitations.empty())
+        foyer::synchroniser_taches_des_lieux(connexion);
 
     ContexteRegles contexte{connexion,  reglages,   resultat.etats, resultat.alertes,
                             membres,    habitations, operation,     objets::jours_depuis_epoque(*reglages.horloge)};

@@ -59,7 +59,7 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
     FaitsFoyer f;
     f.membres = std::move(membres);
     f.articles = objets::charger_articles_stock(connexion);
-    f.objets = objets::charger_objets(connexion, std::nullopt, false);
+    f.objets = objets::charger_objets_des_regles(connexion);
     f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
     f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
     f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);

@@ -55,8 +55,10 @@ struct FaitsFoyer {
     std::vector<objets::ArticleStock> ressources;  // `besoins_du_foyer`
     AutonomieFoyer autonomie;
     std::vector<EcheanceFoyer> echeances;  // due within 30 days, past ones included
-    // Every object in service, when the caller loaded them all; else each
-    // place's review reads its own.
+    // Every object in service with what the rules read of it
+    // (`charger_objets_des_regles`: notes, brand, photo and the like stay
+    // empty), when the caller loaded them all; else each place's review
+    // reads its own.
     std::optional<std::vector<objets::Objet>> objets;
     // Every place as `charger_habitations` read it, when the caller did; else
     // each review reads its own.

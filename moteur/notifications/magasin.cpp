@@ -166,31 +166,77 @@ std::vector<EntreeJournalNotification> lire_journal(Connexion& connexion, std::u
 
 void effacer_journal(Connexion& connexion) { connexion.executer("DELETE FROM notifications_journal"); }
 
-std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
-    Requete r = connexion.preparer(
-        "SELECT id, mode, priorite, titre, detail, echeance, recurrence, intervalle, page, onglet, actif, cree_le, "
-        "dernier_declenchement, CAST(round((julianday(echeance) - julianday('now')) * 86400) AS INTEGER) "
-        "FROM notifications_rappels ORDER BY actif DESC, echeance ASC, id ASC");
+namespace {
+
+// The reminders as last read, each due time kept as a Julian day: a board
+// refresh that changed none of them reads only the clock.
+struct RappelsGardes {
+    std::uint64_t modifications = 0;
+    std::int64_t version_donnees = 0;
+    std::int64_t version_schema = 0;
+    bool lus = false;
     std::vector<RappelNotification> rappels;
-    while (r.pas()) {
-        RappelNotification rappel;
-        rappel.id = r.entier(0);
-        if (r.est_nul(13))
-            throw Erreur("rappel " + std::to_string(*rappel.id) + " : échéance illisible (" + r.texte(5) + ")");
-        rappel.mode = mode_lu(r.texte(1));
-        rappel.priorite = priorite_rappel_lue(r.texte(2));
-        rappel.titre = r.texte(3);
-        rappel.detail = r.texte(4);
-        rappel.echeance = r.texte(5);
-        rappel.recurrence = recurrence_depuis_texte(r.texte(6)).value_or(Recurrence::aucune);
-        rappel.intervalle = r.entier(7);
-        rappel.page = r.texte_ou_rien(8);
-        rappel.onglet = r.texte_ou_rien(9);
-        rappel.actif = r.entier(10) != 0;
-        rappel.cree_le = r.texte(11);
-        rappel.dernier_declenchement = r.texte_ou_rien(12);
-        rappel.dans_s = r.entier(13);
-        rappels.push_back(std::move(rappel));
+    std::vector<double> echeances_jj;
+};
+
+// What CAST(round((echeance - maintenant) * 86400) AS INTEGER) gives in SQL:
+// its round() adds a half away from zero and truncates.
+std::int64_t secondes_jusqua(double echeance_jj, double maintenant_jj) {
+    const double r = (echeance_jj - maintenant_jj) * 86400;
+    if (r < -4503599627370496.0 || r > 4503599627370496.0) return static_cast<std::int64_t>(r);
+    return static_cast<std::int64_t>(r + (r < 0 ? -0.5 : 0.5));
+}
+
+}  // namespace
+
+std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
+    auto& garde = connexion.memoire<RappelsGardes>();
+    const auto modifications = connexion.modifications("notifications_rappels");
+    const auto version_donnees = connexion.version_donnees();
+    const auto version_schema = connexion.version_schema();
+    if (!garde.lus || garde.modifications != modifications || garde.version_donnees != version_donnees ||
+        garde.version_schema != version_schema) {
+        garde.lus = false;
+        garde.rappels.clear();
+        garde.echeances_jj.clear();
+        Requete r = connexion.preparer(
+            "SELECT id, mode, priorite, titre, detail, echeance, recurrence, intervalle, page, onglet, actif, cree_le, "
+            "dernier_declenchement, julianday(echeance) "
+            "FROM notifications_rappels ORDER BY actif DESC, echeance ASC, id ASC");
+        while (r.pas()) {
+            RappelNotification rappel;
+            rappel.id = r.entier(0);
+            if (r.est_nul(13))
+                throw Erreur("rappel " + std::to_string(*rappel.id) + " : échéance illisible (" + r.texte(5) + ")");
+            rappel.mode = mode_lu(r.texte(1));
+            rappel.priorite = priorite_rappel_lue(r.texte(2));
+            rappel.titre = r.texte(3);
+            rappel.detail = r.texte(4);
+            rappel.echeance = r.texte(5);
+            rappel.recurrence = recurrence_depuis_texte(r.texte(6)).value_or(Recurrence::aucune);
+            rappel.intervalle = r.entier(7);
+            rappel.page = r.texte_ou_rien(8);
+            rappel.onglet = r.texte_ou_rien(9);
+            rappel.actif = r.entier(10) != 0;
+            rappel.cree_le = r.texte(11);
+            rappel.dernier_declenchement = r.texte_ou_rien(12);
+            garde.rappels.push_back(std::move(rappel));
+            garde.echeances_jj.push_back(r.reel(13));
+        }
+        // Rows read inside a transaction may be rolled back unseen by the count.
+        garde.lus = !connexion.en_transaction();
+        garde.modifications = modifications;
+        garde.version_donnees = version_donnees;
+        garde.version_schema = version_schema;
+    }
+    auto maintenant = connexion.preparer("SELECT julianday('now')");
+    maintenant.pas();
+    const double maintenant_jj = maintenant.reel(0);
+    auto rappels = garde.rappels;
+    for (std::size_t i = 0; i < rappels.size(); ++i) rappels[i].dans_s = secondes_jusqua(garde.echeances_jj[i], maintenant_jj);
+    if (!garde.lus) {
+        garde.rappels.clear();
+        garde.echeances_jj.clear();
     }
     return rappels;
 }

@@ -2,6 +2,7 @@
 #include "moteur/objets/equipements_lieu.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -76,7 +77,13 @@ std::string version_des_equipements(const std::vector<ObjetEquipement>& objets) 
     };
     const auto nombre = [&](const std::optional<double>& v) {
         char tampon[32];
-        const int n = v ? std::snprintf(tampon, sizeof tampon, "%.17g", *v) : 0;
+        int n = 0;
+        // A whole number below 10^15 prints its digits alone under %.17g:
+        // most quantities, written without the costly formatting.
+        if (v && *v == std::trunc(*v) && std::abs(*v) < 1e15 && !(*v == 0 && std::signbit(*v)))
+            n = static_cast<int>(std::to_chars(tampon, tampon + sizeof tampon, static_cast<long long>(*v)).ptr - tampon);
+        else if (v)
+            n = std::snprintf(tampon, sizeof tampon, "%.17g", *v);
         melanger(std::string_view(tampon, n > 0 ? static_cast<std::size_t>(n) : 0));
     };
     for (const auto& o : objets) {
@@ -104,15 +111,18 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
     auto r = connexion.preparer(
         "SELECT o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite FROM objets o"
         " WHERE o.habitation_id = ?1 AND o.retire_le IS NULL AND o.piece_uid != ''"
+        // `c.rangement != ''` lets the partial index find the container.
         " AND NOT (o.range_dans != '' AND EXISTS (SELECT 1 FROM objets c WHERE c.rangement = o.range_dans"
-        "  AND c.id != o.id AND c.retire_le IS NULL))"
-        " ORDER BY o.id");
+        "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL))");
     r.lier(1, habitation_id);
     std::vector<ObjetEquipement> lignes;
     while (r.pas()) {
         ObjetEquipement o{r.entier(0), r.texte(1), r.texte(2), r.reel_ou_rien(3), r.reel_ou_rien(4), r.reel(5)};
         if (est_equipement_connu(o.genre)) lignes.push_back(std::move(o));
     }
+    // In id order, sorted here: the place index gives them by room, and
+    // SQL's sorter would copy every row.
+    std::sort(lignes.begin(), lignes.end(), [](const ObjetEquipement& a, const ObjetEquipement& b) { return a.id < b.id; });
     return lignes;
 }
 

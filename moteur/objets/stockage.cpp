@@ -30,6 +30,12 @@ constexpr std::string_view colonnes_objet =
     " o.garantie_mois, o.prix, o.vendeur, o.notice, o.puissance_w, o.longueur_m, o.section_mm2, o.volume_l,"
     " o.ajoute_le";
 
+// The columns `charger_objets_des_regles` reads, in `lire_ligne_regles`'s order.
+constexpr std::string_view colonnes_regles =
+    "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.acquis_le, o.mis_en_service_le,"
+    " o.peremption, o.format, o.kcal, o.entretien_mois, o.entretien_le, o.remplissage, o.etat_achat,"
+    " o.garantie_mois, o.volume_l, o.ajoute_le";
+
 // Tags that are not a JSON array of texts read as none: the list is a
 // convenience, never a reason to hide the object.
 std::vector<std::string> lire_etiquettes(const std::string& brut) {
@@ -44,15 +50,20 @@ std::vector<std::string> lire_etiquettes(const std::string& brut) {
     return etiquettes;
 }
 
-// Fills `o` in place but for its photo flag: an Objet is large, and a
-// household loads thousands.
-void lire_ligne_objet(const base::Requete& r, Objet& o) {
+// The six columns both readers start with.
+void lire_identite(const base::Requete& r, Objet& o) {
     o.id = r.entier(0);
     o.habitation_id = r.entier(1);
     o.piece_uid = r.texte(2);
     o.genre = r.texte(3);
     o.nom = r.texte(4);
     o.quantite = r.reel(5);
+}
+
+// Fills `o` in place but for its photo flag: an Objet is large, and a
+// household loads thousands.
+void lire_ligne_objet(const base::Requete& r, Objet& o) {
+    lire_identite(r, o);
     o.x = r.reel_ou_rien(6);
     o.y = r.reel_ou_rien(7);
     o.etiquettes = lire_etiquettes(r.texte(8));
@@ -87,6 +98,23 @@ void lire_ligne_objet(const base::Requete& r, Objet& o) {
     deriver_du_catalogue(o);
 }
 
+void lire_ligne_regles(const base::Requete& r, Objet& o) {
+    lire_identite(r, o);
+    o.acquis_le = r.texte_ou_rien(6);
+    o.mis_en_service_le = r.texte_ou_rien(7);
+    o.peremption = r.texte_ou_rien(8);
+    o.format = r.texte(9);
+    o.kcal = r.reel_ou_rien(10);
+    o.entretien_mois = r.entier_ou_rien(11);
+    o.entretien_le = r.texte_ou_rien(12);
+    o.remplissage = r.reel_ou_rien(13);
+    o.etat_achat = r.texte(14);
+    o.garantie_mois = r.entier_ou_rien(15);
+    o.volume_l = r.reel_ou_rien(16);
+    o.ajoute_le = r.texte_ou_rien(17);
+    deriver_du_catalogue(o);
+}
+
 std::size_t compter_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id, bool avec_retires) {
     auto r = connexion.preparer(std::string("SELECT count(*) FROM objets o WHERE ") +
                                 (habitation_id ? "o.habitation_id = ?1" : "?1 IS NULL") +
@@ -113,11 +141,16 @@ void marquer_photos(base::Connexion& connexion, std::vector<Objet>& objets) {
     for (auto& o : objets) o.photo = o.id && std::binary_search(avec_photo.begin(), avec_photo.end(), *o.id);
 }
 
-// The steps that need other tables, the household's settings and territory, once per list.
-void completer(base::Connexion& connexion, std::vector<Objet>& objets) {
-    marquer_photos(connexion, objets);
+// The derived figures that need the household's settings and territory, once per list.
+void deriver_du_foyer(base::Connexion& connexion, std::vector<Objet>& objets) {
     appliquer_reglages_objets(objets, charger_reglages_objets(connexion));
     calculer_garanties(objets, foyer::territoire_du_foyer(connexion));
+}
+
+// The steps that need other tables, once per list.
+void completer(base::Connexion& connexion, std::vector<Objet>& objets) {
+    marquer_photos(connexion, objets);
+    deriver_du_foyer(connexion, objets);
 }
 
 }  // namespace
@@ -150,6 +183,19 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
     objets.reserve(limite ? std::min<std::size_t>(total, static_cast<std::size_t>(*limite)) : total);
     while (r.pas()) lire_ligne_objet(r, objets.emplace_back());
     completer(connexion, objets);
+    return objets;
+}
+
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) +
+                                " FROM objets o WHERE o.retire_le IS NULL ORDER BY o.id");
+    std::vector<Objet> objets;
+    // Every row, removed ones too, is counted without reading one.
+    auto total = connexion.preparer("SELECT count(*) FROM objets");
+    total.pas();
+    objets.reserve(static_cast<std::size_t>(total.entier(0)));
+    while (r.pas()) lire_ligne_regles(r, objets.emplace_back());
+    deriver_du_foyer(connexion, objets);
     return objets;
 }
 

@@ -23,6 +23,15 @@ namespace tarvik::objets {
 std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id,
                                   bool avec_retires, std::optional<std::int64_t> limite = std::nullopt);
 
+// Every object in service, in ascending id order, with only what the
+// household's rules read of it: id, place, room, kind, name, quantity,
+// level, format, dates (acquired, in service, expiry, upkeep, added), the
+// upkeep interval, kcal, volume, purchase state and warranty, and what is
+// derived from them (estimated expiry, next upkeep, warranty end, expected
+// volume and energy). The other fields stay empty: about half the columns,
+// the photo and the container left unread.
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion);
+
 // The statement `charger_objets` runs (?1 the place, ?2 the removed flag,
 // ?3 the limit, negative for none).
 std::string requete_charger_objets(bool par_lieu);

@@ -43,10 +43,7 @@ void definir_besoins_particuliers(base::Connexion& connexion, const std::vector<
     // The needs and the tasks they decide change together or not at all.
     base::Transaction transaction(connexion);
     foyer::ecrire_reglage(connexion, "besoins", texte.empty() ? std::nullopt : std::optional<std::string_view>(texte));
-    std::vector<std::int64_t> lieux;
-    auto r = connexion.preparer("SELECT id FROM habitations ORDER BY id");
-    while (r.pas()) lieux.push_back(r.entier(0));
-    for (const auto id : lieux) foyer::synchroniser_taches(connexion, id);
+    foyer::synchroniser_taches_des_lieux(connexion);
     transaction.valider();
 }
 

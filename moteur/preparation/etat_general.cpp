@@ -8,6 +8,7 @@
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/sac_membre.h"
+#include "moteur/foyer/taches.h"
 #include "moteur/juridiction/revue_foyer.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/aides.h"
@@ -59,6 +60,9 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     // The household is read once: every place's review, the due dates, the
     // resources and the equipment review share these.
     static_assert(horizon_jours == 30, "the shared due-date list looks 30 days ahead");
+    // Every place's checklist first: brought up to date by a review after
+    // the facts were read, it would send the next visit back to reading them.
+    foyer::synchroniser_taches_des_lieux(connexion);
     const auto garde = lire_foyer_revue(connexion, objets, horloge);
     const FoyerRevue& commun = *garde;
     const auto& habitations = *commun.habitations;

@@ -76,6 +76,9 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
     // The place first: an unknown one is refused before the household is read.
     if (!foyer::habitation_existe(connexion, habitation_id)) throw foyer::refus_habitation_introuvable();
+    // Its checklist first: brought up to date by the review after the facts
+    // were read, it would send the next request back to reading them.
+    foyer::synchroniser_taches(connexion, habitation_id);
     return verifier_preparation(connexion, habitation_id, *lire_foyer_revue(connexion, objets, horloge), sites_risques,
                                 zones_inondables, zones_aleas_us, objets, horloge);
 }

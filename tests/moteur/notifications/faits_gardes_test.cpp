@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -180,6 +181,102 @@ TEST_F(FaitsGardes, AnotherConnectionsCommitShowsAtTheNextAnswer) {
         EXPECT_EQ(apres, tableau(c));
     }
     std::filesystem::remove(fichier);
+}
+
+}  // namespace
+}  // namespace tarvik::notifications
+
+namespace tarvik::notifications {
+namespace {
+
+// The reminders are kept between answers too: each of their writers, a
+// rollback, another connection's commit and the clock show at the next
+// board, which is always the one read afresh.
+TEST_F(FaitsGardes, EveryReminderChangeAndTheClockShowAtTheNextBoard) {
+    const auto fichier = std::filesystem::temp_directory_path() / ("tarvik-rappels-gardes-" + std::to_string(::getpid()));
+    std::filesystem::remove(fichier);
+    {
+        auto c = base::Connexion::ouvrir(fichier, base::Connexion::Acces::lecture_ecriture_creation);
+        foyer::preparer_base_foyer(c);
+        c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Léa', 'adulte')");
+        RappelNotification nouveau;
+        nouveau.titre = "Vérifier la radio";
+        nouveau.echeance = "2026-03-10 10:00:00";
+        nouveau.recurrence = Recurrence::quotidienne;
+        const auto id = enregistrer_rappel(c, nouveau);
+        auto autre = base::Connexion::ouvrir(fichier, base::Connexion::Acces::lecture_ecriture_creation);
+
+        // The rolled back change shows inside its transaction only.
+        const std::vector<std::pair<std::string, std::function<void()>>> changements = {
+            {"an hour later", [&] { horloge_.avancer_minutes(60); }},
+            {"saved again", [&] {
+                 auto r = nouveau;
+                 r.id = id;
+                 r.titre = "Vérifier la radio et les piles";
+                 enregistrer_rappel(c, r);
+             }},
+            {"switched off", [&] { basculer_rappel(c, id, false); }},
+            {"switched on", [&] { basculer_rappel(c, id, true); }},
+            {"done", [&] { valider_rappel(c, id); }},
+            {"rolled back", [&] {
+                 const auto hors = tableau(c);
+                 c.executer("BEGIN");
+                 c.executer("UPDATE notifications_rappels SET titre = 'Annulé'");
+                 EXPECT_NE(tableau(c), hors);
+                 c.executer("ROLLBACK");
+                 EXPECT_EQ(tableau(c), hors);
+                 horloge_.avancer_minutes(1);
+             }},
+            {"another connection", [&] {
+                 autre.executer("UPDATE notifications_rappels SET echeance = '2026-03-09 08:00:00'");
+             }},
+            {"emptied", [&] { c.executer("DELETE FROM notifications_rappels"); }},
+            {"added again", [&] { enregistrer_rappel(c, nouveau); }},
+            {"deleted", [&] { supprimer_rappel(c, lister_rappels(c).front().id.value()); }},
+        };
+        auto avant = tableau(c);
+        for (const auto& [quoi, changer] : changements) {
+            changer();
+            const auto gardee = tableau(c);
+            EXPECT_NE(gardee, avant) << quoi;
+            c.oublier_memoires();
+            EXPECT_EQ(gardee, tableau(c)) << quoi;
+            avant = gardee;
+        }
+    }
+    std::filesystem::remove(fichier);
+}
+
+// A change that alters which checklist rows apply: the first board, home
+// figures or review after it brings the checklists up to date before it
+// reads the facts, which are then kept, not read again at the next request.
+TEST_F(FaitsGardes, TheFirstAnswerAfterAChangeUpdatesTheChecklistsBeforeReadingTheFacts) {
+    auto c = bancs::foyer_etat_general(60, 20);
+    const auto taches = [&] {
+        auto r = c.preparer("SELECT count(*) FROM taches");
+        r.pas();
+        return r.entier(0);
+    };
+    const std::vector<std::tuple<std::string, std::function<json()>, const foyer::ServicesObjetsLieu*, bool>> pages = {
+        {"board", [&] { return tableau(c); }, nullptr, false},
+        {"home figures", [&] { return accueil(c); }, &services_, true},
+        {"one place's review", [&] {
+             return preparation::bilan_preparation_json(
+                 preparation::verifier_preparation(c, 2, sites_, std::nullopt, std::nullopt, nullptr, horloge_));
+         }, nullptr, true},
+    };
+    for (const auto& [page, repondre, services, avec_lieux] : pages) {
+        const auto generation = [&] { return faits_foyer_memorises(c, services, avec_lieux, horloge_)->generation; };
+        repondre();
+        const auto gardee = generation();
+        c.executer("UPDATE habitations SET chauffage_combustion = 1 - chauffage_combustion");
+        const auto avant = taches();
+        const auto premiere = repondre();
+        EXPECT_NE(taches(), avant) << page << ": no checklist row moved";
+        EXPECT_EQ(repondre(), premiere) << page;
+        // Each read of the facts takes the next number.
+        EXPECT_EQ(generation(), gardee + 1) << page << ": the facts were read more than once";
+    }
 }
 
 }  // namespace

@@ -195,6 +195,21 @@ TEST_F(PlanObjets, ReadingRebuildsTheRoomsFromTheObjectsPresent) {
     EXPECT_EQ(lu(id)["pieces"][1]["equipements"], json({"detecteur-fumee", "radio"}));
 }
 
+// The plan's fingerprint goes over the rows in id order, whatever room
+// each is in.
+TEST_F(PlanObjets, EquipmentRowsComeInIdOrderAcrossRooms) {
+    const auto id = enregistrer(maison({{{"niveau", 0}, {"usage", "cuisine"}}, {{"niveau", 1}, {"usage", "chambre"}}}));
+    const auto l = lu(id);
+    const std::string pieces[] = {uid(l, 0), uid(l, 1)};
+    const bool cuisine_d_abord = pieces[0] < pieces[1];
+    std::vector<std::int64_t> attendus;
+    // The room that sorts last gets the first object.
+    for (int i = 0; i < 6; ++i) attendus.push_back(objet(id, pieces[(i % 2 == 0) == cuisine_d_abord ? 1 : 0], "extincteur"));
+    std::vector<std::int64_t> lus;
+    for (const auto& o : lire_equipements_lieu(c_, id)) lus.push_back(o.id);
+    EXPECT_EQ(lus, attendus);
+}
+
 TEST_F(PlanObjets, EquipmentThatLeftThePlaceDoesNotComeBack) {
     // Never saved with its objects: its rooms text still says what it holds.
     c_.executer(

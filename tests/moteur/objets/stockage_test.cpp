@@ -167,6 +167,80 @@ TEST_F(Stockage, ReadingCompletesWithSettingsAndTerritory) {
     EXPECT_EQ(charger_objets(c_, maison_, false).at(0).garantie_jusquau, "2025-06-01");
 }
 
+// The rules' read gives what the full read gives but the fields it leaves
+// empty, derived figures included, on objects with every field filled in.
+TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
+    const auto caisse = nouveau("caisse-rangement");
+    const auto remplir = [&](Objet& o) {
+        o.nom = " Réserve ";
+        o.x = 0.25;
+        o.y = 0.75;
+        o.etiquettes = {"cave", "hiver"};
+        o.notes = "Sous l'escalier";
+        o.marque = "Marque";
+        o.modele = "Modèle";
+        o.numero_serie = "SN-1";
+        o.acquis_le = "2024-06-01";
+        o.mis_en_service_le = "2024-07-01";
+        o.entretien_mois = 6;
+        o.entretien_le = "2025-01-15";
+        o.remplissage = 40;
+        o.etat_achat = "neuf";
+        o.garantie_mois = 36;
+        o.prix = 120;
+        o.vendeur = "Boutique";
+        o.notice = "https://example.org/notice";
+        o.puissance_w = 900;
+        o.longueur_m = 2;
+        o.section_mm2 = 1.5;
+        o.volume_l = 5;
+        o.kcal = 1200;
+        o.contenant_id = caisse;
+    };
+    FoyerAvecLieux::nouveau("groupe-electrogene", remplir);
+    FoyerAvecLieux::nouveau("eau", [&](Objet& o) {
+        remplir(o);
+        o.garantie_mois.reset();
+        o.format = "bidon-5l";
+    });
+    FoyerAvecLieux::nouveau("conserves", [&](Objet& o) {
+        remplir(o);
+        o.peremption = "2026-02-01";
+        o.etat_achat = "occasion";
+    });
+    FoyerAvecLieux::nouveau("argent-liquide", [&](Objet& o) { o.format = "billet-20"; });
+    const auto retire = nouveau("lampe-torche");
+    retirer(retire, true);
+    c_.executer("INSERT INTO objets_reglages(genre, format, kcal) VALUES ('conserves', '', 950)");
+    foyer::ecrire_reglage(c_, "territoire", "uk");
+    c_.executer("INSERT INTO objets_photos (objet_id, photo) SELECT id, x'00' FROM objets LIMIT 1");
+
+    auto attendus = charger_objets(c_, std::nullopt, false);
+    for (auto& o : attendus) {
+        o.x.reset();
+        o.y.reset();
+        o.etiquettes.clear();
+        o.notes.clear();
+        o.marque.clear();
+        o.modele.clear();
+        o.numero_serie.clear();
+        o.motif_retrait.clear();
+        o.contenant_id.reset();
+        o.photo = false;
+        o.poids_g.reset();
+        o.montant.reset();
+        o.prix.reset();
+        o.vendeur.clear();
+        o.notice.clear();
+        o.puissance_w.reset();
+        o.longueur_m.reset();
+        o.section_mm2.reset();
+    }
+    const auto lus = charger_objets_des_regles(c_);
+    ASSERT_EQ(lus.size(), 5u);
+    for (std::size_t i = 0; i < lus.size(); ++i) EXPECT_EQ(objet_en_json(lus[i]), objet_en_json(attendus[i])) << i;
+}
+
 TEST_F(Stockage, QuantitiesSpreadInIdOrder) {
     struct Cas {
         std::vector<double> avant;
