@@ -4,6 +4,8 @@
 #include "app/commandes/langue.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
+#include "app/redaction/aides_redaction.h"
+#include "app/redaction/moteur_redaction.h"
 #include "moteur/carnet/carnet.h"
 #include "moteur/carnet/export_carnet.h"
 
@@ -18,6 +20,16 @@ carnet::FiltreCarnet lire_filtre(const ContexteCommande& c) {
 }  // namespace
 
 void enregistrer_commandes_carnet(RegistreCommandes& registre) {
+    // The model tidies one note up; nothing is stored, the entry is saved afterwards.
+    registre.enregistrer("rediger_compte_rendu", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto note = c.arguments.requis<std::string>("note");
+        const auto canal = c.canal("auFil");
+        const auto assistant = c.etat<EtatAssistant>("assistant");
+        const auto territoire = territoire_des_aides(c);
+        return redaction::compte_rendu_en_json(redaction::rediger_compte_rendu(
+            generation_assistant(*assistant, territoire), territoire, note, apercu_sur_canal(canal)));
+    });
+
     registre.enregistrer("entrees_carnet", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto filtre = lire_filtre(c);
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {

@@ -41,6 +41,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_calculs(registre);
     enregistrer_commandes_potager(registre);
     enregistrer_commandes_saisie_vocale(registre);
+    enregistrer_commandes_redaction(registre);
     enregistrer_commandes_wikipedia(registre);
     enregistrer_commandes_article_wikipedia(registre);
     enregistrer_commandes_recherche_wikipedia(registre);

@@ -47,6 +47,7 @@ void enregistrer_commandes_territoire(RegistreCommandes& registre);
 void enregistrer_commandes_calculs(RegistreCommandes& registre);
 void enregistrer_commandes_potager(RegistreCommandes& registre);
 void enregistrer_commandes_saisie_vocale(RegistreCommandes& registre);
+void enregistrer_commandes_redaction(RegistreCommandes& registre);
 void enregistrer_commandes_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_article_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);

@@ -12,16 +12,6 @@ namespace {
 constexpr std::size_t messages_comptes = 200;
 constexpr std::size_t longueur_corps = 120;
 
-// The first `n` characters (code points), with no ellipsis.
-std::string premiers_caracteres(std::string_view texte, std::size_t n) {
-    std::size_t vus = 0;
-    for (std::size_t i = 0; i < texte.size(); ++i) {
-        if ((static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
-        if (vus++ == n) return std::string(texte.substr(0, i));
-    }
-    return std::string(texte);
-}
-
 bool reglages_operations(const Notifications& r) {
     return r.actives && r.notifications_systeme && r.operations.actives;
 }
@@ -100,7 +90,7 @@ void VeilleRadio::message_recu(const MessageRadio& message, const Notifications&
     else titre = std::to_string(n) + " messages radio non lus (dernier : " + nom + ")";
     const std::string rogne = rogner_blancs(message.texte);
     std::string corps = rogne.empty() ? (anglais ? "Open group messages." : "Ouvrez la messagerie du groupe.")
-                                      : premiers_caracteres(rogne, longueur_corps);
+                                      : debut_caracteres(rogne, longueur_corps);
     poster("radio-" + std::to_string(message.id), PrioriteNotification::attention, std::move(titre), std::move(corps),
            reglages.mode_discret, "tarvik_operations");
 }

@@ -10,19 +10,6 @@ namespace tarvik::app::reactions {
 
 namespace {
 
-std::vector<std::string_view> lignes(std::string_view texte) {
-    std::vector<std::string_view> resultat;
-    while (true) {
-        const auto fin = texte.find('\n');
-        std::string_view ligne = texte.substr(0, fin);
-        if (fin != std::string_view::npos && !ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
-        resultat.push_back(ligne);
-        if (fin == std::string_view::npos) break;
-        texte.remove_prefix(fin + 1);
-    }
-    return resultat;
-}
-
 bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 std::string_view rogner(std::string_view t, auto&& a_retirer) {
@@ -40,18 +27,12 @@ std::string_view nettoyer(std::string_view t) {
 
 constexpr std::string_view puce = "\xE2\x80\xA2";  // •
 
-std::string joindre(const std::vector<std::string>& lignes_) {
-    std::string texte;
-    for (std::size_t i = 0; i < lignes_.size(); ++i) texte += (i ? "\n" : "") + lignes_[i];
-    return texte;
-}
-
 }  // namespace
 
 std::string regrouper_etapes(std::string_view texte) {
     static const Motif numero(R"(^\d+[.)]\s)");
     std::vector<std::string> etapes;
-    for (std::string_view brute : lignes(texte)) {
+    for (std::string_view brute : lignes_du_texte(texte)) {
         std::string sans_gras;
         for (std::size_t i = 0; i < brute.size(); ++i) {
             if (brute.compare(i, 2, "**") == 0) ++i;
@@ -77,7 +58,7 @@ std::string regrouper_etapes(std::string_view texte) {
         derniere += ponctuee ? " " : est_puce ? ", " : ". ";
         derniere += suite;
     }
-    return joindre(etapes);
+    return joindre(etapes, "\n");
 }
 
 bool ligne_appel_inconditionnel(Territoire territoire, std::string_view ligne) {
@@ -101,12 +82,12 @@ std::string renumeroter_etapes(std::string_view texte, Territoire territoire) {
     static const Motif numero(R"(^\d+[.)]\s*)");
     std::vector<std::string> gardees;
     unsigned n = 0;
-    for (std::string_view ligne : lignes(texte)) {
+    for (std::string_view ligne : lignes_du_texte(texte)) {
         if (ligne_appel_inconditionnel(territoire, ligne)) continue;
         if (auto m = numero.premiere(ligne)) gardees.push_back(std::to_string(++n) + ". " + std::string(ligne.substr(m->fin)));
         else gardees.emplace_back(ligne);
     }
-    return joindre(gardees);
+    return joindre(gardees, "\n");
 }
 
 std::string texte_apercu(std::string_view texte, bool secours_prioritaire, Territoire territoire) {

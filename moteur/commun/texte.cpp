@@ -208,6 +208,27 @@ std::size_t nombre_caracteres(std::string_view texte) {
     return n;
 }
 
+std::string debut_caracteres(std::string_view texte, std::size_t n) {
+    std::size_t vus = 0;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        if ((static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
+        if (vus++ == n) return std::string(texte.substr(0, i));
+    }
+    return std::string(texte);
+}
+
+std::vector<std::string_view> lignes_du_texte(std::string_view texte) {
+    std::vector<std::string_view> lignes;
+    while (true) {
+        const auto fin = texte.find('\n');
+        std::string_view ligne = texte.substr(0, fin);
+        if (fin != std::string_view::npos && !ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
+        lignes.push_back(ligne);
+        if (fin == std::string_view::npos) return lignes;
+        texte.remove_prefix(fin + 1);
+    }
+}
+
 std::string joindre(const std::vector<std::string>& items, std::string_view separateur) {
     std::string texte;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -56,6 +56,11 @@ std::string reduire_blancs(std::string_view texte);
 
 // The number of characters (code points) of a UTF-8 text.
 std::size_t nombre_caracteres(std::string_view texte);
+// The first `n` characters (code points) of a UTF-8 text, with no ellipsis.
+std::string debut_caracteres(std::string_view texte, std::size_t n);
+
+// The lines of `texte`, split at "\n", a "\r" before it dropped with it.
+std::vector<std::string_view> lignes_du_texte(std::string_view texte);
 
 // The items with `separateur` between consecutive ones and nowhere else.
 std::string joindre(const std::vector<std::string>& items, std::string_view separateur);

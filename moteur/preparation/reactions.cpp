@@ -91,16 +91,6 @@ PlanLu lire_plan(base::Connexion& connexion, std::int64_t habitation_id, sv scen
     return lu;
 }
 
-// The first `n` code points of a UTF-8 text.
-std::string debut_caracteres(sv texte, std::size_t n) {
-    std::size_t i = 0;
-    for (std::size_t vus = 0; i < texte.size(); ++i) {
-        if ((static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80) continue;
-        if (vus++ == n) break;
-    }
-    return std::string(texte.substr(0, i));
-}
-
 // One group of the useful objects: a kind, or a free name.
 struct Groupe {
     std::string genre;

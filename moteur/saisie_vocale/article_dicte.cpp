@@ -249,17 +249,6 @@ std::string extrait(std::string_view phrase, const std::vector<Jeton>& j, std::s
     return std::string{rogner_blancs_vue(phrase.substr(j[premier].debut, j[dernier].fin - j[premier].debut))};
 }
 
-// The first `n` UTF-8 characters.
-std::string tronquer(std::string s, std::size_t n) {
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && caracteres++ == n) {
-            s.resize(i);
-            break;
-        }
-    }
-    return s;
-}
 
 void peremption(ArticleDicte& a, std::vector<Jeton>& j, std::string_view aujourdhui) {
     const auto jour = lire_aujourdhui(aujourdhui);
@@ -346,7 +335,7 @@ std::optional<Nom> lire_nom(const std::vector<Jeton>& j, std::size_t debut, std:
 
 std::optional<std::string> texte_du_nom(std::string_view phrase, const std::vector<Jeton>& j, std::optional<Nom> n) {
     if (!n) return std::nullopt;
-    std::string texte = tronquer(extrait(phrase, j, n->premier, n->dernier), 60);
+    std::string texte = debut_caracteres(extrait(phrase, j, n->premier, n->dernier), 60);
     if (texte.empty()) return std::nullopt;
     return majuscule_initiale(texte);
 }

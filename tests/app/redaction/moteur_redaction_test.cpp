@@ -1,0 +1,187 @@
+// The writing aids' access to the assistant's engine against the fake
+// llama-server (an injected start), and the commands' refusals through the
+// real registry: no child, log or pid file before a model may run.
+#include "app/redaction/moteur_redaction.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "app/parametres/etat_parametres.h"
+#include "moteur/foyer/ouverture.h"
+#include "tests/app/commandes_kit.h"
+#include "tests/moteur/assistant/faux_llama.h"
+
+namespace tarvik::app {
+namespace {
+
+using nlohmann::json;
+using tarvik::test::message_erreur;
+
+const std::vector<redaction::MessageDiscussion> messages{{"system", "Consignes"}, {"user", "Données :\n\"\"\"\nx\n\"\"\""}};
+
+bool processus_existe(pid_t pid) { return std::filesystem::exists("/proc/" + std::to_string(pid)); }
+
+struct Banc {
+    tarvik::test::FauxLlama faux;
+    tarvik::test::VariableTemporaire modele{"PELMUN_MODELE", "modeles/modele.gguf"};
+    std::shared_ptr<EtatAppareil> appareil =
+        std::make_shared<EtatAppareil>(faux.dossier / "appareil.json", ReglagesAppareil{});
+    EtatAssistant etat{faux.dossier.chemin(), std::nullopt, appareil};
+    int demarrages = 0;
+    bool avec_discussion = true;
+
+    Demarreur demarrer = [this](EtatAssistant&, foyer::Territoire) {
+        ++demarrages;
+        auto vecteurs = assistant::lancer_llama_server(faux.modele, tarvik::test::port_libre(),
+                                                       assistant::ModeServeur::Vecteurs, {}, faux.journal());
+        std::optional<assistant::ServeurLlama> discussion;
+        if (avec_discussion)
+            discussion.emplace(assistant::lancer_llama_server(faux.modele, tarvik::test::port_libre(),
+                                                              assistant::ModeServeur::Discussion, {},
+                                                              faux.journal("app-discussion.log")));
+        return assistant::MoteurAssistant{.index = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation),
+                                          .serveur_vecteurs = std::move(vecteurs),
+                                          .serveur_discussion = std::move(discussion),
+                                          .modele = "modele",
+                                          .palier = Palier::complet};
+    };
+    std::string rediger(foyer::Territoire territoire = foyer::Territoire::france) {
+        return moteur_redaction(etat, territoire, messages, 50, [](const std::string&) {}, demarrer);
+    }
+    void palier(std::optional<Palier> p) {
+        ReglagesAppareil r;
+        r.palier_ia = p;
+        enregistrer_reglages_appareil(*appareil, r);
+    }
+};
+
+TEST(MoteurRedaction, DemarreUneFoisPuisRemplaceLeMoteurQuandUnServeurMeurt) {
+    Banc b;
+    b.faux.scenario({{"discussion", {{"morceaux", {"Bon", "jour"}}}}});
+    EXPECT_EQ(b.rediger(), "Bonjour");
+    EXPECT_EQ(b.rediger(), "Bonjour");
+    EXPECT_EQ(b.demarrages, 1);
+    ASSERT_TRUE(b.etat.moteur && b.etat.moteur->serveur_discussion);
+    const pid_t discussion = b.etat.moteur->serveur_discussion->pid();
+    const pid_t vecteurs = b.etat.moteur->serveur_vecteurs.pid();
+
+    ::kill(discussion, SIGKILL);
+    tarvik::test::attendre_fin_enfant(discussion);
+    EXPECT_EQ(b.rediger(), "Bonjour");
+    EXPECT_EQ(b.demarrages, 2);
+    EXPECT_NE(b.etat.moteur->serveur_discussion->pid(), discussion);
+    // The whole engine went: its living child too, reaped.
+    EXPECT_FALSE(processus_existe(vecteurs));
+    EXPECT_FALSE(processus_existe(discussion));
+}
+
+TEST(MoteurRedaction, UsageNoteSeulementApresUnFluxComplet) {
+    Banc b;
+    b.faux.scenario({{"discussion", {{"statut", 500}, {"message", "plus de mémoire"}}}});
+    EXPECT_NE(message_erreur([&] { b.rediger(); }).find("plus de mémoire"), std::string::npos);
+    EXPECT_FALSE(dernier_usage(b.etat));
+    b.faux.scenario({{"discussion", {{"morceaux", {"ok"}}}}});
+    const auto avant = std::chrono::steady_clock::now();
+    b.rediger();
+    ASSERT_TRUE(dernier_usage(b.etat));
+    EXPECT_GE(*dernier_usage(b.etat), avant);
+}
+
+TEST(MoteurRedaction, AucunModeleDeRedaction) {
+    const std::string fr =
+        "Aucun modèle de rédaction ne tient sur cet appareil : installez le pack Assistant IA, ou choisissez un palier "
+        "d'assistant plus élevé dans les Paramètres.";
+    // Tier extraits-seuls: refused before any start, nothing left on disk.
+    Banc b;
+    b.palier(Palier::extraits_seuls);
+    EXPECT_EQ(message_erreur([&] { b.rediger(); }), fr);
+    EXPECT_EQ(message_erreur([&] { b.rediger(foyer::Territoire::etats_unis); }),
+              "No writing model fits this device: install the AI Assistant pack, or choose a higher assistant level in "
+              "Settings.");
+    EXPECT_EQ(b.demarrages, 0);
+    EXPECT_TRUE(b.faux.enregistrements().empty());
+    EXPECT_FALSE(std::filesystem::exists(b.faux.dossier / "index"));
+
+    // A tier with a chat model, but the start gave no chat server: the same, after the start.
+    Banc sans;
+    sans.avec_discussion = false;
+    EXPECT_EQ(message_erreur([&] { sans.rediger(); }), fr);
+    EXPECT_EQ(sans.demarrages, 1);
+}
+
+// The commands through the registry, with the real start: what they refuse
+// never reaches it.
+struct Installation {
+    tarvik::test::FauxLlama faux;
+    fs::path donnees = faux.dossier.chemin();
+    std::shared_ptr<foyer::EtatFoyer> foyer = std::make_shared<foyer::EtatFoyer>(foyer::ouvrir_base_foyer());
+    std::shared_ptr<EtatAppareil> appareil = std::make_shared<EtatAppareil>(donnees / "appareil.json", ReglagesAppareil{});
+    std::shared_ptr<EtatAssistant> assistant = std::make_shared<EtatAssistant>(donnees, std::nullopt, appareil);
+    test::BancCommandes banc;
+
+    Installation() {
+        banc.etats.enregistrer(foyer);
+        banc.etats.enregistrer(assistant);
+        banc.etats.enregistrer(std::make_shared<EtatParametres>(donnees / "parametres.json",
+                                                                donnees / "parametres-personnels.json",
+                                                                Parametres::par_defaut()));
+    }
+    void territoire(std::optional<std::string> valeur) {
+        std::lock_guard verrou(foyer->verrou);
+        foyer::ecrire_reglage(foyer->connexion, "territoire", valeur);
+    }
+    std::string erreur(const std::string& commande, const json& arguments) {
+        const auto r = banc.appeler(commande, arguments);
+        EXPECT_TRUE(r.erreur) << commande;
+        return r.erreur.value_or("");
+    }
+    bool rien_de_lance() const {
+        return faux.enregistrements().empty() && !std::filesystem::exists(donnees / "index");
+    }
+};
+
+TEST(CommandesRedaction, RefusAvantToutServeur) {
+    Installation inst;
+    const json lignes_blanches{{"lignes", json::array({{{"heure", "9:00"}, {"texte", " "}}})}, {"auFil", 1}};
+    EXPECT_EQ(inst.erreur("point_de_situation", lignes_blanches), "Aucune entrée du carnet à résumer.");
+    inst.territoire("xx");
+    EXPECT_EQ(inst.erreur("resumer_ecoute", lignes_blanches), "Aucune transcription à résumer.");
+    inst.territoire(" UK ");
+    EXPECT_EQ(inst.erreur("point_de_situation", lignes_blanches), "No logbook entry to summarise.");
+    EXPECT_EQ(inst.erreur("raccourcir_message", {{"texte", std::string(1201, 'a')}, {"prive", false}, {"auFil", 1}}),
+              "Message too long to shorten (1201 characters, 1200 at most): split it.");
+    EXPECT_EQ(inst.erreur("completer_article_dicte", {{"texte", " "}, {"article", json::object()}, {"aujourdHui", "2026-01-01"}}),
+              "Dictate a single item.");
+    EXPECT_EQ(inst.erreur("rediger_compte_rendu", {{"note", ""}, {"auFil", 1}}), "Write or dictate the note first.");
+    inst.territoire(std::nullopt);
+
+    // Arguments of the wrong shape.
+    for (const json& lignes : {json::array({{{"heure", "9:00"}}}), json::array({{{"heure", 9}, {"texte", "a"}}}), json("x")})
+        EXPECT_NE(inst.erreur("point_de_situation", {{"lignes", lignes}, {"auFil", 1}}).find("lignes"), std::string::npos)
+            << lignes;
+    // A repeated field refuses the body.
+    auto repondeur = std::make_shared<test::RepondeurEnregistreur>();
+    ASSERT_TRUE(inst.banc.registre.aiguiller_commande_app(
+        Appel{"point_de_situation",
+              Corps::depuis_json(R"({"lignes":[{"heure":"9:00","heure":"9:01","texte":"a"}],"auFil":1})"),
+              {}, "main", Reponse(repondeur)},
+        inst.banc.etats, inst.banc.pont, inst.banc.execution));
+    ASSERT_TRUE(repondeur->attendre());
+    EXPECT_TRUE(repondeur->erreur());
+    EXPECT_NE(inst.erreur("rediger_reactions",
+                          {{"habitationId", 1}, {"scenario", "inondation"}, {"depart", "fuir"}, {"situation", ""}, {"auFil", 1}})
+                  .find("depart"),
+              std::string::npos);
+
+    // A tier without a writing model: refused before the start.
+    ReglagesAppareil r;
+    r.palier_ia = Palier::extraits_seuls;
+    enregistrer_reglages_appareil(*inst.appareil, r);
+    EXPECT_TRUE(inst.erreur("point_de_situation", {{"lignes", json::array({{{"heure", "9:00"}, {"texte", "a"}}})}, {"auFil", 1}})
+                    .starts_with("Aucun modèle de rédaction ne tient sur cet appareil"));
+    EXPECT_TRUE(inst.rien_de_lance());
+}
+
+}  // namespace
+}  // namespace tarvik::app
