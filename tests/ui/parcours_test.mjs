@@ -1630,6 +1630,26 @@ test("updates: this copy's own update said plainly, packages on a stick with the
   await verifierArrivee("Mises à jour");
   await page.locator('[data-version="manuelle"] [data-etat-version]').getByText("Cette copie de Tarvik ne se met pas à jour d'elle-même.").waitFor();
   assert.equal(await page.getByRole("button", { name: "Chercher une nouvelle version" }).count(), 0);
+  // An automatic copy's states as the core pushes them: a version on offer, its download, the system's refusal.
+  const programme = page.locator('section[aria-labelledby="maj-programme"]');
+  const pousser = (etat) => page.evaluate((e) => window.tarvik.invoke("plugin:event|emit", { event: "tarvik-version-ordinateur", payload: e }),
+    { version: "0.2.0", fait: 0, total: 0, message: null, verifie_le_ms: Date.UTC(2026, 11, 19, 8, 30), ...etat });
+  await pousser({ etat: "disponible" });
+  await programme.getByText("La version 0.2.0 est disponible.").waitFor();
+  await programme.getByRole("button", { name: "Télécharger la version 0.2.0" }).waitFor();
+  await pousser({ etat: "telechargement", fait: 5_000_000, total: 20_000_000 });
+  await programme.getByText("5 Mo sur 20 Mo").waitFor();
+  assert.deepEqual(await programme.locator("progress").evaluate((p) => [p.value, p.max]), [5_000_000, 20_000_000]);
+  assert.equal(await programme.getByRole("button").count(), 0, "nothing to press while it downloads");
+  await capture("mises-a-jour-programme");
+  await pousser({ etat: "echec", message: "Installation impossible : Tarvik est installé par le système et ne peut pas se mettre à jour lui-même : mettez-le à jour avec le gestionnaire de paquets du système." });
+  await programme.getByRole("alert").filter({ hasText: "mettez-le à jour avec le gestionnaire de paquets du système" }).waitFor();
+  await programme.getByText("Sur Linux, un Tarvik installé par le gestionnaire de paquets du système ne peut pas se remplacer lui-même", { exact: false }).waitFor();
+  await programme.getByRole("button", { name: "Télécharger la version 0.2.0" }).waitFor();
+  // Back on the page, the state is this copy's own again.
+  await aller("packs");
+  await aller("mises_a_jour");
+  await page.locator('[data-version="manuelle"]').waitFor();
 
   // Without a window the folder is typed: the core says so.
   await page.getByRole("button", { name: "Choisir un dossier…" }).click();
@@ -1656,7 +1676,7 @@ test("updates: this copy's own update said plainly, packages on a stick with the
   assert.equal(await fond.locator("td").nth(1).textContent(), "présent");
   await page.locator("[data-version-donnees]").getByText("Dernière installation : Cartes d'essai 2026.1", { exact: false }).waitFor();
   // The history holds the pack installed before, newest first.
-  assert.deepEqual(await page.locator("tr[data-installation-passee]").evaluateAll((l) => l.map((r) => r.dataset.installationPassee)), ["Cartes d'essai", "Relief de la France"]);
+  assert.deepEqual(await page.locator("[data-installation-passee]").evaluateAll((l) => l.map((r) => r.dataset.installationPassee)), ["Cartes d'essai", "Relief de la France"]);
   await capture("mises-a-jour");
 });
 
