@@ -219,7 +219,7 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
         throw Erreur("création du fil de masquage impossible");
     // A profile waiting in the data folder is applied once, on its own thread.
     if (dotation_en_attente(chemins.donnees) &&
-        !lancer_fil("dotation", [contexte = contexte_dotation(etats, chemins.donnees)] { lire_dotation(contexte); }))
+        !lancer_fil("dotation", [contexte = contexte_dotation(etats, chemins.donnees, noyau.pont())] { lire_dotation(contexte); }))
         throw Erreur("création du fil de dotation impossible");
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/packs/etat_packs.h"
+#include "app/packs/telechargement_pack.h"
 #include "app/packs/vue_catalogue.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
@@ -182,21 +183,31 @@ void ecrire_resultat_dotation(const fs::path& donnees, const ResultatDotation& r
     }
 }
 
-ServicesDotation services_dotation(std::shared_ptr<const EtatPacks> packs) {
-    // Neither the private-channel service nor the pack download exists in
-    // this program yet: a profile that needs one of them is kept back whole.
+ServicesDotation services_dotation(const Etats& etats, std::shared_ptr<PontInterface> pont) {
+    // The private-channel service does not exist in this program yet: a
+    // profile that needs it is kept back whole.
     ServicesDotation services;
-    if (packs)
-        services.pack_installe = [packs](const std::string& id, foyer::Territoire territoire) {
-            const Pack* pack = chercher_pack(packs->catalogue.packs, id);
-            return pack && pack_du_territoire(*pack, foyer::code_territoire(territoire)) && pack_installe(*packs, *pack);
-        };
+    const auto packs = etats.chercher<EtatPacks>();
+    if (!packs) return services;
+    services.pack_installe = [packs](const std::string& id, foyer::Territoire territoire) {
+        const Pack* pack = chercher_pack(packs->catalogue.packs, id);
+        return pack && pack_du_territoire(*pack, foyer::code_territoire(territoire)) && pack_installe(*packs, *pack);
+    };
+    const auto parametres = etats.chercher<EtatParametres>();
+    const auto foyer = etats.chercher<foyer::EtatFoyer>();
+    if (!parametres || !foyer) return services;
+    services.installer_pack = [packs, parametres, foyer, telechargement = services_telechargement(etats, std::move(pont))](
+                                  const std::string& id, const std::optional<std::string>& serveur) {
+        const std::string adresse = serveur ? *serveur : parametres_courants(*parametres).packs.adresse;
+        const Installation i = telecharger_pack(*packs, id, adresse, code_territoire_foyer(*foyer), telechargement);
+        return InstallationPack{i.fichiers, i.octets};
+    };
     return services;
 }
 
-ContexteDotation contexte_dotation(const Etats& etats, fs::path donnees) {
+ContexteDotation contexte_dotation(const Etats& etats, fs::path donnees, std::shared_ptr<PontInterface> pont) {
     ContexteDotation contexte{std::move(donnees), etats.chercher<EtatParametres>(), etats.chercher<foyer::EtatFoyer>(),
-                              services_dotation(etats.chercher<EtatPacks>())};
+                              services_dotation(etats, std::move(pont))};
     if (!contexte.parametres || !contexte.foyer) throw Erreur("dotation : états des réglages ou du foyer absents");
     return contexte;
 }

@@ -95,10 +95,12 @@ struct ServicesDotation {
     std::function<InstallationPack(const std::string& pack, const std::optional<std::string>& serveur)> installer_pack;
 };
 
-struct EtatPacks;
+class PontInterface;
 
-// The services of this program; `packs` (when given) answers pack_installe.
-ServicesDotation services_dotation(std::shared_ptr<const EtatPacks> packs = nullptr);
+// The services of this program that `etats` allows: the packs' state
+// answers pack_installe and, with the settings and the household, installs
+// packs through the interface's download, its events sent through `pont`.
+ServicesDotation services_dotation(const Etats& etats, std::shared_ptr<PontInterface> pont);
 
 // Everything the profile thread works with; it owns its share of each state.
 struct ContexteDotation {
@@ -110,7 +112,7 @@ struct ContexteDotation {
 
 // From the registered shared states, with this program's services. A
 // missing state is an internal error.
-ContexteDotation contexte_dotation(const Etats& etats, fs::path donnees);
+ContexteDotation contexte_dotation(const Etats& etats, fs::path donnees, std::shared_ptr<PontInterface> pont);
 
 // Whether a profile waits in `donnees`: a regular file, links followed.
 bool dotation_en_attente(const fs::path& donnees);

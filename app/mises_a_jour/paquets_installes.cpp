@@ -36,9 +36,9 @@ fs::path normal(const fs::path& p) {
     return n;
 }
 
-bool meme_chemin(const fs::path& a, const fs::path& b) { return normal(a) == normal(b); }
-
 }  // namespace
+
+bool meme_chemin(const fs::path& a, const fs::path& b) { return normal(a) == normal(b); }
 
 fs::path dossier_paquet_installe(const fs::path& donnees, std::span<const std::uint8_t> manifeste) {
     unsigned char resume[SHA256_DIGEST_LENGTH];

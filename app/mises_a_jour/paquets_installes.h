@@ -37,6 +37,9 @@ struct PaquetInstalle {
 // The kept packages, sorted by folder; what cannot be read is left out.
 std::vector<PaquetInstalle> lire_paquets_installes(const fs::path& donnees);
 
+// One folder, written either way ("a/b", "a/b/", "a/./b").
+bool meme_chemin(const fs::path& a, const fs::path& b);
+
 // Gives each listed file that the pack's roots send under the card's data
 // folder a link at the same place under `donnees` (files under outils/ get
 // none). Nothing to do when the pack's data folder is `donnees`. Throws the

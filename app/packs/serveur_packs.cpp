@@ -1,6 +1,8 @@
 // The remote pack folder's addresses and its index of compressed copies.
 #include "app/packs/serveur_packs.h"
 
+#include <cstdint>
+
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/texte.h"
@@ -71,6 +73,48 @@ std::string chemin_en_url(std::string_view chemin) {
         }
     }
     return url;
+}
+
+namespace {
+
+// Decimal digits at the front of `t`, consumed; nothing when there are none or they overflow.
+std::optional<std::uint64_t> lire_nombre(std::string_view& t) {
+    std::size_t i = 0;
+    std::uint64_t n = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        const auto chiffre = static_cast<std::uint64_t>(t[i] - '0');
+        if (n > (UINT64_MAX - chiffre) / 10) return std::nullopt;
+        n = n * 10 + chiffre;
+    }
+    if (i == 0) return std::nullopt;
+    t.remove_prefix(i);
+    return n;
+}
+
+bool est_blanc_entete(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<std::uint64_t> debut_plage_contenu(std::string_view t) {
+    while (!t.empty() && est_blanc_entete(t.front())) t.remove_prefix(1);
+    while (!t.empty() && (est_blanc_entete(t.back()) || t.back() == '\r' || t.back() == '\n')) t.remove_suffix(1);
+    constexpr std::string_view unite = "bytes";
+    if (t.size() <= unite.size()) return std::nullopt;
+    for (std::size_t i = 0; i < unite.size(); ++i)
+        if ((t[i] | 0x20) != unite[i]) return std::nullopt;
+    t.remove_prefix(unite.size());
+    if (!est_blanc_entete(t.front())) return std::nullopt;
+    while (!t.empty() && est_blanc_entete(t.front())) t.remove_prefix(1);
+    const auto debut = lire_nombre(t);
+    if (!debut || t.empty() || t.front() != '-') return std::nullopt;
+    t.remove_prefix(1);
+    const auto fin = lire_nombre(t);
+    if (!fin || *fin < *debut || t.empty() || t.front() != '/') return std::nullopt;
+    t.remove_prefix(1);
+    if (t == "*") return debut;
+    const auto total = lire_nombre(t);
+    if (!total || !t.empty() || *fin >= *total) return std::nullopt;
+    return debut;
 }
 
 std::string adresse_pack(std::string_view base, std::string_view id) {

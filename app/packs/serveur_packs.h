@@ -41,6 +41,11 @@ std::optional<EntreeZst> entree_zst_utilisable(const IndexZst& index, const Fich
 // as part of the name.
 std::string chemin_en_url(std::string_view chemin);
 
+// The first byte of a Content-Range header's value "bytes S-E/T" (or
+// "bytes S-E/*"), with E not below S and below T; nothing for any other
+// form, an unsatisfied "bytes */T" included.
+std::optional<std::uint64_t> debut_plage_contenu(std::string_view valeur);
+
 // The pack's address on the server: base, "/" and the pack's id.
 std::string adresse_pack(std::string_view base, std::string_view id);
 // A file of the pack: the pack's address, "/" and the encoded `chemin`.

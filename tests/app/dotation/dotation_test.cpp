@@ -267,7 +267,7 @@ TEST_F(Profil, WithoutTheServicesAProfileNeedingThemIsKeptWhole) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.texte);
         deposer(c.texte);
-        lire_dotation(contexte(services_dotation()));
+        lire_dotation(contexte(services_dotation(Etats{}, nullptr)));
         const json r = resultat();
         EXPECT_TRUE(r["termine"].get<bool>());
         if (c.erreur.empty()) {

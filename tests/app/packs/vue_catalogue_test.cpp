@@ -222,8 +222,9 @@ TEST_F(VueCatalogue, TheAllocationProfileAsksTheTerritorysList) {
     etats.enregistrer(etat);
     etats.enregistrer(creer_etat_parametres(donnees));
     etats.enregistrer(std::make_shared<foyer::EtatFoyer>());
-    const ServicesDotation services = contexte_dotation(etats, donnees).services;
+    const ServicesDotation services = contexte_dotation(etats, donnees, nullptr).services;
     ASSERT_TRUE(services.pack_installe);
+    EXPECT_TRUE(services.installer_pack);
     poser("carte/tuiles/us.pmtiles");
     fs::create_directories(donnees / "carte/itineraires/reseau/zones/us-a");
     EXPECT_TRUE(services.pack_installe("carte-us", foyer::Territoire::royaume_uni));
