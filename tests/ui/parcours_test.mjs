@@ -1522,7 +1522,7 @@ class Lent(http.server.SimpleHTTPRequestHandler):
                 break
             sortie.write(bloc)
             if lent:
-                time.sleep(0.04)
+                time.sleep(0.08)
     def log_message(self, *a):
         pass
 serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Lent, directory=sys.argv[1]))
@@ -1541,7 +1541,7 @@ test("data packs: the estimate, a pack installed from the loopback server with i
   // Signed, then changed: the signature no longer matches.
   ecrirePaquet(join(racineServeur, "modele-dictee"), "Modèle de dictée précis", { "donnees/modeles/ggml-large-v3-turbo-q5_0.bin": randomBytes(1000) });
   writeFileSync(join(racineServeur, "modele-dictee", "manifeste-pelmun.json"), readFileSync(join(racineServeur, "modele-dictee", "manifeste-pelmun.json"), "utf8").replace("2026.1", "2026.2"));
-  // Sent slowly: about 0.8 MB a second for 6 MB.
+  // Sent slowly: about 0.4 MB a second for 6 MB.
   ecrirePaquet(join(racineServeur, "wikipedia-fr"), "Wikipédia en français", { "donnees/wikipedia/wikipedia-fr.zim": randomBytes(6_000_000) });
   const serveurPacks = await demarrerServeurPacks(racineServeur);
   try {
@@ -1605,7 +1605,10 @@ test("data packs: the estimate, a pack installed from the loopback server with i
     await enCours.locator("[data-fichier-pack]").getByText("donnees/wikipedia/wikipedia-fr.zim").waitFor();
     const fait = await enCours.locator("progress").evaluate((p) => [p.value, p.max]);
     assert.ok(fait[0] > 0 && fait[0] < fait[1], "part of it received: " + fait);
-    await capture("packs-telechargement");
+    // The download is a command under way: the picture is taken without waiting for its end.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: join(captures, "packs-telechargement.png"), fullPage: true });
+    await verifierAccessibilite("packs-telechargement");
     await enCours.getByRole("button", { name: "Annuler le téléchargement" }).click();
     await resultat.getByRole("alert").filter({ hasText: "Téléchargement annulé : il reprendra là où il s'est arrêté." }).waitFor();
     // Nothing half-installed: the pack is not installed, its file is not in place, what came is kept to resume.

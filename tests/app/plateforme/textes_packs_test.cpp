@@ -13,6 +13,7 @@
 
 #include "app/mises_a_jour/inventaire.h"
 #include "app/packs/catalogue.h"
+#include "app/packs/transfert.h"
 #include "app/stockage/stockage.h"
 #include "moteur/commun/ressources.h"
 #include "plugins/systeme/systeme.h"
@@ -90,10 +91,11 @@ TEST_F(TextesPacks, InventoryLabelsOfEveryKindOfComponent) {
     for (const std::string& c : categories) attendre("inventaire_categories", c);
 }
 
-TEST_F(TextesPacks, DesktopRefusalsTheseTwoPagesShow) {
+TEST_F(TextesPacks, DesktopRefusalsAndTheCancellationTheseTwoPagesShow) {
     attendre("messages_coeur", message_carte_android);
     attendre("messages_coeur", message_importer_pack);
     attendre("messages_coeur", refus_choisir_dossier);
+    attendre("messages_coeur", std::string(message_annulation));
 }
 
 }  // namespace
