@@ -8,7 +8,8 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { createHash, randomBytes } from "node:crypto";
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -39,17 +40,21 @@ async function demarrerServeur() {
     stdio: ["pipe", "pipe", "inherit"],
     env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison") },
   });
-  const port = await new Promise((resolve, reject) => {
+  origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
+}
+
+// The port a server started here prints as "port N" once it listens.
+function portAnnonce(processus, nom) {
+  return new Promise((resolve, reject) => {
     let lu = "";
-    serveur.stdout.on("data", (d) => {
+    processus.stdout.on("data", (d) => {
       lu += d;
       const m = /port (\d+)/.exec(lu);
       if (m) resolve(m[1]);
     });
-    serveur.on("exit", (code) => reject(new Error("the test server stopped: " + code)));
-    setTimeout(() => reject(new Error("the test server did not start")), 60_000);
+    processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
+    setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
   });
-  origine = `http://127.0.0.1:${port}`;
 }
 
 async function arreterServeur() {
@@ -1403,6 +1408,19 @@ test("logbook: three notes written, one filtered out, the export says where its 
   const texte = readFileSync(chemin, "utf8");
   assert.match(texte, /On monte les papiers et la pharmacie à l'étage\./);
   assert.doesNotMatch(texte, /bidons/);
+  // The file shown in its folder by the device plugin, or its refusal in words (the plugin's answer stood in for).
+  let demande = null;
+  await page.route("**/ipc/plugin%3Asysteme%7Creveler", (r) => {
+    demande = r.request().postDataJSON();
+    return r.fulfill({ status: 400, contentType: "text/plain; charset=utf-8", body: "Le dossier des exports ne s'ouvre pas : aucun gestionnaire de fichiers" });
+  });
+  try {
+    await page.getByRole("button", { name: "Montrer le fichier dans son dossier" }).click();
+    await alerte().filter({ hasText: "Le dossier des exports ne s'ouvre pas : aucun gestionnaire de fichiers" }).waitFor();
+    assert.deepEqual(demande, { chemin });
+  } finally {
+    await page.unroute("**/ipc/plugin%3Asysteme%7Creveler");
+  }
   await page.getByLabel("Mots cherchés").fill("");
   await page.getByRole("button", { name: "Filtrer" }).click();
   await page.locator("[data-compte='3']").waitFor();
@@ -1471,6 +1489,198 @@ test("household journal: who changed what on which device, a page at a time, and
   } finally {
     await page.unroute("**/ipc/verifier_journal");
   }
+});
+
+// A pack server on the loopback: python3's http.server over a folder laid
+// out as the core expects (<pack>/manifeste-pelmun.json, its signature,
+// the files at their paths), sending the files of one pack slowly so that
+// its download can be watched and cancelled.
+const cleEditeur = join(racineSources, "tests", "donnees", "paquets", "editeur-essai.pem");
+function signer(manifeste, signature) {
+  execFileSync("openssl", ["pkeyutl", "-sign", "-rawin", "-inkey", cleEditeur, "-in", manifeste, "-out", signature]);
+}
+// A package folder: the files (path -> bytes), the manifest listing them, signed unless told not to.
+function ecrirePaquet(dossierPaquet, nom, fichiers, { signe = true } = {}) {
+  const liste = [];
+  for (const [chemin, octets] of Object.entries(fichiers)) {
+    mkdirSync(dirname(join(dossierPaquet, chemin)), { recursive: true });
+    writeFileSync(join(dossierPaquet, chemin), octets);
+    liste.push({ chemin, octets: octets.length, sha256: createHash("sha256").update(octets).digest("hex") });
+  }
+  const manifeste = join(dossierPaquet, "manifeste-pelmun.json");
+  writeFileSync(manifeste, JSON.stringify({ format: 1, nom, version: "2026.1", publie_le: "2026-12-01", notes: null, fichiers: liste }, null, 2));
+  if (signe) signer(manifeste, join(dossierPaquet, "manifeste-pelmun.sig"));
+}
+const SERVEUR_PACKS = `
+import functools, http.server, sys, time
+class Lent(http.server.SimpleHTTPRequestHandler):
+    def copyfile(self, source, sortie):
+        lent = "/lent/" in self.path or self.path.startswith("/wikipedia-fr/donnees/")
+        while True:
+            bloc = source.read(32768)
+            if not bloc:
+                break
+            sortie.write(bloc)
+            if lent:
+                time.sleep(0.08)
+    def log_message(self, *a):
+        pass
+serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Lent, directory=sys.argv[1]))
+print("port", serveur.server_address[1], flush=True)
+serveur.serve_forever()
+`;
+async function demarrerServeurPacks(racineServeur) {
+  const processus = spawn("python3", ["-c", SERVEUR_PACKS, racineServeur], { stdio: ["ignore", "pipe", "inherit"] });
+  return { processus, adresse: `http://127.0.0.1:${await portAnnonce(processus, "the pack server")}` };
+}
+
+test("data packs: the estimate, a pack installed from the loopback server with its progress, a refused signature, too little space, a cancelled download that installs nothing", async () => {
+  const racineServeur = join(dossier, "serveur-packs");
+  const relief = { "donnees/carte/relief/N48/N48E002.hgt": randomBytes(400_000), "donnees/carte/relief/N48/N48E003.hgt": randomBytes(200_000) };
+  ecrirePaquet(join(racineServeur, "relief-france"), "Relief de la France", relief);
+  // Signed, then changed: the signature no longer matches.
+  ecrirePaquet(join(racineServeur, "modele-dictee"), "Modèle de dictée précis", { "donnees/modeles/ggml-large-v3-turbo-q5_0.bin": randomBytes(1000) });
+  writeFileSync(join(racineServeur, "modele-dictee", "manifeste-pelmun.json"), readFileSync(join(racineServeur, "modele-dictee", "manifeste-pelmun.json"), "utf8").replace("2026.1", "2026.2"));
+  // Sent slowly: about 0.4 MB a second for 6 MB.
+  ecrirePaquet(join(racineServeur, "wikipedia-fr"), "Wikipédia en français", { "donnees/wikipedia/wikipedia-fr.zim": randomBytes(6_000_000) });
+  const serveurPacks = await demarrerServeurPacks(racineServeur);
+  try {
+    await aller("parametres");
+    await page.getByLabel("Adresse du serveur de packs (vide : celle du catalogue)").fill(serveurPacks.adresse);
+    await page.getByRole("button", { name: "Enregistrer" }).first().click();
+    await page.getByRole("status").getByText("Réglages enregistrés.").waitFor();
+
+    await aller("packs");
+    await verifierArrivee("Packs de données");
+    // A bundle shows the packs it includes under it, each with its state.
+    const ensemble = page.locator('li[data-pack="france-complete"]');
+    const packRelief = ensemble.locator('li[data-pack="relief-france"]');
+    await packRelief.locator('[data-etat="absent"]').getByText("Non installé").waitFor();
+    assert.equal(await page.locator("ul.packs > li[data-pack='relief-france']").count(), 0, "a component shows under its bundle only");
+
+    // The estimate first: sizes, free space, a duration; then the download.
+    await packRelief.getByRole("button", { name: "Télécharger : Relief de la France" }).click();
+    const estimation = page.locator("[data-estimation]");
+    await estimation.getByRole("heading", { name: "Avant de télécharger : Relief de la France" }).waitFor();
+    assert.equal(await estimation.locator('[data-chiffre="octets"]').textContent(), "600 ko");
+    assert.equal(await estimation.locator('[data-chiffre="reste"]').textContent(), "600 ko");
+    assert.notEqual(await estimation.locator('[data-chiffre="libre"]').textContent(), "inconnue");
+    await capture("packs-estimation");
+    await estimation.getByRole("button", { name: "Lancer le téléchargement" }).click();
+    const resultat = page.locator("[data-resultat]");
+    await resultat.locator('[data-installe="relief-france"]').getByText("Relief de la France installé : 2 fichier(s) mis en place, 600 ko.").waitFor();
+    // The progress in all stays in view once done.
+    assert.equal(await resultat.locator("[data-avance]").textContent(), "600 ko reçus sur 600 ko (100 %)");
+    await packRelief.locator('[data-etat="installe"]').waitFor();
+    for (const [chemin, octets] of Object.entries(relief))
+      assert.ok(readFileSync(join(dossier, "racine", chemin)).equals(octets), chemin + " installed as published");
+
+    // A signature that does not match is refused in the core's words, installing nothing.
+    const dictee = page.locator('li[data-pack="modele-dictee"]');
+    await dictee.getByRole("button", { name: "Télécharger : Modèle de dictée précis" }).click();
+    await estimation.getByRole("button", { name: "Lancer le téléchargement" }).click();
+    await resultat.getByRole("alert").filter({ hasText: "La signature du pack est invalide : il a été modifié ou ne vient pas de l'éditeur." }).waitFor();
+    await dictee.locator('[data-etat="absent"]').waitFor();
+
+    // Too little free space: the page refuses before anything starts.
+    await page.route("**/ipc/estimer_telechargement_pack", (r) =>
+      r.fulfill({ contentType: "application/json", body: JSON.stringify({ octets: 5e9, reste: 5e9, telechargement: 4e9, reste_telechargement: 4e9, libre: 1.2e9, debit: 2e6 }) }));
+    try {
+      await dictee.getByRole("button", { name: /: Modèle de dictée précis$/ }).click();
+      await estimation.locator("[data-place-manquante]").getByText("Place insuffisante : il faut encore 5 Go et il reste 1,2 Go sur le disque.", { exact: false }).waitFor();
+      assert.equal(await estimation.locator('[data-chiffre="duree"]').textContent(), "environ 34 min");
+      assert.equal(await estimation.getByRole("button", { name: "Lancer le téléchargement" }).count(), 0);
+      await capture("packs-place-insuffisante");
+      await estimation.getByRole("button", { name: "Annuler" }).click();
+    } finally {
+      await page.unroute("**/ipc/estimer_telechargement_pack");
+    }
+
+    // A second download, watched file by file and in all, then cancelled.
+    const wikipedia = page.locator('li[data-pack="wikipedia-fr"]');
+    await wikipedia.getByRole("button", { name: "Télécharger : Wikipédia en français" }).click();
+    await estimation.getByRole("button", { name: "Lancer le téléchargement" }).click();
+    const enCours = page.locator("[data-telechargement]");
+    await enCours.locator('[data-avance="partiel"]').waitFor();
+    await enCours.locator("[data-fichier-pack]").getByText("donnees/wikipedia/wikipedia-fr.zim").waitFor();
+    const fait = await enCours.locator("progress").evaluate((p) => [p.value, p.max]);
+    assert.ok(fait[0] > 0 && fait[0] < fait[1], "part of it received: " + fait);
+    // The download is a command under way: the picture is taken without waiting for its end.
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: join(captures, "packs-telechargement.png"), fullPage: true });
+    await verifierAccessibilite("packs-telechargement");
+    await enCours.getByRole("button", { name: "Annuler le téléchargement" }).click();
+    await resultat.getByRole("alert").filter({ hasText: "Téléchargement annulé : il reprendra là où il s'est arrêté." }).waitFor();
+    // Nothing half-installed: the pack is not installed, its file is not in place, what came is kept to resume.
+    await wikipedia.locator('[data-etat="interrompu"]').getByText("Téléchargement interrompu :", { exact: false }).waitFor();
+    assert.equal(await wikipedia.locator('[data-etat="installe"]').count(), 0);
+    assert.ok(!existsSync(join(dossier, "racine", "donnees", "wikipedia")), "no encyclopaedia put in place");
+    assert.equal((await appelerCoeur("catalogue_packs", {})).packs.find((p) => p.id === "wikipedia-fr").installe, false);
+    await capture("packs");
+  } finally {
+    serveurPacks.processus.kill();
+  }
+});
+
+test("updates: this copy's own update said plainly, packages on a stick with their signatures, one installed with the inventory and history", async () => {
+  const cle = join(dossier, "cle-usb");
+  ecrirePaquet(join(cle, "tarvik", "cartes-essai"), "Cartes d'essai", { "donnees/carte/tuiles/essai.pmtiles": randomBytes(50_000) });
+  ecrirePaquet(join(cle, "non-signe"), "Paquet sans signature", { "donnees/carte/tuiles/autre.pmtiles": randomBytes(1000) }, { signe: false });
+
+  // From the settings, as the packs page says.
+  await aller("parametres");
+  await page.locator('[data-onglet="mises_a_jour"]').click();
+  await verifierArrivee("Mises à jour");
+  await page.locator('[data-version="manuelle"] [data-etat-version]').getByText("Cette copie de Tarvik ne se met pas à jour d'elle-même.").waitFor();
+  assert.equal(await page.getByRole("button", { name: "Chercher une nouvelle version" }).count(), 0);
+  // An automatic copy's states as the core pushes them: a version on offer, its download, the system's refusal.
+  const programme = page.locator('section[aria-labelledby="maj-programme"]');
+  const pousser = (etat) => page.evaluate((e) => window.tarvik.invoke("plugin:event|emit", { event: "tarvik-version-ordinateur", payload: e }),
+    { version: "0.2.0", fait: 0, total: 0, message: null, verifie_le_ms: Date.UTC(2026, 11, 19, 8, 30), ...etat });
+  await pousser({ etat: "disponible" });
+  await programme.getByText("La version 0.2.0 est disponible.").waitFor();
+  await programme.getByRole("button", { name: "Télécharger la version 0.2.0" }).waitFor();
+  await pousser({ etat: "telechargement", fait: 5_000_000, total: 20_000_000 });
+  await programme.getByText("5 Mo sur 20 Mo").waitFor();
+  assert.deepEqual(await programme.locator("progress").evaluate((p) => [p.value, p.max]), [5_000_000, 20_000_000]);
+  assert.equal(await programme.getByRole("button").count(), 0, "nothing to press while it downloads");
+  await capture("mises-a-jour-programme");
+  await pousser({ etat: "echec", message: "Installation impossible : Tarvik est installé par le système et ne peut pas se mettre à jour lui-même : mettez-le à jour avec le gestionnaire de paquets du système." });
+  await programme.getByRole("alert").filter({ hasText: "mettez-le à jour avec le gestionnaire de paquets du système" }).waitFor();
+  await programme.getByText("Sur Linux, un Tarvik installé par le gestionnaire de paquets du système ne peut pas se remplacer lui-même", { exact: false }).waitFor();
+  await programme.getByRole("button", { name: "Télécharger la version 0.2.0" }).waitFor();
+  // Back on the page, the state is this copy's own again.
+  await aller("packs");
+  await aller("mises_a_jour");
+  await page.locator('[data-version="manuelle"]').waitFor();
+
+  // Without a window the folder is typed: the core says so.
+  await page.getByRole("button", { name: "Choisir un dossier…" }).click();
+  await page.getByText("Sur cet appareil, le chemin du dossier se saisit directement.").waitFor();
+  await page.getByLabel("Dossier à examiner").fill(cle);
+  await page.getByRole("button", { name: "Chercher les paquets" }).click();
+  const signe = page.locator('li[data-paquet="Cartes d\'essai"]');
+  await signe.locator("[data-signataire]").getByText("Signé par Équipe Tarvik (2026).").waitFor();
+  await signe.getByText("donnees/carte/tuiles/essai.pmtiles").waitFor();
+  assert.equal(await signe.locator("td").nth(2).textContent(), "ajouté");
+  const nonSigne = page.locator('li[data-paquet="Paquet sans signature"]');
+  await nonSigne.locator("[data-signataire]").getByText("Non signé : rien ne garantit son origine, il ne peut pas être installé.").waitFor();
+  assert.equal(await nonSigne.getByRole("button", { name: /^Installer/ }).count(), 0);
+  await capture("mises-a-jour-paquets");
+
+  await signe.getByRole("button", { name: "Installer Cartes d'essai" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Installer" }).click();
+  await page.getByText("Cartes d'essai 2026.1 installé : 1 fichier(s) écrit(s), 50 ko vérifiés.").waitFor();
+  assert.ok(existsSync(join(dossier, "racine", "donnees", "carte", "tuiles", "essai.pmtiles")));
+  // Found again, it now replaces what it brought.
+  assert.equal(await signe.locator("td").nth(2).textContent(), "remplace l'existant");
+  const fond = page.locator('tr[data-composant="donnees/carte/tuiles/essai.pmtiles"]');
+  await fond.getByText("Fond de carte « essai »").waitFor();
+  assert.equal(await fond.locator("td").nth(1).textContent(), "présent");
+  await page.locator("[data-version-donnees]").getByText("Dernière installation : Cartes d'essai 2026.1", { exact: false }).waitFor();
+  // The history holds the pack installed before, newest first.
+  assert.deepEqual(await page.locator("[data-installation-passee]").evaluateAll((l) => l.map((r) => r.dataset.installationPassee)), ["Cartes d'essai", "Relief de la France"]);
+  await capture("mises-a-jour");
 });
 
 test("first-aid sheets: steps, links to the next sheet, tools and notes", async () => {
@@ -2169,6 +2379,8 @@ const PAGES_EN = [
   ["papiers", "Papers"],
   ["carnet", "Logbook"],
   ["journal", "Household journal"],
+  ["packs", "Data packs"],
+  ["mises_a_jour", "Updates"],
 ];
 
 test("device language set to English turns the pages to English", async () => {

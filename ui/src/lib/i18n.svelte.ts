@@ -132,6 +132,21 @@ export function nombre(n: number, chiffres = 0): string {
   return new Intl.NumberFormat(textes.langue, { maximumFractionDigits: chiffres }).format(n);
 }
 
+// A size in bytes as the page shows it: whole bytes below a kilobyte,
+// then kB, MB and GB (powers of 1000, as the disks count), one decimal
+// below ten units.
+export function taille(octets: number): string {
+  if (octets < 1000) return t("commun.octets", { n: nombre(octets) });
+  const unites = ["ko", "mo", "go"] as const;
+  let valeur = octets / 1000;
+  let rang = 0;
+  while (valeur >= 1000 && rang < unites.length - 1) {
+    valeur /= 1000;
+    rang++;
+  }
+  return t("commun." + unites[rang], { n: nombre(valeur, valeur < 10 ? 1 : 0) });
+}
+
 // A number of days, in the singular or plural the language asks for
 // ("1,5 jour" in French, "1.5 days" in English).
 export function jours(n: number, chiffres = 1): string {

@@ -6,7 +6,7 @@ export type PageOuverte =
   | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
-  | "encyclopedie" | "bibliotheque" | "papiers" | "carnet" | "journal";
+  | "encyclopedie" | "bibliotheque" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -21,7 +21,7 @@ export const menu: GroupeMenu[] = [
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
   { cle: "savoir", pages: ["premiers_secours", "encyclopedie", "bibliotheque", "potager"] },
-  { cle: "reglages", pages: ["territoire", "parametres", "appareil", "reglages_objets"] },
+  { cle: "reglages", pages: ["territoire", "parametres", "appareil", "reglages_objets", "packs", "mises_a_jour"] },
 ];
 
 // Pages that the core counts as tabs of one page of its own ("foyer" with
@@ -31,7 +31,7 @@ export const menu: GroupeMenu[] = [
 const onglets: { cle: string; pages: PageOuverte[] }[] = [
   { cle: "foyer", pages: ["membres", "sacs", "papiers"] },
   { cle: "inventaire", pages: ["stocks", "cave", "entretien"] },
-  { cle: "parametres", pages: ["parametres", "appareil"] },
+  { cle: "parametres", pages: ["parametres", "appareil", "mises_a_jour"] },
 ];
 export function ongletsDe(page: string): { cle: string; pages: PageOuverte[] } | null {
   return onglets.find((o) => (o.pages as string[]).includes(page)) ?? null;
@@ -84,6 +84,8 @@ export function pageDeLaCible(page: string | null, onglet: string | null): strin
       return "plan_familial";
     case "calculateurs":
       return "calculs";
+    case "boutique":
+      return "packs";
     default:
       return null;
   }

@@ -1096,6 +1096,102 @@ export interface SourceBibliotheque {
   remarques: string;
 }
 
+// Data packs: the catalogue of the household's territory with each pack's
+// state on this device, and the device kits.
+export interface VuePack {
+  id: string;
+  nom: string;
+  categorie: string;
+  resume: string;
+  contenu: string[];
+  octets: number;
+  gratuit: boolean;
+  temoins: string[];
+  complements: string[];
+  inclut: string[];
+  avec: string[];
+  fonction: boolean;
+  memoire_min_go: number | null;
+  bientot: boolean;
+  composant: boolean;
+  retire: boolean;
+  themes: string[];
+  territoire?: string;
+  aussi?: string[];
+  installe: boolean;
+  en_cours: boolean;
+  telecharge: number;
+  libre: number | null;
+  a_mettre_a_jour: boolean;
+  incomplet: boolean;
+}
+export interface TerminalPack {
+  id: string;
+  nom: string;
+  resume: string;
+  contenu: string[];
+  liens: { libelle: string; adresse: string }[];
+  territoire?: string;
+}
+export interface CataloguePacks { serveur: string; packs: VuePack[]; terminaux: TerminalPack[] }
+export interface EstimationPack {
+  octets: number;
+  reste: number;
+  telechargement: number;
+  reste_telechargement: number;
+  libre: number | null;
+  debit: number | null;
+}
+// Event `progression-pack`; `fichier` is empty on a download's first and last event.
+export interface ProgressionPack { pack: string; fichier: string; fait: number; total: number }
+// Event `progression-mise-a-jour`, while a package's or a pack's files are put in place.
+export interface ProgressionInstallation { fichier: string; fait: number; total: number }
+export interface Installation { le: number; nom: string; version: string; fichiers: number; octets: number }
+export interface EmplacementsStockage {
+  interne: string | null;
+  cartes: string[];
+  choisie: string | null;
+  choisie_absente: boolean;
+  indisponible: string;
+}
+// An update package found in a folder, as examined before anything is installed.
+export interface PaquetTrouve {
+  dossier: string;
+  manifeste: {
+    format: number;
+    nom: string;
+    version: string;
+    publie_le: string | null;
+    notes: string | null;
+    fichiers: { chemin: string; octets: number; sha256: string }[];
+  };
+  fichiers: { chemin: string; octets: number; action: "ajout" | "remplacement" }[];
+  octets: number;
+  signature: "valide" | "absente" | "invalide";
+  signataire: string | null;
+  probleme: string | null;
+}
+export interface ComposantInstalle {
+  categorie: string;
+  nom: string;
+  chemin: string;
+  present: boolean;
+  octets: number;
+  modifie_le: number | null;
+}
+export interface InventaireDonnees { version: string; composants: ComposantInstalle[]; historique: Installation[] }
+// The program's own update (plugin `versions`, event "tarvik-version-ordinateur").
+export type EtapeVersion =
+  | "inconnu" | "manuelle" | "a-jour" | "disponible" | "indisponible" | "telechargement" | "prete" | "installation" | "echec";
+export interface EtatVersion {
+  etat: EtapeVersion;
+  version: string | null;
+  fait: number;
+  total: number;
+  message: string | null;
+  verifie_le_ms: number;
+}
+
 export interface Commandes {
   etat_verrou: { args: Aucun; reponse: EtatVerrou };
   definir_code_verrou: { args: { actuel?: string; nouveau: string }; reponse: null };
@@ -1264,6 +1360,26 @@ export interface Commandes {
   verifier_journal: { args: Aucun; reponse: VerificationJournal };
   auteur_journal: { args: Aucun; reponse: number | null };
   definir_auteur_journal: { args: { membreId: number | null }; reponse: null };
+  catalogue_packs: { args: Aucun; reponse: CataloguePacks };
+  estimer_telechargement_pack: { args: { id: string }; reponse: EstimationPack };
+  telecharger_pack: { args: { id: string }; reponse: Installation };
+  annuler_telechargement_pack: { args: Aucun; reponse: null };
+  emplacements_stockage: { args: Aucun; reponse: EmplacementsStockage };
+  choisir_emplacement_packs: { args: { carte?: string }; reponse: unknown };
+  importer_pack: { args: Aucun; reponse: null };
+  rechercher_mises_a_jour: { args: { dossier: string | null }; reponse: PaquetTrouve[] };
+  installer_mise_a_jour: { args: { dossier: string }; reponse: Installation };
+  inventaire: { args: Aucun; reponse: InventaireDonnees };
+  "plugin:versions|etat": { args: Aucun; reponse: EtatVersion };
+  "plugin:versions|verifier": { args: Aucun; reponse: EtatVersion };
+  "plugin:versions|telecharger": { args: Aucun; reponse: EtatVersion };
+  "plugin:versions|installer": { args: Aucun; reponse: EtatVersion };
+  // The folder chooser over the window: the folder, or null when closed without one.
+  "plugin:systeme|choisir_dossier": { args: Aucun; reponse: string | null };
+  // Shows a file of the exports folder in the file manager.
+  "plugin:systeme|reveler": { args: { chemin: string }; reponse: null };
+  // Opens an https address in the system's browser.
+  "plugin:terrain|ouvrir_lien": { args: { adresse: string }; reponse: null };
 }
 
 // Commands whose argument is a raw body (an upload).
