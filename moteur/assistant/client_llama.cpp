@@ -153,8 +153,10 @@ void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
     if (t.statut == 0) curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &t.statut);
     if (t.echec) std::rethrow_exception(t.echec);
     if (t.arrete) return;
+    // curl may end a few milliseconds short of the bound it was given; a
+    // stalled read ends on the read time-out, far from it.
     if (code == CURLE_OPERATION_TIMEDOUT && requete.agent.duree_max &&
-        std::chrono::steady_clock::now() - debut >= *requete.agent.duree_max)
+        (std::chrono::steady_clock::now() - debut) * 20 >= *requete.agent.duree_max * 19)
         throw erreur_duree_max(requete.url, *requete.agent.duree_max);
     if (code != CURLE_OK)
         throw Erreur(requete.url + ": " + (detail[0] ? std::string(detail) : std::string(curl_easy_strerror(code))));
