@@ -125,6 +125,13 @@ struct Reponse {
     bool refus = false;
 };
 
+// The household sheet handed to an answer as its last excerpt (document id
+// "foyer"); `poids_connus`: it gives at least one member's weight.
+struct FicheFoyer {
+    bibliotheque::Passage passage;
+    bool poids_connus = false;
+};
+
 // The answer given at once to a question the refusal stage stops: its
 // fixed text, no excerpt, the time since `debut`; nothing when the question
 // may go on.
