@@ -97,13 +97,13 @@ void trier_par_score(std::vector<LigneNotee>& lignes) {
     std::stable_sort(lignes.begin(), lignes.end(), [](const LigneNotee& a, const LigneNotee& b) { return a.score > b.score; });
 }
 
-std::vector<std::string> mots_forts_objet(foyer::Territoire territoire, const Objet& o) {
-    std::vector<std::string> forts = mots_du_texte(nom_objet(territoire, o));
-    if (o.genre != "libre") ajouter_mots(forts, calculs::libelle_catalogue(territoire, o.genre));
-    // The catalogue's search phrases of the kind, separated by '|'.
-    if (const auto* classe = objets::classe_du_genre(o.genre)) ajouter_mots(forts, classe->mots);
-    for (const auto& e : o.etiquettes) ajouter_mots(forts, e);
-    return forts;
+// The words a kind gives every object of it: its label, unless "libre",
+// and the catalogue's search phrases (separated by '|').
+std::vector<std::string> mots_du_genre(foyer::Territoire territoire, const std::string& genre) {
+    std::vector<std::string> mots;
+    if (genre != "libre") ajouter_mots(mots, calculs::libelle_catalogue(territoire, genre));
+    if (const auto* classe = objets::classe_du_genre(genre)) ajouter_mots(mots, classe->mots);
+    return mots;
 }
 
 class Designation {
@@ -130,8 +130,7 @@ public:
         const bool en = contexte_.anglais;
         std::vector<LigneNotee> lignes;
         for (const auto& [o, chaine] : gardes_) {
-            const int score = score_mots(question, mots_forts_objet(contexte_.territoire, *o),
-                                         mots_du_texte(o->marque + " " + o->modele + " " + o->notes));
+            const int score = score_mots(question, mots_forts(*o), mots_du_texte(o->marque + " " + o->modele + " " + o->notes));
             if (score <= 0) continue;
             std::vector<std::string> details;
             if (const auto* p = piece_de(pieces_, *o)) details.push_back(p->libelle);
@@ -182,6 +181,15 @@ public:
     }
 
 private:
+    std::vector<std::string> mots_forts(const Objet& o) const {
+        auto genre = mots_par_genre_.find(o.genre);
+        if (genre == mots_par_genre_.end()) genre = mots_par_genre_.emplace(o.genre, mots_du_genre(contexte_.territoire, o.genre)).first;
+        auto forts = mots_du_texte(nom_objet(contexte_.territoire, o));
+        forts.insert(forts.end(), genre->second.begin(), genre->second.end());
+        for (const auto& e : o.etiquettes) ajouter_mots(forts, e);
+        return forts;
+    }
+
     std::string separateur() const { return std::string(separateur_fiche(contexte_.anglais)); }
     std::string description(const Objet& o) const {
         return description_contenu(contexte_.territoire, contexte_.anglais, o, contenus_, profondeur_contenu);
@@ -198,6 +206,7 @@ private:
     std::vector<Garde> gardes_;  // in id order
     ContenusParId contenus_;
     std::vector<Piece> pieces_;
+    mutable std::map<std::string, std::vector<std::string>> mots_par_genre_;  // filled as kinds come
 };
 
 std::vector<LigneNotee> lignes_sacs(base::Connexion& connexion, bool anglais, const std::vector<foyer::Membre>& membres,
