@@ -5,13 +5,10 @@
 namespace tarvik::app {
 
 void arreter_serveur_modele(EtatAssistant& etat) {
-    std::optional<ServeursAssistant> partants;
-    {
-        const std::lock_guard verrou(etat.serveurs_verrou);
-        partants.swap(etat.serveurs);
-    }
-    // Dropped outside the lock: ending the processes may take a while.
-    partants.reset();
+    const std::lock_guard verrou(etat.moteur_verrou);
+    // Dropped under the lock: a question waiting for it would otherwise
+    // start its servers on ports the old children still hold.
+    retirer_moteur(etat).reset();
 }
 
 }  // namespace tarvik::app

@@ -1,13 +1,15 @@
-// Stopping the assistant's language-model servers before an installation
-// replaces the models or the server's program.
+// Stopping the assistant: its engine leaves the state and its
+// language-model servers end (before an installation replaces the models,
+// at the exit, before the personal data are erased, on request).
 #pragma once
 
 #include "app/assistant/etat_assistant.h"
 
 namespace tarvik::app {
 
-// Takes the running servers out of the state under its lock and ends them;
-// nothing happens when none runs. Their owner starts them again when next needed.
+// Waits for a running answer, then takes the engine out of the state and
+// drops it, which kills its servers and removes their pid files. Nothing
+// happens when none is loaded; the next question starts them again.
 void arreter_serveur_modele(EtatAssistant& etat);
 
 }  // namespace tarvik::app

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "moteur/bibliotheque/lecture.h"
+#include "moteur/commun/erreur.h"
+
 namespace tarvik::app {
 
 namespace {
@@ -24,11 +27,47 @@ constexpr std::array<const char*, 5> CANDIDATS_DISCUSSION = {
 
 }  // namespace
 
-void recharger_bibliotheque_assistant(EtatAssistant& etat) {
-    // Taking the lock waits for a running answer. The engine keeps no
-    // library handles of its own yet, so nothing is left to refresh: the
-    // next start reads everything afresh.
+void installer_moteur(EtatAssistant& etat, assistant::MoteurAssistant moteur) {
+    ServeursAssistant charge{moteur.modele, moteur.palier};
+    etat.moteur.emplace(std::move(moteur));
     const std::lock_guard verrou(etat.serveurs_verrou);
+    etat.serveurs = std::move(charge);
+}
+
+std::optional<assistant::MoteurAssistant> retirer_moteur(EtatAssistant& etat) {
+    std::optional<assistant::MoteurAssistant> parti;
+    parti.swap(etat.moteur);
+    const std::lock_guard verrou(etat.serveurs_verrou);
+    etat.serveurs.reset();
+    return parti;
+}
+
+std::optional<ServeursAssistant> serveurs_charges(EtatAssistant& etat) {
+    const std::lock_guard verrou(etat.serveurs_verrou);
+    return etat.serveurs;
+}
+
+void noter_usage(EtatAssistant& etat, std::chrono::steady_clock::time_point instant) {
+    const std::lock_guard verrou(etat.usage_verrou);
+    etat.dernier_usage = instant;
+}
+
+std::optional<std::chrono::steady_clock::time_point> dernier_usage(EtatAssistant& etat) {
+    const std::lock_guard verrou(etat.usage_verrou);
+    return etat.dernier_usage;
+}
+
+void recharger_bibliotheque_assistant(EtatAssistant& etat) {
+    const std::lock_guard verrou(etat.moteur_verrou);
+    if (!etat.moteur) return;
+    assistant::MoteurAssistant& moteur = *etat.moteur;
+    try {
+        bibliotheque::attacher_base_personnelle(moteur.index, etat.donnees);
+    } catch (const Erreur&) {
+        // The library alone is searched, as at the start.
+    }
+    moteur.vecteurs = bibliotheque::lire_vecteurs(moteur.index);
+    moteur.wikipedias = assistant::ouvrir_wikipedias_assistant(etat.donnees);
 }
 
 Palier palier_selon_memoire(std::optional<std::uint64_t> memoire_octets) {

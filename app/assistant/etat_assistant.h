@@ -3,6 +3,7 @@
 // device's tier setting and the model files installed.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "app/appareil/appareil.h"
+#include "moteur/assistant/moteur_assistant.h"
 
 namespace tarvik::app {
 
@@ -28,7 +30,7 @@ Palier palier_selon_memoire(std::optional<std::uint64_t> memoire_octets);
 std::optional<fs::path> choisir_modele_discussion(const fs::path& donnees, bool memoire_connue,
                                                   std::uint64_t moitie_memoire);
 
-// What the running language-model servers were started with.
+// What the loaded engine is, for readers that must not wait for an answer.
 struct ServeursAssistant {
     std::string modele;
     Palier palier = Palier::complet;
@@ -44,19 +46,42 @@ struct EtatAssistant {
     // Holds the device's tier setting; none means automatic.
     const std::shared_ptr<EtatAppareil> appareil;
 
-    // Guards `serveurs`; taken before the device settings' lock.
+    // The engine lock, held for a whole answer (and a whole start): answers
+    // run one at a time. Taken after the household's lock, never before it.
+    std::mutex moteur_verrou;
+    std::optional<assistant::MoteurAssistant> moteur;  // empty until a question needs it
+
+    // A small lock of its own, so that the status and a new question read
+    // the loaded engine's tier and model while an answer runs. Set as the
+    // engine enters or leaves `moteur`; taken after `moteur_verrou` and
+    // before the device settings' lock.
     std::mutex serveurs_verrou;
-    std::optional<ServeursAssistant> serveurs;  // absent while no server runs
+    std::optional<ServeursAssistant> serveurs;  // absent while no engine is loaded
+
+    // When the engine last answered, for the idle unloader.
+    std::mutex usage_verrou;
+    std::optional<std::chrono::steady_clock::time_point> dernier_usage;
 };
+
+// Both under `moteur_verrou`, held by the caller: they keep `serveurs` in step.
+void installer_moteur(EtatAssistant& etat, assistant::MoteurAssistant moteur);
+std::optional<assistant::MoteurAssistant> retirer_moteur(EtatAssistant& etat);
+
+// The loaded engine's record, or none.
+std::optional<ServeursAssistant> serveurs_charges(EtatAssistant& etat);
+
+void noter_usage(EtatAssistant& etat, std::chrono::steady_clock::time_point instant);
+std::optional<std::chrono::steady_clock::time_point> dernier_usage(EtatAssistant& etat);
 
 struct ChoixPalier {
     Palier palier = Palier::extraits_seuls;
     std::optional<fs::path> modele;  // always absent for extraits-seuls
 };
 
-// Refreshes the library the running engine searches (personal base,
-// stored vectors, archives) after a document came or went. No engine
-// loaded: nothing to do, the next start reads everything afresh.
+// Refreshes the library the loaded engine searches (personal base, stored
+// vectors, archives) after a document came or went; waits for a running
+// answer. No engine loaded: nothing to do, the next start reads everything
+// afresh. A failed read of the vectors is thrown and leaves the old ones.
 void recharger_bibliotheque_assistant(EtatAssistant& etat);
 
 // The device setting, or the memory rule when it is automatic; a tier left

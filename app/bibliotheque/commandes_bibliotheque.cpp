@@ -27,7 +27,13 @@ void signaler_progression_import(const ContexteCommande& c, std::string_view eta
 }
 
 void recharger_assistant_apres_import(const EtatImport& import) {
-    if (import.assistant) recharger_bibliotheque_assistant(*import.assistant);
+    if (!import.assistant) return;
+    try {
+        recharger_bibliotheque_assistant(*import.assistant);
+    } catch (const std::exception& e) {
+        // The document is in: only the loaded assistant keeps its old vectors.
+        std::cerr << "Bibliothèque de l'assistant non rechargée : " << e.what() << "\n";
+    }
 }
 
 void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {

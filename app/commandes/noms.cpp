@@ -42,7 +42,7 @@ constexpr std::array<Nom, 334> noms{{
     {"appareils_lies", 16, false},
     {"appliquer_canal_prive", 15, true},
     {"appliquer_masquage_ecran", 2, true},
-    {"arreter_assistant", 11, false},
+    {"arreter_assistant", 11, true},
     {"arreter_ecoute", 19, true},
     {"arreter_indexation_wikipedia", 9, false},
     {"article_wikipedia", 9, true},

@@ -6,6 +6,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_langue(registre);
     enregistrer_commandes_parametres(registre);
     enregistrer_commandes_statut(registre);
+    enregistrer_commandes_assistant(registre);
     enregistrer_commandes_verrou(registre);
     enregistrer_commandes_coffre(registre);
     enregistrer_commandes_effacement(registre);

@@ -12,6 +12,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre);
 void enregistrer_commandes_langue(RegistreCommandes& registre);
 void enregistrer_commandes_parametres(RegistreCommandes& registre);
 void enregistrer_commandes_statut(RegistreCommandes& registre);
+void enregistrer_commandes_assistant(RegistreCommandes& registre);
 void enregistrer_commandes_verrou(RegistreCommandes& registre);
 void enregistrer_commandes_coffre(RegistreCommandes& registre);
 void enregistrer_commandes_effacement(RegistreCommandes& registre);

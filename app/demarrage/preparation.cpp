@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "app/appareil/appareil.h"
+#include "app/assistant/arret_serveurs.h"
 #include "app/assistant/etat_assistant.h"
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
+#include "app/demarrage/arret.h"
 #include "app/demarrage/serveurs_orphelins.h"
 #include "app/dotation/dotation.h"
 #include "app/entretien/entretien.h"
@@ -169,6 +171,9 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatMesure", mesure);
     inscrire(etats, "Chemins", chemins);
     inscrire(etats, "EtatAssistant", assistant);
+    // The exit ends the language-model servers first.
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::serveurs_modele, [assistant] { arreter_serveur_modele(*assistant); });
     inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
     inscrire(etats, "Relief", relief);

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/assistant/arret_serveurs.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -129,6 +130,10 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     } catch (const std::exception& e) {
         avertir(coffre_avert, "Coffre : ", e);
     }
+
+    // The assistant's engine holds the personal base open with its key and
+    // its servers write into index/journaux: it goes before the files.
+    if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
 
     {
         std::lock_guard verrou_foyer(etat_foyer->verrou);

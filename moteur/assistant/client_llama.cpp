@@ -100,6 +100,21 @@ Erreur erreur_statut(const std::string& url, long statut, const std::string& cor
     return Erreur(extrait_pour_message(rogner_blancs_vue(raison), longueur_max_raison)).avec_contexte(contexte);
 }
 
+// "15 minutes", "2 s", "300 ms": the limit as the sentence names it.
+std::string texte_duree(std::chrono::milliseconds duree) {
+    const auto ms = duree.count();
+    if (ms >= 60'000 && ms % 60'000 == 0) return std::to_string(ms / 60'000) + " minutes";
+    if (ms >= 1'000 && ms % 1'000 == 0) return std::to_string(ms / 1'000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
+Erreur erreur_duree_max(const std::string& url, std::chrono::milliseconds duree) {
+    const std::string d = texte_duree(duree);
+    return Erreur("réponse interrompue au bout de " + d + " : le modèle n'a pas fini d'écrire à temps",
+                  "answer stopped after " + d + ": the model did not finish writing in time")
+        .avec_contexte(url);
+}
+
 void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
     Curl c = nouvelle_poignee(requete.url);
     t.curl = c.get();
@@ -131,10 +146,16 @@ void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, recevoir);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, detail);
+    if (requete.agent.duree_max)
+        curl_easy_setopt(c.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(requete.agent.duree_max->count()));
+    const auto debut = std::chrono::steady_clock::now();
     const CURLcode code = curl_easy_perform(c.get());
     if (t.statut == 0) curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &t.statut);
     if (t.echec) std::rethrow_exception(t.echec);
     if (t.arrete) return;
+    if (code == CURLE_OPERATION_TIMEDOUT && requete.agent.duree_max &&
+        std::chrono::steady_clock::now() - debut >= *requete.agent.duree_max)
+        throw erreur_duree_max(requete.url, *requete.agent.duree_max);
     if (code != CURLE_OK)
         throw Erreur(requete.url + ": " + (detail[0] ? std::string(detail) : std::string(curl_easy_strerror(code))));
     if (t.statut >= 400) throw erreur_statut(requete.url, t.statut, t.corps_erreur);

@@ -4,6 +4,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <unordered_map>
@@ -201,6 +202,117 @@ Reformulation reformuler_question(const ServeurLlama& discussion, std::string_vi
     Reformulation r;
     (anglais ? r.reecriture : r.traduction) = rogner_blancs(ligne);
     return r;
+}
+
+namespace {
+
+struct MedicamentBritannique {
+    std::string_view nom;
+    std::vector<std::string_view> noms;
+    std::string_view remarque;  // empty: none
+};
+
+// The UK medicine names: lower case and without accents, as the text is folded.
+const std::array<MedicamentBritannique, 38> medicaments_uk{{
+    {"paracetamol", {"acetaminophen", "acetaminophene", "tylenol", "doliprane", "dafalgan", "efferalgan", "paracetamol"}, ""},
+    {"adrenaline", {"epinephrine", "epipen", "adrenaline"}, ""},
+    {"salbutamol", {"albuterol", "proair", "proventil", "salbutamol", "ventolin"}, ""},
+    {"ibuprofen", {"ibuprofen", "ibuprofene", "advil", "motrin", "spedifen", "nurofen"}, ""},
+    {"aspirin", {"aspirin", "aspirine", "acetylsalicylic acid", "acide acetylsalicylique", "aspegic", "kardegic"}, ""},
+    {"naproxen", {"naproxen", "naproxene", "aleve"}, ""},
+    {"diphenhydramine", {"diphenhydramine", "benadryl"},
+     "UK products sold as Benadryl usually contain acrivastine or cetirizine, not diphenhydramine; check the active "
+     "ingredient on the packet."},
+    {"chlorphenamine", {"chlorpheniramine", "chlorphenamine", "piriton"}, ""},
+    {"loratadine", {"loratadine", "claritin", "clarityne"}, ""},
+    {"cetirizine", {"cetirizine", "zyrtec"}, ""},
+    {"loperamide", {"loperamide", "imodium"}, ""},
+    {"bismuth subsalicylate", {"bismuth subsalicylate", "pepto bismol", "sous salicylate de bismuth"}, ""},
+    {"activated charcoal", {"activated charcoal", "charbon active", "charbon actif"}, ""},
+    {"pethidine", {"meperidine", "demerol", "pethidine"}, ""},
+    {"lidocaine", {"lidocaine", "lignocaine", "xylocaine"}, ""},
+    {"co-trimoxazole",
+     {"cotrimoxazole", "co trimoxazole", "bactrim", "septra", "trimethoprim sulfamethoxazole", "sulfamethoxazole"},
+     ""},
+    {"amoxicillin", {"amoxicillin", "amoxicilline", "clamoxyl"}, ""},
+    {"co-amoxiclav", {"augmentin", "amoxicillin clavulanate", "co amoxiclav"}, ""},
+    {"cefalexin", {"cephalexin", "cefalexine", "keflex", "cefalexin"}, ""},
+    {"ciprofloxacin", {"ciprofloxacin", "ciprofloxacine", "cipro"}, ""},
+    {"metronidazole", {"metronidazole", "flagyl"}, ""},
+    {"doxycycline", {"doxycycline"}, ""},
+    {"erythromycin", {"erythromycin", "erythromycine"}, ""},
+    {"penicillin (phenoxymethylpenicillin / benzylpenicillin)",
+     {"penicillin", "penicilline", "penicillin v", "penicillin g"}, ""},
+    {"acetylcysteine", {"acetylcysteine", "acetylcystein", "acetadote", "mucomyst", "fluimucil"}, ""},
+    {"potassium iodide", {"potassium iodide", "iodure de potassium"}, ""},
+    {"povidone-iodine", {"povidone iodine", "povidone iodee", "betadine"}, ""},
+    {"chlorhexidine", {"chlorhexidine"}, ""},
+    {"hydrocortisone", {"hydrocortisone"}, ""},
+    {"prednisolone", {"prednisone", "prednisolone"}, ""},
+    {"diazepam", {"diazepam", "valium"}, ""},
+    {"codeine", {"codeine"}, ""},
+    {"morphine", {"morphine"}, ""},
+    {"silver sulfadiazine", {"silver sulfadiazine", "sulfadiazine argentique", "flammazine"}, ""},
+    {"permethrin", {"permethrin", "permethrine"}, ""},
+    {"phloroglucinol", {"spasfon", "spasfon lyoc", "phloroglucinol"},
+     "Not routinely marketed in the UK; ask a pharmacist or NHS 111."},
+    {"ergometrine", {"ergometrine", "ergonovine", "methylergometrine", "methergine"}, ""},
+    {"oxytocin", {"oxytocin", "ocytocine", "oxytocine"}, ""},
+}};
+
+std::vector<std::string> mots_replies(std::string_view texte) {
+    std::vector<std::string> mots;
+    const std::string replie = replier_accents(texte);
+    std::size_t debut = 0;
+    while (debut < replie.size()) {
+        const std::size_t fin = std::min(replie.find(' ', debut), replie.size());
+        if (fin > debut) mots.push_back(replie.substr(debut, fin - debut));
+        debut = fin + 1;
+    }
+    return mots;
+}
+
+struct NomPrepare {
+    std::vector<std::string> mots;
+    std::string_view ecrit;
+    const MedicamentBritannique* ligne;
+};
+
+const std::vector<NomPrepare>& noms_prepares() {
+    static const std::vector<NomPrepare> noms = [] {
+        std::vector<NomPrepare> v;
+        for (const auto& ligne : medicaments_uk)
+            for (std::string_view nom : ligne.noms) v.push_back({mots_replies(nom), nom, &ligne});
+        return v;
+    }();
+    return noms;
+}
+
+}  // namespace
+
+std::vector<EquivalentRoyaumeUni> medicaments_britanniques(std::string_view texte) {
+    const auto mots = mots_replies(texte);
+    std::vector<EquivalentRoyaumeUni> trouves;
+    for (std::size_t i = 0; i < mots.size();) {
+        const NomPrepare* meilleur = nullptr;
+        for (const auto& nom : noms_prepares()) {
+            if (nom.mots.empty() || nom.mots.size() > mots.size() - i) continue;
+            if (!std::equal(nom.mots.begin(), nom.mots.end(), mots.begin() + static_cast<std::ptrdiff_t>(i))) continue;
+            // At equal length the later name of the table wins.
+            if (!meilleur || nom.mots.size() >= meilleur->mots.size()) meilleur = &nom;
+        }
+        if (!meilleur) {
+            ++i;
+            continue;
+        }
+        const auto& ligne = *meilleur->ligne;
+        if (std::none_of(trouves.begin(), trouves.end(),
+                         [&](const EquivalentRoyaumeUni& e) { return e.nom_royaume_uni == ligne.nom; }))
+            trouves.push_back({std::string(meilleur->ecrit), std::string(ligne.nom),
+                               ligne.remarque.empty() ? std::nullopt : std::optional<std::string>(ligne.remarque)});
+        i += meilleur->mots.size();
+    }
+    return trouves;
 }
 
 }  // namespace tarvik::assistant

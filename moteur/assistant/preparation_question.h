@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "moteur/assistant/client_llama.h"
+#include "moteur/assistant/reponse.h"
 #include "moteur/doses/tables_medicaments.h"
 
 namespace tarvik::assistant {
@@ -48,6 +49,12 @@ std::vector<std::string> termes_des_manuels(std::string_view question);
 std::vector<MedicamentCite> medicaments_de_la_question(std::string_view question);
 
 bool question_en_anglais(std::string_view question);
+
+// The United Kingdom names of the medicines a text names (French, US or UK
+// names, brands included), once each, in the order of first mention; at
+// each place the name of the most words wins, the later one of the table
+// on a tie.
+std::vector<EquivalentRoyaumeUni> medicaments_britanniques(std::string_view texte);
 
 // The question, followed by the terms lines in brackets when there are any.
 std::string question_de_recherche(std::string_view question, const std::vector<std::string>& termes);

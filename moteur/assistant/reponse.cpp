@@ -183,10 +183,14 @@ std::optional<Reponse> reponse_si_refusee(std::string_view question, foyer::Terr
     r.question = std::string(question);
     r.texte = std::move(*texte);
     r.refus = true;
-    const auto ecoule = std::chrono::steady_clock::now() - debut;
-    r.duree_ms = static_cast<std::uint64_t>(
-        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ecoule).count()));
+    r.duree_ms = duree_ms_depuis(debut);
     return r;
+}
+
+std::uint64_t duree_ms_depuis(std::chrono::steady_clock::time_point debut) {
+    const auto ecoule = std::chrono::steady_clock::now() - debut;
+    return static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(ecoule).count()));
 }
 
 RelaisApercu::RelaisApercu(Envoi envoi, Montre montre)

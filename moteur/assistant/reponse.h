@@ -43,6 +43,9 @@ using MessageAuFil = std::variant<Chargement, Recherche, Redaction, Texte>;
 
 nlohmann::ordered_json en_json(const MessageAuFil& message);
 
+// Where an answer's progress messages go; never fails towards its caller.
+using EnvoiMessage = std::function<void(const MessageAuFil&)>;
+
 struct WikipediaPassage {
     std::string fichier;
     std::string chemin;
@@ -132,6 +135,9 @@ struct FicheFoyer {
     bool poids_connus = false;
 };
 
+// Whole milliseconds since `debut` on the monotonic clock.
+std::uint64_t duree_ms_depuis(std::chrono::steady_clock::time_point debut);
+
 // The answer given at once to a question the refusal stage stops: its
 // fixed text, no excerpt, the time since `debut`; nothing when the question
 // may go on.
@@ -154,7 +160,7 @@ nlohmann::ordered_json en_json(const ReponseAssistant& reponse);
 class RelaisApercu {
 public:
     using Montre = std::function<std::chrono::steady_clock::time_point()>;
-    using Envoi = std::function<void(const MessageAuFil&)>;
+    using Envoi = EnvoiMessage;
 
     static constexpr std::chrono::milliseconds intervalle{150};
 

@@ -31,6 +31,8 @@ struct OptionsServeur {
 struct AgentLlama {
     std::chrono::seconds connexion{5};
     std::chrono::seconds lecture{600};
+    // The whole request, when bounded (a streamed answer is).
+    std::optional<std::chrono::milliseconds> duree_max;
 };
 
 // One running child. A single owner: dropping it kills the child, reaps it

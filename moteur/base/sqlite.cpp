@@ -226,6 +226,11 @@ Requete& Requete::lier(int indice, std::string_view texte) {
     return *this;
 }
 
+Requete& Requete::lier_sans_copie(int indice, std::string_view texte) {
+    verifier(sqlite3_bind_text64(st_, indice, texte.data(), texte.size(), SQLITE_STATIC, SQLITE_UTF8), "liaison");
+    return *this;
+}
+
 Requete& Requete::lier(int indice, std::span<const std::uint8_t> octets) {
     // A zero-length blob still binds as a blob, not as NULL.
     static const std::uint8_t vide = 0;

@@ -109,6 +109,10 @@ public:
     Requete& lier(int indice, std::int64_t valeur);
     Requete& lier(int indice, double valeur);
     Requete& lier(int indice, std::string_view texte);
+    // Binds without a copy: SQLite reads `texte` in place until the
+    // statement is reset or finalised, so the caller keeps it alive until
+    // then (and can wipe a secret knowing SQLite kept none of it).
+    Requete& lier_sans_copie(int indice, std::string_view texte);
     Requete& lier(int indice, std::span<const std::uint8_t> octets);
     Requete& lier_nul(int indice);
 

@@ -53,9 +53,12 @@ void attacher_base_personnelle(base::Connexion& connexion, const fs::path& donne
         return Erreur("Index des documents personnels illisible : " + std::string(e.what()));
     };
     try {
-        // SQLCipher often refuses a wrong key at the attachment already.
+        // The key text is bound in place, not copied, and wiped once the
+        // statement is gone: no copy of it is left in freed memory.
         TexteEfface hex{chiffrement::cle_sqlcipher_hex(*cle.cle)};
-        connexion.preparer("ATTACH DATABASE ?1 AS perso KEY ?2").lier(1, chemin.string()).lier(2, hex.texte).pas();
+        auto attache = connexion.preparer("ATTACH DATABASE ?1 AS perso KEY ?2");
+        // SQLCipher often refuses a wrong key at the attachment already.
+        attache.lier(1, chemin.string()).lier_sans_copie(2, hex.texte).pas();
     } catch (const Erreur& e) {
         throw illisible(e);
     }

@@ -1,9 +1,11 @@
 // Fuzz target of what the assistant does with a generated answer and its
 // question: the input's first line is the question, the second the answer
 // (the model's output, outside text), the rest excerpts separated by form
-// feeds. The refusal stage, the answer checks and the law references run in
-// the three territories; the record must write as JSON when its texts are
-// valid UTF-8, and the checks' lists must keep their order.
+// feeds. The refusal stage, the answer checks, the prompt's user message,
+// the UK medicine names and the law references run in the three
+// territories; the record must write as JSON when its texts are valid
+// UTF-8, the checks' lists must keep their order and the prompt must carry
+// the question and every excerpt.
 //
 // Seeds in corpus/reponse_assistant: questions and answers of the checks'
 // own cases, in French and English.
@@ -11,6 +13,8 @@
 #include <cstdlib>
 
 #include "fuzz.h"
+#include "moteur/assistant/preparation_question.h"
+#include "moteur/assistant/production_reponse.h"
 #include "moteur/assistant/references_juridiques.h"
 #include "moteur/assistant/refus.h"
 #include "moteur/assistant/reponse.h"
@@ -41,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (n < 1 || n > passages.size()) std::abort();
         if (!std::is_sorted(v.nombres_non_sources.begin(), v.nombres_non_sources.end())) std::abort();
         const auto lois = assistant::references_juridiques(question, {t, "TX", "Travis"}, "2026-12-19");
+        // The prompt carries the question and every excerpt whole.
+        const std::string message = assistant::message_de_question(question, passages, t, std::nullopt);
+        if (message.find(question) == std::string::npos) std::abort();
+        for (const auto& p : passages)
+            if (message.find(p.texte) == std::string::npos) std::abort();
+        for (const auto& e : assistant::medicaments_britanniques(reponse))
+            if (e.cite.empty() || e.nom_royaume_uni.empty()) std::abort();
         if (!utf8) continue;
         assistant::ReponseAssistant r;
         r.question = std::string(question);

@@ -18,7 +18,8 @@
 //                    "entier": text | "brut": the whole non-streamed answer}
 //     "vecteurs": {"dimension", "inverse", "omis": [i], "index": {"i": v}}
 //                 (v replaces the item's index; "absent" removes it)
-//     "reclassement": {"omis": [i], "nuls": [i], "table": [s], "sans_results"}
+//     "reclassement": {"omis": [i], "nuls": [i], "table": [s], "sans_results",
+//                      "contient": [[text, s]]}  (s for a document holding text)
 #include <httplib.h>
 
 #include <unistd.h>
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,8 +189,15 @@ void reclassement(const json& corps, const json& d, httplib::Response& res) {
     for (std::size_t i = 0; i < documents.size(); ++i) {
         if (dans(d, "omis", i)) continue;
         json score;
+        const std::string document = documents[i].is_string() ? documents[i].get<std::string>() : "";
+        std::optional<json> contient;
+        for (const auto& regle : d.value("contient", json::array()))
+            if (!contient && regle.size() == 2 && document.find(regle[0].get<std::string>()) != std::string::npos)
+                contient = regle[1];
         if (dans(d, "nuls", i)) {
             score = nullptr;
+        } else if (contient) {
+            score = *contient;
         } else if (d.contains("table") && i < d["table"].size()) {
             score = d["table"][i];
         } else {

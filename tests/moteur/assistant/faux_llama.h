@@ -3,12 +3,18 @@
 // temporary folder.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +53,50 @@ inline fs::path dossier_llama() {
     return base / "tarvik/llama-server-v0.5.0";
 }
 
+// The fake's embedding of a text, before the client scales it to length 1: a
+// hashed bag of its words (ASCII letters and digits lower-cased, other
+// bytes above 0x7F kept), so that a library made for a test ranks as the
+// fake's questions will.
+inline std::vector<float> vecteur_du_faux(const std::string& texte, std::size_t dimension = 16) {
+    std::vector<float> v(dimension, 0.0f);
+    std::string mot;
+    for (unsigned char c : texte + " ") {
+        if (std::isalnum(c) || c >= 0x80) {
+            mot += static_cast<char>(std::tolower(c));
+        } else if (!mot.empty()) {
+            std::uint32_t h = 2166136261u;
+            for (unsigned char m : mot) h = (h ^ m) * 16777619u;
+            v[h % dimension] += 1.0f;
+            mot.clear();
+        }
+    }
+    return v;
+}
+
+// An SQL blob literal of little-endian 32-bit floats, as the index stores vectors.
+inline std::string blob_sql(const std::vector<float>& v) {
+    static const char* chiffres = "0123456789ABCDEF";
+    std::string s = "X'";
+    for (float f : v) {
+        unsigned char octets[4];
+        std::memcpy(octets, &f, 4);
+        for (unsigned char o : octets) s += {chiffres[o >> 4], chiffres[o & 15]};
+    }
+    return s + "'";
+}
+
+// Waits (2 s at most) until a child of this process that was killed can be
+// reaped, leaving it for its owner to reap: a killed process shows as a
+// zombie before its last thread is gone, and only then can waitpid take it.
+inline void attendre_fin_enfant(pid_t pid) {
+    for (int i = 0; i < 200; ++i) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 class FauxLlama {
 public:
     FauxLlama()
@@ -69,6 +119,13 @@ public:
         for (auto& e : enregistrements())
             if (e.contains("chemin")) r.push_back(e);
         return r;
+    }
+    // The pids of the servers that started, in order.
+    std::vector<pid_t> pids() const {
+        std::vector<pid_t> p;
+        for (const auto& e : enregistrements())
+            if (e.contains("pid")) p.push_back(e["pid"].get<pid_t>());
+        return p;
     }
     fs::path journal(const std::string& nom = "app-vecteurs.log") const { return dossier / "index/journaux" / nom; }
 

@@ -111,5 +111,31 @@ TEST(PreparationQuestion, Reformulation) {
               serveur.url() + "/v1/chat/completions: status code 500: plus de mémoire");
 }
 
+TEST(MedicamentsBritanniques, TheLongestNameWinsAndEachMedicineComesOnce) {
+    const struct {
+        const char* texte;
+        std::vector<std::pair<std::string, std::string>> attendu;  // cite, UK name
+    } cas[] = {
+        {"Tylenol or paracetamol?", {{"tylenol", "paracetamol"}}},
+        {"Du Spasfon Lyoc ou du spasfon", {{"spasfon lyoc", "phloroglucinol"}}},
+        {"pepto bismol then pepto", {{"pepto bismol", "bismuth subsalicylate"}}},
+        {"Penicillin V, then Benadryl", {{"penicillin v", "penicillin (phenoxymethylpenicillin / benzylpenicillin)"},
+                                         {"benadryl", "diphenhydramine"}}},
+        {"Acide acétylsalicylique et ibuprofène", {{"acide acetylsalicylique", "aspirin"}, {"ibuprofene", "ibuprofen"}}},
+        {"co-trimoxazole", {{"co trimoxazole", "co-trimoxazole"}}},
+        {"no medicine here", {}},
+    };
+    for (const auto& c : cas) {
+        std::vector<std::pair<std::string, std::string>> trouve;
+        for (const auto& e : medicaments_britanniques(c.texte)) trouve.emplace_back(e.cite, e.nom_royaume_uni);
+        EXPECT_EQ(trouve, c.attendu) << c.texte;
+    }
+    const auto benadryl = medicaments_britanniques("benadryl");
+    ASSERT_EQ(benadryl.size(), 1u);
+    EXPECT_EQ(benadryl[0].remarque, "UK products sold as Benadryl usually contain acrivastine or cetirizine, not "
+                                    "diphenhydramine; check the active ingredient on the packet.");
+    EXPECT_FALSE(medicaments_britanniques("aspirin")[0].remarque);
+}
+
 }  // namespace
 }  // namespace tarvik::assistant

@@ -31,6 +31,18 @@ TEST(Sqlite, BoundValuesRoundTripAndStayData) {
     EXPECT_FALSE(lu.pas());
 }
 
+// A secret bound without a copy: what SQLite reads is the caller's buffer,
+// so wiping that buffer leaves no copy of the secret with SQLite.
+TEST(Sqlite, TextBoundWithoutACopyIsReadFromTheCallersBuffer) {
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    std::string secret = "x'00112233'";
+    auto lu = db.preparer("SELECT ?1");
+    lu.lier_sans_copie(1, secret);
+    secret.replace(0, secret.size(), secret.size(), '0');
+    ASSERT_TRUE(lu.pas());
+    EXPECT_EQ(lu.texte(0), std::string(11, '0'));
+}
+
 TEST(Sqlite, FailuresCarryTheDatabaseText) {
     test::DossierTemporaire d;
     try {

@@ -1,0 +1,58 @@
+// The assistant's commands: `demander` asks a question and streams its
+// progress on the call's channel; `arreter_assistant` stops the servers.
+#include <mutex>
+
+#include "app/assistant/arret_serveurs.h"
+#include "app/assistant/traitement_question.h"
+#include "app/commandes/toutes.h"
+#include "moteur/assistant/fiche_textes.h"
+#include "moteur/foyer/ouverture.h"
+
+namespace tarvik::app {
+
+namespace as = assistant;
+
+void enregistrer_commandes_assistant(RegistreCommandes& registre) {
+    registre.enregistrer("demander", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto question = c.arguments.requis<std::string>("question");
+        const bool wikipedia = c.arguments.requis<bool>("wikipedia");
+        const Canal au_fil = c.canal("auFil");
+        const auto assistant = c.etat<EtatAssistant>("assistant");
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+
+        as::Territoire territoire;
+        std::optional<as::FicheFoyer> fiche;
+        {
+            const std::lock_guard verrou(foyer->verrou);
+            territoire = as::territoire_du_foyer(foyer->connexion);
+            // The loaded engine's tier is read under its own small lock: a
+            // running answer holds the engine lock for minutes, and the
+            // household's lock is held here.
+            const auto charge = serveurs_charges(*assistant);
+            [[maybe_unused]] const as::Palier palier =
+                charge ? charge->palier : choisir_palier(*assistant).palier;
+            // The household sheet goes here, built under the household's
+            // lock within the tier's byte limit (complet 3,600, leger 2,000,
+            // minimal 1,200; none in extraits-seuls). Until it is, `fiche`
+            // stays empty and questions go without it.
+        }
+
+        // A closed channel only loses the progress: the answer still comes.
+        const as::EnvoiMessage envoi = [au_fil](const as::MessageAuFil& message) {
+            try {
+                (void)au_fil.envoyer(nlohmann::json(as::en_json(message)));
+            } catch (const std::exception&) {
+            }
+        };
+        return as::en_json(traiter_question(*assistant, question, territoire, wikipedia, fiche, envoi));
+    });
+
+    // Waits for a running answer: run as a task, so that no thread that
+    // delivers commands waits with it.
+    registre.enregistrer("arreter_assistant", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        arreter_serveur_modele(*c.etat<EtatAssistant>("assistant"));
+        return nlohmann::json(nullptr);
+    });
+}
+
+}  // namespace tarvik::app
