@@ -1,10 +1,12 @@
 // The assistant's commands: `demander` asks a question and streams its
 // progress on the call's channel; `arreter_assistant` stops the servers.
+#include <iostream>
 #include <mutex>
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/assistant/traitement_question.h"
 #include "app/commandes/toutes.h"
+#include "moteur/assistant/fiche_foyer.h"
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/foyer/ouverture.h"
 
@@ -29,12 +31,10 @@ void enregistrer_commandes_assistant(RegistreCommandes& registre) {
             // running answer holds the engine lock for minutes, and the
             // household's lock is held here.
             const auto charge = serveurs_charges(*assistant);
-            [[maybe_unused]] const as::Palier palier =
-                charge ? charge->palier : choisir_palier(*assistant).palier;
-            // The household sheet goes here, built under the household's
-            // lock within the tier's byte limit (complet 3,600, leger 2,000,
-            // minimal 1,200; none in extraits-seuls). Until it is, `fiche`
-            // stays empty and questions go without it.
+            const as::Palier palier = charge ? charge->palier : choisir_palier(*assistant).palier;
+            // A sheet that cannot be built is told on standard error; the
+            // question goes on without it.
+            fiche = as::fiche_pour_question(foyer->connexion, question, palier, std::cerr);
         }
 
         // A closed channel only loses the progress: the answer still comes.

@@ -20,6 +20,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_reactions(registre);
     enregistrer_commandes_sacs(registre);
     enregistrer_commandes_objets(registre);
+    enregistrer_commandes_fiche_foyer(registre);
     enregistrer_commandes_inventaire(registre);
     enregistrer_commandes_cave(registre);
     enregistrer_commandes_stocks(registre);

@@ -26,6 +26,7 @@ void enregistrer_commandes_crise(RegistreCommandes& registre);
 void enregistrer_commandes_reactions(RegistreCommandes& registre);
 void enregistrer_commandes_sacs(RegistreCommandes& registre);
 void enregistrer_commandes_objets(RegistreCommandes& registre);
+void enregistrer_commandes_fiche_foyer(RegistreCommandes& registre);
 void enregistrer_commandes_inventaire(RegistreCommandes& registre);
 void enregistrer_commandes_cave(RegistreCommandes& registre);
 void enregistrer_commandes_stocks(RegistreCommandes& registre);

@@ -3,6 +3,7 @@
 #include "moteur/assistant/fiche_papiers_carnet.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "moteur/carnet/carnet.h"
 #include "moteur/commun/texte.h"
@@ -15,6 +16,15 @@ namespace {
 std::size_t moins(std::size_t a, std::size_t b) { return a > b ? a - b : 0; }
 
 }  // namespace
+
+ContexteFiche contexte_fiche(foyer::Territoire territoire, const Horloge& horloge) {
+    const auto date = date_du_jour_utc(horloge);
+    std::int64_t annee = 0;
+    const auto fin = date.data() + std::min<std::size_t>(4, date.size());
+    if (std::from_chars(date.data(), fin, annee).ptr != fin) annee = 0;
+    return {std::max<std::int64_t>(0, horloge.maintenant_ms() / 86'400'000), annee, territoire,
+            territoire != foyer::Territoire::france};
+}
 
 std::string_view separateur_fiche(bool anglais) { return anglais ? ": " : " : "; }
 

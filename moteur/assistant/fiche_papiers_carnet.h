@@ -14,6 +14,7 @@
 
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/base/sqlite.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/papiers.h"
 #include "moteur/foyer/reglages.h"
@@ -27,6 +28,9 @@ struct ContexteFiche {
     foyer::Territoire territoire = foyer::Territoire::france;
     bool anglais = false;  // every French/English choice of the sheet follows it
 };
+
+// Today from `horloge` (day 0 and 1970 before 1970), and `anglais` outside France.
+ContexteFiche contexte_fiche(foyer::Territoire territoire, const Horloge& horloge);
 
 // What the question seems to be about, in the order the sheet reads them.
 struct DrapeauxQuestion {

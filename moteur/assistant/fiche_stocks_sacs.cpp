@@ -9,19 +9,10 @@
 #include "moteur/foyer/sac_membre.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/services_foyer.h"
-#include "moteur/preparation/formulation.h"
 
 namespace tarvik::assistant {
 
 namespace {
-
-// A stock kept because it is above 0 must not read "0": 0.04 L stays 0.04 L.
-std::string quantite_stock(bool anglais, double quantite) {
-    auto texte = nombre_court(anglais, quantite);
-    if (texte == "0" && quantite > 0)
-        texte = anglais ? preparation::nombre_court(quantite) : preparation::nombre_court_virgule(quantite);
-    return texte;
-}
 
 std::string ligne_article(const calculs::Ressource& a, std::int64_t aujourd_hui, bool anglais) {
     std::string ligne = "- " + libelle_categorie_stock(anglais, a.categorie) + " — " + a.nom +

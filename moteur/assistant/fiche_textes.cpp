@@ -9,6 +9,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
+#include "moteur/preparation/formulation.h"
 #include "moteur/preparation/reactions.h"
 
 namespace tarvik::assistant {
@@ -105,6 +106,13 @@ std::string nombre_court(bool anglais, double nombre) {
     if (!anglais)
         for (char& c : texte)
             if (c == '.') c = ',';
+    return texte;
+}
+
+std::string quantite_stock(bool anglais, double quantite) {
+    auto texte = nombre_court(anglais, quantite);
+    if (texte == "0" && quantite > 0)
+        texte = anglais ? preparation::nombre_court(quantite) : preparation::nombre_court_virgule(quantite);
     return texte;
 }
 

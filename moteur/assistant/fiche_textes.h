@@ -66,4 +66,8 @@ std::string texte_court(std::string_view texte);
 // comma in French. Throws for a number that is not finite.
 std::string nombre_court(bool anglais, double nombre);
 
+// `nombre_court`, except that a quantity above 0 never reads "0": 0.04 L
+// stays "0,04" / "0.04", since it is kept because it is above 0.
+std::string quantite_stock(bool anglais, double quantite);
+
 }  // namespace tarvik::assistant

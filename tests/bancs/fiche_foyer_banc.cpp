@@ -2,19 +2,24 @@
 // objects (half in the main home, so counted as supplies), 1,000 stock
 // articles, 300 map elements, a family plan, go-bags, 200 papers, 400 tasks
 // and 10,000 logbook rows; then the sheet written within the largest tier's
-// budget. The peer is the sqlcipher shell running the SELECTs the sections
-// ran, recorded with their bound values on the first pass:
-// fiche_foyer_shell.sh reads the file and the statements this bench leaves
-// at TARVIK_BANC_FICHE (default /tmp/tarvik-banc-fiche.sqlite, and .sql).
+// budget; and the whole assembly for a question that sets every flag, the
+// time the household lock is held. The peer is the sqlcipher shell running
+// the SELECTs each bench ran, recorded with their bound values on its first
+// pass: fiche_foyer_shell.sh reads the file and the statements left at
+// TARVIK_BANC_FICHE (default /tmp/tarvik-banc-fiche.sqlite, with .sql and
+// .assemblage.sql).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "moteur/assistant/fiche_foyer.h"
 #include "moteur/assistant/fiche_lieux_carte.h"
 #include "moteur/assistant/fiche_membres_lieux.h"
 #include "moteur/assistant/fiche_papiers_carnet.h"
@@ -185,18 +190,18 @@ int noter(unsigned, void* contexte, void* instruction, void*) {
 }
 
 // The statements of one pass, for the shell to run on the same file.
-void ecrire_instructions(Connexion& c) {
+void ecrire_instructions(Connexion& c, const std::function<void()>& passe, const std::string& suffixe) {
     std::vector<std::string> lignes;
     sqlite3_trace_v2(c.get(), SQLITE_TRACE_STMT, noter, &lignes);
-    toutes_les_sections(c);
+    passe();
     sqlite3_trace_v2(c.get(), 0, nullptr, nullptr);
-    std::ofstream sortie(chemin_base().string() + ".sql");
+    std::ofstream sortie(chemin_base().string() + suffixe);
     for (const auto& l : lignes) sortie << l << ";\n";
 }
 
 void BM_sections_fiche(benchmark::State& state) {
     auto& c = foyer_rempli();
-    ecrire_instructions(c);
+    ecrire_instructions(c, [&] { toutes_les_sections(c); }, ".sql");
     std::size_t octets = 0;
     for (auto _ : state) {
         const auto fiche = toutes_les_sections(c);
@@ -206,5 +211,33 @@ void BM_sections_fiche(benchmark::State& state) {
     state.counters["octets"] = static_cast<double>(octets);
 }
 BENCHMARK(BM_sections_fiche)->Unit(benchmark::kMillisecond);
+
+// A question that sets all sixteen flags, so every section is built.
+constexpr const char* question_complete =
+    "Où sont mes médicaments, le stock d'eau et de nourriture, le savon, les piles, les outils, les graines, "
+    "le sac, la maison, les contacts, la check-list, les papiers et le carnet ?";
+
+// The whole assembly as the question command runs it: the time the
+// household lock is held.
+void BM_fiche_foyer_sous_verrou(benchmark::State& state) {
+    auto& c = foyer_rempli();
+    const auto d = assistant::drapeaux_question(question_complete);
+    if (!(d.sante && d.stock && d.eau && d.nourriture && d.hygiene && d.energie && d.outils && d.semences && d.sac &&
+          d.lieux && d.ou && d.retrouver && d.contacts && d.preparation && d.papiers && d.carnet)) {
+        state.SkipWithError("the question leaves a flag unset");
+        return;
+    }
+    ecrire_instructions(c, [&] { assistant::fiche_foyer(c, question_complete, 3600); }, ".assemblage.sql");
+    std::mutex verrou_foyer;
+    std::size_t octets = 0;
+    for (auto _ : state) {
+        std::lock_guard verrou(verrou_foyer);
+        const auto fiche = assistant::fiche_foyer(c, question_complete, 3600);
+        octets = fiche ? fiche->passage.texte.size() : 0;
+        benchmark::DoNotOptimize(fiche);
+    }
+    state.counters["octets"] = static_cast<double>(octets);
+}
+BENCHMARK(BM_fiche_foyer_sous_verrou)->Unit(benchmark::kMillisecond);
 
 }  // namespace
