@@ -18,6 +18,7 @@
 
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/bibliotheque/recherche.h"
+#include "tests/bancs/passages_banc.h"
 #include "tests/kit/vecteurs_aleatoires.h"
 
 extern char** environ;
@@ -73,12 +74,7 @@ void BM_numpy_produit_et_argpartition_200000x1024(benchmark::State& etat) {
 }
 BENCHMARK(BM_numpy_produit_et_argpartition_200000x1024)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-constexpr const char* mots_banc[] = {"eau",     "potable", "citerne", "filtre",  "réserve", "bouillir", "radio",
-                                     "piles",   "lampe",   "trousse", "secours", "abri",    "froid",    "chaleur",
-                                     "famille", "voisin",  "route",   "carte",   "boussole", "couverture"};
-
-// 50,000 passages of 60 words drawn from a vocabulary of 2,000 plus the
-// words above, written once into a plain index.
+// 50,000 passages written once into a plain index.
 const fs::path& index_banc() {
     static const fs::path chemin = [] {
         const fs::path c = fs::temp_directory_path() / "tarvik-banc-bibliotheque" / "pelmun.sqlite";
@@ -89,12 +85,7 @@ const fs::path& index_banc() {
         auto fts = connexion.preparer("INSERT INTO passages_fts (rowid, texte) VALUES (?1, ?2)");
         std::uint64_t n = 0;
         for (std::int64_t id = 1; id <= 50000; ++id) {
-            std::string texte;
-            for (int m = 0; m < 60; ++m) {
-                const auto r = static_cast<std::uint64_t>((tarvik::test::valeur_aleatoire(n++) + 0.5f) * 2100);
-                texte += r < 20 ? std::string(mots_banc[r]) : "mot" + std::to_string(r);
-                texte += ' ';
-            }
+            const std::string texte = tarvik::test::texte_de_banc(n);
             passage.reinitialiser();
             passage.lier(1, id).lier(2, texte).pas();
             fts.reinitialiser();
