@@ -3,7 +3,8 @@
 // serves the embedded interface exactly as the window gets it (same table,
 // same content-security policy), answers POST /ipc/<name> through the real
 // dispatcher, permissions and lock, and keeps the program's events for
-// GET /evenements?depuis=N. A test tool: never installed, never part of the
+// GET /evenements?depuis=N, with the messages of the commands' streaming
+// channels among them. A test tool: never installed, never part of the
 // program.
 //
 //   tarvik-serveur-essai --racine DIR
@@ -37,14 +38,19 @@ namespace {
 
 using outils::Attente;
 
-// Events as the pages would receive them, numbered from 1.
+// Events and channel messages as the pages would receive them, in one
+// list numbered from 1, so that a page sees them in the order they came.
 class PontEssai final : public PontInterface {
 public:
     void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex_);
         evenements_.push_back({{"numero", evenements_.size() + 1}, {"event", evenement}, {"payload", charge}});
     }
-    bool envoyer_canal(std::uint64_t, const nlohmann::json&) override { return false; }
+    bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
+        std::lock_guard v(mutex_);
+        evenements_.push_back({{"numero", evenements_.size() + 1}, {"canal", canal}, {"message", message}});
+        return true;
+    }
     nlohmann::json depuis(std::size_t numero) {
         std::lock_guard v(mutex_);
         nlohmann::json liste = nlohmann::json::array();

@@ -1,9 +1,10 @@
 // The browser tests' stand-in for the shell's bridge (app/plateforme/pont.js):
 // the same window.tarvik, posting to the test server's /ipc/<name> and
-// polling its /evenements. Placed by the tests before the page's scripts.
+// polling its /evenements for events and channel messages. Placed by the tests before the page's scripts.
 (() => {
   "use strict";
   const ecouteurs = new Map();  // id -> [event, handler]
+  const canaux = new Map();     // channel id -> handler
   let prochain = 1;
   let vus = 0;
 
@@ -25,6 +26,11 @@
       const liste = await (await fetch("/evenements?depuis=" + vus)).json();
       for (const e of liste) {
         vus = e.numero;
+        if (e.canal !== undefined) {
+          const gestionnaire = canaux.get(e.canal);
+          if (gestionnaire) gestionnaire(e.message);
+          continue;
+        }
         for (const [id, [nom, gestionnaire]] of ecouteurs)
           if (nom === e.event) gestionnaire({ event: e.event, id, payload: e.payload });
       }
@@ -32,7 +38,12 @@
       // the server is gone: the test is over
     }
   }
-  setInterval(relever, 250);
+  // One poll at a time, so that nothing is handed twice; quicker while a
+  // channel is open, so that a streamed answer shows in pieces.
+  (async function boucle() {
+    await relever();
+    setTimeout(boucle, canaux.size > 0 ? 80 : 250);
+  })();
 
   async function listen(evenement, gestionnaire) {
     const id = prochain++;
@@ -42,7 +53,8 @@
 
   function canal(gestionnaire) {
     const id = prochain++;
-    return { id, fermer: () => {}, toJSON: () => id, gestionnaire };
+    canaux.set(id, gestionnaire);
+    return { id, fermer: () => canaux.delete(id), toJSON: () => id };
   }
 
   Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal }) });

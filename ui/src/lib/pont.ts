@@ -1402,6 +1402,7 @@ export class ErreurCommande extends Error {
 interface PontNatif {
   invoke(nom: string, args: unknown, options?: { headers?: Record<string, string> }): Promise<unknown>;
   listen(evenement: string, gestionnaire: (e: { payload: unknown }) => void): Promise<() => Promise<unknown>>;
+  canal(gestionnaire: (message: unknown) => void): { id: number; fermer(): void };
 }
 
 function pont(): PontNatif | undefined {
@@ -1464,6 +1465,20 @@ export async function listen<T>(evenement: string, gestionnaire: (charge: T) => 
   if (!p) return () => {};
   const arreter = await p.listen(evenement, (e) => gestionnaire(e.payload as T));
   return () => void arreter();
+}
+
+// A streaming channel for one call: its id goes in the command's arguments
+// (`auFil`), its messages reach `gestionnaire` in order until it is closed.
+export interface Canal {
+  id: number;
+  fermer(): void;
+}
+
+export function ouvrirCanal<T>(gestionnaire: (message: T) => void): Canal {
+  const p = pont();
+  if (!p) return { id: 0, fermer: () => {} };
+  const c = p.canal((m) => gestionnaire(m as T));
+  return { id: c.id, fermer: () => c.fermer() };
 }
 
 // The sentence to show for a failure of any kind.
