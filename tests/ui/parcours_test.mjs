@@ -23,8 +23,11 @@ const { chromium } = requis("playwright-core");
 const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
+// The language-model server the core starts is the fake of tests/fakes,
+// driven by the scenario file a step writes (scenarioLlama).
+const fauxLlama = process.env.TARVIK_FAUX_LLAMA;
 const captures = process.env.TARVIK_CAPTURES;
-assert.ok(serveurEssai && captures, "TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES must be set");
+assert.ok(serveurEssai && captures && fauxLlama, "TARVIK_SERVEUR_ESSAI, TARVIK_CAPTURES and TARVIK_FAUX_LLAMA must be set");
 
 const CODE = "cheval agrafe 42";
 const CONTRAINTE = "piano-rouge-77";
@@ -38,7 +41,14 @@ const erreursPage = [];
 async function demarrerServeur() {
   serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")], {
     stdio: ["pipe", "pipe", "inherit"],
-    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison") },
+    env: {
+      ...process.env,
+      ASAN_OPTIONS: "detect_leaks=0",
+      HOME: join(dossier, "maison"),
+      PELMUN_LLAMA_SERVER: fauxLlama,
+      FAKE_LLAMA_SCENARIO: join(dossier, "scenario-llama.json"),
+      FAKE_LLAMA_RECORD: join(dossier, "requetes-llama.jsonl"),
+    },
   });
   origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
 }
@@ -55,6 +65,12 @@ function portAnnonce(processus, nom) {
     processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
     setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
   });
+}
+
+// What the fake language-model server answers from now on (its options are
+// listed at the top of tests/fakes/llama-server/llama_server.cpp).
+function scenarioLlama(scenario) {
+  writeFileSync(join(dossier, "scenario-llama.json"), JSON.stringify(scenario));
 }
 
 async function arreterServeur() {
