@@ -1094,14 +1094,30 @@ test("preparation review: findings by level and theme, one followed to its page,
   // By name: once findings show, lists labelled "… — Le lieu" match the label too.
   await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Lyon" });
   await page.getByRole("heading", { name: /^Constats \(\d+\)$/ }).waitFor();
-  // Levels come most important first, each split by theme.
-  const niveaux = await page.locator("[data-groupe-niveau]").evaluateAll((l) => l.map((e) => e.dataset.groupeNiveau));
+  // Findings come in the shared list, grouped by level, most important first.
+  const groupesNiveau = () =>
+    page.locator('[id^="constats-groupe-"]').evaluateAll((l) => l.map((e) => e.id.slice("constats-groupe-".length)));
+  const niveaux = await groupesNiveau();
   assert.ok(niveaux.length > 0, "the review has findings");
   assert.deepEqual(niveaux, ["prioritaire", "conseille", "info"].filter((n) => niveaux.includes(n)));
   for (const groupe of await page.locator(".carte ul[aria-label]").filter({ has: page.locator("[data-remarque]") }).all()) {
     const liste = await groupe.locator("[data-niveau]").evaluateAll((l) => l.map((e) => e.dataset.niveau));
     assert.equal(new Set(liste).size, 1, "one level per group");
   }
+  // Filtered to one level, searched by a word of a finding, grouped by theme.
+  const tous = await page.locator("[data-remarque]").count();
+  await page.locator('select[name="constats-niveau"]').selectOption(niveaux[0]);
+  assert.deepEqual(await groupesNiveau(), [niveaux[0]]);
+  const premier = (await page.locator("[data-remarque] > div > span:nth-child(2)").first().innerText()).split(/\s+/).find((m) => m.length > 5);
+  await page.locator('input[name="constats-recherche"]').fill(premier);
+  const trouves = await page.locator("[data-remarque]").count();
+  assert.ok(trouves >= 1 && trouves <= tous);
+  await page.locator('select[name="constats-groupes"]').selectOption("theme");
+  for (const id of await groupesNiveau()) assert.ok(["lieu", "foyer", "stocks"].includes(id), id);
+  await page.locator('input[name="constats-recherche"]').fill("");
+  await page.locator('select[name="constats-niveau"]').selectOption("");
+  await page.locator('select[name="constats-groupes"]').selectOption("niveau");
+  assert.equal(await page.locator("[data-remarque]").count(), tous);
   // The place has no position: the dwelling analysis says so.
   await page.locator('[data-analyse="inondation"]').filter({ hasText: "Non connu" }).waitFor();
 
