@@ -95,6 +95,14 @@ int main(int argc, char** argv) {
     const ContexteApplication contexte = construire_contexte_application();
 
     httplib::Server serveur;
+    // The window's schemes send every answer as it is; httplib would compress
+    // for the browser, brotli at its slowest level taking seconds a megabyte,
+    // and every timing here would measure that. The request is the server's
+    // own object, handed on as const.
+    serveur.set_pre_routing_handler([](const httplib::Request& r, httplib::Response&) {
+        const_cast<httplib::Headers&>(r.headers).erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     std::string origine;  // http://127.0.0.1:<port>, known once bound
     // Only the served page may call: a page of another origin is refused.
     auto origine_admise = [&](const httplib::Request& r) {
