@@ -84,6 +84,20 @@ std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
     // The tenth byte must end a character: the next one may not continue it.
     if (texte.size() > 10 && (static_cast<unsigned char>(texte[10]) & 0xC0) == 0x80) return std::nullopt;
     const std::string_view jour_texte = texte.substr(0, 10);
+    // Nearly every stored day is written "AAAA-MM-JJ" in digits: read it
+    // straight, as the pieces below would.
+    const auto chiffre = [&](std::size_t i) { return jour_texte[i] >= '0' && jour_texte[i] <= '9'; };
+    if (jour_texte[4] == '-' && jour_texte[7] == '-' && chiffre(0) && chiffre(1) && chiffre(2) && chiffre(3) &&
+        chiffre(5) && chiffre(6) && chiffre(8) && chiffre(9)) {
+        const auto nombre = [&](std::size_t debut, std::size_t n) {
+            std::int64_t v = 0;
+            for (std::size_t k = debut; k < debut + n; ++k) v = v * 10 + (jour_texte[k] - '0');
+            return v;
+        };
+        const auto annee = nombre(0, 4), mois = nombre(5, 2), jour = nombre(8, 2);
+        if (mois < 1 || mois > 12 || jour < 1 || jour > 31) return std::nullopt;
+        return jours_depuis_civil(annee, mois, jour);
+    }
     // The first three pieces between dashes; fewer than three read as no day.
     std::string_view pieces[3];
     std::size_t debut = 0;

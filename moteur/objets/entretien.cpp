@@ -43,14 +43,17 @@ const std::optional<std::string>& plus_tard(const std::optional<std::string>& a,
     return *a < *b ? b : a;
 }
 
-EcheanceEntretien echeance_de_l_objet(const Objet& objet, std::string geste) {
-    EcheanceEntretien e;
+// A new item of the object at the end of `items`, built in place: a large
+// plan would move each one once more.
+EcheanceEntretien& echeance_de_l_objet(std::vector<EcheanceEntretien>& items, const Objet& objet,
+                                       std::string_view geste) {
+    auto& e = items.emplace_back();
     e.habitation_id = objet.habitation_id;
     e.objet_id = objet.id;
     e.genre = objet.genre;
     e.nom = objet.nom;
     e.piece_uid = objet.piece_uid;
-    e.geste = std::move(geste);
+    e.geste = geste;
     return e;
 }
 
@@ -310,7 +313,7 @@ void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_
         const auto principal = intervalle_du_genre(*fiche);
         for (const auto& g : fiche->gestes) {
             if (g.geste == CodeGeste::peremption) continue;
-            auto e = echeance_de_l_objet(objet, std::string(texte_du_geste(g.geste)));
+            auto& e = echeance_de_l_objet(items, objet, texte_du_geste(g.geste));
             const auto dernier = dernier_du_geste(derniers, e.geste);
             e.mois = g.mois;
             e.fiche = g.fiche;
@@ -328,7 +331,6 @@ void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_
                 e.prochain_le = echeance_depuis(e.dernier_le, base, *e.mois);
             }
             e.jours = jours_jusqua(e.prochain_le, aujourdhui);
-            items.push_back(std::move(e));
         }
         if (objet.genre == "voiture") {
             regle_controle_technique(connexion, objet, items, aujourdhui);
@@ -336,21 +338,19 @@ void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_
         }
     } else if (!fiche && objet.id && objet.entretien_mois) {
         // A free object's own interval is its only upkeep: it must still fall due.
-        auto e = echeance_de_l_objet(objet, "verifier");
+        auto& e = echeance_de_l_objet(items, objet, "verifier");
         e.mois = *objet.entretien_mois;
         e.choisi = true;
         e.dernier_le = plus_tard(dernier_du_geste(derniers, "verifier"), objet.entretien_le);
         e.prochain_le = echeance_depuis(e.dernier_le, base, *e.mois);
         e.jours = jours_jusqua(e.prochain_le, aujourdhui);
-        items.push_back(std::move(e));
     }
     const auto& peremption = objet.peremption ? objet.peremption : objet.peremption_estimee;
     if (peremption) {
-        auto e = echeance_de_l_objet(objet, "peremption");
+        auto& e = echeance_de_l_objet(items, objet, "peremption");
         e.prochain_le = peremption;
         e.jours = jours_jusqua(peremption, aujourdhui);
         e.estimee = !objet.peremption;
-        items.push_back(std::move(e));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "moteur/foyer/reglages.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "moteur/foyer/ouverture.h"
@@ -64,6 +66,27 @@ TEST(ReglagesFoyer, DayTextsReadAsDayNumbersLikeSqlite) {
         EXPECT_EQ(lire_date_iso(refuse), std::nullopt) << refuse;
     EXPECT_EQ(lire_date_iso("2024-01-01\xc3\xa9"), lire_date_iso("2024-01-01"));  // a whole character follows
     EXPECT_EQ(lire_date_iso("2024-01-0\xc3\xa9x"), std::nullopt);                 // the tenth byte splits one
+}
+
+// Every digit-written day, a month or day out of range included, reads as
+// SQLite reads it, or as no day.
+TEST(ReglagesFoyer, EveryDigitWrittenDayReadsAsSqliteReadsIt) {
+    auto c = ouvrir_base_foyer();
+    auto sqlite = c.preparer("SELECT CAST(julianday(date(?1, '+0 days')) - 2440587.5 AS INTEGER)");
+    char texte[11];
+    for (int annee : {0, 1, 399, 400, 1600, 1899, 1900, 1969, 1970, 2000, 2023, 2024, 2100, 9999})
+        for (int mois = 0; mois <= 13; ++mois)
+            for (int jour = 0; jour <= 32; ++jour) {
+                std::snprintf(texte, sizeof texte, "%04d-%02d-%02d", annee, mois, jour);
+                std::optional<std::int64_t> attendu;
+                if (mois >= 1 && mois <= 12 && jour >= 1 && jour <= 31) {
+                    sqlite.reinitialiser();
+                    sqlite.lier(1, std::string_view(texte)).pas();
+                    attendu = sqlite.entier(0);
+                }
+                EXPECT_EQ(lire_date_iso(texte), attendu) << texte;
+                EXPECT_EQ(lire_date_iso(std::string(texte) + "T08:00:00Z"), attendu) << texte;
+            }
 }
 
 TEST(ReglagesFoyer, SecureDeleteOverwritesAndIsSwitchedOffAfterAFailure) {
