@@ -52,6 +52,9 @@ export interface Cible {
   habitationId?: number;
   scenario?: string;
   champ?: "position";
+  // A library passage read around itself, or an encyclopaedia article.
+  passage?: { document: string; id: number };
+  article?: { fichier: string; chemin: string };
 }
 
 // Where a notification item or a reminder leads. The core names the pages
