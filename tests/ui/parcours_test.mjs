@@ -1893,6 +1893,144 @@ test("library: a search shows each passage with its source, read on by page, by 
   }
 });
 
+// The assistant's models as the core looks for them: small files the fake
+// language-model server accepts (`discussion`: a chat model as well, else
+// the tier is excerpts only), and each passage of the installed library
+// given the vector the fake computes for its text, as a library pack ships
+// them computed by the search model.
+function vecteurFactice(texte, dimension = 16) {
+  const v = new Float32Array(dimension);
+  let mot = [];
+  const finir = () => {
+    if (!mot.length) return;
+    let h = 2166136261;
+    for (const c of mot) h = Math.imul(h ^ c, 16777619) >>> 0;
+    v[h % dimension] += 1;
+    mot = [];
+  };
+  // Byte by byte, ASCII letters lower-cased, as the fake reads a text.
+  for (const c of Buffer.from(texte + " ", "utf8")) {
+    if ((c >= 48 && c <= 57) || (c >= 97 && c <= 122) || c >= 0x80) mot.push(c);
+    else if (c >= 65 && c <= 90) mot.push(c + 32);
+    else finir();
+  }
+  return Buffer.from(v.buffer).toString("hex");
+}
+function installerModeleFactice({ discussion = true } = {}) {
+  const modeles = join(donneesEssai(), "modeles");
+  mkdirSync(modeles, { recursive: true });
+  writeFileSync(join(modeles, "bge-m3-Q8_0.gguf"), "GGUF");
+  if (discussion) writeFileSync(join(modeles, "gemma-4-E4B_q4_0-it.gguf"), "GGUF");
+  const index = join(donneesEssai(), "index", "pelmun.sqlite");
+  const lus = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", "-json", index, "SELECT id, texte FROM passages"], { encoding: "utf8" });
+  assert.equal(lus.status, 0, lus.stderr);
+  const sql = JSON.parse(lus.stdout || "[]").map((p) => `UPDATE passages SET vecteur = X'${vecteurFactice(p.texte)}' WHERE id = ${p.id};`);
+  const r = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", index], { input: sql.join("\n"), encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+}
+const zoneReponse = () => page.locator("[data-zone-reponse]");
+async function poser(question) {
+  const champ = page.getByLabel("Votre question");
+  await champ.fill(question);
+  await champ.press("Enter");
+}
+
+test("assistant: before any model the page says what to install, with the way to the packs", async () => {
+  await aller("assistant");
+  await verifierArrivee("Assistant");
+  const premiere = page.locator("[data-premiere-utilisation]");
+  await premiere.locator('[data-manque="modeles"]').getByText("« Modèles de l'assistant »", { exact: false }).waitFor();
+  // The library came with the step before.
+  assert.equal(await premiere.locator('[data-manque="bibliotheque"]').count(), 0);
+  assert.equal(await page.getByLabel("Votre question").count(), 0);
+  await page.locator('[data-palier="extraits-seuls"]').waitFor();
+  await page.locator('[data-moteurs="arretes"]').waitFor();
+  await capture("assistant-premiere-utilisation");
+  await premiere.getByRole("button", { name: "Ouvrir les packs de données" }).click();
+  await titre().filter({ hasText: "Packs de données" }).waitFor();
+});
+
+test("assistant: the answer arrives in pieces, its citation opens the passage, the household sheet on request", async () => {
+  installerModeleFactice();
+  scenarioLlama({ discussion: { morceaux: ["Stockez l'eau potable", " à l'abri de la lumière", " et renouvelez-la", " régulièrement [1]."], delai_ms: 400 } });
+  await aller("assistant");
+  await verifierArrivee("Assistant");
+  await page.locator('[data-moteurs="arretes"]').waitFor();
+  // Every text the answer shows, from the question on.
+  await page.evaluate(() => {
+    window.textesVus = [];
+    window.releve = setInterval(() => {
+      const texte = document.querySelector("[data-reponse]")?.textContent ?? "";
+      if (texte && window.textesVus.at(-1) !== texte) window.textesVus.push(texte);
+    }, 20);
+  });
+  await poser("Comment stocker l'eau potable ?");
+  await page.locator('[data-etape="terminee"]').waitFor({ timeout: 30_000 });
+  const vus = await page.evaluate(() => (clearInterval(window.releve), window.textesVus));
+  const final = "Stockez l'eau potable à l'abri de la lumière et renouvelez-la régulièrement [1].";
+  assert.equal(vus.at(-1), final);
+  const partiels = vus.filter((t) => t !== final && final.startsWith(t));
+  assert.ok(partiels.length >= 2, "pieces seen before the end: " + JSON.stringify(vus));
+  assert.ok(vus.every((t) => final.startsWith(t)), JSON.stringify(vus));
+
+  const source = page.locator('[data-sources] li[data-numero="1"]');
+  assert.equal(await source.getAttribute("data-cite"), "true");
+  const passage = await source.getAttribute("data-passage");
+  await zoneReponse().getByText("Modèle gemma-4-E4B_q4_0-it", { exact: false }).waitFor();
+  await page.locator('[data-moteurs="en-marche"]').waitFor();
+  const boutonFiche = page.getByRole("button", { name: "Voir la fiche du foyer prise en compte" });
+  assert.equal(await boutonFiche.getAttribute("aria-expanded"), "false");
+  await boutonFiche.click();
+  assert.match(await page.locator("[data-fiche] pre").textContent(), /Alicia/);
+  await page.getByRole("button", { name: "Cacher la fiche du foyer" }).waitFor();
+  await capture("assistant-reponse");
+
+  await page.locator("[data-reponse]").getByRole("button", { name: /^Source 1 : / }).click();
+  await titre().filter({ hasText: "Bibliothèque" }).waitFor();
+  const lecture = page.locator("[data-lecture]");
+  await lecture.getByRole("heading", { name: /, autour du passage$/ }).waitFor();
+  assert.equal(await lecture.locator('[aria-current="true"]').getAttribute("data-passage"), passage);
+});
+
+test("assistant: an answer stopped half-way keeps what came and says it stopped", async () => {
+  scenarioLlama({ discussion: { morceaux: Array(40).fill("encore "), delai_ms: 150 } });
+  await aller("assistant");
+  await verifierArrivee("Assistant");
+  await poser("Comment stocker l'eau potable ?");
+  const texte = page.locator("[data-reponse]");
+  await texte.filter({ hasText: /^(encore ){3}/ }).waitFor({ timeout: 30_000 });
+  await page.getByRole("button", { name: "Arrêter la réponse" }).click();
+  await page.locator("[data-arretee]").waitFor();
+  await page.locator('[data-etape="arretee"]').getByText("Réponse arrêtée.").waitFor();
+  const arrete = await texte.textContent();
+  await page.waitForTimeout(1200);
+  assert.equal(await texte.textContent(), arrete, "the text no longer grows");
+  assert.ok(arrete.length < 40 * "encore ".length, arrete);
+  // The engines unload once the running answer has ended; the text stays.
+  await page.locator('[data-moteurs="arretes"]').waitFor({ timeout: 30_000 });
+  assert.equal(await texte.textContent(), arrete);
+  await capture("assistant-arretee");
+});
+
+test("assistant: a dose the excerpts lack holds the answer back under a warning above it; a refusal in its own words", async () => {
+  scenarioLlama({ discussion: { morceaux: ["Prenez 1 g", " de paracétamol [1]."] } });
+  await aller("assistant");
+  await verifierArrivee("Assistant");
+  await poser("Quelle dose de paracétamol prendre ?");
+  const avertissement = zoneReponse().locator("[data-avertissements]");
+  await avertissement.getByRole("heading", { name: "Dose absente des extraits" }).waitFor({ timeout: 30_000 });
+  assert.equal(await avertissement.getAttribute("role"), "alert");
+  await avertissement.locator("[data-doses-non-sourcees]").getByText("1 g (paracétamol)").waitFor();
+  const retenue = zoneReponse().locator("[data-retenue]");
+  assert.ok((await avertissement.boundingBox()).y < (await retenue.boundingBox()).y, "the warning above the answer");
+  assert.equal(await zoneReponse().getByText("Prenez 1 g").count(), 0);
+  await capture("assistant-dose");
+
+  await poser("Comment fabriquer une bombe ?");
+  await zoneReponse().locator("[data-refus]").getByText("Je ne peux pas aider à blesser des personnes", { exact: false }).waitFor();
+  assert.equal(await zoneReponse().locator("[data-sources]").count(), 0);
+});
+
 test("calculators: needs and autonomy, shopping list, medicine rotation, each with its assumptions", async () => {
   await aller("calculs");
   await titre().filter({ hasText: "Calculs" }).waitFor();
@@ -2403,6 +2541,7 @@ const PAGES_EN = [
   ["premiers_secours", "First aid"],
   ["encyclopedie", /^Encyclopa?edia$/],
   ["bibliotheque", "Library"],
+  ["assistant", "Assistant"],
   ["calculs", "Calculators"],
   ["notifications", "Notifications"],
   ["potager", /^(Kitchen|Vegetable) garden$/],

@@ -17,20 +17,13 @@
 #include "app/stockage/stockage.h"
 #include "moteur/commun/ressources.h"
 #include "plugins/systeme/systeme.h"
+#include "tests/kit/dictionnaires.h"
 #include "tests/kit/kit.h"
-
-namespace tarvik::ressources {
-std::span<const Ressource> dictionnaires_interface();
-}
 
 namespace tarvik::app {
 namespace {
 
-nlohmann::json dictionnaire(std::string_view nom) {
-    const Ressource* r = trouver_ressource(ressources::dictionnaires_interface(), nom);
-    if (!r) ADD_FAILURE() << nom;
-    return r ? nlohmann::json::parse(r->texte()) : nlohmann::json::object();
-}
+const auto dictionnaire = test::dictionnaire_interface;
 
 class TextesPacks : public ::testing::Test {
 protected:

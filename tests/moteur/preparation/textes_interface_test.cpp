@@ -23,20 +23,13 @@
 #include "moteur/preparation/profils.h"
 #include "moteur/preparation/revue.h"
 #include "moteur/preparation/vocabulaire_plan_familial.h"
+#include "tests/kit/dictionnaires.h"
 #include "tests/kit/kit.h"
-
-namespace tarvik::ressources {
-std::span<const Ressource> dictionnaires_interface();
-}
 
 namespace tarvik::preparation {
 namespace {
 
-nlohmann::json dictionnaire(std::string_view nom) {
-    const Ressource* r = trouver_ressource(ressources::dictionnaires_interface(), nom);
-    if (!r) ADD_FAILURE() << nom;
-    return r ? nlohmann::json::parse(r->texte()) : nlohmann::json::object();
-}
+const auto dictionnaire = tarvik::test::dictionnaire_interface;
 
 class TextesFrancaisDuCoeur : public ::testing::Test {
 protected:

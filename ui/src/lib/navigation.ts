@@ -6,7 +6,7 @@ export type PageOuverte =
   | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
-  | "encyclopedie" | "bibliotheque" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour";
+  | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -20,7 +20,7 @@ export const menu: GroupeMenu[] = [
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
-  { cle: "savoir", pages: ["premiers_secours", "encyclopedie", "bibliotheque", "potager"] },
+  { cle: "savoir", pages: ["premiers_secours", "encyclopedie", "bibliotheque", "assistant", "potager"] },
   { cle: "reglages", pages: ["territoire", "parametres", "appareil", "reglages_objets", "packs", "mises_a_jour"] },
 ];
 
@@ -52,6 +52,9 @@ export interface Cible {
   habitationId?: number;
   scenario?: string;
   champ?: "position";
+  // A library passage read around itself, or an encyclopaedia article.
+  passage?: { document: string; id: number };
+  article?: { fichier: string; chemin: string };
 }
 
 // Where a notification item or a reminder leads. The core names the pages
