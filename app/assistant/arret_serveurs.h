@@ -7,9 +7,10 @@
 
 namespace tarvik::app {
 
-// Waits for a running answer, then takes the engine out of the state and
-// drops it, which kills its servers and removes their pid files. Nothing
-// happens when none is loaded; the next question starts them again.
+// Ends a running writing aid at its next streamed piece and waits for a
+// running answer, then takes the engine out of the state and drops it,
+// which kills its servers and removes their pid files. Nothing happens
+// when none is loaded; the next question starts them again.
 void arreter_serveur_modele(EtatAssistant& etat);
 
 }  // namespace tarvik::app

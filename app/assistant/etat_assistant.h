@@ -3,6 +3,7 @@
 // device's tier setting and the model files installed.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +51,10 @@ struct EtatAssistant {
     // run one at a time. Taken after the household's lock, never before it.
     std::mutex moteur_verrou;
     std::optional<assistant::MoteurAssistant> moteur;  // empty until a question needs it
+
+    // Stop requests so far, outside every lock: a writing aid asked before
+    // the count moved ends at its next streamed piece.
+    std::atomic<std::uint64_t> arrets{0};
 
     // A small lock of its own, so that the status and a new question read
     // the loaded engine's tier and model while an answer runs. Set as the

@@ -19,6 +19,11 @@ Erreur aucun_modele(foyer::Territoire territoire) {
                                "assistant level in Settings.");
 }
 
+Erreur arret_demande(foyer::Territoire territoire) {
+    return erreur_selon_langue(territoire != foyer::Territoire::france, "Rédaction arrêtée à la demande.",
+                               "Drafting stopped on request.");
+}
+
 }  // namespace
 
 foyer::Territoire territoire_des_aides(const ContexteCommande& c) {
@@ -33,7 +38,13 @@ foyer::Territoire territoire_des_aides(const ContexteCommande& c) {
 std::string moteur_redaction(EtatAssistant& etat, foyer::Territoire territoire,
                              const std::vector<redaction::MessageDiscussion>& messages, std::uint32_t budget,
                              const assistant::AuFil& au_fil, const Demarreur& demarrer) {
+    // Read before the lock: a stop asked while this aid waited for it ends this aid too.
+    const std::uint64_t arrets = etat.arrets.load();
+    const auto sauf_arret = [&] {
+        if (etat.arrets.load() != arrets) throw arret_demande(territoire);
+    };
     const std::lock_guard verrou(etat.moteur_verrou);
+    sauf_arret();
     // One child gone: the whole engine goes, its other children stopped with it.
     if (etat.moteur && !assistant::serveurs_en_vie(*etat.moteur)) retirer_moteur(etat);
     if (!etat.moteur) {
@@ -41,7 +52,13 @@ std::string moteur_redaction(EtatAssistant& etat, foyer::Territoire territoire,
         installer_moteur(etat, demarrer(etat, territoire));
     }
     if (!etat.moteur->serveur_discussion) throw aucun_modele(territoire);
-    std::string texte = assistant::discuter_en_flux(*etat.moteur->serveur_discussion, messages, budget, au_fil);
+    sauf_arret();
+    // Thrown from a piece, the stop ends the transfer; the caller's previews stay as they were.
+    std::string texte = assistant::discuter_en_flux(*etat.moteur->serveur_discussion, messages, budget,
+                                                    [&](const std::string& visible) {
+                                                        sauf_arret();
+                                                        au_fil(visible);
+                                                    });
     noter_usage(etat, std::chrono::steady_clock::now());
     return texte;
 }

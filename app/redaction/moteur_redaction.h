@@ -26,8 +26,10 @@ foyer::Territoire territoire_des_aides(const ContexteCommande& c);
 using Demarreur = std::function<assistant::MoteurAssistant(EtatAssistant& etat, foyer::Territoire territoire)>;
 
 // The raw streamed text, `au_fil` getting the whole text at each piece.
-// Fails before any start when no writing model fits the device; notes the
-// time of use only after a completed stream.
+// Fails before any start when no writing model fits the device, and with
+// "Rédaction arrêtée à la demande." at the next piece once a stop is asked
+// (arreter_serveur_modele); notes the time of use only after a completed
+// stream.
 std::string moteur_redaction(EtatAssistant& etat, foyer::Territoire territoire,
                              const std::vector<redaction::MessageDiscussion>& messages, std::uint32_t budget,
                              const assistant::AuFil& au_fil, const Demarreur& demarrer);

@@ -1247,6 +1247,93 @@ test("reaction sheet: a hazard, the household's decision and what is happening",
   await fiche.locator('[data-depart="rester"]').filter({ hasText: "Rester sur place, à l'abri" }).waitFor();
 });
 
+// A fake language model in the data root, for the steps that need one: a
+// one-passage library index with its vector (written by the sqlite3
+// shell), the search model and a chat model, as small files under the
+// names the core looks for; the language-model server it starts is the
+// fake. Only what was missing is added; answers the clean-up, which stops
+// the assistant's servers and takes away what was added.
+function installerModeleFactice() {
+  const donnees = join(dossier, "racine", "donnees");
+  const ajouts = [];
+  const manquant = (chemin) => {
+    const complet = join(donnees, chemin);
+    if (existsSync(complet)) return null;
+    ajouts.push(complet);
+    return complet;
+  };
+  // A directory absent before goes away whole, with the servers' logs written under it.
+  for (const dossierModele of ["index", "modeles"]) if (manquant(dossierModele)) mkdirSync(join(donnees, dossierModele), { recursive: true });
+  const index = manquant("index/pelmun.sqlite");
+  if (index) {
+    const vecteur = Buffer.alloc(16 * 4);
+    vecteur.writeFloatLE(1, 0);
+    const sql = readFileSync(join(racineSources, "tests", "donnees", "bibliotheque", "schema.sql"), "utf8") +
+      "\nINSERT INTO documents VALUES ('guide', 'Guide', NULL, NULL, 2021, NULL, 'fr', 'survie', 'oui');\n" +
+      `INSERT INTO passages VALUES (1, 'guide', 1, NULL, 'Eau potable.', X'${vecteur.toString("hex")}');\n`;
+    const r = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", index], { input: sql, encoding: "utf8" });
+    assert.equal(r.status, 0, r.stderr);
+  }
+  for (const modele of ["modeles/bge-m3-Q8_0.gguf", "modeles/gemma-4-E4B_q4_0-it.gguf"]) {
+    const chemin = manquant(modele);
+    if (chemin) writeFileSync(chemin, "GGUF");
+  }
+  return async () => {
+    await page.evaluate(() => window.tarvik.invoke("arreter_assistant", {}));
+    for (const chemin of ajouts.reverse()) rmSync(chemin, { recursive: true, force: true });
+  };
+}
+
+// The body of the last chat request the fake language-model server got.
+function derniereDiscussion() {
+  const requetes = readFileSync(join(dossier, "requetes-llama.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  return JSON.parse(requetes.filter((r) => r.chemin === "/v1/chat/completions").at(-1).corps);
+}
+
+// Every text a streamed zone shows until the writing ends: the pieces as the page saw them.
+async function texteQuiPousse(zone, section) {
+  const vus = [];
+  for (;;) {
+    const texte = (await zone.count()) ? await zone.textContent() : "";
+    if (texte && texte !== vus.at(-1)) vus.push(texte);
+    if ((await section.getAttribute("data-etat")) !== "ecrit") return vus;
+    await new Promise((r) => setTimeout(r, 40));
+  }
+}
+
+test("reaction sheet: the actions written by the assistant as they come, refused while no model is installed", async () => {
+  const section = page.locator('[data-redaction="gestes"]');
+  const zone = section.locator("[data-texte-redige]");
+  // Nothing installed yet: the core's refusal, in its words.
+  await section.getByRole("button", { name: "Rédiger les gestes à faire" }).click();
+  await section.getByRole("alert").filter({ hasText: "Aucun modèle de rédaction ne tient sur cet appareil : installez le pack Assistant IA" }).waitFor();
+  assert.equal(await zone.count(), 0, "no text on a refusal");
+
+  const retirer = installerModeleFactice();
+  try {
+    scenarioLlama({ discussion: { morceaux: ["1. Montez ", "à l'étage avec ", "Alicia.\n2. Prenez ", "la lampe frontale ", "(sac de Alicia)."], delai_ms: 350 } });
+    await section.getByRole("button", { name: "Rédiger les gestes à faire" }).click();
+    // The Stop takes the focus while the model writes.
+    await section.getByRole("button", { name: "Arrêter" }).waitFor();
+    assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Arrêter");
+    const vus = await texteQuiPousse(zone, section);
+    assert.ok(vus.length >= 3, "the text grew in pieces: " + JSON.stringify(vus));
+    assert.ok(vus.every((v, i) => i === 0 || v.startsWith(vus[i - 1].slice(0, 5))), "each piece carries the text before it");
+    await section.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
+    assert.equal(await zone.textContent(), "1. Montez à l'étage avec Alicia.\n2. Prenez la lampe frontale (sac de Alicia).");
+    // What the model was given: the sheet as its data, in French.
+    const requete = derniereDiscussion();
+    assert.match(requete.messages[1].content, /^Données :\n"""\n[\s\S]*Inondation/);
+    await capture("reactions-gestes");
+    await contexte.grantPermissions(["clipboard-read", "clipboard-write"], { origin: origine });
+    await section.getByRole("button", { name: "Copier le texte" }).click();
+    await page.locator(".annonce").getByText("Texte copié.").waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), await zone.textContent());
+  } finally {
+    await retirer();
+  }
+});
+
 test("family plan: two contacts, a meeting point on a map element, a refused save", async () => {
   await aller("plan_familial");
   await titre().filter({ hasText: "Plan familial" }).waitFor();
@@ -1462,6 +1549,82 @@ test("logbook: three notes written, one filtered out, the export says where its 
   assert.match(tout, /^3 entrée\(s\)$/m);
   for (const note of ["Vigilance orange", "pharmacie", "bidons"]) assert.ok(tout.includes(note), note);
   await capture("carnet");
+});
+
+test("logbook: a note tidied up by the assistant as it writes, restored, then a drafting stopped half-way and kept; a situation report", async () => {
+  const section = page.locator('[data-redaction="compte-rendu"]');
+  const zone = section.locator("[data-texte-redige]");
+  const note = page.locator('textarea[name="texte"]');
+  // Without a model the form says so in place of the action.
+  await page.getByRole("button", { name: "Écrire une note" }).click();
+  await section.locator("[data-sans-assistant]").getByText("L'assistant de rédaction n'est pas installé sur cet appareil").waitFor();
+  await capture("carnet-sans-assistant");
+  await page.getByRole("button", { name: "Annuler" }).click();
+
+  const retirer = installerModeleFactice();
+  try {
+    await page.getByRole("button", { name: "Écrire une note" }).click();
+    const mettreAuPropre = section.getByRole("button", { name: "Mettre la note au propre" });
+    assert.ok(await mettreAuPropre.isDisabled(), "nothing to tidy up in a blank note");
+    const brouillon = "euh ben on a coupé le gaz à 14h30 du coup on attend les pompiers";
+    await note.fill(brouillon);
+    scenarioLlama({ discussion: { morceaux: ["Nous avons ", "coupé le gaz ", "à 14h30. ", "Nous attendons ", "les pompiers, ", "prévus à 15h."], delai_ms: 350 } });
+    await mettreAuPropre.click();
+    const vus = await texteQuiPousse(zone, section);
+    assert.ok(vus.length >= 3, "the report grew in pieces: " + JSON.stringify(vus));
+    const rapport = "Nous avons coupé le gaz à 14h30. Nous attendons les pompiers, prévus à 15h.";
+    await section.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
+    // The report takes the note's place; the hour the note never gave is pointed out.
+    assert.equal(await note.inputValue(), rapport);
+    await section.locator("[data-nombres-ajoutes]").filter({ hasText: /^Nombres absents de la note, à vérifier : .*15/ }).waitFor();
+    await page.locator("[data-note-remplacee]").waitFor();
+    const requete = derniereDiscussion();
+    assert.equal(requete.messages[1].content, `Note à mettre au propre :\n"""\n${brouillon}\n"""`);
+    await capture("carnet-compte-rendu");
+    await section.getByRole("button", { name: "Rétablir la note d'origine" }).click();
+    assert.equal(await note.inputValue(), brouillon);
+
+    // Stopped half-way: what was written stays, said stopped, the note untouched until asked.
+    scenarioLlama({ discussion: { nombre: 60, delai_ms: 150 } });
+    await mettreAuPropre.click();
+    await zone.filter({ hasText: /m2 / }).waitFor();
+    await section.getByRole("button", { name: "Arrêter" }).click();
+    await section.getByText("Rédaction arrêtée : voici ce qui était écrit.").waitFor();
+    const garde = await zone.textContent();
+    assert.match(garde, /^m0 m1 m2 /);
+    assert.doesNotMatch(garde, /m59/, "stopped before the end");
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await zone.textContent(), garde, "nothing comes after the stop");
+    assert.equal(await note.inputValue(), brouillon);
+    await capture("carnet-compte-rendu-arrete");
+    await section.getByRole("button", { name: "Mettre ce texte à la place de la note" }).click();
+    assert.equal(await note.inputValue(), garde);
+    await section.getByRole("button", { name: "Rétablir la note d'origine" }).click();
+    assert.equal(await note.inputValue(), brouillon);
+    // The engine stopped comes back for the next drafting.
+    scenarioLlama({ discussion: { morceaux: ["Gaz coupé à 14h30 ; ", "pompiers attendus."] } });
+    await mettreAuPropre.click();
+    await section.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
+    assert.equal(await note.inputValue(), "Gaz coupé à 14h30 ; pompiers attendus.");
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByRole("status").getByText("Note enregistrée.").waitFor();
+    await page.locator("li[data-entree]").filter({ hasText: "Gaz coupé à 14h30 ; pompiers attendus." }).waitFor();
+
+    // The situation report of the notes shown, oldest first.
+    const point = page.locator('[data-redaction="point"]');
+    scenarioLlama({ discussion: { morceaux: ["Situation\n", "- Gaz coupé à 14h30.\n", "- Eau du robinet coupée."], delai_ms: 200 } });
+    await point.getByRole("button", { name: "Faire le point des notes affichées" }).click();
+    await point.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
+    assert.equal(await point.locator("[data-texte-redige]").textContent(), "Situation\n- Gaz coupé à 14h30.\n- Eau du robinet coupée.");
+    const demande = derniereDiscussion();
+    const lignes = demande.messages[1].content.split("\n").filter((l) => l.startsWith("["));
+    assert.equal(lignes.length, 4);
+    assert.match(lignes[0], /Vigilance orange/);
+    assert.match(lignes[3], /Gaz coupé/);
+    await capture("carnet-point");
+  } finally {
+    await retirer();
+  }
 });
 
 test("household journal: who changed what on which device, a page at a time, and the chain check in words", async () => {
@@ -2619,6 +2782,17 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByRole("button", { name: "Prepare the sheet" }).click();
   await ficheEn.locator('[data-priorite="tenir"]').getByText("Hold out at home", { exact: false }).waitFor();
   await capture("reactions-rester-en");
+  // The writing aids' refusals, which the core words in the French household's language, in English.
+  await page.getByRole("button", { name: "Write the actions to take" }).click();
+  await page.locator('[data-redaction="gestes"]').getByRole("alert").filter({ hasText: "No writing model fits this device: install the AI Assistant pack" }).waitFor();
+  await capture("reactions-gestes-refus-en");
+  await aller("carnet");
+  await page.getByRole("button", { name: "Summarise the notes shown" }).click();
+  await page.locator('[data-redaction="point"]').getByRole("alert").filter({ hasText: "No writing model fits this device" }).waitFor();
+  await page.getByRole("button", { name: "Write a note" }).click();
+  await page.locator("[data-sans-assistant]").getByText("The writing assistant is not installed on this device").waitFor();
+  await capture("carnet-redaction-en");
+  await page.getByRole("button", { name: "Cancel" }).click();
   await aller("plans_crise");
   await page.getByRole("button", { name: "Open the plan Common core" }).click();
   const planEn = page.locator('[data-plan-ouvert="socle"]');

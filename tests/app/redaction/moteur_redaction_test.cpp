@@ -5,12 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <future>
+#include <map>
+#include <thread>
 
+#include "app/assistant/arret_serveurs.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/commun/ressources.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/moteur/assistant/faux_llama.h"
+
+namespace tarvik::ressources {
+std::span<const Ressource> dictionnaires_interface();
+}
 
 namespace tarvik::app {
 namespace {
@@ -86,6 +96,67 @@ TEST(MoteurRedaction, UsageNoteSeulementApresUnFluxComplet) {
     b.rediger();
     ASSERT_TRUE(dernier_usage(b.etat));
     EXPECT_GE(*dernier_usage(b.etat), avant);
+}
+
+// The pages show the aids' sentences, which follow the household's
+// territory, in the device's language through the interface's
+// dictionaries: each must be there word for word in French (placeholders
+// filled), with its English twin.
+void attendre_au_dictionnaire(const std::string& cle, const std::string& texte,
+                              const std::map<std::string, std::string>& valeurs = {}) {
+    const auto section = [](std::string_view nom) {
+        const Ressource* r = trouver_ressource(ressources::dictionnaires_interface(), nom);
+        return r ? json::parse(r->texte())["redaction_coeur"] : json::object();
+    };
+    static const json fr = section("fr.json"), en = section("en.json");
+    std::string modele = fr.value(cle, std::string("(none)"));
+    for (const auto& [nom, valeur] : valeurs) modele.replace(modele.find("{" + nom + "}"), nom.size() + 2, valeur);
+    EXPECT_EQ(modele, texte) << cle;
+    EXPECT_TRUE(en.contains(cle)) << cle << " has no English";
+}
+
+// The stop waits for no budget: the drafting ends at the piece after it,
+// the engine goes, and a stop asked before a drafting never ends the next.
+TEST(MoteurRedaction, UnArretFinitLaRedactionAuMorceauSuivant) {
+    Banc b;
+    b.faux.scenario({{"discussion", {{"nombre", 40}, {"delai_ms", 100}}}});
+    std::atomic<int> morceaux = 0;
+    std::promise<void> premier;
+    auto resultat = std::async(std::launch::async, [&] {
+        return message_erreur([&] {
+            moteur_redaction(b.etat, foyer::Territoire::france, messages, 50,
+                             [&](const std::string&) {
+                                 if (morceaux++ == 0) premier.set_value();
+                             },
+                             b.demarrer);
+        });
+    });
+    premier.get_future().wait();
+    const auto debut = std::chrono::steady_clock::now();
+    arreter_serveur_modele(b.etat);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+    attendre_au_dictionnaire("arretee", resultat.get());
+    EXPECT_LT(morceaux, 10);
+    EXPECT_FALSE(b.etat.moteur);
+    EXPECT_FALSE(dernier_usage(b.etat));
+
+    b.faux.scenario({{"discussion", {{"morceaux", {"Bon", "jour"}}}}});
+    EXPECT_EQ(b.rediger(), "Bonjour");
+    EXPECT_EQ(b.demarrages, 2);
+    arreter_serveur_modele(b.etat);
+    EXPECT_EQ(b.rediger(), "Bonjour");
+
+    b.faux.scenario({{"discussion", {{"nombre", 40}, {"delai_ms", 100}}}});
+    std::thread arret;
+    EXPECT_EQ(message_erreur([&] {
+                  moteur_redaction(b.etat, foyer::Territoire::royaume_uni, messages, 50,
+                                   [&](const std::string&) {
+                                       if (!arret.joinable()) arret = std::thread([&] { arreter_serveur_modele(b.etat); });
+                                   },
+                                   b.demarrer);
+              }),
+              "Drafting stopped on request.");
+    arret.join();
 }
 
 TEST(MoteurRedaction, AucunModeleDeRedaction) {
@@ -181,6 +252,34 @@ TEST(CommandesRedaction, RefusAvantToutServeur) {
     EXPECT_TRUE(inst.erreur("point_de_situation", {{"lignes", json::array({{{"heure", "9:00"}, {"texte", "a"}}})}, {"auFil", 1}})
                     .starts_with("Aucun modèle de rédaction ne tient sur cet appareil"));
     EXPECT_TRUE(inst.rien_de_lance());
+}
+
+TEST(CommandesRedaction, LesRefusFrancaisOntLeurJumeauDansLesDictionnaires) {
+    Installation inst;
+    attendre_au_dictionnaire("note_vide", inst.erreur("rediger_compte_rendu", {{"note", " "}, {"auFil", 1}}));
+    attendre_au_dictionnaire("note_longue",
+                             inst.erreur("rediger_compte_rendu", {{"note", std::string(4001, 'a')}, {"auFil", 1}}),
+                             {{"n", "4001"}, {"max", "4000"}});
+    attendre_au_dictionnaire("carnet_vide", inst.erreur("point_de_situation", {{"lignes", json::array()}, {"auFil", 1}}));
+    {
+        // A chat model but no library: the real start refuses before any server.
+        tarvik::test::VariableTemporaire modele{"PELMUN_MODELE", "modeles/modele.gguf"};
+        attendre_au_dictionnaire("non_indexee",
+                                 inst.erreur("rediger_compte_rendu", {{"note", "On a coupé le gaz."}, {"auFil", 1}}));
+        EXPECT_TRUE(inst.rien_de_lance());
+    }
+    ReglagesAppareil r;
+    r.palier_ia = Palier::extraits_seuls;
+    enregistrer_reglages_appareil(*inst.appareil, r);
+    attendre_au_dictionnaire("aucun_modele",
+                             inst.erreur("rediger_compte_rendu", {{"note", "On a coupé le gaz."}, {"auFil", 1}}));
+
+    Banc b;
+    b.faux.scenario({{"discussion", {{"morceaux", {"## ", "\"\""}}}}});
+    attendre_au_dictionnaire("rien_redige", message_erreur([&] {
+        redaction::rediger_avec_modele(generation_assistant(b.etat, foyer::Territoire::france, b.demarrer), false,
+                                       "Consignes", "x", 50, [](const std::string&) {});
+    }));
 }
 
 }  // namespace

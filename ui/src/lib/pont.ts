@@ -981,6 +981,22 @@ export interface EntreeCarnet {
 }
 export interface FiltreCarnet { categorie: string | null; recherche: string; evenement: string | null }
 
+// What the writing aids answer: the drafted text, and the numbers in it
+// that its source lacks (for the user to check before using it).
+export interface CompteRendu { texte: string; nombres_ajoutes: string[] }
+export interface TexteRedige extends CompteRendu { nombres_perdus: string[]; lignes_ignorees: number }
+export interface LigneDatee { heure: string; texte: string }
+
+// The assistant's part of the installation status.
+export interface StatutAssistant {
+  actif: boolean;
+  modele: string | null;
+  index_present: boolean;
+  modele_recherche: boolean;
+  wikipedia: boolean;
+  palier: string;
+}
+
 // The household journal: one change, and the check of every device's chain.
 export interface EntreeJournal {
   id: number;
@@ -1352,6 +1368,8 @@ export interface Commandes {
   reflexes: { args: { scenario: string; habitationId?: number }; reponse: Consignes };
   catalogue_preparation: { args: Aucun; reponse: CataloguePreparation };
   preparer_reactions: { args: { habitationId: number; scenario: string; depart: Depart; situation: string }; reponse: FicheReaction };
+  // The previews come on `auFil` as whole texts (JSON strings).
+  rediger_reactions: { args: { habitationId: number; scenario: string; depart: Depart; situation: string; auFil: number }; reponse: TexteRedige };
   plans_crise: { args: { habitationId: number }; reponse: BilanPlanCrise[] };
   plan_crise: { args: { habitationId: number; scenario: string }; reponse: BilanPlanCrise };
   enregistrer_plan_crise: { args: { plan: PlanCrise }; reponse: null };
@@ -1437,6 +1455,11 @@ export interface Commandes {
   enregistrer_entree_carnet: { args: { entree: EntreeCarnet }; reponse: number };
   supprimer_entree_carnet: { args: { id: number }; reponse: null };
   exporter_carnet: { args: { filtre: FiltreCarnet }; reponse: string };
+  rediger_compte_rendu: { args: { note: string; auFil: number }; reponse: CompteRendu };
+  point_de_situation: { args: { lignes: LigneDatee[]; auFil: number }; reponse: TexteRedige };
+  // Ends a running writing aid at its next piece, then unloads the assistant.
+  arreter_assistant: { args: Aucun; reponse: null };
+  statut: { args: Aucun; reponse: { assistant: StatutAssistant; [cle: string]: unknown } };
   journal: { args: { filtre: FiltreJournal }; reponse: EntreeJournal[] };
   verifier_journal: { args: Aucun; reponse: VerificationJournal };
   auteur_journal: { args: Aucun; reponse: number | null };
