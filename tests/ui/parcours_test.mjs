@@ -168,18 +168,12 @@ const francais = { "en-GB": phrasesFrancaises("en-GB"), "en-US": phrasesFrancais
 const MOTS_FRANCAIS = ["le", "la", "les", "des", "du", "une", "est", "sont", "pour", "avec", "dans", "sur", "aux", "et",
   "ou", "pas", "ne", "que", "qui", "au", "vos", "votre", "leur", "leurs", "cette", "ces", "nous", "vous", "être", "à",
   "où", "après", "très", "aucun", "aucune", "chaque", "sans", "mais", "depuis", "selon", "par"];
-// Pages whose guides the core still gives in French only (the first aid
-// guide, the kitchen garden's toxic plants and yields): the dictionary
-// sentences are still looked for there.
-const GUIDES_EN_FRANCAIS = ["premiers_secours", "potager"];
-
 // Every text node and every announced attribute of an English page that
 // holds one of those sentences, or French by its signs.
 async function verifierSansFrancais(nom) {
   const langue = await page.evaluate(() => document.documentElement.lang);
   if (!(langue in francais)) return;
-  const guide = GUIDES_EN_FRANCAIS.some((p) => nom.startsWith(p));
-  const trouves = await page.evaluate(([phrases, mots, guide]) => {
+  const trouves = await page.evaluate(([phrases, mots]) => {
     const petitsMots = new Set(mots);
     const signes = (texte) => {
       const vus = new Set(texte.toLowerCase().split(/[^\p{L}'’]+/u).flatMap((m) => m.split(/['’]/)).filter((m) => petitsMots.has(m)));
@@ -200,10 +194,10 @@ async function verifierSansFrancais(nom) {
       const texte = brut.replace(/\s+/g, " ").trim();
       const phrase = texte && phrases.find((p) => texte.includes(p));
       if (phrase) vus.push(`«${phrase}» in «${texte.slice(0, 160)}»`);
-      else if (texte && !guide && signes(texte) >= 2) vus.push(`French «${texte.slice(0, 160)}»`);
+      else if (texte && signes(texte) >= 2) vus.push(`French «${texte.slice(0, 160)}»`);
     }
     return [...new Set(vus)];
-  }, [francais[langue], MOTS_FRANCAIS, guide]);
+  }, [francais[langue], MOTS_FRANCAIS]);
   assert.deepEqual(trouves, [], "French sentences on the English page " + nom);
 }
 
@@ -2470,6 +2464,34 @@ test("device language set to English turns the pages to English", async () => {
   await planEn.getByText("Depending on the alert: take shelter in the chosen room", { exact: false }).waitFor();
   await planEn.getByLabel("Which way to go if the main route is blocked?").waitFor();
   await capture("plans-crise-ouvert-en");
+  // France's first-aid guide in English, every sheet opened and read for
+  // French; its figures as the French says them.
+  await aller("premiers_secours");
+  await page.locator(".sommaire").getByRole("button", { name: "Cardiac arrest" }).click();
+  const arret = page.locator('[data-fiche-secours="arret-cardiaque"]');
+  await arret.getByText("If you know how, after 30 compressions, give 2 rescue breaths then resume the compressions at once.").waitFor();
+  await capture("premiers-secours-fiche-en");
+  const sommaire = page.locator(".sommaire button");
+  for (let i = 0; i < (await sommaire.count()); i++) {
+    await sommaire.nth(i).click();
+    await page.locator("[data-fiche-secours] ol.etapes li").first().waitFor();
+    await verifierSansFrancais("premiers-secours-fiche-" + i);
+  }
+  await page.locator(".sommaire").getByRole("button", { name: "Heavy bleeding" }).click();
+  await page.getByRole("button", { name: "Call the emergency services: open the sheet Protect and raise the alarm" }).click();
+  await page.locator('[data-fiche-secours="alerter"]').getByText("112: emergency number valid throughout the European Union.").waitFor();
+  // The kitchen garden: the toxic plants sheet, a calendar's week ranges.
+  await aller("potager");
+  const plantes = page.locator("[data-plantes-toxiques]");
+  await plantes.getByText("Mushrooms: the signs often begin within 12 hours and the condition can worsen quickly.").waitFor();
+  await plantes.locator('[data-confusion="Ail des ours"]').first().getByText("Wild garlic: mistaken for Autumn crocus").waitFor();
+  assert.equal(await plantes.locator("blockquote").first().getAttribute("lang"), "fr", "the French passages keep their language");
+  await page.locator('select[name="mois"]').selectOption("4");
+  await page.getByRole("button", { name: "Show the calendar" }).click();
+  const calendrierFr = page.locator('[data-calendrier="fr"]');
+  await calendrierFr.getByRole("heading", { name: "April — Oceanic north-west" }).waitFor();
+  assert.match(await calendrierFr.locator('[data-operation="semer"] tbody td').nth(1).textContent(), /^weeks? \d+/);
+  await capture("potager-calendrier-en");
 
   // British wording from the fr-FR locale until the household's territory
   // says otherwise: the event `territoire` turns it American at once.
