@@ -21,12 +21,14 @@
 #include "moteur/potager/plantes_toxiques.h"
 #include "moteur/potager/potager.h"
 #include "moteur/preparation/fiches_guide.h"
+#include "moteur/preparation/formulation.h"
 #include "moteur/preparation/guides_plans_crise.h"
 #include "moteur/preparation/numeros_urgence.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/preparation/profils.h"
 #include "moteur/preparation/revue.h"
+#include "moteur/preparation/verifications_points.h"
 #include "moteur/preparation/vocabulaire_plan_familial.h"
 #include "tests/kit/kit.h"
 
@@ -383,6 +385,72 @@ TEST_F(TextesFrancaisDuCoeur, TwinsOfTheGuidesKeepEveryFigureAndSentence) {
         EXPECT_EQ(en_[section].size(), fr_[section].size()) << section << ": an English entry without its French";
     }
     EXPECT_GT(textes, 200u);
+}
+
+// Why a crisis plan's point or route is threatened, as the core writes it
+// for a French household and a finding or an alert quotes it (first letter
+// lower-cased): each has a template with the same placeholders in English,
+// and the names the core gives inside have their twins.
+TEST_F(TextesFrancaisDuCoeur, ThreatsOfACrisisPlanPointOrRoute) {
+    const auto fr = Territoire::france;
+    ContexteRisques contexte;
+    contexte.sites = std::vector<SiteRisque>{{.nom = "", .genre = "nucleaire", .lon = 0, .lat = 0.05, .rayon_km = 50},
+                                             {.nom = "Usine", .genre = "seveso", .lon = 0.03, .lat = 0},
+                                             {.nom = "", .genre = "seveso", .lon = 0, .lat = -0.03}};
+    contexte.inondation = RechercheInondation([](double lon, double) -> std::optional<std::vector<ZoneInondable>> {
+        if (lon > 0.5) return std::vector<ZoneInondable>{{"debordement", "Loire", "", ""}, {"ruissellement", "", "", ""},
+                                                         {"submersion", "", "", ""}, {"autre", "", "", ""}};
+        return std::vector<ZoneInondable>{};
+    });
+    contexte.relief = RechercheRelief([](double lon, double) -> std::optional<double> { return lon > 0.7 ? 80.0 : lon > 0.6 ? 100.0 : 100.0 - 10 * lon; });
+    const auto trace = [](const nlohmann::json& coordonnees) {
+        return foyer::ElementCarte{.genre = "trace", .geometrie = nlohmann::json{{"type", "LineString"}, {"coordinates", coordonnees}}.dump()};
+    };
+    const Position maison{0.0, 0.0};
+    std::vector<Constat> menaces;
+    const auto garder = [&](const std::vector<Constat>& constats) {
+        for (const auto& c : constats)
+            if (c.etat == EtatConstat::menace) menaces.push_back(c);
+    };
+    garder(verifier_point_plan("nucleaire", maison, {0, 0.04}, contexte, fr).constats);
+    garder(verifier_point_plan("industriel", Position{0.2, 0}, {0.04, 0}, contexte, fr).constats);
+    garder(verifier_point_plan("industriel", Position{0, -0.2}, {0, -0.04}, contexte, fr).constats);
+    garder(verifier_point_plan("inondation", maison, {0.65, 0}, contexte, fr).constats);
+    garder(verifier_point_plan("submersion", maison, {0.8, 0}, contexte, fr).constats);
+    garder(verifier_point_plan("barrage", maison, {0.65, 0}, contexte, fr).constats);
+    garder(verifier_itineraire_plan("inondation", trace({{0.0, 0.0}, {0.6, 0.0}}), maison, contexte, fr).constats);
+    garder(verifier_itineraire_plan("barrage", trace({{0.0, 0.0}, {0.1, 0.0}}), maison, contexte, fr).constats);
+    garder(verifier_itineraire_plan("industriel", trace({{0.1, 0.0}, {0.03, 0.0}, {0.1, 0.01}}), Position{0.1, 0}, contexte, fr).constats);
+    garder(verifier_itineraire_plan("nucleaire", trace({{0.0, 0.0}, {0.0, 0.005}}), maison, contexte, fr).constats);
+    std::set<std::string> modeles;
+    for (const auto& c : menaces) {
+        const auto raison = minuscule_initiale(c.texte);
+        std::string entree;
+        for (const auto& [cle, francais] : fr_["raisons_point"].items())
+            if (rempli_par(francais, raison)) entree = cle;
+        if (entree.empty()) {
+            ADD_FAILURE() << "no template: " << raison;
+            continue;
+        }
+        modeles.insert(entree);
+        EXPECT_EQ(parametres(en_["raisons_point"].value(entree, "")), parametres(fr_["raisons_point"][entree])) << entree;
+    }
+    EXPECT_EQ(modeles.size(), fr_["raisons_point"].size()) << "a template the checks no longer raise";
+    // The site and flood zone names the core puts inside.
+    for (const auto& s : *contexte.sites) {
+        const auto nom = nom_du_site(s, fr);
+        bool trouve = false;
+        for (const auto& [cle, francais] : fr_["sites_point"].items())
+            trouve = trouve || (rempli_par(francais, nom) && en_["sites_point"].contains(cle));
+        EXPECT_TRUE(trouve) << nom;
+    }
+    for (const char* genre : {"debordement", "ruissellement", "submersion", "autre"}) {
+        const auto libelle = libelle_zone_inondable(fr, genre);
+        bool trouve = false;
+        for (const auto& [cle, francais] : fr_["zones_inondables"].items())
+            trouve = trouve || (francais == libelle && en_["zones_inondables"].contains(cle));
+        EXPECT_TRUE(trouve) << libelle;
+    }
 }
 
 }  // namespace
