@@ -2422,6 +2422,19 @@ test("device language set to English turns the pages to English", async () => {
     await titre().filter({ hasText: entete }).waitFor();
     await capture(nom + "-en-us");
   }
+  // An upkeep finding's dates, written day first by the core for a French
+  // household, read month first on an American page.
+  const ramonage = (modifier) =>
+    page.evaluate(async (modifier) => {
+      const h = (await window.tarvik.invoke("habitations", {})).find((l) => l.nom === "Maison de Lyon");
+      const avant = { chauffage_combustion: h.chauffage_combustion, foyer_chauffage: h.foyer_chauffage, ramonage_le: h.ramonage_le };
+      await window.tarvik.invoke("enregistrer_habitation", { habitation: { ...h, ...(modifier ?? {}) } });
+      return avant;
+    }, modifier);
+  const avantRamonage = await ramonage({ chauffage_combustion: true, foyer_chauffage: "ouvert", ramonage_le: "2024-03-15" });
+  await aller("preparation");
+  await page.locator('[data-remarque="ramonage"]').getByText("Chimney sweep overdue since 03/15/2025 (last on 03/15/2024)", { exact: false }).waitFor();
+  await ramonage(avantRamonage);
   await lancerAvecLocale(null);
   assert.equal(await page.evaluate(() => document.documentElement.lang), "en-GB");
   await aller("membres");

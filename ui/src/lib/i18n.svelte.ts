@@ -207,9 +207,16 @@ const PARAMETRES_RAISON: Record<string, (valeur: string) => string> = {
 export const tRaisonPoint = (texte: string): string =>
   tCoeurModele("raisons_point", texte, (nom, valeur) => PARAMETRES_RAISON[nom]?.(valeur) ?? valeur);
 
+// A day the core wrote for a French household (30/06/2027) in the page's
+// own form: month first in American English.
+const jourEcrit = (v: string): string => {
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(v);
+  return m ? date(`${m[3]}-${m[2]}-${m[1]}`) : v;
+};
+
 // A review finding's sentence, in the page language: its template, with the
-// scenario titles, the exposure or the point's threat and the decimal
-// commas it holds in the page language too.
+// scenario titles, the exposure or the point's threat, the dates and the
+// decimal commas it holds in the page language too.
 const PARAMETRES_CONSTAT: Record<string, (valeur: string) => string> = {
   titre: (v) => tCoeurDans("scenarios", v),
   titres: (v) => v.split(", ").map((titre) => tCoeurDans("scenarios", titre)).join(", "),
@@ -217,6 +224,8 @@ const PARAMETRES_CONSTAT: Record<string, (valeur: string) => string> = {
     const exposition = tCoeurModele("expositions", v);
     return exposition !== v ? exposition : tRaisonPoint(v);
   },
+  prochain: jourEcrit,
+  dernier: jourEcrit,
   manquants: (v) => v.replace(/(\d+) pour /g, (_, n: string) => t("constats.manquants_pour", { n })),
   litres: (v) => v.replace(",", "."),
   km: (v) => v.replace(",", "."),
