@@ -2465,6 +2465,10 @@ test("device language set to English turns the pages to English", async () => {
   const ficheEn = page.locator("[data-fiche-reaction]");
   await ficheEn.locator('[data-priorite="surete"]').getByText("Leave safely — with the ready grab bags, go to « Devant l'église », on foot").waitFor();
   await ficheEn.locator('[data-priorite="prevenir"]').getByText("tell Mamie Jeanne (0611223344) where you are going", { exact: false }).waitFor();
+  // The catalogue's own object and room names in English; the lamps' typed names are not the sheet's.
+  const lampes = ficheEn.locator('[data-objet-utile="lampe-frontale"]');
+  await lampes.locator("th").filter({ hasText: /^Headlamp/ }).waitFor();
+  await lampes.locator("td").filter({ hasText: /^Lounge \(ground floor\) \(×\d+\); grab bag of Alicia \(×1\)$/ }).waitFor();
   await capture("reactions-partir-en");
   await page.locator('select[name="scenario"]').selectOption("inondation");
   await page.getByLabel("Stay put, sheltering at home").check();
