@@ -168,18 +168,12 @@ const francais = { "en-GB": phrasesFrancaises("en-GB"), "en-US": phrasesFrancais
 const MOTS_FRANCAIS = ["le", "la", "les", "des", "du", "une", "est", "sont", "pour", "avec", "dans", "sur", "aux", "et",
   "ou", "pas", "ne", "que", "qui", "au", "vos", "votre", "leur", "leurs", "cette", "ces", "nous", "vous", "être", "à",
   "où", "après", "très", "aucun", "aucune", "chaque", "sans", "mais", "depuis", "selon", "par"];
-// Pages whose guides the core still gives in French only (the first aid
-// guide, the kitchen garden's toxic plants and yields): the dictionary
-// sentences are still looked for there.
-const GUIDES_EN_FRANCAIS = ["premiers_secours", "potager"];
-
 // Every text node and every announced attribute of an English page that
 // holds one of those sentences, or French by its signs.
 async function verifierSansFrancais(nom) {
   const langue = await page.evaluate(() => document.documentElement.lang);
   if (!(langue in francais)) return;
-  const guide = GUIDES_EN_FRANCAIS.some((p) => nom.startsWith(p));
-  const trouves = await page.evaluate(([phrases, mots, guide]) => {
+  const trouves = await page.evaluate(([phrases, mots]) => {
     const petitsMots = new Set(mots);
     const signes = (texte) => {
       const vus = new Set(texte.toLowerCase().split(/[^\p{L}'’]+/u).flatMap((m) => m.split(/['’]/)).filter((m) => petitsMots.has(m)));
@@ -200,10 +194,10 @@ async function verifierSansFrancais(nom) {
       const texte = brut.replace(/\s+/g, " ").trim();
       const phrase = texte && phrases.find((p) => texte.includes(p));
       if (phrase) vus.push(`«${phrase}» in «${texte.slice(0, 160)}»`);
-      else if (texte && !guide && signes(texte) >= 2) vus.push(`French «${texte.slice(0, 160)}»`);
+      else if (texte && signes(texte) >= 2) vus.push(`French «${texte.slice(0, 160)}»`);
     }
     return [...new Set(vus)];
-  }, [francais[langue], MOTS_FRANCAIS, guide]);
+  }, [francais[langue], MOTS_FRANCAIS]);
   assert.deepEqual(trouves, [], "French sentences on the English page " + nom);
 }
 
@@ -2746,6 +2740,19 @@ test("device language set to English turns the pages to English", async () => {
     await titre().filter({ hasText: entete }).waitFor();
     await capture(nom + "-en-us");
   }
+  // An upkeep finding's dates, written day first by the core for a French
+  // household, read month first on an American page.
+  const ramonage = (modifier) =>
+    page.evaluate(async (modifier) => {
+      const h = (await window.tarvik.invoke("habitations", {})).find((l) => l.nom === "Maison de Lyon");
+      const avant = { chauffage_combustion: h.chauffage_combustion, foyer_chauffage: h.foyer_chauffage, ramonage_le: h.ramonage_le };
+      await window.tarvik.invoke("enregistrer_habitation", { habitation: { ...h, ...(modifier ?? {}) } });
+      return avant;
+    }, modifier);
+  const avantRamonage = await ramonage({ chauffage_combustion: true, foyer_chauffage: "ouvert", ramonage_le: "2024-03-15" });
+  await aller("preparation");
+  await page.locator('[data-remarque="ramonage"]').getByText("Chimney sweep overdue since 03/15/2025 (last on 03/15/2024)", { exact: false }).waitFor();
+  await ramonage(avantRamonage);
   await lancerAvecLocale(null);
   assert.equal(await page.evaluate(() => document.documentElement.lang), "en-GB");
   await aller("membres");
@@ -2776,6 +2783,10 @@ test("device language set to English turns the pages to English", async () => {
   const ficheEn = page.locator("[data-fiche-reaction]");
   await ficheEn.locator('[data-priorite="surete"]').getByText("Leave safely — with the ready grab bags, go to « Devant l'église », on foot").waitFor();
   await ficheEn.locator('[data-priorite="prevenir"]').getByText("tell Mamie Jeanne (0611223344) where you are going", { exact: false }).waitFor();
+  // The catalogue's own object and room names in English; the lamps' typed names are not the sheet's.
+  const lampes = ficheEn.locator('[data-objet-utile="lampe-frontale"]');
+  await lampes.locator("th").filter({ hasText: /^Headlamp/ }).waitFor();
+  await lampes.locator("td").filter({ hasText: /^Lounge \(ground floor\) \(×\d+\); grab bag of Alicia \(×1\)$/ }).waitFor();
   await capture("reactions-partir-en");
   await page.locator('select[name="scenario"]').selectOption("inondation");
   await page.getByLabel("Stay put, sheltering at home").check();
@@ -2799,6 +2810,34 @@ test("device language set to English turns the pages to English", async () => {
   await planEn.getByText("Depending on the alert: take shelter in the chosen room", { exact: false }).waitFor();
   await planEn.getByLabel("Which way to go if the main route is blocked?").waitFor();
   await capture("plans-crise-ouvert-en");
+  // France's first-aid guide in English, every sheet opened and read for
+  // French; its figures as the French says them.
+  await aller("premiers_secours");
+  await page.locator(".sommaire").getByRole("button", { name: "Cardiac arrest" }).click();
+  const arret = page.locator('[data-fiche-secours="arret-cardiaque"]');
+  await arret.getByText("If you know how, after 30 compressions, give 2 rescue breaths then resume the compressions at once.").waitFor();
+  await capture("premiers-secours-fiche-en");
+  const sommaire = page.locator(".sommaire button");
+  for (let i = 0; i < (await sommaire.count()); i++) {
+    await sommaire.nth(i).click();
+    await page.locator("[data-fiche-secours] ol.etapes li").first().waitFor();
+    await verifierSansFrancais("premiers-secours-fiche-" + i);
+  }
+  await page.locator(".sommaire").getByRole("button", { name: "Heavy bleeding" }).click();
+  await page.getByRole("button", { name: "Call the emergency services: open the sheet Protect and raise the alarm" }).click();
+  await page.locator('[data-fiche-secours="alerter"]').getByText("112: emergency number valid throughout the European Union.").waitFor();
+  // The kitchen garden: the toxic plants sheet, a calendar's week ranges.
+  await aller("potager");
+  const plantes = page.locator("[data-plantes-toxiques]");
+  await plantes.getByText("Mushrooms: the signs often begin within 12 hours and the condition can worsen quickly.").waitFor();
+  await plantes.locator('[data-confusion="Ail des ours"]').first().getByText("Wild garlic: mistaken for Autumn crocus").waitFor();
+  assert.equal(await plantes.locator("blockquote").first().getAttribute("lang"), "fr", "the French passages keep their language");
+  await page.locator('select[name="mois"]').selectOption("4");
+  await page.getByRole("button", { name: "Show the calendar" }).click();
+  const calendrierFr = page.locator('[data-calendrier="fr"]');
+  await calendrierFr.getByRole("heading", { name: "April — Oceanic north-west" }).waitFor();
+  assert.match(await calendrierFr.locator('[data-operation="semer"] tbody td').nth(1).textContent(), /^weeks? \d+/);
+  await capture("potager-calendrier-en");
 
   // British wording from the fr-FR locale until the household's territory
   // says otherwise: the event `territoire` turns it American at once.

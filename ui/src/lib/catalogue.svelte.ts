@@ -29,6 +29,15 @@ export function libelleFormat(genre: string, format: string): string {
   return parLangue[textes.langue].formats[cle] ?? parLangue.fr.formats[cle] ?? format;
 }
 
+// A kind's label as the core writes it for a French household (the French
+// catalogue's own label), in the page language; any other name, typed by
+// the household, as it is.
+export function libelleCatalogueFrancais(libelle: string): string {
+  if (textes.langue === "fr") return libelle;
+  const genre = Object.keys(parLangue.fr.genres).find((g) => parLangue.fr.genres[g] === libelle);
+  return genre ? libelleGenre(genre) : libelle;
+}
+
 // What a person calls the object: its own name when it has one, else its kind.
 export function nomObjet(o: Pick<Objet, "genre" | "nom">): string {
   return o.nom.trim() !== "" ? o.nom : libelleGenre(o.genre);

@@ -188,13 +188,44 @@ export function moisEnLettres(annee: number, mois: number): string {
 // The core's scenario title, in the page language.
 export const tScenario = (s: { id: string; titre: string }): string => tCoeur(`scenarios.${s.id}`, s.titre);
 
+// Why a crisis plan's meeting place or route is at risk, as the core writes
+// it for a French household inside a finding or an alert: its template, the
+// site and flood-zone names the core gives, the household's own names kept.
+const PARAMETRES_RAISON: Record<string, (valeur: string) => string> = {
+  site: (v) => tCoeurModele("sites_point", v),
+  zones: (v) =>
+    v
+      .split(", ")
+      .map((zone) => {
+        const m = /^([^(]*?)( \([\s\S]*\))?$/.exec(zone);
+        return m ? tCoeurDans("zones_inondables", m[1]) + (m[2] ?? "") : zone;
+      })
+      .join(", "),
+  km: (v) => v.replace(",", "."),
+  km_lieu: (v) => v.replace(",", "."),
+};
+export const tRaisonPoint = (texte: string): string =>
+  tCoeurModele("raisons_point", texte, (nom, valeur) => PARAMETRES_RAISON[nom]?.(valeur) ?? valeur);
+
+// A day the core wrote for a French household (30/06/2027) in the page's
+// own form: month first in American English.
+const jourEcrit = (v: string): string => {
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(v);
+  return m ? date(`${m[3]}-${m[2]}-${m[1]}`) : v;
+};
+
 // A review finding's sentence, in the page language: its template, with the
-// scenario titles, the exposure and the decimal commas it holds in the page
-// language too.
+// scenario titles, the exposure or the point's threat, the dates and the
+// decimal commas it holds in the page language too.
 const PARAMETRES_CONSTAT: Record<string, (valeur: string) => string> = {
   titre: (v) => tCoeurDans("scenarios", v),
   titres: (v) => v.split(", ").map((titre) => tCoeurDans("scenarios", titre)).join(", "),
-  raison: (v) => tCoeurModele("expositions", v),
+  raison: (v) => {
+    const exposition = tCoeurModele("expositions", v);
+    return exposition !== v ? exposition : tRaisonPoint(v);
+  },
+  prochain: jourEcrit,
+  dernier: jourEcrit,
   manquants: (v) => v.replace(/(\d+) pour /g, (_, n: string) => t("constats.manquants_pour", { n })),
   litres: (v) => v.replace(",", "."),
   km: (v) => v.replace(",", "."),
