@@ -250,7 +250,7 @@ ServeurLlama lancer_llama_server(const fs::path& modele, std::uint16_t port, Mod
                                  const OptionsServeur& options, const fs::path& journal,
                                  const DelaisLancement& delais) {
     std::error_code ec;
-    if (!fs::exists(modele, ec) || ec) throw Erreur("modèle introuvable : " + modele.string());
+    if (!fs::exists(modele, ec) || ec) throw Erreur("modèle introuvable : " + modele.string(), "model not found: " + modele.string());
     const std::string programme = programme_llama_server();
     std::vector<std::string> argv{programme};
     for (auto& a : arguments_llama_server(modele, port, mode, options)) argv.push_back(std::move(a));

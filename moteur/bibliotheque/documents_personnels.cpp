@@ -23,9 +23,11 @@ std::vector<Source> documents_personnels(const fs::path& donnees) {
 Cle32 cle_documents_personnels(const fs::path& donnees) {
     auto cle = ch::cle_du_chemin(donnees);
     if (cle.etat == ch::CleDossier::Etat::NonProtege)
-        throw Erreur("Stockage chiffré indisponible.").avec_contexte("Documents personnels");
+        throw Erreur("Stockage chiffré indisponible.", "Encrypted storage unavailable.")
+            .avec_contexte("Documents personnels", "Personal documents");
     if (cle.etat == ch::CleDossier::Etat::Verrouillee || !cle.cle)
-        throw Erreur(ch::message_verrouille).avec_contexte("Documents personnels");
+        throw Erreur(ch::message_verrouille, "Personal data locked: unlock Tarvik.")
+            .avec_contexte("Documents personnels", "Personal documents");
     return *cle.cle;
 }
 
@@ -44,13 +46,14 @@ std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_vie
 void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_import, std::string_view id,
                                     const std::function<void()>& recharger_bibliotheque) {
     std::unique_lock verrou(verrou_import, std::try_to_lock);
-    if (!verrou.owns_lock()) throw Erreur("Attendre la fin de l'ajout en cours.");
+    if (!verrou.owns_lock()) throw Erreur("Attendre la fin de l'ajout en cours.", "Wait until the document being added is in.");
 
     const Cle32 cle = cle_documents_personnels(donnees);
     auto index = ouvrir_index_personnel(donnees, cle);
     auto sources = lire_registre_personnel(donnees, &cle);
     const auto ligne = std::find_if(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == id; });
-    if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.");
+    if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.",
+                                          std::string(id) + " is not a document added by the user.");
     const std::string fichier = (*ligne)["fichier"];
     sources.erase(ligne);
 

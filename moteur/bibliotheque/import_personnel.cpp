@@ -59,7 +59,7 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     const FicheDocument fiche = lire_fiche_document(texte_fiche);
 
     std::unique_lock verrou(verrou_import, std::try_to_lock);
-    if (!verrou.owns_lock()) throw Erreur("Un document est déjà en cours d'ajout.");
+    if (!verrou.owns_lock()) throw Erreur("Un document est déjà en cours d'ajout.", "A document is already being added.");
     const Cle32 cle = cle_documents_personnels(donnees);
 
     auto progression = [&](std::string_view etape, std::uint64_t fait, std::uint64_t total) {
@@ -80,11 +80,12 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     auto index = ouvrir_index_personnel(donnees, cle);
 
     const std::string titre = rogner_blancs(fiche.titre);
-    if (titre.empty()) throw Erreur("Le titre du document est obligatoire.");
+    if (titre.empty()) throw Erreur("Le titre du document est obligatoire.", "The document's title is required.");
     const std::string extension = extension_document(fiche.nom_fichier);
     if (extension != "pdf" && extension != "txt" && extension != "md")
-        throw Erreur("Format non pris en charge : seuls les fichiers PDF, TXT et MD peuvent être ajoutés.");
-    if (contenu.empty()) throw Erreur("Le document est vide.");
+        throw Erreur("Format non pris en charge : seuls les fichiers PDF, TXT et MD peuvent être ajoutés.",
+                     "Format not supported: only PDF, TXT and MD files can be added.");
+    if (contenu.empty()) throw Erreur("Le document est vide.", "The document is empty.");
 
     auto sources = lire_registre_personnel(donnees, &cle);
     const std::string id = identifiant_document_personnel(index, sources, titre);
@@ -98,7 +99,8 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     if (passages.empty())
         throw Erreur(
             "Aucun texte lisible dans ce document. S'il s'agit d'un PDF scanné, il faut d'abord le passer à la "
-            "reconnaissance de caractères (OCR).");
+            "reconnaissance de caractères (OCR).",
+            "No readable text in this document. If it is a scanned PDF, it needs text recognition (OCR) first.");
 
     Source ligne;
     {

@@ -896,6 +896,75 @@ test("first hour: stock articles, take-outs and put-backs move the figures; the 
   assert.ok((await valeurDe(accueil("jours_eau"))) < joursEau, "fewer days of water");
 });
 
+test("stock page: a typed sentence fills the new article for checking before it is saved; one without a name offers the assistant; typed take-outs confirmed, then applied", async () => {
+  await aller("stocks");
+  await titre().filter({ hasText: "Stocks" }).waitFor();
+  const boite = page.locator("form[data-phrase]");
+  const ajout = page.getByRole("form", { name: "Nouvel article" });
+  const champ = boite.locator('input[name="phrase"]');
+  await champ.fill("Ajoute 3 boîtes de thon dans le placard, à consommer avant le 12/05/2026");
+  await boite.getByRole("button", { name: "Remplir l'article" }).click();
+  await boite.locator("[data-article-lu]").getByText("L'article est rempli dans « Nouvel article » : vérifiez-le, puis ajoutez-le.").waitFor();
+  const lus = async () => ({
+    categorie: await ajout.getByLabel("Catégorie").inputValue(),
+    nom: await ajout.getByLabel("Produit").inputValue(),
+    quantite: await ajout.getByLabel("Quantité", { exact: true }).inputValue(),
+    unite: await ajout.locator('select[name="unite"]').inputValue(),
+    emplacement: await ajout.locator('select[name="emplacement"]').inputValue(),
+    peremption: await ajout.getByLabel("Date de péremption").inputValue(),
+  });
+  assert.deepEqual(await lus(), { categorie: "nourriture", nom: "Thon", quantite: "3", unite: "boîte", emplacement: "Placard", peremption: "12/05/2026" });
+  // Nothing is saved before the household adds it.
+  assert.equal(await page.locator('li[data-article="Thon"]').count(), 0);
+  await capture("stocks-phrase");
+  await ajout.getByRole("button", { name: "Ajouter un article" }).click();
+  await page.getByText("Article enregistré.").waitFor();
+  const thon = page.locator('li[data-article="Thon"]');
+  assert.match(await thon.locator("[data-quantite]").textContent(), /^3 boîte/);
+  assert.equal(await thon.locator("[data-emplacement]").textContent(), "Placard");
+  assert.equal(await champ.inputValue(), "");
+
+  // No name in the sentence: the assistant is offered; with no model on
+  // this device the core's sentence says what to install, and the fields
+  // the rules read stay.
+  await champ.fill("6 bouteilles de 1,5 l dans la cave");
+  await boite.getByRole("button", { name: "Remplir l'article" }).click();
+  await boite.getByRole("button", { name: "Compléter avec l'assistant" }).click();
+  await alerte().filter({ hasText: "Aucun modèle de rédaction ne tient sur cet appareil : installez le pack Assistant IA" }).waitFor();
+  assert.equal(await ajout.getByLabel("Produit").inputValue(), "");
+  assert.equal(await ajout.getByLabel("Quantité", { exact: true }).inputValue(), "6");
+  assert.equal(await ajout.getByLabel("Litres d'eau par unité").inputValue(), "1.5");
+
+  // Take-outs read from the sentence, listed with their quantities in the
+  // articles' own units; nothing changes before they are applied.
+  const eau = page.locator('li[data-article="Eau de source"]');
+  const avant = await eau.locator("[data-quantite]").textContent();
+  await champ.fill("on a bu 3 litres d'eau et mangé une boîte de thon, puis du caviar");
+  await boite.getByRole("button", { name: "Décompter les sorties" }).click();
+  const sorties = boite.locator("[data-sorties-lues]");
+  await sorties.getByLabel("Quantité à sortir : Eau de source").waitFor();
+  assert.equal(await sorties.getByLabel("Quantité à sortir : Eau de source").inputValue(), "2");
+  assert.equal(await sorties.getByLabel("Quantité à sortir : Thon").inputValue(), "1");
+  await sorties.getByText("Pas compris : « du caviar ».").waitFor();
+  assert.equal(await boite.locator("[data-article-lu]").count(), 0, "the article read before is put away");
+  assert.equal(await eau.locator("[data-quantite]").textContent(), avant);
+  await capture("stocks-sorties");
+  await sorties.getByRole("button", { name: "Appliquer les sorties" }).click();
+  await page.getByText("2 sortie(s) appliquée(s).").waitFor();
+  await sorties.waitFor({ state: "detached" });
+  assert.match(await eau.locator("[data-quantite]").textContent(), /^9 bouteille/);
+  assert.match(await thon.locator("[data-quantite]").textContent(), /^2 boîte/);
+
+  // The later steps find the stocks as the first hour left them.
+  await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("2");
+  await eau.getByRole("button", { name: "Remettre — Eau de source" }).click();
+  await eau.locator("[data-quantite]").filter({ hasText: /^11 bouteille/ }).waitFor();
+  await eau.getByLabel("Quantité à sortir ou remettre : Eau de source").fill("");
+  await thon.getByRole("button", { name: "Supprimer — Thon" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer définitivement" }).click();
+  await thon.waitFor({ state: "detached" });
+});
+
 // The line under a date field: what it understood, or why it cannot take the text.
 const lectureDe = (champ) => champ.locator("xpath=ancestor::*[contains(concat(' ', @class, ' '), ' champ-date ')][1]").locator(".aide");
 const luSous = async (champ) => (await lectureDe(champ).textContent()).trim();
@@ -1247,7 +1316,7 @@ test("reaction sheet: a hazard, the household's decision and what is happening",
 // names the core looks for; the language-model server it starts is the
 // fake. Only what was missing is added; answers the clean-up, which stops
 // the assistant's servers and takes away what was added.
-function installerModeleFactice() {
+function installerModeleRedaction() {
   const donnees = join(dossier, "racine", "donnees");
   const ajouts = [];
   const manquant = (chemin) => {
@@ -1303,7 +1372,7 @@ test("reaction sheet: the actions written by the assistant as they come, refused
   await section.getByRole("alert").filter({ hasText: "Aucun modèle de rédaction ne tient sur cet appareil : installez le pack Assistant IA" }).waitFor();
   assert.equal(await zone.count(), 0, "no text on a refusal");
 
-  const retirer = installerModeleFactice();
+  const retirer = installerModeleRedaction();
   try {
     scenarioLlama({ discussion: { morceaux: ["1. Montez ", "à l'étage avec ", "Alicia.\n2. Prenez ", "la lampe frontale ", "(sac de Alicia)."], delai_ms: 350 } });
     await section.getByRole("button", { name: "Rédiger les gestes à faire" }).click();
@@ -1555,7 +1624,7 @@ test("logbook: a note tidied up by the assistant as it writes, restored, then a 
   await capture("carnet-sans-assistant");
   await page.getByRole("button", { name: "Annuler" }).click();
 
-  const retirer = installerModeleFactice();
+  const retirer = installerModeleRedaction();
   try {
     await page.getByRole("button", { name: "Écrire une note" }).click();
     const mettreAuPropre = section.getByRole("button", { name: "Mettre la note au propre" });
@@ -2050,6 +2119,110 @@ test("library: a search shows each passage with its source, read on by page, by 
   }
 });
 
+// Model files under the data folder (any bytes do: the fake server only
+// checks they exist), so that the core starts the fake language-model
+// server on them; answers the removal of the files it wrote, so that later
+// steps find the device as it was.
+function installerFichiersModeles(noms = ["bge-m3-Q8_0.gguf", "gemma-4-E4B_q4_0-it.gguf"]) {
+  const modeles = join(donneesEssai(), "modeles");
+  mkdirSync(modeles, { recursive: true });
+  const ecrits = noms.filter((nom) => !existsSync(join(modeles, nom)));
+  for (const nom of ecrits) writeFileSync(join(modeles, nom), "GGUF");
+  return () => {
+    for (const nom of ecrits) rmSync(join(modeles, nom), { force: true });
+  };
+}
+
+// A PDF written by ps2pdf from a PostScript program: one page per list of
+// lines, or a drawing alone when there is no line at all.
+function fabriquerPdf(nom, pages) {
+  const echapper = (ligne) => ligne.replace(/[\\()]/g, "\\$&");
+  const corps = pages.length
+    ? pages.map((lignes) => lignes.map((l, i) => `72 ${720 - 16 * i} moveto (${echapper(l)}) show`).join("\n") + "\nshowpage").join("\n")
+    : "newpath 100 100 moveto 400 500 lineto 3 setlinewidth stroke\n0.5 setgray 150 300 200 120 rectfill\nshowpage";
+  const ps = join(dossier, nom + ".ps");
+  writeFileSync(ps, "%!PS\n/Helvetica findfont 11 scalefont setfont\n" + corps + "\n");
+  const pdf = join(dossier, nom + ".pdf");
+  const r = spawnSync("ps2pdf", [ps, pdf], { encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+  return pdf;
+}
+
+test("library, own documents: a PDF imported with its progress and found by the search, a PDF without text refused in words, the document deleted after confirming", async () => {
+  const retirerModeles = installerFichiersModeles(["bge-m3-Q8_0.gguf"]);
+  try {
+    // Enough pages for two batches of vectors, each answer slowed so that the count shows.
+    // No apostrophe: the PostScript standard encoding draws it as a curly one.
+    const phrase = "Le jerrican bleu du grenier garde vingt litres de pluie filtree.";
+    const pdf = fabriquerPdf("carnet", [
+      [phrase, "La cle du compteur de gaz est pendue derriere la porte du garage, sur un clou rouge."],
+      ...Array.from({ length: 33 }, (_, i) => [`Page ${i + 2} du carnet de la maison : releve des reserves et des outils`, "de la cave, du garage et du grenier, avec les dates de controle."]),
+    ]);
+    scenarioLlama({ sante_503_ms: 1500, vecteurs: { delai_ms: 1500 } });
+    await aller("bibliotheque");
+    await verifierArrivee("Bibliothèque");
+    const ajout = page.getByRole("form", { name: "Ajouter un document" });
+    await ajout.getByLabel("Fichier").setInputFiles(pdf);
+    // The title starts as the file's name.
+    assert.equal(await ajout.getByLabel("Titre").inputValue(), "carnet");
+    await ajout.getByLabel("Titre").fill("Carnet de la maison");
+    await ajout.getByLabel("Domaine").selectOption("foyer");
+    await ajout.getByLabel("Édition").fill("2e édition, 2024");
+    await ajout.getByRole("button", { name: "Ajouter à la bibliothèque" }).click();
+    const avance = ajout.locator("[data-import-avance]");
+    await ajout.locator('[data-import-avance="demarrage"]').getByText("Démarrage du moteur de recherche…").waitFor();
+    await ajout.locator('[data-import-avance="vecteurs"]').getByText("Passages préparés pour la recherche : 32 sur 34").waitFor();
+    assert.equal(await avance.getByRole("progressbar").getAttribute("value"), "32");
+    await capture("bibliotheque-import");
+    await page.getByText("Document « Carnet de la maison » ajouté : la recherche le trouve désormais.").waitFor();
+    await avance.waitFor({ state: "detached" });
+    const [perso] = await appelerCoeur("documents_personnels", {});
+    assert.equal(perso.titre, "Carnet de la maison");
+    const ligne = page.locator(`[data-personnel="${perso.id}"]`);
+    await ligne.getByText("Carnet de la maison").waitFor();
+    await page.locator(`[data-document="${perso.id}"]`).getByText("34 passages").waitFor();
+
+    // Found by the search, among the library's own passages, with its source.
+    await page.locator('select[name="document"]').selectOption("");
+    await page.getByLabel("Question ou mots").fill("jerrican grenier");
+    await page.getByRole("button", { name: "Chercher", exact: true }).click();
+    const trouve = page.locator("[data-trouves] li").filter({ hasText: phrase });
+    await trouve.getByText(/Source : Carnet de la maison \(2024\), p\. 1/).waitFor();
+    await trouve.getByRole("button", { name: "Lire la page 1" }).click();
+    await page.locator("[data-lecture]").getByRole("heading", { name: "Carnet de la maison, page 1" }).waitFor();
+    await capture("bibliotheque-personnels");
+
+    // A PDF that is only a drawing: the core's sentence, and nothing added.
+    await ajout.getByLabel("Fichier").setInputFiles(fabriquerPdf("dessin", []));
+    await ajout.getByRole("button", { name: "Ajouter à la bibliothèque" }).click();
+    await alerte().filter({
+      hasText: "Aucun texte lisible dans ce document. S'il s'agit d'un PDF scanné, il faut d'abord le passer à la reconnaissance de caractères (OCR).",
+    }).waitFor();
+    assert.equal(await page.locator("[data-personnel]").count(), 1);
+    // Its title stays for another try.
+    assert.equal(await ajout.getByLabel("Titre").inputValue(), "dessin");
+
+    // Deleted once confirmed: gone from the list, the documents and the search.
+    await ligne.getByRole("button", { name: "Supprimer — Carnet de la maison" }).click();
+    const dialogue = page.getByRole("dialog", { name: "Retirer « Carnet de la maison » de la bibliothèque ?" });
+    await dialogue.getByRole("button", { name: "Annuler" }).click();
+    assert.equal(await ligne.count(), 1);
+    await ligne.getByRole("button", { name: "Supprimer — Carnet de la maison" }).click();
+    await dialogue.getByRole("button", { name: "Retirer le document" }).click();
+    await page.getByText("Document « Carnet de la maison » retiré de la bibliothèque.").waitFor();
+    await ligne.waitFor({ state: "detached" });
+    await page.locator(`[data-document="${perso.id}"]`).waitFor({ state: "detached" });
+    await page.getByText("Aucun document personnel pour l'instant.").waitFor();
+    assert.equal(await page.locator("[data-trouves] li").filter({ hasText: phrase }).count(), 0);
+    await page.getByRole("button", { name: "Chercher", exact: true }).click();
+    await page.getByText("Aucun passage ne répond à cette recherche.").waitFor();
+    assert.deepEqual(await appelerCoeur("documents_personnels", {}), []);
+  } finally {
+    scenarioLlama({});
+    retirerModeles();
+  }
+});
+
 // The assistant's models as the core looks for them: small files the fake
 // language-model server accepts (`discussion`: a chat model as well, else
 // the tier is excerpts only), and each passage of the installed library
@@ -2073,7 +2246,7 @@ function vecteurFactice(texte, dimension = 16) {
   }
   return Buffer.from(v.buffer).toString("hex");
 }
-function installerModeleFactice({ discussion = true } = {}) {
+function installerModelesAssistant({ discussion = true } = {}) {
   const modeles = join(donneesEssai(), "modeles");
   mkdirSync(modeles, { recursive: true });
   writeFileSync(join(modeles, "bge-m3-Q8_0.gguf"), "GGUF");
@@ -2108,7 +2281,7 @@ test("assistant: before any model the page says what to install, with the way to
 });
 
 test("assistant: the answer arrives in pieces, its citation opens the passage, the household sheet on request", async () => {
-  installerModeleFactice();
+  installerModelesAssistant();
   scenarioLlama({ discussion: { morceaux: ["Stockez l'eau potable", " à l'abri de la lumière", " et renouvelez-la", " régulièrement [1]."], delai_ms: 400 } });
   await aller("assistant");
   await verifierArrivee("Assistant");

@@ -2,6 +2,7 @@
 
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
+#include "app/commandes/langue.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/bibliotheque.h"
@@ -121,6 +122,35 @@ TEST_F(AjoutDocument, AnAddedDocumentIsListedSearchedAndThenDeleted) {
     EXPECT_FALSE(fs::exists(copie));
     EXPECT_EQ(banc.appeler("supprimer_document", {{"id", "guide"}}).erreur.value_or(""),
               "guide n'est pas un document ajouté par l'utilisateur.");
+}
+
+// What the household can get wrong reaches the page in its own language;
+// nothing is left behind.
+TEST_F(AjoutDocument, RefusalsReadInTheInterfaceLanguage) {
+    struct Cas {
+        std::string titre, nom_fichier, contenu, francais, anglais;
+    } cas[] = {
+        {" ", "a.txt", mots(0, 20), "Le titre du document est obligatoire.", "The document's title is required."},
+        {"Tableau", "budget.ods", mots(0, 20),
+         "Format non pris en charge : seuls les fichiers PDF, TXT et MD peuvent être ajoutés.",
+         "Format not supported: only PDF, TXT and MD files can be added."},
+        {"Vide", "vide.md", "", "Le document est vide.", "The document is empty."},
+        {"Court", "court.txt", "trop court",
+         "Aucun texte lisible dans ce document. S'il s'agit d'un PDF scanné, il faut d'abord le passer à la "
+         "reconnaissance de caractères (OCR).",
+         "No readable text in this document. If it is a scanned PDF, it needs text recognition (OCR) first."},
+    };
+    for (const auto& c : cas)
+        for (const auto langue : {Langue::francais, Langue::anglais}) {
+            regler_langue_interface(langue);
+            const std::string fiche =
+                json{{"titre", c.titre}, {"domaine", "divers"}, {"langue", "fr"}, {"nom_fichier", c.nom_fichier}}.dump();
+            const auto r = appeler("ajouter_document", Corps::depuis_octets(corps_envoi(fiche, c.contenu)));
+            regler_langue_interface(Langue::francais);
+            EXPECT_EQ(r.erreur.value_or(""), langue == Langue::anglais ? c.anglais : c.francais) << c.nom_fichier;
+        }
+    EXPECT_TRUE(ids("documents_personnels").empty());
+    EXPECT_FALSE(fs::exists(donnees() / "import-personnel/perso-court.txt"));
 }
 
 }  // namespace

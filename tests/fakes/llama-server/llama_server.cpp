@@ -16,8 +16,10 @@
 //                    "lignes": [..]            the exact lines of the stream
 //                    "sans_done", "delai_ms", "muette",
 //                    "entier": text | "brut": the whole non-streamed answer}
-//     "vecteurs": {"dimension", "inverse", "omis": [i], "index": {"i": v}}
-//                 (v replaces the item's index; "absent" removes it)
+//     "vecteurs": {"dimension", "inverse", "omis": [i], "index": {"i": v},
+//                  "delai_ms": n}
+//                 (v replaces the item's index; "absent" removes it; each
+//                 answer waits n ms, so that a progress can be watched)
 //     "reclassement": {"omis": [i], "nuls": [i], "table": [s], "sans_results",
 //                      "contient": [[text, s]]}  (s for a document holding text)
 #include <httplib.h>
@@ -158,6 +160,7 @@ bool dans(const json& d, const char* nom, std::size_t i) {
 }
 
 void vecteurs(const json& corps, const json& d, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(d.value("delai_ms", 0)));
     const std::size_t dimension = d.value("dimension", 16);
     std::vector<std::string> textes;
     if (corps.contains("input") && corps["input"].is_array())

@@ -265,6 +265,57 @@ export interface ArticleStock {
   peremption_estimee?: string | null;
 }
 
+// A stock article read from a typed or dictated sentence: any field may be missing.
+export interface ArticleDicte {
+  categorie: string | null;
+  nom: string | null;
+  quantite: number | null;
+  unite: string | null;
+  litres_par_unite: number | null;
+  emplacement: string | null;
+  peremption: string | null;
+}
+
+// The same article once the language model filled its empty fields, with
+// the fields it filled and those whose value it refused.
+export interface ArticleComplete {
+  article: ArticleDicte;
+  completes: string[];
+  ecartes: string[];
+}
+
+// A counted-down line of a place's reserve.
+export interface LienInventaire {
+  habitation_id: number;
+  genre: string;
+  format: string;
+}
+
+export interface ConsommationReconnue {
+  article_id: number | null;
+  inventaire: LienInventaire | null;
+  nom: string;
+  designation: string;
+  categorie: string;
+  quantite: number;
+  unite: string;
+  disponible: number;
+  peremption: string | null;
+  extrait: string;
+}
+
+export interface ConsommationsDictees {
+  reconnues: ConsommationReconnue[];
+  incomprises: string[];
+}
+
+// One step of a document import ("demarrage", then "vecteurs" with the passages done).
+export interface ProgressionImport {
+  etape: string;
+  fait: number;
+  total: number;
+}
+
 export interface PeremptionObjet {
   objet_id: number;
   habitation_id: number;
@@ -1346,6 +1397,10 @@ export interface Commandes {
   enregistrer_article_stock: { args: { article: ArticleStock }; reponse: number };
   supprimer_article_stock: { args: { id: number }; reponse: null };
   consommer: { args: { id: number; quantite: number }; reponse: ArticleStock };
+  consommer_reserve: { args: { case: LienInventaire; quantite: number }; reponse: unknown[] };
+  interpreter_article_dicte: { args: { texte: string; emplacements: string[]; aujourdHui: string }; reponse: ArticleDicte };
+  completer_article_dicte: { args: { texte: string; article: ArticleDicte; aujourdHui: string }; reponse: ArticleComplete };
+  interpreter_consommations_dictees: { args: { texte: string; aujourdHui: string }; reponse: ConsommationsDictees };
   remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
@@ -1436,6 +1491,7 @@ export interface Commandes {
   documents: { args: Aucun; reponse: ResumeDocument[] };
   sources: { args: Aucun; reponse: SourceBibliotheque[] };
   documents_personnels: { args: Aucun; reponse: SourceBibliotheque[] };
+  supprimer_document: { args: { id: string }; reponse: null };
   rechercher_bibliotheque: { args: { texte: string; document?: string }; reponse: PassageLu[] };
   lire_source: { args: { document: string; page?: number; article?: string }; reponse: PassageLu[] };
   lire_suite: { args: { document: string; passage: number }; reponse: PassageLu[] };
@@ -1492,6 +1548,8 @@ export interface CommandesBrutes {
   definir_photo_objet: null;
   // A paper's page: header {papier_id, contenu}, then the page, then its thumbnail.
   ajouter_fichier_papier: number;
+  // A document of the household's: header {titre, domaine, langue, editeur, edition, remarques, nom_fichier}, then the file.
+  ajouter_document: SourceBibliotheque;
 }
 
 export class ErreurCommande extends Error {
