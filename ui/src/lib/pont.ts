@@ -1038,16 +1038,6 @@ export interface CompteRendu { texte: string; nombres_ajoutes: string[] }
 export interface TexteRedige extends CompteRendu { nombres_perdus: string[]; lignes_ignorees: number }
 export interface LigneDatee { heure: string; texte: string }
 
-// The assistant's part of the installation status.
-export interface StatutAssistant {
-  actif: boolean;
-  modele: string | null;
-  index_present: boolean;
-  modele_recherche: boolean;
-  wikipedia: boolean;
-  palier: string;
-}
-
 // The household journal: one change, and the check of every device's chain.
 export interface EntreeJournal {
   id: number;
@@ -1498,7 +1488,8 @@ export interface Commandes {
   statut: { args: Aucun; reponse: StatutInstallation };
   // Answers when the answer is complete; its progress comes on the channel.
   demander: { args: { question: string; wikipedia: boolean; auFil: number }; reponse: ReponseAssistant };
-  // Unloads the assistant once the running answer has ended.
+  // Ends a running writing aid at its next piece and unloads the assistant
+  // once the running answer has ended.
   arreter_assistant: { args: Aucun; reponse: null };
   papiers: { args: { membreId: number | null }; reponse: Papier[] };
   enregistrer_papier: { args: { papier: Papier }; reponse: number };
@@ -1513,9 +1504,6 @@ export interface Commandes {
   exporter_carnet: { args: { filtre: FiltreCarnet }; reponse: string };
   rediger_compte_rendu: { args: { note: string; auFil: number }; reponse: CompteRendu };
   point_de_situation: { args: { lignes: LigneDatee[]; auFil: number }; reponse: TexteRedige };
-  // Ends a running writing aid at its next piece, then unloads the assistant.
-  arreter_assistant: { args: Aucun; reponse: null };
-  statut: { args: Aucun; reponse: { assistant: StatutAssistant; [cle: string]: unknown } };
   journal: { args: { filtre: FiltreJournal }; reponse: EntreeJournal[] };
   verifier_journal: { args: Aucun; reponse: VerificationJournal };
   auteur_journal: { args: Aucun; reponse: number | null };
