@@ -1,6 +1,5 @@
-// Entry point of the interface: mounts the application in the page.
-import { mount } from "svelte";
-import App from "./App.svelte";
-import "./style.css";
+// Entry point of the interface: sends the first commands, then loads and
+// mounts the application, which is read while they are answered.
+import "./lib/amorce";
 
-mount(App, { target: document.getElementById("app")! });
+void import("./application");

@@ -8,11 +8,12 @@ import en from "../dictionnaires/en.json";
 import enGB from "../dictionnaires/en-GB.json";
 import enUS from "../dictionnaires/en-US.json";
 import { jourUTC } from "./dates";
+import type { Langue } from "./langue";
+
+export { langueDepuisReglage, type Langue } from "./langue";
 
 type Section = Record<string, string>;
 type Dictionnaire = Record<string, Section>;
-
-export type Langue = "fr" | "en-GB" | "en-US";
 
 function fusionner(...sources: Dictionnaire[]): Dictionnaire {
   const d: Dictionnaire = {};
@@ -31,23 +32,6 @@ class Textes {
   langue = $state<Langue>("fr");
 }
 export const textes = new Textes();
-
-// The language of the device setting ("fr", "en" or null for automatic);
-// English takes its British or American wording from the household's
-// territory ("uk" or "us") and, elsewhere or before the household is open,
-// from the system's locale.
-export function langueDepuisReglage(
-  reglage: string | null | undefined,
-  locale = navigator.language,
-  territoire: string | null = null,
-): Langue {
-  const systeme = (locale || "fr").toLowerCase();
-  const base = reglage ?? (systeme.startsWith("fr") ? "fr" : "en");
-  if (base === "fr") return "fr";
-  if (territoire === "us") return "en-US";
-  if (territoire === "uk") return "en-GB";
-  return systeme === "en-us" ? "en-US" : "en-GB";
-}
 
 export function choisirLangue(langue: Langue): void {
   textes.langue = langue;
