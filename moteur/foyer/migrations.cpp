@@ -298,6 +298,10 @@ void migrer_colonnes_objets(base::Connexion& connexion, const MigrationsDonnees&
         if (!colonne_notes_presente(std::vector<std::string>(reglages.begin(), reglages.end())))
             connexion.executer("ALTER TABLE objets_reglages ADD COLUMN notes TEXT NOT NULL DEFAULT ''");
         connexion.executer("CREATE INDEX IF NOT EXISTS objets_rangement ON objets(rangement) WHERE rangement != '';");
+        // A place's objects in id order (the rowid ends every index): its
+        // first page is read without sorting the place, which the
+        // (place, room) index would need.
+        connexion.executer("CREATE INDEX IF NOT EXISTS objets_habitation ON objets(habitation_id);");
         // The kind migrations and the pack conversion look old kinds and
         // names up through these, so that an opening does not read every row.
         connexion.executer(

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "moteur/objets/catalogue.h"
@@ -37,9 +38,15 @@ void lier_position(base::Requete& r, int x, int y, const std::optional<std::pair
 }
 
 void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*>& objets) {
-    const auto present = [&](std::string_view genre) {
-        return std::any_of(objets.begin(), objets.end(), [&](const ObjetEquipement* o) { return o->genre == genre; });
+    // Each kind's first row and total in one pass over the room: the lists
+    // below name hundreds of kinds, and a room may hold thousands of rows.
+    struct Genre {
+        const ObjetEquipement* premier;
+        double somme;
     };
+    std::map<std::string_view, Genre> genres;
+    for (const auto* o : objets) genres.try_emplace(o->genre, Genre{o, 0}).first->second.somme += o->quantite;
+    const auto present = [&](std::string_view genre) { return genres.count(genre) > 0; };
     std::vector<std::string> liste;
     const auto ajouter = [&](std::string_view genre) {
         if (std::find(liste.begin(), liste.end(), genre) == liste.end()) liste.emplace_back(genre);
@@ -54,14 +61,9 @@ void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*
     piece.positions.clear();
     piece.quantites.clear();
     for (const auto& genre : liste) {
-        const ObjetEquipement* premier = nullptr;
-        double somme = 0;
-        for (const auto* o : objets)
-            if (o->genre == genre) {
-                if (!premier) premier = o;
-                somme += o->quantite;
-            }
-        if (!premier) continue;  // "abri"
+        const auto g = genres.find(genre);
+        if (g == genres.end()) continue;  // "abri"
+        const auto& [premier, somme] = g->second;
         if (a_toutes_deux(*premier)) piece.positions.push_back({genre, *premier->x, *premier->y});
         if (somme > 0 && std::abs(somme - 1) > 1e-9) piece.quantites[genre] = somme;
     }
@@ -137,12 +139,13 @@ void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& 
         if (std::none_of(toit.begin(), toit.end(), [&](const auto& t) { return t.equipement == o.genre; }))
             toit.push_back({o.genre, o.x.value_or(0.5), o.y.value_or(0)});
     }
+    std::map<std::string_view, std::vector<const ObjetEquipement*>> par_piece;
+    for (const auto& o : objets) par_piece[o.piece_uid].push_back(&o);
+    static const std::vector<const ObjetEquipement*> aucun;
     for (auto& piece : lieu.amenagement.pieces) {
         if (piece.uid.empty()) continue;
-        std::vector<const ObjetEquipement*> dans_la_piece;
-        for (const auto& o : objets)
-            if (o.piece_uid == piece.uid) dans_la_piece.push_back(&o);
-        rebatir_piece(piece, dans_la_piece);
+        const auto p = par_piece.find(piece.uid);
+        rebatir_piece(piece, p == par_piece.end() ? aucun : p->second);
     }
 }
 

@@ -178,9 +178,9 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
     // SQLite reads a negative limit as none.
     r.lier(3, limite.value_or(-1));
     std::vector<Objet> objets;
-    // Objects are large: growing the list row by row would move each one several times.
-    const auto total = compter_objets(connexion, habitation_id, avec_retires);
-    objets.reserve(limite ? std::min<std::size_t>(total, static_cast<std::size_t>(*limite)) : total);
+    // Objects are large: growing the list row by row would move each one
+    // several times. A page is not counted: that would read the whole place.
+    if (!limite) objets.reserve(compter_objets(connexion, habitation_id, avec_retires));
     while (r.pas()) lire_ligne_objet(r, objets.emplace_back());
     completer(connexion, objets);
     return objets;

@@ -1,14 +1,18 @@
 // Object engine costs on a household of 20,000 objects and 5,000 stock
 // articles: loading every object complete with its derived values, one
 // place's list, the stock list with its expiry estimates, the expiry list,
-// and one take-out with its log row and capture triggers.
+// and one take-out with its log row and capture triggers; and on one place
+// of 20,000 objects, its first page beside its whole list, and the places
+// read with their rooms rebuilt from the objects.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "moteur/base/sqlite.h"
+#include "moteur/foyer/habitations.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/objets/articles_stock.h"
+#include "moteur/objets/equipements_lieu.h"
 #include "moteur/objets/quantites.h"
 #include "moteur/objets/stockage.h"
 
@@ -52,6 +56,55 @@ Connexion& foyer_de_20000_objets() {
     }();
     return c;
 }
+
+// The objects page's household as the interface's load test makes it: one
+// place of six rooms holding 20,000 objects of six catalogue kinds.
+Connexion& lieu_de_20000_objets() {
+    static Connexion c = [] {
+        auto c = tarvik::foyer::ouvrir_base_foyer();
+        std::string pieces = "[";
+        for (int p = 0; p < 6; ++p)
+            pieces += std::string(p ? "," : "") + R"({"niveau":0,"usage":"autre","nom":"Pièce )" + std::to_string(p) +
+                      R"(","uid":"p)" + std::to_string(p) + R"(","equipements":[]})";
+        c.executer("BEGIN; INSERT INTO habitations (nom, role, pieces) VALUES ('Maison', 'principal', '" + pieces +
+                   "]');");
+        const char* genres[] = {"lampe-frontale",    "extincteur",      "radio",
+                                "couverture-survie", "trousse-secours", "boussole"};
+        auto objet = c.preparer(
+            "INSERT INTO objets (habitation_id, piece_uid, genre, nom, quantite, ajoute_le)"
+            " VALUES (1, ?1, ?2, ?3, ?4, '2024-01-01')");
+        for (int i = 0; i < 20000; ++i) {
+            objet.reinitialiser();
+            objet.lier(1, "p" + std::to_string(i % 6)).lier(2, std::string_view(genres[i % 6]));
+            objet.lier(3, "Objet " + std::to_string(i)).lier(4, std::int64_t{1 + i % 3}).pas();
+        }
+        c.executer("COMMIT;");
+        return c;
+    }();
+    return c;
+}
+
+void premiere_page_d_un_lieu(benchmark::State& etat) {
+    auto& c = lieu_de_20000_objets();
+    for (auto _ : etat) benchmark::DoNotOptimize(objets::charger_objets(c, 1, false, 50));
+    etat.SetLabel("50 of 20,000 objects");
+}
+BENCHMARK(premiere_page_d_un_lieu)->Unit(benchmark::kMillisecond);
+
+void liste_entiere_d_un_lieu(benchmark::State& etat) {
+    auto& c = lieu_de_20000_objets();
+    for (auto _ : etat) benchmark::DoNotOptimize(objets::charger_objets(c, 1, false));
+    etat.SetLabel("20,000 objects");
+}
+BENCHMARK(liste_entiere_d_un_lieu)->Unit(benchmark::kMillisecond);
+
+void lieux_avec_leurs_objets(benchmark::State& etat) {
+    auto& c = lieu_de_20000_objets();
+    const auto services = objets::services_objets_lieu();
+    for (auto _ : etat) benchmark::DoNotOptimize(tarvik::foyer::charger_habitations(c, &services));
+    etat.SetLabel("rooms rebuilt from 20,000 objects");
+}
+BENCHMARK(lieux_avec_leurs_objets)->Unit(benchmark::kMillisecond);
 
 void chargement_de_tous_les_objets(benchmark::State& etat) {
     auto& c = foyer_de_20000_objets();

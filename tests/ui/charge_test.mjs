@@ -6,10 +6,14 @@
 // time, whichever is larger; a take-out must redraw within 100 ms.
 //
 //   node --test tests/ui/charge_test.mjs   (with TARVIK_SERVEUR_ESSAI set)
+//
+// With TARVIK_CHARGE_FOYER=<folder> the household is kept there: a later
+// run given the same folder unlocks it and measures again without the
+// quarter of an hour of filling, reusing the small household's figures.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -24,11 +28,19 @@ assert.ok(serveurEssai, "TARVIK_SERVEUR_ESSAI must be set");
 const OBJETS = 20_000;
 const ARTICLES = 5_000;
 const CODE = "cheval agrafe 42";
+const garde = process.env.TARVIK_CHARGE_FOYER;
 let dossier, serveur, contexte, page;
 const chiffres = {};
+// The small household's figures and the mark of a finished filling, in a kept folder.
+const fichierPetit = () => join(dossier, "petit.json");
+const marqueRempli = () => join(dossier, "rempli");
+const dejaRempli = () => garde && existsSync(marqueRempli()) && existsSync(fichierPetit());
 
 before(async () => {
-  dossier = mkdtempSync(join(tmpdir(), "tarvik-charge-"));
+  if (garde) mkdirSync(garde, { recursive: true });
+  dossier = garde ?? mkdtempSync(join(tmpdir(), "tarvik-charge-"));
+  // A filling cut short starts again from nothing.
+  if (garde && !dejaRempli()) for (const d of ["racine", "maison", "profil"]) rmSync(join(dossier, d), { recursive: true, force: true });
   serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")], {
     stdio: ["pipe", "pipe", "inherit"],
     env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison") },
@@ -52,10 +64,15 @@ before(async () => {
   page = contexte.pages()[0] ?? (await contexte.newPage());
   page.setDefaultTimeout(120_000);
   await page.goto(`http://127.0.0.1:${port}/`);
-  await page.getByLabel("Code de verrouillage").fill(CODE);
-  await page.getByLabel("Confirmez le code").fill(CODE);
-  await page.getByRole("button", { name: "Définir le code" }).click();
-  await page.getByRole("button", { name: "Plus tard" }).click();
+  if (dejaRempli()) {
+    await page.getByLabel("Code de verrouillage").fill(CODE);
+    await page.getByRole("button", { name: "Déverrouiller" }).click();
+  } else {
+    await page.getByLabel("Code de verrouillage").fill(CODE);
+    await page.getByLabel("Confirmez le code").fill(CODE);
+    await page.getByRole("button", { name: "Définir le code" }).click();
+    await page.getByRole("button", { name: "Plus tard" }).click();
+  }
   await page.locator("h1").filter({ hasText: "État" }).waitFor();
 });
 
@@ -67,7 +84,7 @@ after(async () => {
     serveur.stdin.end();
     await fini;
   }
-  if (dossier) rmSync(dossier, { recursive: true, force: true });
+  if (dossier && !garde) rmSync(dossier, { recursive: true, force: true });
 });
 
 // Rows made through the commands, many at a time.
@@ -142,6 +159,18 @@ const sortie = async () => {
 
 const noeuds = () => page.evaluate(() => document.getElementsByTagName("*").length);
 
+// The core's part of the objects page: the command alone, from the page.
+const commande = (nom, args) =>
+  page.evaluate(
+    async ([nom, args]) => {
+      const [maison] = await window.tarvik.invoke("habitations", {});
+      const debut = performance.now();
+      await window.tarvik.invoke(nom, args.lieu ? { habitationId: maison.id, ...args.reste } : args.reste);
+      return Math.round(performance.now() - debut);
+    },
+    [nom, args],
+  );
+
 async function mesurer(taille) {
   // The best of three: the first opening also loads the page's code.
   const meilleur = async (mesure) => Math.min(await mesure(), await mesure(), await mesure());
@@ -150,12 +179,20 @@ async function mesurer(taille) {
   chiffres[`stocks_${taille}`] = await meilleur(() => jusquAuxLignes("stocks", "li[data-article]"));
   chiffres[`noeuds_stocks_${taille}`] = await noeuds();
   chiffres[`sortie_${taille}`] = await meilleur(sortie);
+  chiffres[`coeur_habitations_${taille}`] = await meilleur(() => commande("habitations", { reste: {} }));
+  chiffres[`coeur_premiere_page_${taille}`] = await meilleur(() => commande("objets", { lieu: true, reste: { limite: 60 } }));
 }
 
 test("a household of 20 rows, then 20,000 objects and 5,000 stock articles", async () => {
-  await remplir(20, 20, 0);
-  await mesurer("petit");
-  await remplir(OBJETS - 20, ARTICLES - 20, 20);
+  if (dejaRempli()) {
+    Object.assign(chiffres, JSON.parse(readFileSync(fichierPetit(), "utf8")));
+  } else {
+    await remplir(20, 20, 0);
+    await mesurer("petit");
+    if (garde) writeFileSync(fichierPetit(), JSON.stringify(chiffres));
+    await remplir(OBJETS - 20, ARTICLES - 20, 20);
+    if (garde) writeFileSync(marqueRempli(), "");
+  }
   await mesurer("grand");
   const seuil = (petit) => Math.max(300, 2 * petit);
   assert.ok(chiffres.objets_grand <= seuil(chiffres.objets_petit), `objects page: ${JSON.stringify(chiffres)}`);

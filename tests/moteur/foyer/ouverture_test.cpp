@@ -32,8 +32,9 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
               tables_attendues);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 46);
-    // The schema's own, and those through which the migrations find old values.
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 25);
+    // The schema's own, those through which the migrations find old values,
+    // and a place's objects in id order.
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 26);
     // 38 captured tables × 3, the journal's two guards, the two duplicate-key refusals.
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 118);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM synchro_horloge"), 1);

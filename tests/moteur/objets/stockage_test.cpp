@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "moteur/foyer/reglages.h"
@@ -154,6 +155,33 @@ TEST_F(Stockage, LoadingFiltersByPlaceAndRemovalInIdOrder) {
     EXPECT_EQ(lire_objet(c_, b).retire_le, "2024-06-01");
 }
 
+TEST_F(Stockage, AFirstPageIsTheStartOfTheWholeList) {
+    // Rooms alternate, so that the (place, room) order is not the id order;
+    // the other place's rows and removed ones fall in between.
+    for (int i = 0; i < 12; ++i) {
+        const auto id = FoyerAvecLieux::nouveau("piles", [&](Objet& o) {
+            o.piece_uid = i % 2 ? cuisine_ : cave_;
+            if (i % 4 == 3) o.habitation_id = chalet_, o.piece_uid = cave_chalet_;
+        });
+        if (i % 5 == 1) retirer(id, true);
+    }
+    const auto ids = [](const std::vector<Objet>& objets) {
+        std::vector<std::int64_t> v;
+        for (const auto& o : objets) v.push_back(*o.id);
+        return v;
+    };
+    for (const bool retires : {false, true}) {
+        const auto tous = ids(charger_objets(c_, maison_, retires));
+        ASSERT_EQ(tous.size(), retires ? 9u : 7u);
+        EXPECT_TRUE(std::is_sorted(tous.begin(), tous.end()));
+        for (const std::size_t limite : {std::size_t{1}, std::size_t{4}, tous.size(), tous.size() + 3}) {
+            const std::vector debut(tous.begin(), tous.begin() + static_cast<std::ptrdiff_t>(std::min(limite, tous.size())));
+            EXPECT_EQ(ids(charger_objets(c_, maison_, retires, static_cast<std::int64_t>(limite))), debut)
+                << "limit " << limite << (retires ? " with removed rows" : "");
+        }
+    }
+}
+
 TEST_F(Stockage, ReadingCompletesWithSettingsAndTerritory) {
     auto frigo = lire_objet(c_, nouveau("refrigerateur"));
     frigo.acquis_le = "2024-06-01";
@@ -293,8 +321,14 @@ TEST_F(Stockage, LoadingUsesThePlaceAndStorageKeyIndexes) {
         while (r.pas()) lignes += r.texte(3) + "\n";
         return lignes;
     };
+    // A file opened before the place index existed gains it at its opening.
+    c_.executer("DROP INDEX objets_habitation");
+    foyer::preparer_base_foyer(c_);
+    // A place's rows come in id order from the index: a first page reads
+    // its rows alone, without sorting the whole place first.
     const auto par_lieu = plan(requete_charger_objets(true));
-    EXPECT_NE(par_lieu.find("USING INDEX objets_lieu"), std::string::npos) << par_lieu;
+    EXPECT_NE(par_lieu.find("USING INDEX objets_habitation"), std::string::npos) << par_lieu;
+    EXPECT_EQ(par_lieu.find("TEMP B-TREE"), std::string::npos) << par_lieu;
     // The container of each row is one index lookup, never a scan of the table.
     for (const auto& p : {par_lieu, plan(requete_charger_objets(false))}) {
         EXPECT_NE(p.find("USING INDEX objets_rangement"), std::string::npos) << p;
