@@ -37,9 +37,26 @@ void lier_position(base::Requete& r, int x, int y, const std::optional<std::pair
 }
 
 void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*>& objets) {
-    const auto present = [&](std::string_view genre) {
-        return std::any_of(objets.begin(), objets.end(), [&](const ObjetEquipement* o) { return o->genre == genre; });
+    // Each kind in the room once, with its first object and its quantities
+    // added in the objects' order, in one pass: the lists below ask for
+    // every kind of the catalogue.
+    struct GenrePresent {
+        std::string_view genre;
+        const ObjetEquipement* premier = nullptr;
+        double somme = 0;
     };
+    std::vector<GenrePresent> genres;
+    for (const auto* o : objets) {
+        auto it = std::find_if(genres.begin(), genres.end(), [&](const GenrePresent& g) { return g.genre == o->genre; });
+        if (it == genres.end()) it = genres.insert(genres.end(), GenrePresent{o->genre, o});
+        it->somme += o->quantite;
+    }
+    const auto trouver = [&](std::string_view genre) -> const GenrePresent* {
+        for (const auto& g : genres)
+            if (g.genre == genre) return &g;
+        return nullptr;
+    };
+    const auto present = [&](std::string_view genre) { return trouver(genre) != nullptr; };
     std::vector<std::string> liste;
     const auto ajouter = [&](std::string_view genre) {
         if (std::find(liste.begin(), liste.end(), genre) == liste.end()) liste.emplace_back(genre);
@@ -54,16 +71,10 @@ void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*
     piece.positions.clear();
     piece.quantites.clear();
     for (const auto& genre : liste) {
-        const ObjetEquipement* premier = nullptr;
-        double somme = 0;
-        for (const auto* o : objets)
-            if (o->genre == genre) {
-                if (!premier) premier = o;
-                somme += o->quantite;
-            }
-        if (!premier) continue;  // "abri"
-        if (a_toutes_deux(*premier)) piece.positions.push_back({genre, *premier->x, *premier->y});
-        if (somme > 0 && std::abs(somme - 1) > 1e-9) piece.quantites[genre] = somme;
+        const auto* g = trouver(genre);
+        if (!g) continue;  // "abri"
+        if (a_toutes_deux(*g->premier)) piece.positions.push_back({genre, *g->premier->x, *g->premier->y});
+        if (g->somme > 0 && std::abs(g->somme - 1) > 1e-9) piece.quantites[genre] = g->somme;
     }
     piece.equipements = std::move(liste);
 }
@@ -121,9 +132,16 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
         if (est_equipement_connu(o.genre)) lignes.push_back(std::move(o));
     }
     // In id order, sorted here: the place index gives them by room, and
-    // SQL's sorter would copy every row.
-    std::sort(lignes.begin(), lignes.end(), [](const ObjetEquipement& a, const ObjetEquipement& b) { return a.id < b.id; });
-    return lignes;
+    // SQL's sorter would copy every row. Their ids are sorted, then each
+    // row is moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> ordre;
+    ordre.reserve(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) ordre.emplace_back(lignes[i].id, i);
+    std::sort(ordre.begin(), ordre.end());
+    std::vector<ObjetEquipement> tries;
+    tries.reserve(lignes.size());
+    for (const auto& [id, i] : ordre) tries.push_back(std::move(lignes[i]));
+    return tries;
 }
 
 void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu) {
