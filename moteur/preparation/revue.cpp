@@ -63,10 +63,11 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
 }
 
 std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
-                                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+                                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                                                   notifications::ObjetsDesFaits lus) {
     // The facts the general state and the notification engine read, from
     // the same reader: a rule never sees less on one path than on another.
-    return notifications::faits_foyer_memorises(connexion, objets, true, horloge);
+    return notifications::faits_foyer_memorises(connexion, objets, true, horloge, lus);
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
@@ -79,8 +80,10 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     // Its checklist first: brought up to date by the review after the facts
     // were read, it would send the next request back to reading them.
     foyer::synchroniser_taches(connexion, habitation_id);
-    return verifier_preparation(connexion, habitation_id, *lire_foyer_revue(connexion, objets, horloge), sites_risques,
-                                zones_inondables, zones_aleas_us, objets, horloge);
+    // One place: the other places' objects are left unread.
+    const auto commun = lire_foyer_revue(connexion, objets, horloge, notifications::ObjetsDesFaits::lieux_principaux);
+    return verifier_preparation(connexion, habitation_id, *commun, sites_risques, zones_inondables, zones_aleas_us,
+                                objets, horloge);
 }
 
 notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,

@@ -80,9 +80,13 @@ using FoyerRevue = notifications::FaitsFoyer;
 // Every place (as `charger_habitations` reads them with `objets`) and the
 // household's facts, as every path into the review reads them.
 // Kept on the connection between requests (see `faits_foyer_memorises`).
-std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
-                                                   const foyer::ServicesObjetsLieu* objets = nullptr,
-                                                   const Horloge& horloge = horloge_systeme());
+// A review reads no object through the facts but the main places', for
+// the resources (its own place's it reads itself): `lus` says whether the
+// caller needs the others.
+std::shared_ptr<const FoyerRevue> lire_foyer_revue(
+    base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets = nullptr,
+    const Horloge& horloge = horloge_systeme(),
+    notifications::ObjetsDesFaits lus = notifications::ObjetsDesFaits::tous);
 
 // What the rules read: the inputs loaded once at the start of the run and
 // what the first steps derived from them.
