@@ -368,7 +368,7 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
                 ajouter.page(9), std::nullopt);
 
     regles_pieces(c, lieu, ajouter);
-    regles_objets(c, lieu, ajouter);
+    if (c.peremptions_objets) regles_objets(c, lieu, ajouter);
 
     if (lieu.logement == "appartement" && lieu.etage >= 1) {
         const auto etage = std::to_string(lieu.etage);

@@ -25,6 +25,13 @@ json echeance_json(const std::optional<ProchaineEcheance>& e) {
     return {{"prochain", e->prochain}, {"jours_restants", e->jours_restants}};
 }
 
+// The review; `peremptions_objets`: see `ContexteRevue`.
+BilanPreparation revue_du_lieu(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
+                               const CoucheRisques& couche, const std::optional<RechercheInondation>& zones_inondables,
+                               const std::optional<RechercheInondation>& zones_aleas_us,
+                               const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                               bool peremptions_objets);
+
 }  // namespace
 
 bool ContexteRevue::tache_faite(std::string_view scenario, std::string_view cle) const {
@@ -93,8 +100,7 @@ notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteR
     return [=, couche = CoucheRisques(std::move(sites_risques)), &horloge](base::Connexion& connexion, std::int64_t lieu,
                                                                              const FoyerRevue& commun) {
         if (!foyer::habitation_existe(connexion, lieu)) throw foyer::refus_habitation_introuvable();
-        return verifier_preparation(connexion, lieu, commun, couche, zones_inondables, zones_aleas_us, objets,
-                                    horloge)
+        return revue_du_lieu(connexion, lieu, commun, couche, zones_inondables, zones_aleas_us, objets, horloge, false)
             .recommandations;
     };
 }
@@ -104,9 +110,21 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+    return revue_du_lieu(connexion, habitation_id, commun, couche, zones_inondables, zones_aleas_us, objets, horloge,
+                         true);
+}
+
+namespace {
+
+BilanPreparation revue_du_lieu(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
+                               const CoucheRisques& couche, const std::optional<RechercheInondation>& zones_inondables,
+                               const std::optional<RechercheInondation>& zones_aleas_us,
+                               const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                               bool peremptions_objets) {
     foyer::synchroniser_taches(connexion, habitation_id);
 
     ContexteRevue c;
+    c.peremptions_objets = peremptions_objets;
     c.connexion = &connexion;
     c.horloge = &horloge;
     const auto reglage = foyer::lire_reglage(connexion, "territoire");
@@ -159,6 +177,8 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     objets::trier_par_niveau(bilan.recommandations);
     return bilan;
 }
+
+}  // namespace
 
 json site_proche_json(const SiteProche& s) {
     return {{"nom", s.nom},

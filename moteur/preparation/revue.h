@@ -106,6 +106,9 @@ struct ContexteRevue {
     std::vector<Exposition> expositions;
     // The industrial site of the "seveso" exposure, when one was built.
     std::optional<SiteProche> site_seveso_expose;
+    // False for the notification engine's priority count, which leaves the
+    // findings on the objects' expiry dates out: they are not worked out.
+    bool peremptions_objets = true;
 
     bool anglais() const { return territoire != foyer::Territoire::france; }
     // A task of the place with this scenario and key, ticked.
@@ -151,7 +154,8 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const Horloge& horloge = horloge_systeme());
 
 // The notification engine's review of one place after another, from the
-// household's facts the engine read.
+// household's facts the engine read, for its priority count: without the
+// findings on the objects' expiry dates, which that count leaves out.
 notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
                                                  std::optional<RechercheInondation> zones_inondables,
                                                  std::optional<RechercheInondation> zones_aleas_us,

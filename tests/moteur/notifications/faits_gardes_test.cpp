@@ -130,6 +130,27 @@ TEST_F(FaitsGardes, OnePlacesReviewAnswersAsWithTheWholeHouseholdsFacts) {
     }
 }
 
+// The board's reviews, for its priority count, leave out the findings on
+// the objects' expiry dates (which the count leaves out) and nothing else.
+TEST_F(FaitsGardes, TheBoardsReviewsLeaveOutOnlyTheObjectExpiryFindings) {
+    auto c = bancs::foyer_notifications(700, 200, 40);
+    const auto seam = preparation::revues_des_lieux(sites_, std::nullopt, std::nullopt, nullptr, horloge_);
+    const preparation::CoucheRisques couche(sites_);
+    const auto faits = faits_foyer_memorises(c, nullptr, false, horloge_);
+    std::size_t laissees = 0;
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        auto entieres = preparation::verifier_preparation(c, id, *faits, couche, std::nullopt, std::nullopt, nullptr,
+                                                          horloge_)
+                            .recommandations;
+        laissees += std::erase_if(entieres, [](const objets::Recommandation& r) {
+            return r.cle == "objets-perimes" || r.cle == "objets-peremptions";
+        });
+        EXPECT_EQ(objets::recommandations_en_json(seam(c, id, *faits)), objets::recommandations_en_json(entieres))
+            << id;
+    }
+    EXPECT_EQ(laissees, 4u);
+}
+
 // Every table a kept fact may come from: a change to any row of it,
 // whatever wrote it (an UPDATE, an emptying DELETE and the triggers it
 // sets off), and the next answers are those read afresh.
