@@ -46,7 +46,8 @@ nlohmann::ordered_json alerte_en_json(const Alerte& alerte);
 nlohmann::ordered_json alertes_en_json(const std::vector<Alerte>& alertes);
 
 // The findings of one place's preparation review, from the household's
-// facts the engine already read.
+// facts the engine already read; those on the objects' expiry dates, which
+// the priority count leaves out, may be missing.
 using RevuePreparation =
     std::function<std::vector<objets::Recommandation>(base::Connexion&, std::int64_t, const FaitsFoyer&)>;
 

@@ -54,13 +54,24 @@ AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std:
 }
 
 FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
-                            std::vector<foyer::Membre> membres, const Horloge& horloge) {
+                            std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
     FaitsFoyer f;
     f.membres = std::move(membres);
     f.articles = objets::charger_articles_stock(connexion);
-    f.objets = objets::charger_objets_des_regles(connexion);
-    f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
+    if (lus == ObjetsDesFaits::tous) {
+        f.objets = objets::charger_objets_des_regles(connexion);
+        f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
+    } else {
+        // Each main place's objects in id order: the resources come out as
+        // from the whole list, which they filter by place.
+        std::vector<objets::Objet> des_principaux;
+        for (const auto& lieu : habitations)
+            if (lieu.id && lieu.role == "principal")
+                for (auto& o : objets::charger_objets_des_regles(connexion, *lieu.id))
+                    des_principaux.push_back(std::move(o));
+        f.ressources = calculs::besoins_du_foyer(f.articles, habitations, des_principaux, territoire);
+    }
     f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
     f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);
     return f;
@@ -93,6 +104,7 @@ struct CleFaits {
 struct FaitsGardes {
     const foyer::ServicesObjetsLieu* objets_lieu = nullptr;
     bool avec_habitations = false;
+    ObjetsDesFaits lus = ObjetsDesFaits::tous;
     CleFaits cle;
     std::shared_ptr<const FaitsFoyer> faits;
 };
@@ -106,18 +118,20 @@ struct MemoireFaits {
 
 std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
                                                         const foyer::ServicesObjetsLieu* objets_lieu,
-                                                        bool avec_habitations, const Horloge& horloge) {
+                                                        bool avec_habitations, const Horloge& horloge,
+                                                        ObjetsDesFaits lus) {
     const auto hors_faits = foyer::schema::tables_hors_faits();
     CleFaits cle{connexion.etat_lu(hors_faits), objets::jours_depuis_epoque(horloge)};
 
     auto& memoire = connexion.memoire<MemoireFaits>();
     auto place = std::find_if(memoire.variantes.begin(), memoire.variantes.end(), [&](const FaitsGardes& g) {
-        return g.objets_lieu == objets_lieu && g.avec_habitations == avec_habitations;
+        return g.objets_lieu == objets_lieu && g.avec_habitations == avec_habitations && g.lus == lus;
     });
     if (place != memoire.variantes.end() && place->cle == cle) return place->faits;
 
     auto lieux = foyer::charger_habitations(connexion, objets_lieu);
-    auto faits = std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge));
+    auto faits =
+        std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge, lus));
     if (avec_habitations) faits->habitations = std::move(lieux);
     // Facts read inside a transaction may be undone with it, unseen by the
     // counts; facts read while another connection committed may mix two
@@ -125,7 +139,7 @@ std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexi
     if (connexion.en_transaction() || connexion.etat_lu(hors_faits) != cle.base) return faits;
     faits->generation = ++memoire.generation;
     if (place == memoire.variantes.end()) place = memoire.variantes.insert(memoire.variantes.end(), FaitsGardes{});
-    *place = FaitsGardes{objets_lieu, avec_habitations, std::move(cle), faits};
+    *place = FaitsGardes{objets_lieu, avec_habitations, lus, std::move(cle), faits};
     return faits;
 }
 

@@ -86,10 +86,16 @@ struct FaitsFoyer {
 const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
                                                                              std::int64_t habitation_id);
 
+// Which objects the facts read: every object in service (kept in
+// `objets`), or only those of the main places, which the resources count,
+// for a caller that reads no other object through the facts.
+enum class ObjetsDesFaits { tous, lieux_principaux };
+
 // Every fact above but the places, from the places the caller read: the
 // stock articles, the objects in service and the go-bags are read once.
 FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
-                            std::vector<foyer::Membre> membres, const Horloge& horloge = horloge_systeme());
+                            std::vector<foyer::Membre> membres, const Horloge& horloge = horloge_systeme(),
+                            ObjetsDesFaits lus = ObjetsDesFaits::tous);
 
 // The facts kept on the connection between requests, read again only when
 // a row of a table they may come from changed (every table but
@@ -97,9 +103,11 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
 // changed, or the day moved. `objets_lieu`: the places' plans are rebuilt
 // with these services and the places kept in `habitations`; none, the
 // places are read as the notification rules read them and not kept.
+// Each choice of `objets_lieu`, `avec_habitations` and `lus` is kept apart.
 std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexion,
                                                         const foyer::ServicesObjetsLieu* objets_lieu,
-                                                        bool avec_habitations, const Horloge& horloge = horloge_systeme());
+                                                        bool avec_habitations, const Horloge& horloge = horloge_systeme(),
+                                                        ObjetsDesFaits lus = ObjetsDesFaits::tous);
 
 // The nine keys in order.
 nlohmann::ordered_json autonomie_foyer_en_json(const AutonomieFoyer& autonomie);

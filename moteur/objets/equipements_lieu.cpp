@@ -123,9 +123,16 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
         if (est_equipement_connu(o.genre)) lignes.push_back(std::move(o));
     }
     // In id order, sorted here: the place index gives them by room, and
-    // SQL's sorter would copy every row.
-    std::sort(lignes.begin(), lignes.end(), [](const ObjetEquipement& a, const ObjetEquipement& b) { return a.id < b.id; });
-    return lignes;
+    // SQL's sorter would copy every row. Their ids are sorted, then each
+    // row is moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> ordre;
+    ordre.reserve(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) ordre.emplace_back(lignes[i].id, i);
+    std::sort(ordre.begin(), ordre.end());
+    std::vector<ObjetEquipement> tries;
+    tries.reserve(lignes.size());
+    for (const auto& [id, i] : ordre) tries.push_back(std::move(lignes[i]));
+    return tries;
 }
 
 void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu) {

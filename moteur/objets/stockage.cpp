@@ -186,17 +186,38 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
     return objets;
 }
 
-std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) +
-                                " FROM objets o WHERE o.retire_le IS NULL ORDER BY o.id");
+namespace {
+
+// `condition` on `objets` aliased `o`, ?1 bound to the place when it names
+// one; `reserver`: room made first for every row of that place or of all.
+std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::string_view condition,
+                                          std::optional<std::int64_t> habitation_id, bool reserver) {
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + " FROM objets o WHERE o.retire_le IS NULL" +
+                                std::string(condition) + " ORDER BY o.id");
+    if (habitation_id) r.lier(1, *habitation_id);
     std::vector<Objet> objets;
-    // Every row, removed ones too, is counted without reading one.
-    auto total = connexion.preparer("SELECT count(*) FROM objets");
-    total.pas();
-    objets.reserve(static_cast<std::size_t>(total.entier(0)));
+    if (reserver) {
+        // Every row, removed ones too, is counted without reading one.
+        auto total = connexion.preparer(habitation_id ? "SELECT count(*) FROM objets WHERE habitation_id = ?1"
+                                                      : "SELECT count(*) FROM objets");
+        if (habitation_id) total.lier(1, *habitation_id);
+        total.pas();
+        objets.reserve(static_cast<std::size_t>(total.entier(0)));
+    }
     while (r.pas()) lire_ligne_regles(r, objets.emplace_back());
     deriver_du_foyer(connexion, objets);
     return objets;
+}
+
+}  // namespace
+
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::optional<std::int64_t> habitation_id) {
+    return lire_objets_des_regles(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true);
+}
+
+std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id) {
+    return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1 AND o.peremption IS NOT NULL", habitation_id,
+                                  false);
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {

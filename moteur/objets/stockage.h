@@ -29,8 +29,11 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 // upkeep interval, kcal, volume, purchase state and warranty, and what is
 // derived from them (estimated expiry, next upkeep, warranty end, expected
 // volume and energy). The other fields stay empty: about half the columns,
-// the photo and the container left unread.
-std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion);
+// the photo and the container left unread. One place's only when given.
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion,
+                                             std::optional<std::int64_t> habitation_id = std::nullopt);
+// The same, of one place's objects in service with an expiry date noted.
+std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id);
 
 // The statement `charger_objets` runs (?1 the place, ?2 the removed flag,
 // ?3 the limit, negative for none).

@@ -180,10 +180,8 @@ void regles_objets_calcul(const ContexteRevue& c, const foyer::Habitation& lieu,
         for (const auto& [jour, i] : notifications::peremptions_du_lieu(*c.commun, *lieu.id))
             retenir((*c.commun->objets)[i], jour);
     } else {
-        for (const auto& o : objets::charger_objets(*c.connexion, *lieu.id, false))
-            if (const auto jour = o.peremption ? foyer::lire_date_iso(*o.peremption) : std::nullopt;
-                jour && o.habitation_id == *lieu.id)
-                retenir(o, *jour);
+        for (const auto& o : objets::charger_objets_a_peremption(*c.connexion, *lieu.id))
+            if (const auto jour = foyer::lire_date_iso(*o.peremption)) retenir(o, *jour);
     }
     const auto n = [](const json& liste) { return std::to_string(liste.size()); };
     if (!perimes.empty()) {
@@ -370,7 +368,7 @@ void regles_lieu(const ContexteRevue& c, BilanPreparation& bilan) {
                 ajouter.page(9), std::nullopt);
 
     regles_pieces(c, lieu, ajouter);
-    regles_objets(c, lieu, ajouter);
+    if (c.peremptions_objets) regles_objets(c, lieu, ajouter);
 
     if (lieu.logement == "appartement" && lieu.etage >= 1) {
         const auto etage = std::to_string(lieu.etage);

@@ -25,6 +25,13 @@ json echeance_json(const std::optional<ProchaineEcheance>& e) {
     return {{"prochain", e->prochain}, {"jours_restants", e->jours_restants}};
 }
 
+// The review; `peremptions_objets`: see `ContexteRevue`.
+BilanPreparation revue_du_lieu(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
+                               const CoucheRisques& couche, const std::optional<RechercheInondation>& zones_inondables,
+                               const std::optional<RechercheInondation>& zones_aleas_us,
+                               const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                               bool peremptions_objets);
+
 }  // namespace
 
 bool ContexteRevue::tache_faite(std::string_view scenario, std::string_view cle) const {
@@ -63,10 +70,11 @@ Recommandation nouvelle_recommandation(objets::ThemeRecommandation theme, objets
 }
 
 std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
-                                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+                                                   const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                                                   notifications::ObjetsDesFaits lus) {
     // The facts the general state and the notification engine read, from
     // the same reader: a rule never sees less on one path than on another.
-    return notifications::faits_foyer_memorises(connexion, objets, true, horloge);
+    return notifications::faits_foyer_memorises(connexion, objets, true, horloge, lus);
 }
 
 BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t habitation_id,
@@ -79,8 +87,10 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     // Its checklist first: brought up to date by the review after the facts
     // were read, it would send the next request back to reading them.
     foyer::synchroniser_taches(connexion, habitation_id);
-    return verifier_preparation(connexion, habitation_id, *lire_foyer_revue(connexion, objets, horloge), sites_risques,
-                                zones_inondables, zones_aleas_us, objets, horloge);
+    // One place: the other places' objects are left unread.
+    const auto commun = lire_foyer_revue(connexion, objets, horloge, notifications::ObjetsDesFaits::lieux_principaux);
+    return verifier_preparation(connexion, habitation_id, *commun, sites_risques, zones_inondables, zones_aleas_us,
+                                objets, horloge);
 }
 
 notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
@@ -90,8 +100,7 @@ notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteR
     return [=, couche = CoucheRisques(std::move(sites_risques)), &horloge](base::Connexion& connexion, std::int64_t lieu,
                                                                              const FoyerRevue& commun) {
         if (!foyer::habitation_existe(connexion, lieu)) throw foyer::refus_habitation_introuvable();
-        return verifier_preparation(connexion, lieu, commun, couche, zones_inondables, zones_aleas_us, objets,
-                                    horloge)
+        return revue_du_lieu(connexion, lieu, commun, couche, zones_inondables, zones_aleas_us, objets, horloge, false)
             .recommandations;
     };
 }
@@ -101,9 +110,21 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const std::optional<RechercheInondation>& zones_inondables,
                                       const std::optional<RechercheInondation>& zones_aleas_us,
                                       const foyer::ServicesObjetsLieu* objets, const Horloge& horloge) {
+    return revue_du_lieu(connexion, habitation_id, commun, couche, zones_inondables, zones_aleas_us, objets, horloge,
+                         true);
+}
+
+namespace {
+
+BilanPreparation revue_du_lieu(base::Connexion& connexion, std::int64_t habitation_id, const FoyerRevue& commun,
+                               const CoucheRisques& couche, const std::optional<RechercheInondation>& zones_inondables,
+                               const std::optional<RechercheInondation>& zones_aleas_us,
+                               const foyer::ServicesObjetsLieu* objets, const Horloge& horloge,
+                               bool peremptions_objets) {
     foyer::synchroniser_taches(connexion, habitation_id);
 
     ContexteRevue c;
+    c.peremptions_objets = peremptions_objets;
     c.connexion = &connexion;
     c.horloge = &horloge;
     const auto reglage = foyer::lire_reglage(connexion, "territoire");
@@ -156,6 +177,8 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
     objets::trier_par_niveau(bilan.recommandations);
     return bilan;
 }
+
+}  // namespace
 
 json site_proche_json(const SiteProche& s) {
     return {{"nom", s.nom},

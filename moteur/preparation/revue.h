@@ -80,9 +80,13 @@ using FoyerRevue = notifications::FaitsFoyer;
 // Every place (as `charger_habitations` reads them with `objets`) and the
 // household's facts, as every path into the review reads them.
 // Kept on the connection between requests (see `faits_foyer_memorises`).
-std::shared_ptr<const FoyerRevue> lire_foyer_revue(base::Connexion& connexion,
-                                                   const foyer::ServicesObjetsLieu* objets = nullptr,
-                                                   const Horloge& horloge = horloge_systeme());
+// A review reads no object through the facts but the main places', for
+// the resources (its own place's it reads itself): `lus` says whether the
+// caller needs the others.
+std::shared_ptr<const FoyerRevue> lire_foyer_revue(
+    base::Connexion& connexion, const foyer::ServicesObjetsLieu* objets = nullptr,
+    const Horloge& horloge = horloge_systeme(),
+    notifications::ObjetsDesFaits lus = notifications::ObjetsDesFaits::tous);
 
 // What the rules read: the inputs loaded once at the start of the run and
 // what the first steps derived from them.
@@ -102,6 +106,9 @@ struct ContexteRevue {
     std::vector<Exposition> expositions;
     // The industrial site of the "seveso" exposure, when one was built.
     std::optional<SiteProche> site_seveso_expose;
+    // False for the notification engine's priority count, which leaves the
+    // findings on the objects' expiry dates out: they are not worked out.
+    bool peremptions_objets = true;
 
     bool anglais() const { return territoire != foyer::Territoire::france; }
     // A task of the place with this scenario and key, ticked.
@@ -147,7 +154,8 @@ BilanPreparation verifier_preparation(base::Connexion& connexion, std::int64_t h
                                       const Horloge& horloge = horloge_systeme());
 
 // The notification engine's review of one place after another, from the
-// household's facts the engine read.
+// household's facts the engine read, for its priority count: without the
+// findings on the objects' expiry dates, which that count leaves out.
 notifications::RevuePreparation revues_des_lieux(std::optional<std::vector<SiteRisque>> sites_risques,
                                                  std::optional<RechercheInondation> zones_inondables,
                                                  std::optional<RechercheInondation> zones_aleas_us,

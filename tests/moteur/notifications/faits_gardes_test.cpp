@@ -98,6 +98,59 @@ TEST_F(FaitsGardes, BenchmarkHouseholdsAnswerAsRecorded) {
             EXPECT_TRUE(obtenues[foyer][page] == reponse) << foyer << " / " << page;
 }
 
+// A single place's review reads only the main places' objects through the
+// facts and its own expiry dates itself: every place of the benchmark
+// households answers as its review on the whole household's facts does,
+// at a day when some expiry dates are past and one when others are near.
+TEST_F(FaitsGardes, OnePlacesReviewAnswersAsWithTheWholeHouseholdsFacts) {
+    const std::vector<std::function<base::Connexion()>> foyers = {
+        [] { return bancs::foyer_notifications(700, 200, 40); },
+        [] { return bancs::foyer_etat_general(700, 200); },
+        [] { return bancs::foyer_10_lieux(700, 200); },
+        // No stock: the main place's objects are the only resources.
+        [] { return bancs::foyer_10_lieux(700, 0); },
+    };
+    const preparation::CoucheRisques couche(sites_);
+    for (const auto* jour : {"2026-03-10 09:30:00", "2026-10-25 08:00:00"}) {
+        horloge_.regler_ms(test::ms_utc(jour));
+        for (const auto& construire : foyers) {
+            auto c = construire();
+            auto lieux = c.preparer("SELECT id FROM habitations ORDER BY id");
+            while (lieux.pas()) {
+                const auto id = lieux.entier(0);
+                const auto seule = preparation::bilan_preparation_json(
+                    preparation::verifier_preparation(c, id, sites_, std::nullopt, std::nullopt, nullptr, horloge_));
+                const auto tous = preparation::lire_foyer_revue(c, nullptr, horloge_);
+                const auto avec_tous = preparation::bilan_preparation_json(preparation::verifier_preparation(
+                    c, id, *tous, couche, std::nullopt, std::nullopt, nullptr, horloge_));
+                EXPECT_TRUE(seule == avec_tous) << jour << ", place " << id;
+            }
+            EXPECT_FALSE(preparation::lire_foyer_revue(c, nullptr, horloge_, ObjetsDesFaits::lieux_principaux)->objets);
+        }
+    }
+}
+
+// The board's reviews, for its priority count, leave out the findings on
+// the objects' expiry dates (which the count leaves out) and nothing else.
+TEST_F(FaitsGardes, TheBoardsReviewsLeaveOutOnlyTheObjectExpiryFindings) {
+    auto c = bancs::foyer_notifications(700, 200, 40);
+    const auto seam = preparation::revues_des_lieux(sites_, std::nullopt, std::nullopt, nullptr, horloge_);
+    const preparation::CoucheRisques couche(sites_);
+    const auto faits = faits_foyer_memorises(c, nullptr, false, horloge_);
+    std::size_t laissees = 0;
+    for (std::int64_t id = 1; id <= 4; ++id) {
+        auto entieres = preparation::verifier_preparation(c, id, *faits, couche, std::nullopt, std::nullopt, nullptr,
+                                                          horloge_)
+                            .recommandations;
+        laissees += std::erase_if(entieres, [](const objets::Recommandation& r) {
+            return r.cle == "objets-perimes" || r.cle == "objets-peremptions";
+        });
+        EXPECT_EQ(objets::recommandations_en_json(seam(c, id, *faits)), objets::recommandations_en_json(entieres))
+            << id;
+    }
+    EXPECT_EQ(laissees, 4u);
+}
+
 // Every table a kept fact may come from: a change to any row of it,
 // whatever wrote it (an UPDATE, an emptying DELETE and the triggers it
 // sets off), and the next answers are those read afresh.
@@ -257,16 +310,20 @@ TEST_F(FaitsGardes, TheFirstAnswerAfterAChangeUpdatesTheChecklistsBeforeReadingT
         r.pas();
         return r.entier(0);
     };
-    const std::vector<std::tuple<std::string, std::function<json()>, const foyer::ServicesObjetsLieu*, bool>> pages = {
-        {"board", [&] { return tableau(c); }, nullptr, false},
-        {"home figures", [&] { return accueil(c); }, &services_, true},
+    using Page =
+        std::tuple<std::string, std::function<json()>, const foyer::ServicesObjetsLieu*, bool, ObjetsDesFaits>;
+    const std::vector<Page> pages = {
+        {"board", [&] { return tableau(c); }, nullptr, false, ObjetsDesFaits::tous},
+        {"home figures", [&] { return accueil(c); }, &services_, true, ObjetsDesFaits::tous},
         {"one place's review", [&] {
              return preparation::bilan_preparation_json(
                  preparation::verifier_preparation(c, 2, sites_, std::nullopt, std::nullopt, nullptr, horloge_));
-         }, nullptr, true},
+         }, nullptr, true, ObjetsDesFaits::lieux_principaux},
     };
-    for (const auto& [page, repondre, services, avec_lieux] : pages) {
-        const auto generation = [&] { return faits_foyer_memorises(c, services, avec_lieux, horloge_)->generation; };
+    for (const auto& [page, repondre, services, avec_lieux, lus] : pages) {
+        const auto generation = [&] {
+            return faits_foyer_memorises(c, services, avec_lieux, horloge_, lus)->generation;
+        };
         repondre();
         const auto gardee = generation();
         c.executer("UPDATE habitations SET chauffage_combustion = 1 - chauffage_combustion");

@@ -242,6 +242,8 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
     c_.executer("INSERT INTO objets_reglages(genre, format, kcal) VALUES ('conserves', '', 950)");
     foyer::ecrire_reglage(c_, "territoire", "uk");
     c_.executer("INSERT INTO objets_photos (objet_id, photo) SELECT id, x'00' FROM objets LIMIT 1");
+    c_.executer("UPDATE objets SET habitation_id = " + std::to_string(chalet_) + ", piece_uid = '" + cave_chalet_ +
+                "' WHERE genre = 'eau'");
 
     auto attendus = charger_objets(c_, std::nullopt, false);
     for (auto& o : attendus) {
@@ -267,6 +269,27 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
     const auto lus = charger_objets_des_regles(c_);
     ASSERT_EQ(lus.size(), 5u);
     for (std::size_t i = 0; i < lus.size(); ++i) EXPECT_EQ(objet_en_json(lus[i]), objet_en_json(attendus[i])) << i;
+
+    // One place's, and one place's with an expiry date: the same objects,
+    // read alike, as the whole read holds of them.
+    const auto en_json = [](const std::vector<Objet>& liste) {
+        auto j = nlohmann::ordered_json::array();
+        for (const auto& o : liste) j.push_back(objet_en_json(o));
+        return j;
+    };
+    std::size_t a_peremption = 0;
+    for (const auto lieu : {maison_, chalet_}) {
+        std::vector<Objet> du_lieu, perissables;
+        for (const auto& o : lus)
+            if (o.habitation_id == lieu) {
+                du_lieu.push_back(o);
+                if (o.peremption) perissables.push_back(o);
+            }
+        a_peremption += perissables.size();
+        EXPECT_EQ(en_json(charger_objets_des_regles(c_, lieu)), en_json(du_lieu)) << lieu;
+        EXPECT_EQ(en_json(charger_objets_a_peremption(c_, lieu)), en_json(perissables)) << lieu;
+    }
+    EXPECT_EQ(a_peremption, 1u);
 }
 
 TEST_F(Stockage, QuantitiesSpreadInIdOrder) {
