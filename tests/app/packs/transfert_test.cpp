@@ -340,8 +340,11 @@ TEST_F(Transfert, LesRapportsEnCoursAuPlusUnToutesLes400ms) {
     EXPECT_EQ(vus.front().fichier, "");
     EXPECT_EQ(vus.back().fichier, "");
     EXPECT_EQ(vus[vus.size() - 2].fait, lent.size()) << "the file's end is always reported";
-    // Between the first report and the file's last, reports keep 400 ms apart.
-    for (std::size_t i = 1; i + 2 < vus.size(); ++i) EXPECT_GE(quand[i] - quand[i - 1], 400ms) << i;
+    // Between the first report and the file's last, reports keep 400 ms apart. The
+    // throttle reads its clock before the callback runs, so a loaded machine can
+    // delay one callback and shorten the next gap seen here by a few ms.
+    constexpr auto marge = 30ms;
+    for (std::size_t i = 1; i + 2 < vus.size(); ++i) EXPECT_GE(quand[i] - quand[i - 1], 400ms - marge) << i;
     EXPECT_LE(vus.size(), 2u + 1 + 1600 / 400 + 1);
 }
 
