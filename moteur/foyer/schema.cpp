@@ -154,6 +154,8 @@ CREATE TABLE IF NOT EXISTS taches (
   texte TEXT NOT NULL,
   fait_le TEXT
 );
+-- A checklist's update looks each task up by its place, scenario and key.
+CREATE INDEX IF NOT EXISTS taches_lieu ON taches(habitation_id, scenario, cle);
 CREATE TABLE IF NOT EXISTS operation (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   scenario TEXT NOT NULL,

@@ -8,8 +8,17 @@
 
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/taches.h"
 
 namespace tarvik::bancs {
+
+// The households below are written by SQL, past the commands that would also
+// have written each place's checklist: it is written here, so that the first
+// measured run does not pay for it. Nothing of it is kept in memory.
+inline void finir_comme_les_commandes(base::Connexion& c) {
+    foyer::synchroniser_taches_des_lieux(c);
+    c.oublier_memoires();
+}
 
 // The notification board's household: four places, 20,000 objects, 5,000
 // stock articles with consumption logged, 500 reminders, go-bags and a
@@ -145,6 +154,7 @@ inline base::Connexion foyer_etat_general(int objets = 20000, int articles = 500
         article.pas();
     }
     c.executer("COMMIT;");
+    finir_comme_les_commandes(c);
     return c;
 }
 
@@ -203,6 +213,7 @@ inline base::Connexion foyer_10_lieux(int objets = 20000, int articles = 5000) {
         article.pas();
     }
     c.executer("COMMIT;");
+    finir_comme_les_commandes(c);
     return c;
 }
 

@@ -33,8 +33,8 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
               tables_attendues);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 46);
     // The schema's own, those through which the migrations find old values,
-    // and a place's objects in id order.
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 26);
+    // a place's objects in id order and its tasks by scenario and key.
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 27);
     // 38 captured tables × 3, the journal's two guards, the two duplicate-key refusals.
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 118);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM synchro_horloge"), 1);
