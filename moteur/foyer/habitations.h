@@ -147,6 +147,8 @@ struct ServicesObjetsLieu {
     // save: rebuilds its rooms' equipment and its roof items from them, and
     // sets `version_plan` from the same rows.
     std::function<void(base::Connexion&, Habitation&)> reconstruire_plan;
+    // The same for several places at once, as one read of the objects.
+    std::function<void(base::Connexion&, const std::vector<Habitation*>&)> reconstruire_plans;
     // The fingerprint of the place's equipment objects (`version_plan`).
     std::function<std::string(base::Connexion&, std::int64_t)> version_plan;
 };

@@ -295,19 +295,31 @@ Habitation lire_ligne(base::Requete& r, bool tolerer_plan) {
 // on the objects alone say what the rooms hold, even when none is left.
 std::string cle_plan_suivi(std::int64_t id) { return "plan-objets:" + std::to_string(id); }
 
-void completer_par_les_objets(base::Connexion& connexion, Habitation& h, const ServicesObjetsLieu* objets) {
-    // Without its rooms the objects have nowhere to be shown.
-    if (!objets || h.probleme) return;
-    if (objets->reconstruire_plan) {
-        // A place never saved with its objects keeps the equipment its rooms text lists.
-        auto r = connexion.preparer(
-            "SELECT EXISTS (SELECT 1 FROM objets WHERE habitation_id = ?1)"
-            " OR EXISTS (SELECT 1 FROM migrations_locales WHERE cle = ?2)");
-        r.lier(1, *h.id).lier(2, cle_plan_suivi(*h.id));
+// Whether the place's rooms are rebuilt from its objects; otherwise it keeps
+// the equipment its rooms text lists and only gets the fingerprint.
+bool plan_des_objets(base::Connexion& connexion, const Habitation& h, const ServicesObjetsLieu* objets) {
+    if (!objets->reconstruire_plan) return false;
+    // A place never saved with its objects keeps the equipment its rooms text lists.
+    auto r = connexion.preparer(
+        "SELECT EXISTS (SELECT 1 FROM objets WHERE habitation_id = ?1)"
+        " OR EXISTS (SELECT 1 FROM migrations_locales WHERE cle = ?2)");
+    r.lier(1, *h.id).lier(2, cle_plan_suivi(*h.id));
+    return r.pas() && r.entier(0) != 0;
+}
+
+void completer_par_les_objets(base::Connexion& connexion, const std::vector<Habitation*>& lieux,
+                              const ServicesObjetsLieu* objets) {
+    if (!objets) return;
+    std::vector<Habitation*> a_rebatir;
+    for (auto* h : lieux) {
+        // Without its rooms the objects have nowhere to be shown.
+        if (h->probleme) continue;
         // The rebuild sets the fingerprint from the rows it read.
-        if (r.pas() && r.entier(0) != 0) return objets->reconstruire_plan(connexion, h);
+        if (plan_des_objets(connexion, *h, objets)) a_rebatir.push_back(h);
+        else if (objets->version_plan) h->version_plan = objets->version_plan(connexion, *h->id);
     }
-    if (objets->version_plan) h.version_plan = objets->version_plan(connexion, *h.id);
+    if (a_rebatir.size() > 1 && objets->reconstruire_plans) return objets->reconstruire_plans(connexion, a_rebatir);
+    for (auto* h : a_rebatir) objets->reconstruire_plan(connexion, *h);
 }
 
 std::string nouvel_identifiant(base::Connexion& connexion) {
@@ -407,7 +419,9 @@ std::vector<Habitation> charger_habitations(base::Connexion& connexion, const Se
                                 " ORDER BY CASE role WHEN 'principal' THEN 0 WHEN 'secondaire' THEN 1 ELSE 2 END, id");
     std::vector<Habitation> lieux;
     while (r.pas()) lieux.push_back(lire_ligne(r, true));
-    for (auto& h : lieux) completer_par_les_objets(connexion, h, objets);
+    std::vector<Habitation*> tous;
+    for (auto& h : lieux) tous.push_back(&h);
+    completer_par_les_objets(connexion, tous, objets);
     return lieux;
 }
 
@@ -416,7 +430,7 @@ Habitation exiger_habitation(base::Connexion& connexion, std::int64_t id, const 
     r.lier(1, id);
     if (!r.pas()) throw refus_habitation_introuvable();
     Habitation h = lire_ligne(r, false);
-    completer_par_les_objets(connexion, h, objets);
+    completer_par_les_objets(connexion, {&h}, objets);
     return h;
 }
 

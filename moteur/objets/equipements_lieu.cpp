@@ -109,35 +109,24 @@ bool est_equipement_connu(std::string_view cle) {
     return std::find(liste.begin(), liste.end(), cle) != liste.end() || est_genre_catalogue(cle);
 }
 
-std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {
-    auto r = connexion.preparer(
-        "SELECT o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite FROM objets o"
-        " WHERE o.habitation_id = ?1 AND o.retire_le IS NULL AND o.piece_uid != ''"
-        // `c.rangement != ''` lets the partial index find the container.
-        " AND NOT (o.range_dans != '' AND EXISTS (SELECT 1 FROM objets c WHERE c.rangement = o.range_dans"
-        "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL))");
-    r.lier(1, habitation_id);
-    std::vector<ObjetEquipement> lignes;
-    while (r.pas()) {
-        ObjetEquipement o{r.entier(0), r.texte(1), r.texte(2), r.reel_ou_rien(3), r.reel_ou_rien(4), r.reel(5)};
-        if (est_equipement_connu(o.genre)) lignes.push_back(std::move(o));
-    }
-    // In id order, sorted here: the place index gives them by room, and
-    // SQL's sorter would copy every row. Their ids are sorted, then each
-    // row is moved once.
-    std::vector<std::pair<std::int64_t, std::size_t>> ordre;
-    ordre.reserve(lignes.size());
-    for (std::size_t i = 0; i < lignes.size(); ++i) ordre.emplace_back(lignes[i].id, i);
-    std::sort(ordre.begin(), ordre.end());
-    std::vector<ObjetEquipement> tries;
-    tries.reserve(lignes.size());
-    for (const auto& [id, i] : ordre) tries.push_back(std::move(lignes[i]));
-    return tries;
+namespace {
+
+// What makes an object part of its place's plan, in SQL; `c.rangement != ''`
+// lets the partial index find the container.
+constexpr std::string_view condition_equipement =
+    " o.retire_le IS NULL AND o.piece_uid != ''"
+    " AND NOT (o.range_dans != '' AND EXISTS (SELECT 1 FROM objets c WHERE c.rangement = o.range_dans"
+    "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL))";
+
+// Columns from `premiere` on: id, room, kind, x, y, quantity.
+std::optional<ObjetEquipement> lire_ligne_equipement(const base::Requete& r, int premiere) {
+    ObjetEquipement o{r.entier(premiere),          r.texte(premiere + 1),       r.texte(premiere + 2),
+                      r.reel_ou_rien(premiere + 3), r.reel_ou_rien(premiere + 4), r.reel(premiere + 5)};
+    if (!est_equipement_connu(o.genre)) return std::nullopt;
+    return o;
 }
 
-void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu) {
-    if (!lieu.id) return;
-    const auto objets = lire_equipements_lieu(connexion, *lieu.id);
+void appliquer_equipements(foyer::Habitation& lieu, const std::vector<ObjetEquipement>& objets) {
     lieu.version_plan = version_des_equipements(objets);
     auto& toit = lieu.amenagement.toit;
     toit.clear();
@@ -154,6 +143,53 @@ void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& 
         const auto p = par_piece.find(piece.uid);
         rebatir_piece(piece, p == par_piece.end() ? aucun : p->second);
     }
+}
+
+}  // namespace
+
+std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {
+    auto r = connexion.preparer("SELECT o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite FROM objets o"
+                                " WHERE o.habitation_id = ?1 AND" +
+                                std::string(condition_equipement));
+    r.lier(1, habitation_id);
+    std::vector<ObjetEquipement> lignes;
+    while (r.pas())
+        if (auto o = lire_ligne_equipement(r, 0)) lignes.push_back(std::move(*o));
+    // In id order, sorted here: the place index gives them by room, and
+    // SQL's sorter would copy every row. Their ids are sorted, then each
+    // row is moved once.
+    std::vector<std::pair<std::int64_t, std::size_t>> ordre;
+    ordre.reserve(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) ordre.emplace_back(lignes[i].id, i);
+    std::sort(ordre.begin(), ordre.end());
+    std::vector<ObjetEquipement> tries;
+    tries.reserve(lignes.size());
+    for (const auto& [id, i] : ordre) tries.push_back(std::move(lignes[i]));
+    return tries;
+}
+
+void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu) {
+    if (!lieu.id) return;
+    appliquer_equipements(lieu, lire_equipements_lieu(connexion, *lieu.id));
+}
+
+void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux) {
+    std::map<std::int64_t, std::vector<ObjetEquipement>> par_lieu;
+    for (const auto* lieu : lieux)
+        if (lieu->id) par_lieu[*lieu->id];
+    if (par_lieu.empty()) return;
+    // One pass over the table in id order rather than one indexed read per
+    // place: no lookup of each row by its id, nothing to sort.
+    auto r = connexion.preparer("SELECT o.habitation_id, o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite"
+                                " FROM objets o WHERE" +
+                                std::string(condition_equipement) + " ORDER BY o.id");
+    while (r.pas()) {
+        const auto lieu = par_lieu.find(r.entier(0));
+        if (lieu == par_lieu.end()) continue;
+        if (auto o = lire_ligne_equipement(r, 1)) lieu->second.push_back(std::move(*o));
+    }
+    for (auto* lieu : lieux)
+        if (lieu->id) appliquer_equipements(*lieu, par_lieu[*lieu->id]);
 }
 
 std::string version_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {
@@ -296,6 +332,9 @@ foyer::ServicesObjetsLieu services_objets_lieu() {
     };
     s.reconstruire_plan = [](base::Connexion& connexion, foyer::Habitation& lieu) {
         rafraichir_equipements_lieu(connexion, lieu);
+    };
+    s.reconstruire_plans = [](base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux) {
+        rafraichir_equipements_lieux(connexion, lieux);
     };
     s.version_plan = [](base::Connexion& connexion, std::int64_t id) { return version_equipements_lieu(connexion, id); };
     return s;

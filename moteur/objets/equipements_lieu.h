@@ -30,6 +30,9 @@ std::vector<ObjetEquipement> lire_equipements_lieu(base::Connexion& connexion, s
 // rooms without uid are left as read.
 void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& lieu);
 
+// The same for several places, from one read of the objects.
+void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux);
+
 // A fingerprint of the equipment objects, so that a save from a form opened
 // before another change to them can be told apart.
 std::string version_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id);

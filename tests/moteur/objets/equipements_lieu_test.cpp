@@ -210,6 +210,52 @@ TEST_F(PlanObjets, EquipmentRowsComeInIdOrderAcrossRooms) {
     EXPECT_EQ(lus, attendus);
 }
 
+// All places are rebuilt from one read of the objects; each must come out
+// as when read alone, fingerprint included.
+TEST_F(PlanObjets, ThePlacesReadTogetherAreThePlacesReadOneByOne) {
+    const auto a = enregistrer(maison({{{"niveau", 0}, {"usage", "cuisine"}}, {{"niveau", 1}, {"usage", "chambre"}}}));
+    auto secondaire = maison({{{"niveau", 0}, {"usage", "cuisine"}}});
+    secondaire["nom"] = "Chalet";
+    secondaire["role"] = "secondaire";
+    const auto b = enregistrer(secondaire);
+    c_.executer(
+        "INSERT INTO habitations (nom, role, pieces) VALUES ('Ancienne', 'repli', "
+        "'[{\"niveau\":0,\"usage\":\"cuisine\",\"dependance\":false,\"equipements\":[\"extincteur\"],\"uid\":\"u1\"}]')");
+    const auto ancienne = c_.dernier_id();
+    const auto la = lu(a), lb = lu(b);
+    // The places' objects interleaved by id, on the roof, removed, and in a
+    // box of the other place.
+    for (int i = 0; i < 4; ++i) {
+        objet(a, uid(la, i % 2), i % 2 ? "detecteur-fumee" : "extincteur", 1 + i, 0.1 * i, 0.2);
+        objet(b, uid(lb, 0), "pharmacie", i + 0.5);
+    }
+    objet(a, "toit", "antenne-lora", 1, 0.9, 0.9);
+    const auto retire = objet(b, uid(lb, 0), "extincteur");
+    c_.preparer("UPDATE objets SET retire_le = '2024-06-01' WHERE id = ?1").lier(1, retire).pas();
+    Objet boite;
+    boite.habitation_id = a;
+    boite.piece_uid = uid(la, 1);
+    boite.genre = "caisse-rangement";
+    const auto caisse = ecrire_objet(c_, boite);
+    Objet dedans;
+    dedans.habitation_id = a;
+    dedans.genre = "radio";
+    dedans.contenant_id = caisse;
+    ecrire_objet(c_, dedans);
+
+    const auto ensemble = foyer::charger_habitations(c_, &services_);
+    ASSERT_EQ(ensemble.size(), 3u);
+    for (const auto& h : ensemble) {
+        SCOPED_TRACE(*h.id);
+        EXPECT_EQ(foyer::habitation_en_json(h).dump(),
+                  foyer::habitation_en_json(foyer::exiger_habitation(c_, *h.id, &services_)).dump());
+    }
+    EXPECT_EQ(ensemble[0].amenagement.pieces[1].equipements, (std::vector<std::string>{"detecteur-fumee", "caisse-rangement"}));
+    EXPECT_EQ(ensemble[1].amenagement.pieces[0].quantites.at("pharmacie"), 8.0);
+    EXPECT_EQ(ensemble[2].id, ancienne);
+    EXPECT_EQ(ensemble[2].amenagement.pieces[0].equipements, std::vector<std::string>{"extincteur"});
+}
+
 TEST_F(PlanObjets, EquipmentThatLeftThePlaceDoesNotComeBack) {
     // Never saved with its objects: its rooms text still says what it holds.
     c_.executer(
