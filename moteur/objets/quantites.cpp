@@ -169,11 +169,14 @@ std::vector<PeremptionObjet> peremptions_objets(base::Connexion& connexion, std:
                               horloge);
 }
 
-std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitation>& lieux,
-                                                const std::vector<Objet>& objets_en_service, std::int64_t jours,
-                                                const Horloge& horloge) {
+namespace {
+
+// Calls `f(objet, date, estimee, jours_restants)` for each object in service
+// whose expiry, given or estimated, falls within `jours` days (past dates always).
+template <class F>
+void pour_chaque_peremption(const std::vector<Objet>& objets_en_service, std::int64_t jours, const Horloge& horloge,
+                            F&& f) {
     const auto aujourdhui = std::max<std::int64_t>(jours_depuis_epoque(horloge), 0);
-    std::vector<PeremptionObjet> lignes;
     for (const auto& o : objets_en_service) {
         if (!o.id) continue;
         const bool estimee = !o.peremption;
@@ -181,22 +184,42 @@ std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitat
         if (!date) continue;
         const auto jour = foyer::lire_date_iso(*date);
         if (!jour || *jour - aujourdhui > jours) continue;
-        PeremptionObjet l{*o.id, o.habitation_id, "", o.piece_uid, "", "", o.genre, o.nom, o.quantite, *date,
-                          estimee, *jour - aujourdhui};
-        if (const auto* lieu = lieu_de(lieux, o.habitation_id)) {
-            l.lieu = lieu->nom;
-            for (const auto& p : lieu->amenagement.pieces)
-                if (p.uid == o.piece_uid) {
-                    l.piece_nom = p.nom;
-                    l.piece_usage = p.usage;
-                    break;
-                }
-        }
-        lignes.push_back(std::move(l));
+        f(o, *date, estimee, *jour - aujourdhui);
     }
+}
+
+}  // namespace
+
+std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitation>& lieux,
+                                                const std::vector<Objet>& objets_en_service, std::int64_t jours,
+                                                const Horloge& horloge) {
+    std::vector<PeremptionObjet> lignes;
+    pour_chaque_peremption(objets_en_service, jours, horloge,
+                           [&](const Objet& o, const std::string& date, bool estimee, std::int64_t restants) {
+                               PeremptionObjet l{*o.id, o.habitation_id, "", o.piece_uid, "", "", o.genre,
+                                                 o.nom, o.quantite, date, estimee, restants};
+                               if (const auto* lieu = lieu_de(lieux, o.habitation_id)) {
+                                   l.lieu = lieu->nom;
+                                   for (const auto& p : lieu->amenagement.pieces)
+                                       if (p.uid == o.piece_uid) {
+                                           l.piece_nom = p.nom;
+                                           l.piece_usage = p.usage;
+                                           break;
+                                       }
+                               }
+                               lignes.push_back(std::move(l));
+                           });
     std::stable_sort(lignes.begin(), lignes.end(),
                      [](const auto& a, const auto& b) { return a.jours_restants < b.jours_restants; });
     return lignes;
+}
+
+std::vector<std::int64_t> jours_avant_peremptions(const std::vector<Objet>& objets_en_service, std::int64_t jours,
+                                                  const Horloge& horloge) {
+    std::vector<std::int64_t> restants;
+    pour_chaque_peremption(objets_en_service, jours, horloge,
+                           [&](const Objet&, const std::string&, bool, std::int64_t r) { restants.push_back(r); });
+    return restants;
 }
 
 namespace {

@@ -76,6 +76,10 @@ std::vector<PeremptionObjet> peremptions_objets(base::Connexion& connexion, std:
 std::vector<PeremptionObjet> peremptions_objets(const std::vector<foyer::Habitation>& lieux,
                                                 const std::vector<Objet>& objets_en_service, std::int64_t jours,
                                                 const Horloge& horloge = horloge_systeme());
+// The days left of each object that list holds, in load order: enough to
+// count them without building the rows.
+std::vector<std::int64_t> jours_avant_peremptions(const std::vector<Objet>& objets_en_service, std::int64_t jours,
+                                                  const Horloge& horloge = horloge_systeme());
 
 // One kind and format of the main place: its stock as an article, and what
 // was taken out of it over the window.

@@ -101,8 +101,8 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
             ++(jours < 0 ? figures.perimes : figures.peremptions_30_jours);
         };
         for (const auto& l : commun.echeances) compter_jours(l.jours_restants);
-        for (const auto& l : objets::peremptions_objets(habitations, *commun.objets, horizon_jours, horloge))
-            compter_jours(l.jours_restants);
+        for (const auto jours : objets::jours_avant_peremptions(*commun.objets, horizon_jours, horloge))
+            compter_jours(jours);
         figures.equipement = objets::evaluer_equipement(connexion, commun.membres, *commun.objets, commun.articles);
         figures.equipement.besoins.clear();
     }
