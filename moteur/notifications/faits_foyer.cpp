@@ -8,6 +8,7 @@
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/objets/aides.h"
+#include "moteur/objets/equipements_lieu.h"
 #include "moteur/objets/stockage.h"
 
 namespace tarvik::notifications {
@@ -53,14 +54,19 @@ AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std:
     return a;
 }
 
-FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
-                            std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus) {
+namespace {
+
+// `objets_lus`: the household's objects as `charger_objets_des_regles` gives
+// them, when the caller already read them.
+FaitsFoyer lire_faits(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
+                      std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus,
+                      std::optional<std::vector<objets::Objet>> objets_lus) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
     FaitsFoyer f;
     f.membres = std::move(membres);
     f.articles = objets::charger_articles_stock(connexion);
     if (lus == ObjetsDesFaits::tous) {
-        f.objets = objets::charger_objets_des_regles(connexion);
+        f.objets = objets_lus ? std::move(*objets_lus) : objets::charger_objets_des_regles(connexion);
         f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
     } else {
         // Each main place's objects in id order: the resources come out as
@@ -75,6 +81,13 @@ FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer:
     f.autonomie = calculer_autonomie_foyer(territoire, f.membres, f.ressources, objets::jours_depuis_epoque(horloge));
     f.echeances = echeances_foyer(connexion, f.articles, 30, horloge);
     return f;
+}
+
+}  // namespace
+
+FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
+                            std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus) {
+    return lire_faits(connexion, habitations, std::move(membres), horloge, lus, std::nullopt);
 }
 
 const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
@@ -129,9 +142,26 @@ std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexi
     });
     if (place != memoire.variantes.end() && place->cle == cle) return place->faits;
 
-    auto lieux = foyer::charger_habitations(connexion, objets_lieu);
-    auto faits =
-        std::make_shared<FaitsFoyer>(lire_faits_foyer(connexion, lieux, foyer::charger_membres(connexion), horloge, lus));
+    std::vector<foyer::Habitation> lieux;
+    std::optional<std::vector<objets::Objet>> objets_lus;
+    if (lus == ObjetsDesFaits::tous && objets_lieu && objets_lieu->reconstruire_plans) {
+        // The places' rooms come from the very objects the facts read (the
+        // inventory's own rebuild, the one that offers all places at once),
+        // rather than from a second pass over the table.
+        objets_lus = objets::charger_objets_des_regles_et_plans(connexion);
+        auto depuis_les_objets = *objets_lieu;
+        depuis_les_objets.reconstruire_plans = [&](base::Connexion&, const std::vector<foyer::Habitation*>& a_rebatir) {
+            objets::rafraichir_equipements_lieux(a_rebatir, *objets_lus);
+        };
+        depuis_les_objets.reconstruire_plan = [&](base::Connexion&, foyer::Habitation& lieu) {
+            objets::rafraichir_equipements_lieux({&lieu}, *objets_lus);
+        };
+        lieux = foyer::charger_habitations(connexion, &depuis_les_objets);
+    } else {
+        lieux = foyer::charger_habitations(connexion, objets_lieu);
+    }
+    auto faits = std::make_shared<FaitsFoyer>(
+        lire_faits(connexion, lieux, foyer::charger_membres(connexion), horloge, lus, std::move(objets_lus)));
     if (avec_habitations) faits->habitations = std::move(lieux);
     // Facts read inside a transaction may be undone with it, unseen by the
     // counts; facts read while another connection committed may mix two

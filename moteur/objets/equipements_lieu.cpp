@@ -192,6 +192,20 @@ void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<
         if (lieu->id) appliquer_equipements(*lieu, par_lieu[*lieu->id]);
 }
 
+void rafraichir_equipements_lieux(const std::vector<foyer::Habitation*>& lieux,
+                                  const std::vector<Objet>& objets_en_service) {
+    std::map<std::int64_t, std::vector<ObjetEquipement>> par_lieu;
+    for (const auto* lieu : lieux)
+        if (lieu->id) par_lieu[*lieu->id];
+    for (const auto& o : objets_en_service) {
+        if (!o.id || o.piece_uid.empty() || o.contenant_id || !est_equipement_connu(o.genre)) continue;
+        if (const auto lieu = par_lieu.find(o.habitation_id); lieu != par_lieu.end())
+            lieu->second.push_back({*o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite});
+    }
+    for (auto* lieu : lieux)
+        if (lieu->id) appliquer_equipements(*lieu, par_lieu[*lieu->id]);
+}
+
 std::string version_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {
     return version_des_equipements(lire_equipements_lieu(connexion, habitation_id));
 }

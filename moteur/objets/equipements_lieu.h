@@ -32,6 +32,10 @@ void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& 
 
 // The same for several places, from one read of the objects.
 void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux);
+// The same from the objects in service the caller read, position and present
+// container included, in ascending id order.
+void rafraichir_equipements_lieux(const std::vector<foyer::Habitation*>& lieux,
+                                  const std::vector<Objet>& objets_en_service);
 
 // A fingerprint of the equipment objects, so that a save from a form opened
 // before another change to them can be told apart.

@@ -17,24 +17,30 @@ namespace {
 
 constexpr int contenants_max = 8;
 
+// The present container `o` is stored in (`contenant_id`). Most objects are
+// stored in nothing: the CASE spares them the lookup, and `c.rangement != ''`
+// lets the partial index serve it.
+constexpr std::string_view contenant_present =
+    "CASE WHEN o.range_dans = '' THEN NULL ELSE (SELECT c.id FROM objets c WHERE c.rangement = o.range_dans"
+    "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL LIMIT 1) END";
+
 // The 36 expressions an Objet is read from, on `objets` aliased `o`; the
 // photo flag is set apart (see `marquer_photos`).
-constexpr std::string_view colonnes_objet =
+const std::string colonnes_objet =
     "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.x, o.y, o.etiquettes, o.notes, o.marque,"
-    " o.modele, o.numero_serie, o.acquis_le, o.mis_en_service_le, o.peremption, o.retire_le, o.motif_retrait,"
-    // Most objects are stored in nothing: the CASE spares them the lookup,
-    // and `c.rangement != ''` lets the partial index serve it.
-    " CASE WHEN o.range_dans = '' THEN NULL ELSE (SELECT c.id FROM objets c WHERE c.rangement = o.range_dans"
-    "  AND c.rangement != '' AND c.id != o.id AND c.retire_le IS NULL LIMIT 1) END,"
-    " o.format, o.poids_g, o.kcal, o.entretien_mois, o.entretien_le, o.montant, o.remplissage, o.etat_achat,"
+    " o.modele, o.numero_serie, o.acquis_le, o.mis_en_service_le, o.peremption, o.retire_le, o.motif_retrait, " +
+    std::string(contenant_present) +
+    ", o.format, o.poids_g, o.kcal, o.entretien_mois, o.entretien_le, o.montant, o.remplissage, o.etat_achat,"
     " o.garantie_mois, o.prix, o.vendeur, o.notice, o.puissance_w, o.longueur_m, o.section_mm2, o.volume_l,"
     " o.ajoute_le";
 
-// The columns `charger_objets_des_regles` reads, in `lire_ligne_regles`'s order.
+// The columns `charger_objets_des_regles` reads, in `lire_ligne_regles`'s
+// order, and the three the places' plans need besides.
 constexpr std::string_view colonnes_regles =
     "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.acquis_le, o.mis_en_service_le,"
     " o.peremption, o.format, o.kcal, o.entretien_mois, o.entretien_le, o.remplissage, o.etat_achat,"
     " o.garantie_mois, o.volume_l, o.ajoute_le";
+const std::string colonnes_plans = ", o.x, o.y, " + std::string(contenant_present);
 
 // Tags that are not a JSON array of texts read as none: the list is a
 // convenience, never a reason to hide the object.
@@ -98,7 +104,7 @@ void lire_ligne_objet(const base::Requete& r, Objet& o) {
     deriver_du_catalogue(o);
 }
 
-void lire_ligne_regles(const base::Requete& r, Objet& o) {
+void lire_ligne_regles(const base::Requete& r, Objet& o, bool avec_plans) {
     lire_identite(r, o);
     o.acquis_le = r.texte_ou_rien(6);
     o.mis_en_service_le = r.texte_ou_rien(7);
@@ -112,6 +118,11 @@ void lire_ligne_regles(const base::Requete& r, Objet& o) {
     o.garantie_mois = r.entier_ou_rien(15);
     o.volume_l = r.reel_ou_rien(16);
     o.ajoute_le = r.texte_ou_rien(17);
+    if (avec_plans) {
+        o.x = r.reel_ou_rien(18);
+        o.y = r.reel_ou_rien(19);
+        o.contenant_id = r.entier_ou_rien(20);
+    }
     deriver_du_catalogue(o);
 }
 
@@ -166,7 +177,7 @@ Erreur refus_objet_retire() {
 
 std::string requete_charger_objets(bool par_lieu) {
     // Two texts rather than "?1 IS NULL OR ...", which would keep the place index unused.
-    return "SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE " +
+    return "SELECT " + colonnes_objet + " FROM objets o WHERE " +
            (par_lieu ? "o.habitation_id = ?1" : "?1 IS NULL") + " AND (?2 OR o.retire_le IS NULL) ORDER BY o.id LIMIT ?3";
 }
 
@@ -191,9 +202,11 @@ namespace {
 // `condition` on `objets` aliased `o`, ?1 bound to the place when it names
 // one; `reserver`: room made first for every row of that place or of all.
 std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::string_view condition,
-                                          std::optional<std::int64_t> habitation_id, bool reserver) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + " FROM objets o WHERE o.retire_le IS NULL" +
-                                std::string(condition) + " ORDER BY o.id");
+                                          std::optional<std::int64_t> habitation_id, bool reserver,
+                                          bool avec_plans = false) {
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + (avec_plans ? colonnes_plans : "") +
+                                " FROM objets o WHERE o.retire_le IS NULL" + std::string(condition) +
+                                " ORDER BY o.id");
     if (habitation_id) r.lier(1, *habitation_id);
     std::vector<Objet> objets;
     if (reserver) {
@@ -204,7 +217,7 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
         total.pas();
         objets.reserve(static_cast<std::size_t>(total.entier(0)));
     }
-    while (r.pas()) lire_ligne_regles(r, objets.emplace_back());
+    while (r.pas()) lire_ligne_regles(r, objets.emplace_back(), avec_plans);
     deriver_du_foyer(connexion, objets);
     return objets;
 }
@@ -215,13 +228,17 @@ std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::op
     return lire_objets_des_regles(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true);
 }
 
+std::vector<Objet> charger_objets_des_regles_et_plans(base::Connexion& connexion) {
+    return lire_objets_des_regles(connexion, "", std::nullopt, true, true);
+}
+
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id) {
     return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1 AND o.peremption IS NOT NULL", habitation_id,
                                   false);
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_objet) + " FROM objets o WHERE o.id = ?1");
+    auto r = connexion.preparer("SELECT " + colonnes_objet + " FROM objets o WHERE o.id = ?1");
     r.lier(1, id);
     if (!r.pas()) throw refus_objet_introuvable(id);
     std::vector<Objet> un(1);

@@ -32,6 +32,9 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 // the photo and the container left unread. One place's only when given.
 std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion,
                                              std::optional<std::int64_t> habitation_id = std::nullopt);
+// The same of every place, with each object's position and present
+// container besides, which the places' plans are rebuilt from.
+std::vector<Objet> charger_objets_des_regles_et_plans(base::Connexion& connexion);
 // The same, of one place's objects in service with an expiry date noted.
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id);
 

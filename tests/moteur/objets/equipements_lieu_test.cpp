@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "moteur/notifications/faits_foyer.h"
 #include "tests/moteur/foyer/aide_foyer.h"
 #include "tests/moteur/objets/aide_objets.h"
 
@@ -245,10 +246,15 @@ TEST_F(PlanObjets, ThePlacesReadTogetherAreThePlacesReadOneByOne) {
 
     const auto ensemble = foyer::charger_habitations(c_, &services_);
     ASSERT_EQ(ensemble.size(), 3u);
-    for (const auto& h : ensemble) {
+    // The household's facts rebuild them from the objects they read.
+    const auto faits = notifications::faits_foyer_memorises(c_, &services_, true);
+    ASSERT_EQ(faits->habitations->size(), 3u);
+    for (std::size_t i = 0; i < ensemble.size(); ++i) {
+        const auto& h = ensemble[i];
         SCOPED_TRACE(*h.id);
-        EXPECT_EQ(foyer::habitation_en_json(h).dump(),
-                  foyer::habitation_en_json(foyer::exiger_habitation(c_, *h.id, &services_)).dump());
+        const auto seul = foyer::habitation_en_json(foyer::exiger_habitation(c_, *h.id, &services_)).dump();
+        EXPECT_EQ(foyer::habitation_en_json(h).dump(), seul);
+        EXPECT_EQ(foyer::habitation_en_json((*faits->habitations)[i]).dump(), seul);
     }
     EXPECT_EQ(ensemble[0].amenagement.pieces[1].equipements, (std::vector<std::string>{"detecteur-fumee", "caisse-rangement"}));
     EXPECT_EQ(ensemble[1].amenagement.pieces[0].quantites.at("pharmacie"), 8.0);

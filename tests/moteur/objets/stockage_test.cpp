@@ -247,16 +247,13 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
 
     auto attendus = charger_objets(c_, std::nullopt, false);
     for (auto& o : attendus) {
-        o.x.reset();
-        o.y.reset();
+        o.photo = false;
         o.etiquettes.clear();
         o.notes.clear();
         o.marque.clear();
         o.modele.clear();
         o.numero_serie.clear();
         o.motif_retrait.clear();
-        o.contenant_id.reset();
-        o.photo = false;
         o.poids_g.reset();
         o.montant.reset();
         o.prix.reset();
@@ -265,6 +262,18 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
         o.puissance_w.reset();
         o.longueur_m.reset();
         o.section_mm2.reset();
+    }
+    // With the plans' fields: the position and the present container too.
+    const auto avec_plans = charger_objets_des_regles_et_plans(c_);
+    ASSERT_EQ(avec_plans.size(), attendus.size());
+    for (std::size_t i = 0; i < avec_plans.size(); ++i)
+        EXPECT_EQ(objet_en_json(avec_plans[i]), objet_en_json(attendus[i])) << i;
+    EXPECT_EQ(std::count_if(avec_plans.begin(), avec_plans.end(), [](const Objet& o) { return o.contenant_id; }), 3);
+
+    for (auto& o : attendus) {
+        o.x.reset();
+        o.y.reset();
+        o.contenant_id.reset();
     }
     const auto lus = charger_objets_des_regles(c_);
     ASSERT_EQ(lus.size(), 5u);
