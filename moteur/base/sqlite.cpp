@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <unordered_map>
 
@@ -26,15 +27,90 @@ Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces, Noms noms) {
     return connexion;
 }
 
+namespace {
+
+struct Hachage {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// How many free statements a connection keeps; the least recently used
+// goes first. The program's own texts number a few hundred.
+constexpr std::size_t statements_gardes = 256;
+
+}  // namespace
+
 struct Connexion::Suivi {
-    struct Hachage {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     std::unordered_map<std::string, std::uint64_t, Hachage, std::equal_to<>> par_table;
     std::uint64_t total = 0;
     std::map<std::string, std::shared_ptr<void>, std::less<>> memoires;
     std::string table_abandonnee;  // the DROP being prepared
+};
+
+// The free statements of a connection, by text. Preparing costs far more
+// than reading the rows of most of the program's statements.
+struct Connexion::Reserve {
+    struct Libre {
+        std::string sql;
+        sqlite3_stmt* st;
+    };
+    bool ouverte = true;
+    std::list<Libre> libres;  // the most recently used first
+    // Keys point into the texts of `libres`, whose nodes never move.
+    std::unordered_multimap<std::string_view, std::list<Libre>::iterator, Hachage> index;
+
+    // A free statement for `sql` with its text moved into `texte`, or null.
+    sqlite3_stmt* prendre(std::string_view sql, std::string& texte) {
+        const auto it = index.find(sql);
+        if (it == index.end()) return nullptr;
+        const auto place = it->second;
+        index.erase(it);
+        texte = std::move(place->sql);
+        sqlite3_stmt* st = place->st;
+        libres.erase(place);
+        return st;
+    }
+
+    void rendre(std::string sql, sqlite3_stmt* st) noexcept {
+        // Reset ends the statement's read, so it holds no lock while kept.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (!ouverte) {
+            sqlite3_finalize(st);
+            return;
+        }
+        try {
+            libres.push_front({std::move(sql), st});
+        } catch (...) {
+            sqlite3_finalize(st);
+            return;
+        }
+        try {
+            index.emplace(libres.front().sql, libres.begin());
+        } catch (...) {
+            libres.pop_front();
+            sqlite3_finalize(st);
+            return;
+        }
+        if (libres.size() > statements_gardes) oublier_le_plus_ancien();
+    }
+
+    void oublier_le_plus_ancien() noexcept {
+        const auto dernier = std::prev(libres.end());
+        auto [debut, fin] = index.equal_range(dernier->sql);
+        while (debut != fin && debut->second != dernier) ++debut;
+        index.erase(debut);
+        sqlite3_finalize(dernier->st);
+        libres.erase(dernier);
+    }
+
+    // Before the connection closes: a statement left would keep it open.
+    void fermer() noexcept {
+        index.clear();
+        for (const auto& l : libres) sqlite3_finalize(l.st);
+        libres.clear();
+        ouverte = false;
+    }
 };
 
 namespace {
@@ -77,25 +153,35 @@ int autoriser(void* suivi, int action, const char* table, const char*, const cha
 
 }  // namespace
 
-Connexion::Connexion(sqlite3* db) : db_(db), suivi_(std::make_unique<Suivi>()) {
+Connexion::Connexion(sqlite3* db)
+    : db_(db), suivi_(std::make_unique<Suivi>()), reserve_(std::make_shared<Reserve>()) {
     if (db_) {
         sqlite3_update_hook(db_, compter_modification, suivi_.get());
         sqlite3_set_authorizer(db_, autoriser, suivi_.get());
     }
 }
 
-Connexion::Connexion(Connexion&& autre) noexcept : db_(autre.db_), suivi_(std::move(autre.suivi_)) {
+Connexion::Connexion(Connexion&& autre) noexcept
+    : db_(autre.db_), suivi_(std::move(autre.suivi_)), reserve_(std::move(autre.reserve_)) {
     autre.db_ = nullptr;
 }
 
 Connexion& Connexion::operator=(Connexion&& autre) noexcept {
     if (this != &autre) {
-        if (db_) sqlite3_close_v2(db_);
+        fermer();
         db_ = autre.db_;
         suivi_ = std::move(autre.suivi_);
+        reserve_ = std::move(autre.reserve_);
         autre.db_ = nullptr;
     }
     return *this;
+}
+
+// A Requete still alive keeps the handle open until it ends (close_v2).
+void Connexion::fermer() {
+    if (reserve_) reserve_->fermer();
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
 }
 
 std::uint64_t Connexion::modifications(std::string_view table) const {
@@ -143,9 +229,7 @@ std::shared_ptr<void>& Connexion::memoire_brute(std::string_view type) {
     return it->second;
 }
 
-Connexion::~Connexion() {
-    if (db_) sqlite3_close_v2(db_);
-}
+Connexion::~Connexion() { fermer(); }
 
 void Connexion::attente_occupee(int millisecondes) { sqlite3_busy_timeout(db_, millisecondes); }
 
@@ -160,10 +244,15 @@ void Connexion::executer(std::string_view sql) {
 }
 
 Requete Connexion::preparer(std::string_view sql) {
+    std::string texte;
+    if (reserve_)
+        if (sqlite3_stmt* st = reserve_->prendre(sql, texte)) return Requete(db_, st, reserve_, std::move(texte));
+    // Kept statements re-prepare themselves when the schema changes.
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                           nullptr) != SQLITE_OK)
         throw Erreur(derniere_erreur());
-    return Requete(db_, st);
+    return Requete(db_, st, reserve_, std::string(sql));
 }
 
 std::string Connexion::derniere_erreur() const { return sqlite3_errmsg(db_); }
@@ -200,10 +289,17 @@ void Transaction::valider() {
     ouverte_ = false;
 }
 
-Requete::Requete(Requete&& autre) noexcept : db_(autre.db_), st_(autre.st_) { autre.st_ = nullptr; }
+Requete::Requete(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<Connexion::Reserve> reserve, std::string sql)
+    : db_(db), st_(st), reserve_(std::move(reserve)), sql_(std::move(sql)) {}
+
+Requete::Requete(Requete&& autre) noexcept
+    : db_(autre.db_), st_(autre.st_), reserve_(std::move(autre.reserve_)), sql_(std::move(autre.sql_)) {
+    autre.st_ = nullptr;
+}
 
 Requete::~Requete() {
-    if (st_) sqlite3_finalize(st_);
+    if (st_ && reserve_) reserve_->rendre(std::move(sql_), st_);
+    else if (st_) sqlite3_finalize(st_);
 }
 
 void Requete::verifier(int code, const char* action) {

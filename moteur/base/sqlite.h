@@ -40,6 +40,8 @@ public:
     void attente_occupee(int millisecondes);
     // Runs SQL text written by the program (never built from input).
     void executer(std::string_view sql);
+    // A statement for `sql`: one this connection kept from an earlier
+    // Requete of the same text when one is free, else a new one.
     Requete preparer(std::string_view sql);
     std::string derniere_erreur() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
@@ -90,14 +92,21 @@ public:
     void oublier_memoires();
 
     struct Suivi;
+    struct Reserve;
 
 private:
     explicit Connexion(sqlite3* db);
     std::shared_ptr<void>& memoire_brute(std::string_view type);
+    void fermer();
     sqlite3* db_ = nullptr;
     std::unique_ptr<Suivi> suivi_;
+    // Shared with the live Requete, which may outlive the connection.
+    std::shared_ptr<Reserve> reserve_;
 };
 
+// A prepared statement. When it ends, its statement is reset, its bindings
+// cleared, and it goes back to its connection for the next Requete of the
+// same text: no read stays open and no value is left bound.
 class Requete {
 public:
     Requete(Requete&& autre) noexcept;
@@ -136,10 +145,12 @@ public:
 
 private:
     friend class Connexion;
-    Requete(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    Requete(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<Connexion::Reserve> reserve, std::string sql);
     void verifier(int code, const char* action);
     sqlite3* db_;
     sqlite3_stmt* st_;
+    std::shared_ptr<Connexion::Reserve> reserve_;
+    std::string sql_;  // the text the statement is kept under
 };
 
 // A savepoint: rolled back on destruction unless `valider` released it.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
 
@@ -83,4 +86,130 @@ TEST(Sqlite, RowChangesAreCountedPerTableAndNeverGoBack) {
     EXPECT_EQ(c.memoire<int>(), 0);
 }
 
+namespace {
+
+Connexion ouvrir_fichier(const fs::path& chemin) {
+    return Connexion::ouvrir(chemin, Connexion::Acces::lecture_ecriture_creation);
+}
+
+// Kept statements: two Requete of one text alive at once never share one,
+// even after a move; a statement taken again carries nothing of its last
+// use (no value bound, no row, not the clock that 'now' read).
+TEST(Sqlite, KeptStatementsAreNeverSharedAndComeBackClean) {
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    db.executer("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3);");
+    constexpr std::string_view depuis = "SELECT x FROM t WHERE x >= ?1 ORDER BY x";
+    {
+        auto a = db.preparer(depuis);
+        Requete b = std::move(a);
+        b.lier(1, std::int64_t{2}).pas();
+    }
+    auto a = db.preparer(depuis);
+    auto b = db.preparer(depuis);
+    a.lier(1, std::int64_t{1});
+    b.lier(1, std::int64_t{3});
+    ASSERT_TRUE(a.pas());
+    ASSERT_TRUE(b.pas());
+    EXPECT_EQ(a.entier(0), 1);
+    EXPECT_EQ(b.entier(0), 3);
+    ASSERT_TRUE(a.pas());
+    EXPECT_EQ(a.entier(0), 2);
+    EXPECT_FALSE(b.pas());
+
+    constexpr std::string_view tous = "SELECT x, ?1 FROM t ORDER BY x";
+    {
+        auto r = db.preparer(tous);
+        r.lier(1, std::string_view("reste"));
+        ASSERT_TRUE(r.pas());
+    }
+    auto r = db.preparer(tous);
+    ASSERT_TRUE(r.pas());
+    EXPECT_EQ(r.entier(0), 1);
+    EXPECT_TRUE(r.est_nul(1));
+
+    const auto maintenant_ms = [&] {
+        auto h = db.preparer("SELECT (julianday('now') - 2440587.5) * 86400000.0");
+        h.pas();
+        return h.reel(0);
+    };
+    const double avant = maintenant_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GE(maintenant_ms() - avant, 20.0);
+}
+
+int descripteurs_vers(const fs::path& fichier) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(e.path(), ec) == fichier) ++n;
+    }
+    return n;
+}
+
+// A statement left unfinalized keeps a closed connection's file open.
+TEST(Sqlite, ClosingFinalizesKeptStatementsAndTheLastLiveOne) {
+    test::DossierTemporaire d;
+    const fs::path chemin = fs::canonical(d.chemin()) / "b.sqlite";
+    {
+        auto db = ouvrir_fichier(chemin);
+        db.executer("CREATE TABLE t (x); INSERT INTO t VALUES (1)");
+        db.preparer("SELECT x FROM t").pas();
+        ASSERT_EQ(descripteurs_vers(chemin), 1);
+    }
+    EXPECT_EQ(descripteurs_vers(chemin), 0);
+
+    std::optional<Requete> survivante;
+    {
+        auto db = ouvrir_fichier(chemin);
+        db.preparer("SELECT x FROM t").pas();
+        survivante.emplace(db.preparer("SELECT x FROM t"));
+    }
+    ASSERT_TRUE(survivante->pas());
+    EXPECT_EQ(survivante->entier(0), 1);
+    survivante.reset();
+    EXPECT_EQ(descripteurs_vers(chemin), 0);
+}
+
+// A statement left in the middle of its rows holds no read once its
+// Requete ended: another connection writes and checkpoints at once.
+TEST(Sqlite, AKeptStatementBlocksNoWriterNorCheckpoint) {
+    for (const std::string journal : {"DELETE", "WAL"}) {
+        test::DossierTemporaire d;
+        auto lecteur = ouvrir_fichier(d / "b.sqlite");
+        lecteur.executer("PRAGMA journal_mode = " + journal + "; CREATE TABLE t (x); INSERT INTO t VALUES (1), (2)");
+        {
+            auto r = lecteur.preparer("SELECT x FROM t");
+            ASSERT_TRUE(r.pas());
+        }
+        auto ecrivain = ouvrir_fichier(d / "b.sqlite");
+        ecrivain.attente_occupee(0);
+        EXPECT_NO_THROW(ecrivain.executer("INSERT INTO t VALUES (3)")) << journal;
+        auto point = ecrivain.preparer("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(point.pas());
+        EXPECT_EQ(point.entier(0), 0) << journal << ": checkpoint blocked";
+    }
+}
+
+// ATTACH and DETACH expire kept statements: the same text reads the base
+// attached under that name now.
+TEST(Sqlite, KeptStatementsReadTheBaseAttachedNow) {
+    test::DossierTemporaire d;
+    for (const std::string nom : {"a", "b"}) {
+        auto base = ouvrir_fichier(d / (nom + ".sqlite"));
+        base.executer("CREATE TABLE t (x)");
+        base.preparer("INSERT INTO t VALUES (?1)").lier(1, nom).pas();
+    }
+    auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    for (const std::string nom : {"a", "b"}) {
+        db.preparer("ATTACH DATABASE ?1 AS autre").lier(1, (d / (nom + ".sqlite")).string()).pas();
+        {
+            auto r = db.preparer("SELECT x FROM autre.t");
+            ASSERT_TRUE(r.pas());
+            EXPECT_EQ(r.texte(0), nom);
+        }
+        db.executer("DETACH DATABASE autre");
+    }
+}
+
+}  // namespace
 }  // namespace tarvik::base
