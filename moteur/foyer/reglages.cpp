@@ -79,6 +79,15 @@ std::int64_t jours_depuis_civil(std::int64_t annee, std::int64_t mois, std::int6
 
 }  // namespace
 
+std::optional<ChiffresDate> chiffres_de_date(std::string_view texte) {
+    if (texte.size() < 10) return std::nullopt;
+    // A byte below '0' wraps around: one comparison tells a digit.
+    const auto c = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(texte[i])) - '0'; };
+    const unsigned a0 = c(0), a1 = c(1), a2 = c(2), a3 = c(3), m0 = c(5), m1 = c(6), j0 = c(8), j1 = c(9);
+    if ((a0 > 9) | (a1 > 9) | (a2 > 9) | (a3 > 9) | (m0 > 9) | (m1 > 9) | (j0 > 9) | (j1 > 9)) return std::nullopt;
+    return ChiffresDate{a0 * 1000 + a1 * 100 + a2 * 10 + a3, m0 * 10 + m1, j0 * 10 + j1};
+}
+
 std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
     if (texte.size() < 10) return std::nullopt;
     // The tenth byte must end a character: the next one may not continue it.
@@ -86,18 +95,11 @@ std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
     const std::string_view jour_texte = texte.substr(0, 10);
     // Nearly every stored day is written "AAAA-MM-JJ" in digits: read it
     // straight, as the pieces below would.
-    const auto chiffre = [&](std::size_t i) { return jour_texte[i] >= '0' && jour_texte[i] <= '9'; };
-    if (jour_texte[4] == '-' && jour_texte[7] == '-' && chiffre(0) && chiffre(1) && chiffre(2) && chiffre(3) &&
-        chiffre(5) && chiffre(6) && chiffre(8) && chiffre(9)) {
-        const auto nombre = [&](std::size_t debut, std::size_t n) {
-            std::int64_t v = 0;
-            for (std::size_t k = debut; k < debut + n; ++k) v = v * 10 + (jour_texte[k] - '0');
-            return v;
-        };
-        const auto annee = nombre(0, 4), mois = nombre(5, 2), jour = nombre(8, 2);
-        if (mois < 1 || mois > 12 || jour < 1 || jour > 31) return std::nullopt;
-        return jours_depuis_civil(annee, mois, jour);
-    }
+    if (jour_texte[4] == '-' && jour_texte[7] == '-')
+        if (const auto c = chiffres_de_date(jour_texte)) {
+            if (c->mois < 1 || c->mois > 12 || c->jour < 1 || c->jour > 31) return std::nullopt;
+            return jours_depuis_civil(c->annee, c->mois, c->jour);
+        }
     // The first three pieces between dashes; fewer than three read as no day.
     std::string_view pieces[3];
     std::size_t debut = 0;

@@ -30,6 +30,13 @@ Territoire territoire_du_foyer(base::Connexion& connexion);
 // signed pieces, day 1-31 counting on past the month's end), or none.
 std::optional<std::int64_t> lire_date_iso(std::string_view texte);
 
+struct ChiffresDate {
+    std::int64_t annee, mois, jour;
+};
+// The year, month and day of a text shaped "AAAA?MM?JJ" (any byte between
+// them, anything after), or none when one of them is not digits.
+std::optional<ChiffresDate> chiffres_de_date(std::string_view texte);
+
 // Runs `sql` (one parameter, ?1 = id) with secure deletion on, and switches
 // it off afterwards whatever the statement gave.
 void executer_avec_secure_delete(base::Connexion& connexion, std::string_view sql, std::int64_t id);

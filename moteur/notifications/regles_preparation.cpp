@@ -245,28 +245,34 @@ void peremptions_objets(ContexteRegles& c, const std::vector<objets::Objet>& tou
 }
 
 void entretiens(ContexteRegles& c) {
-    std::vector<objets::EcheanceEntretien> retard, proches;
     const auto a_venir = [](const objets::EcheanceEntretien& e) {
         return e.objet_id && e.geste != "peremption" && e.jours && *e.jours <= horizon_objets;
     };
-    for (auto& e : objets::calculer_plan_entretien(c.connexion, c.habitations, *c.faits().objets, *c.reglages.horloge,
-                                                   a_venir))
-        (*e.jours < 0 ? retard : proches).push_back(std::move(e));
-    const auto ajouter = [&c](const char* cle, P priorite, const std::vector<objets::EcheanceEntretien>& groupe) {
+    const auto plan = objets::calculer_plan_entretien(c.connexion, c.habitations, *c.faits().objets,
+                                                      *c.reglages.horloge, a_venir);
+    using Groupe = std::vector<const objets::EcheanceEntretien*>;
+    Groupe retard, proches;
+    for (const auto& e : plan) (*e.jours < 0 ? retard : proches).push_back(&e);
+    const auto ajouter = [&c](const char* cle, P priorite, const Groupe& groupe) {
         if (groupe.empty()) return;
         std::string empreinte;
         json objets = json::array();
-        std::optional<std::string> premiere;
+        const std::string* premiere = nullptr;
         for (std::size_t i = 0; i < groupe.size(); ++i) {
-            const auto& e = groupe[i];
-            empreinte += (i ? "|" : "") + std::to_string(*e.objet_id) + ":" + e.geste + ":" + e.prochain_le.value_or("");
+            const auto& e = *groupe[i];
+            if (i) empreinte += '|';
+            empreinte += std::to_string(*e.objet_id);
+            empreinte += ':';
+            empreinte += e.geste;
+            empreinte += ':';
+            if (e.prochain_le) empreinte += *e.prochain_le;
             if (i < 3) objets.push_back({{"genre", e.genre}, {"nom", e.nom}, {"geste", e.geste}});
-            if (e.prochain_le && (!premiere || *e.prochain_le < *premiere)) premiere = e.prochain_le;
+            if (e.prochain_le && (!premiere || *e.prochain_le < *premiere)) premiere = &*e.prochain_le;
         }
         auto a = item(cle, std::move(empreinte), priorite, "entretien",
                       {{"n", groupe.size()}, {"jours", horizon_objets}, {"objets", std::move(objets)}}, "inventaire",
-                      onglet_entretien(groupe.front().habitation_id));
-        a.echeance = std::move(premiere);
+                      onglet_entretien(groupe.front()->habitation_id));
+        if (premiere) a.echeance = *premiere;
         c.ajouter(std::move(a));
     };
     ajouter("prep-entretiens-retard", P::attention, retard);

@@ -2,8 +2,8 @@
 // so that both agree on which texts are days.
 #include "moteur/objets/aides.h"
 
+#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,70 +14,46 @@ namespace tarvik::objets {
 
 namespace {
 
-// The number written by `chiffres`, or none when one of them is not a digit.
-std::optional<std::int64_t> nombre_de_chiffres(std::string_view chiffres) {
-    std::int64_t valeur = 0;
-    for (char c : chiffres) {
-        if (c < '0' || c > '9') return std::nullopt;
-        valeur = valeur * 10 + (c - '0');
-    }
-    return valeur;
+using foyer::ChiffresDate;
+using foyer::chiffres_de_date;
+
+// Days in a month of the proleptic Gregorian calendar, `mois` from 1 to 12.
+std::int64_t jours_du_mois(std::int64_t annee, std::int64_t mois) {
+    if (mois == 2) return annee % 4 == 0 && (annee % 100 != 0 || annee % 400 == 0) ? 29 : 28;
+    return mois == 4 || mois == 6 || mois == 9 || mois == 11 ? 30 : 31;
 }
 
-struct ChiffresDate {
-    std::int64_t annee, mois, jour;
-};
-
-// The year, month and day of a text shaped "AAAA?MM?JJ", or none when one of
-// them is not digits.
-std::optional<ChiffresDate> chiffres_de_date(std::string_view date) {
-    if (date.size() < 10) return std::nullopt;
-    const auto annee = nombre_de_chiffres(date.substr(0, 4));
-    const auto mois = nombre_de_chiffres(date.substr(5, 2));
-    const auto jour = nombre_de_chiffres(date.substr(8, 2));
-    if (!annee || !mois || !jour) return std::nullopt;
-    return ChiffresDate{*annee, *mois, *jour};
-}
-
-std::optional<std::string> decaler(std::string_view date, std::int64_t mois) {
-    const auto chiffres = chiffres_de_date(date);
-    if (!chiffres || mois < 0) return std::nullopt;
+std::optional<std::string> decaler(const ChiffresDate& chiffres, std::int64_t mois) {
+    if (mois < 0) return std::nullopt;
     constexpr std::int64_t derniere_annee = 9999;  // a date writes its year on four digits
     if (mois > (derniere_annee + 1) * 12) return std::nullopt;
-    const std::int64_t k = chiffres->annee * 12 + (chiffres->mois - 1) + mois;
+    const std::int64_t k = chiffres.annee * 12 + (chiffres.mois - 1) + mois;
     const std::int64_t annee_cible = k / 12, mois_cible = k % 12 + 1;
     if (annee_cible > derniere_annee) return std::nullopt;
-    const std::chrono::year_month_day_last fin{std::chrono::year(static_cast<int>(annee_cible)),
-                                               std::chrono::month_day_last(
-                                                   std::chrono::month(static_cast<unsigned>(mois_cible)))};
-    const std::int64_t longueur = static_cast<unsigned>(fin.day());
+    const auto jour = std::min(chiffres.jour, jours_du_mois(annee_cible, mois_cible));
     return foyer::texte_date_civile(static_cast<int>(annee_cible), static_cast<unsigned>(mois_cible),
-                                    static_cast<unsigned>(std::min(chiffres->jour, longueur)));
+                                    static_cast<unsigned>(jour));
+}
+
+// "AAAA-MM-JJ" in digits, the way every stored date is written.
+std::optional<ChiffresDate> date_ecrite(std::string_view texte) {
+    if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-') return std::nullopt;
+    return chiffres_de_date(texte);
+}
+
+bool est_un_jour(const ChiffresDate& c) {
+    return c.mois >= 1 && c.mois <= 12 && c.jour >= 1 && c.jour <= jours_du_mois(c.annee, c.mois);
 }
 
 }  // namespace
 
 std::int64_t jours_depuis_epoque(const Horloge& horloge) { return foyer::jour_de(horloge); }
 
-namespace {
-
-// "AAAA-MM-JJ" in digits, the way every stored date is written: read
-// directly. Nullopt when the text has another shape.
-std::optional<std::optional<std::int64_t>> lire_date_ecrite(std::string_view texte) {
-    if (texte.size() != 10 || texte[4] != '-' || texte[7] != '-') return std::nullopt;
-    const auto chiffres = chiffres_de_date(texte);
-    if (!chiffres) return std::nullopt;
-    const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(chiffres->annee)),
-                                           std::chrono::month(static_cast<unsigned>(chiffres->mois)),
-                                           std::chrono::day(static_cast<unsigned>(chiffres->jour))};
-    if (!date.ok()) return std::optional<std::int64_t>();
-    return std::optional<std::int64_t>(std::chrono::sys_days(date).time_since_epoch().count());
-}
-
-}  // namespace
-
 std::optional<std::int64_t> lire_date_reelle(std::string_view texte) {
-    if (const auto ecrite = lire_date_ecrite(texte)) return *ecrite;
+    if (const auto ecrite = date_ecrite(texte)) {
+        if (!est_un_jour(*ecrite)) return std::nullopt;
+        return foyer::lire_date_iso(texte);
+    }
     const auto jour = foyer::lire_date_iso(texte);
     // The day reader rolls 02-30 over into March and ignores what follows the
     // tenth character; a typed date must write back as itself.
@@ -86,13 +62,18 @@ std::optional<std::int64_t> lire_date_reelle(std::string_view texte) {
 }
 
 std::optional<std::string> ajouter_mois(std::string_view date, std::int64_t mois) {
-    if (!lire_date_reelle(date)) return std::nullopt;
-    return decaler(date, mois);
+    // Only a digit-written day writes back as itself: any other text that
+    // names one has a year outside 0-9999, which no date here can carry.
+    const auto ecrite = date_ecrite(date);
+    if (!ecrite || !est_un_jour(*ecrite)) return std::nullopt;
+    return decaler(*ecrite, mois);
 }
 
 std::optional<std::string> date_un_an_apres(std::string_view date) {
     if (!foyer::lire_date_iso(date)) return std::nullopt;
-    return decaler(date, 12);
+    const auto chiffres = chiffres_de_date(date);
+    if (!chiffres) return std::nullopt;
+    return decaler(*chiffres, 12);
 }
 
 std::string nombre_decimal_court(double valeur) {

@@ -44,17 +44,21 @@ const std::optional<std::string>& plus_tard(const std::optional<std::string>& a,
 }
 
 // A new item of the object at the end of `items`, built in place: a large
-// plan would move each one once more.
+// plan would move each one once more. Its kind, name and room come with
+// `nommer`, once the item is kept.
 EcheanceEntretien& echeance_de_l_objet(std::vector<EcheanceEntretien>& items, const Objet& objet,
                                        std::string_view geste) {
     auto& e = items.emplace_back();
     e.habitation_id = objet.habitation_id;
     e.objet_id = objet.id;
+    e.geste = geste;
+    return e;
+}
+
+void nommer(EcheanceEntretien& e, const Objet& objet) {
     e.genre = objet.genre;
     e.nom = objet.nom;
     e.piece_uid = objet.piece_uid;
-    e.geste = geste;
-    return e;
 }
 
 EcheanceEntretien tache_du_lieu(const foyer::Habitation& lieu, std::string geste, std::optional<std::string> dernier,
@@ -303,7 +307,7 @@ std::map<std::int64_t, std::map<std::string, std::string>> derniers_gestes_de_to
 }
 
 // `derniers`: the object's last date per gesture.
-// Fills `items` (emptied first) with the object's items.
+// Fills `items` (emptied first) with the object's items, not yet named.
 void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_t aujourdhui,
                      const std::map<std::string, std::string>& derniers, std::vector<EcheanceEntretien>& items) {
     items.clear();
@@ -362,6 +366,7 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
         objet.id ? derniers_gestes(connexion, *objet.id) : std::map<std::string, std::string>{};
     std::vector<EcheanceEntretien> items;
     echeances_objet(connexion, objet, aujourdhui, derniers, items);
+    for (auto& e : items) nommer(e, objet);
     return items;
 }
 
@@ -381,21 +386,28 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
                                                        const std::function<bool(const EcheanceEntretien&)>& garder) {
     const auto aujourdhui = jours_depuis_epoque(horloge);
     std::vector<EcheanceEntretien> items;
-    if (!garder) items.reserve(objets_en_service.size() + 2 * habitations.size());
-    const auto ajouter = [&](EcheanceEntretien e) {
-        if (!garder || garder(e)) items.push_back(std::move(e));
+    // Room for one item per object even when few are kept: growing the list
+    // would move every kept item again, and the pages left unused cost nothing.
+    items.reserve(objets_en_service.size() + 2 * habitations.size());
+    // Named and moved only once kept: most items of a filtered plan are not.
+    const auto ajouter = [&](EcheanceEntretien& e, const Objet* objet) {
+        if (garder && !garder(e)) return;
+        if (objet) nommer(e, *objet);
+        items.push_back(std::move(e));
     };
     for (const auto& lieu : habitations) {
         if (a_foyer_a_ramoner(lieu)) {
             const auto prochain = prochain_ramonage(lieu, aujourdhui);
-            ajouter(tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
-                                  prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui));
+            auto tache = tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
+                                       prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui);
+            ajouter(tache, nullptr);
         }
         if (!lieu.amenagement.chaudiere.empty()) {
             const auto& dernier = lieu.amenagement.entretien_chaudiere_le;
             auto prochain = dernier ? date_un_an_apres(*dernier) : std::nullopt;
             if (prochain && !foyer::lire_date_iso(*prochain)) prochain.reset();
-            ajouter(tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui));
+            auto tache = tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui);
+            ajouter(tache, nullptr);
         }
     }
     const auto derniers = derniers_gestes_de_tous(connexion);
@@ -404,7 +416,7 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
     for (const auto& objet : objets_en_service) {
         const auto it = objet.id ? derniers.find(*objet.id) : derniers.end();
         echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second, de_l_objet);
-        for (auto& e : de_l_objet) ajouter(std::move(e));
+        for (auto& e : de_l_objet) ajouter(e, &objet);
     }
 
     for (auto& e : items)

@@ -61,7 +61,9 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
                                                        const Horloge& horloge = horloge_systeme());
 // The same from places and objects in service the caller already loaded,
 // keeping only the items `garder` accepts (all when it is empty): the order
-// of those is the order they have in the whole plan.
+// of those is the order they have in the whole plan. `garder` sees an
+// object's item before its kind, name and room are copied in: it decides
+// on the place, object, gesture, dates and days.
 std::vector<EcheanceEntretien> calculer_plan_entretien(
     base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
     const std::vector<Objet>& objets_en_service, const Horloge& horloge = horloge_systeme(),

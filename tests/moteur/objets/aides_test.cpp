@@ -28,6 +28,10 @@ TEST(AidesObjets, MonthsAddedWithTheDayClampedToTheTargetMonth) {
         {"2024-11-30", 2, "2025-01-30"},   // over the year's end
         {"2023-12-31", 14, "2025-02-28"},
         {"2024-02-29", 48, "2028-02-29"},
+        {"2024-02-29", 12, "2025-02-28"},  // a leap day a year on
+        {"0000-02-29", 12, "0001-02-28"},  // year 0 is leap
+        {"0000-01-01", 119988, "9999-01-01"},
+        {"0000-01-01", 120000, std::nullopt},
         {"2024-05-17", 1200, "2124-05-17"},
         {"9999-11-30", 1, "9999-12-30"},
         {"9999-12-01", 1, std::nullopt},   // no four-digit year after 9999
@@ -37,6 +41,10 @@ TEST(AidesObjets, MonthsAddedWithTheDayClampedToTheTargetMonth) {
         {"2023-02-29", 12, std::nullopt},
         {"2024-01-31T00:00", 1, std::nullopt},
         {"2024-+1-31", 1, std::nullopt},
+        {"2024/01/31", 1, std::nullopt},
+        {"2024-01-3\xc3", 1, std::nullopt},
+        {"2024-13-01", 1, std::nullopt},
+        {"2024-00-10", 1, std::nullopt},
         {"", 1, std::nullopt},
     };
     for (const auto& k : cas) EXPECT_EQ(ajouter_mois(k.date, k.mois), k.attendu) << k.date << " + " << k.mois;
