@@ -34,4 +34,9 @@ std::string date_du_jour_utc(const Horloge& horloge) {
     return texte;
 }
 
+std::int64_t jours_du_mois(std::int64_t annee, std::int64_t mois) {
+    if (mois == 2) return annee % 4 == 0 && (annee % 100 != 0 || annee % 400 == 0) ? 29 : 28;
+    return mois == 4 || mois == 6 || mois == 9 || mois == 11 ? 30 : 31;
+}
+
 }  // namespace tarvik

@@ -17,6 +17,9 @@ public:
 // counts as 1970-01-01.
 std::string date_du_jour_utc(const Horloge& horloge);
 
+// Days in a month of the proleptic Gregorian calendar, `mois` from 1 to 12.
+std::int64_t jours_du_mois(std::int64_t annee, std::int64_t mois);
+
 // The system's real-time clock.
 const Horloge& horloge_systeme();
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/preparation/profils.h"
@@ -66,9 +67,7 @@ std::optional<std::int64_t> jour_calendaire(const std::string& texte) {
     const int annee = std::stoi(texte.substr(0, 4)), mois = std::stoi(texte.substr(5, 2)),
               jour = std::stoi(texte.substr(8, 2));
     if (mois < 1 || mois > 12 || jour < 1) return std::nullopt;
-    constexpr int longueurs[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-    if (jour > longueurs[mois - 1] + (mois == 2 && bissextile ? 1 : 0)) return std::nullopt;
+    if (jour > jours_du_mois(annee, mois)) return std::nullopt;
     return lire_date_iso(texte);
 }
 
@@ -299,7 +298,6 @@ std::string cle_plan_suivi(std::int64_t id) { return "plan-objets:" + std::to_st
 // the equipment its rooms text lists and only gets the fingerprint.
 bool plan_des_objets(base::Connexion& connexion, const Habitation& h, const ServicesObjetsLieu* objets) {
     if (!objets->reconstruire_plan) return false;
-    // A place never saved with its objects keeps the equipment its rooms text lists.
     auto r = connexion.preparer(
         "SELECT EXISTS (SELECT 1 FROM objets WHERE habitation_id = ?1)"
         " OR EXISTS (SELECT 1 FROM migrations_locales WHERE cle = ?2)");

@@ -7,6 +7,7 @@
 #include <array>
 #include <iostream>
 
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/ressources.h"
 #include "moteur/commun/texte.h"
 #include "moteur/juridiction/etats_us.h"
@@ -292,10 +293,7 @@ std::optional<DateLoi> lire_date_loi(std::string_view t) {
     };
     const DateLoi d{nombre(0, 4), nombre(5, 2), nombre(8, 2)};
     if (d.annee < 1900 || d.mois < 1 || d.mois > 12 || d.jour < 1) return std::nullopt;
-    const bool bissextile = (d.annee % 4 == 0 && d.annee % 100 != 0) || d.annee % 400 == 0;
-    constexpr std::array<int, 12> jours{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const int longueur = jours[static_cast<std::size_t>(d.mois - 1)] + (d.mois == 2 && bissextile ? 1 : 0);
-    if (d.jour > longueur) return std::nullopt;
+    if (d.jour > jours_du_mois(d.annee, d.mois)) return std::nullopt;
     return d;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "moteur/commun/horloge.h"
 #include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/reglages.h"
 
@@ -16,12 +17,6 @@ namespace {
 
 using foyer::ChiffresDate;
 using foyer::chiffres_de_date;
-
-// Days in a month of the proleptic Gregorian calendar, `mois` from 1 to 12.
-std::int64_t jours_du_mois(std::int64_t annee, std::int64_t mois) {
-    if (mois == 2) return annee % 4 == 0 && (annee % 100 != 0 || annee % 400 == 0) ? 29 : 28;
-    return mois == 4 || mois == 6 || mois == 9 || mois == 11 ? 30 : 31;
-}
 
 std::optional<std::string> decaler(const ChiffresDate& chiffres, std::int64_t mois) {
     if (mois < 0) return std::nullopt;

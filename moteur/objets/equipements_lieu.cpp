@@ -173,37 +173,50 @@ void rafraichir_equipements_lieu(base::Connexion& connexion, foyer::Habitation& 
     appliquer_equipements(lieu, lire_equipements_lieu(connexion, *lieu.id));
 }
 
-void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux) {
-    std::map<std::int64_t, std::vector<ObjetEquipement>> par_lieu;
+namespace {
+
+using ParLieu = std::map<std::int64_t, std::vector<ObjetEquipement>>;
+
+// Rebuilds the places from the equipment rows `remplir` files under each
+// of their ids, in id order.
+template <class Remplir>
+void rebatir_les_lieux(const std::vector<foyer::Habitation*>& lieux, Remplir&& remplir) {
+    ParLieu par_lieu;
     for (const auto* lieu : lieux)
         if (lieu->id) par_lieu[*lieu->id];
     if (par_lieu.empty()) return;
-    // One pass over the table in id order rather than one indexed read per
-    // place: no lookup of each row by its id, nothing to sort.
-    auto r = connexion.preparer("SELECT o.habitation_id, o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite"
-                                " FROM objets o WHERE" +
-                                std::string(condition_equipement) + " ORDER BY o.id");
-    while (r.pas()) {
-        const auto lieu = par_lieu.find(r.entier(0));
-        if (lieu == par_lieu.end()) continue;
-        if (auto o = lire_ligne_equipement(r, 1)) lieu->second.push_back(std::move(*o));
-    }
+    remplir(par_lieu);
     for (auto* lieu : lieux)
         if (lieu->id) appliquer_equipements(*lieu, par_lieu[*lieu->id]);
 }
 
+}  // namespace
+
+void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<foyer::Habitation*>& lieux) {
+    rebatir_les_lieux(lieux, [&](ParLieu& par_lieu) {
+        // One pass over the table in id order rather than one indexed read
+        // per place: no lookup of each row by its id, nothing to sort.
+        auto r = connexion.preparer("SELECT o.habitation_id, o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite"
+                                    " FROM objets o WHERE" +
+                                    std::string(condition_equipement) + " ORDER BY o.id");
+        while (r.pas()) {
+            const auto lieu = par_lieu.find(r.entier(0));
+            if (lieu == par_lieu.end()) continue;
+            if (auto o = lire_ligne_equipement(r, 1)) lieu->second.push_back(std::move(*o));
+        }
+    });
+}
+
 void rafraichir_equipements_lieux(const std::vector<foyer::Habitation*>& lieux,
                                   const std::vector<Objet>& objets_en_service) {
-    std::map<std::int64_t, std::vector<ObjetEquipement>> par_lieu;
-    for (const auto* lieu : lieux)
-        if (lieu->id) par_lieu[*lieu->id];
-    for (const auto& o : objets_en_service) {
-        if (!o.id || o.piece_uid.empty() || o.contenant_id || !est_equipement_connu(o.genre)) continue;
-        if (const auto lieu = par_lieu.find(o.habitation_id); lieu != par_lieu.end())
-            lieu->second.push_back({*o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite});
-    }
-    for (auto* lieu : lieux)
-        if (lieu->id) appliquer_equipements(*lieu, par_lieu[*lieu->id]);
+    rebatir_les_lieux(lieux, [&](ParLieu& par_lieu) {
+        // The same rows as `condition_equipement` selects.
+        for (const auto& o : objets_en_service) {
+            if (!o.id || o.piece_uid.empty() || o.contenant_id || !est_equipement_connu(o.genre)) continue;
+            if (const auto lieu = par_lieu.find(o.habitation_id); lieu != par_lieu.end())
+                lieu->second.push_back({*o.id, o.piece_uid, o.genre, o.x, o.y, o.quantite});
+        }
+    });
 }
 
 std::string version_equipements_lieu(base::Connexion& connexion, std::int64_t habitation_id) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/saisie_vocale/jetons.h"
 
@@ -125,11 +126,6 @@ std::optional<Jour> lire_aujourdhui(std::string_view texte) {
     const auto a = entier(parts[0]), m = entier(parts[1]), j = entier(parts[2]);
     if (!a || !m || !j) return std::nullopt;
     return Jour{*a, *m, *j};
-}
-
-std::int64_t jours_du_mois(std::int64_t annee, std::int64_t mois) {
-    using namespace std::chrono;
-    return static_cast<unsigned>((year{static_cast<int>(annee)} / month{static_cast<unsigned>(mois)} / last).day());
 }
 
 // Past these, no date can land in the years 2000 to 2100: bounding first

@@ -7,6 +7,7 @@
 
 #include "moteur/assistant/motifs_partages.h"
 #include "moteur/assistant/nombres_textes.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/preparation/formulation.h"
 
@@ -339,12 +340,6 @@ const std::array<Unite, 23>& vocabulaire_unites() {
         {"unité", {"unite", "unites", "unit", "units", "piece", "pieces"}},
     }};
     return table;
-}
-
-int jours_du_mois(std::int64_t annee, std::int64_t mois) {
-    static constexpr std::array<int, 12> longueurs{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
-    return mois == 2 && bissextile ? 29 : longueurs[static_cast<std::size_t>(mois - 1)];
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ protected:
         o.y = y;
         return ecrire_objet(c_, o);
     }
+    // A storage box in the room with a radio stored in it; answers the box.
+    std::int64_t radio_en_caisse(std::int64_t lieu, const std::string& piece) {
+        const auto caisse = objet(lieu, piece, "caisse-rangement");
+        Objet dedans;
+        dedans.habitation_id = lieu;
+        dedans.genre = "radio";
+        dedans.contenant_id = caisse;
+        ecrire_objet(c_, dedans);
+        return caisse;
+    }
     // id|room|kind|x|y|quantity|format|removal of every object.
     std::string objets() {
         return lignes(c_, "SELECT id, piece_uid, genre, x, y, quantite, format, motif_retrait FROM objets ORDER BY id");
@@ -161,16 +171,7 @@ TEST_F(PlanObjets, ReadingRebuildsTheRoomsFromTheObjectsPresent) {
     objet(id, chambre, "detecteur-fumee", 0, 0.1, 0.1);
     objet(id, "toit", "antenne-lora");
     objet(id, "toit", "antenne-lora", 1, 0.9, 0.9);
-    Objet boite;
-    boite.habitation_id = id;
-    boite.piece_uid = chambre;
-    boite.genre = "caisse-rangement";
-    const auto caisse = ecrire_objet(c_, boite);
-    Objet dedans;
-    dedans.habitation_id = id;
-    dedans.genre = "radio";
-    dedans.contenant_id = caisse;
-    ecrire_objet(c_, dedans);
+    const auto caisse = radio_en_caisse(id, chambre);
     // The stored list names the shelter corner and a kind that left.
     c_.preparer("UPDATE habitations SET pieces = ?1 WHERE id = ?2")
         .lier(1, R"([{"niveau":0,"usage":"cuisine","dependance":false,"equipements":["gaz","abri","extincteur","abri"],"uid":")" +
@@ -224,8 +225,8 @@ TEST_F(PlanObjets, ThePlacesReadTogetherAreThePlacesReadOneByOne) {
         "'[{\"niveau\":0,\"usage\":\"cuisine\",\"dependance\":false,\"equipements\":[\"extincteur\"],\"uid\":\"u1\"}]')");
     const auto ancienne = c_.dernier_id();
     const auto la = lu(a), lb = lu(b);
-    // The places' objects interleaved by id, on the roof, removed, and in a
-    // box of the other place.
+    // The places' objects interleaved by id, on the roof, removed, and a
+    // radio in a box.
     for (int i = 0; i < 4; ++i) {
         objet(a, uid(la, i % 2), i % 2 ? "detecteur-fumee" : "extincteur", 1 + i, 0.1 * i, 0.2);
         objet(b, uid(lb, 0), "pharmacie", i + 0.5);
@@ -233,16 +234,7 @@ TEST_F(PlanObjets, ThePlacesReadTogetherAreThePlacesReadOneByOne) {
     objet(a, "toit", "antenne-lora", 1, 0.9, 0.9);
     const auto retire = objet(b, uid(lb, 0), "extincteur");
     c_.preparer("UPDATE objets SET retire_le = '2024-06-01' WHERE id = ?1").lier(1, retire).pas();
-    Objet boite;
-    boite.habitation_id = a;
-    boite.piece_uid = uid(la, 1);
-    boite.genre = "caisse-rangement";
-    const auto caisse = ecrire_objet(c_, boite);
-    Objet dedans;
-    dedans.habitation_id = a;
-    dedans.genre = "radio";
-    dedans.contenant_id = caisse;
-    ecrire_objet(c_, dedans);
+    radio_en_caisse(a, uid(la, 1));
 
     const auto ensemble = foyer::charger_habitations(c_, &services_);
     ASSERT_EQ(ensemble.size(), 3u);
