@@ -20,7 +20,9 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
                                            std::int64_t horizon, const Horloge& horloge) {
     const auto aujourdhui = objets::jours_depuis_epoque(horloge);
     std::vector<EcheanceFoyer> liste;
+    // What is due after the horizon is never built.
     const auto ajouter_jours = [&](EcheanceFoyer e, const std::string& date, std::int64_t jours) {
+        if (jours > horizon) return;
         e.peremption = date;
         e.jours_restants = jours;
         liste.push_back(std::move(e));
@@ -33,13 +35,15 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
         if (!(a.quantite > 0)) continue;
         const auto& date = a.peremption ? a.peremption : a.peremption_estimee;
         if (!date) continue;
+        const auto jour = foyer::lire_date_iso(*date);
+        if (!jour || *jour - aujourdhui > horizon) continue;
         EcheanceFoyer e;
         e.origine = "Stock";
         e.nom = a.nom;
         e.article = a.nom;
         e.lieu = "stock";
         e.estimee = !a.peremption;
-        ajouter(std::move(e), *date);
+        ajouter_jours(std::move(e), *date, *jour - aujourdhui);
     }
 
     std::map<std::int64_t, std::string> prenoms;
@@ -77,7 +81,6 @@ std::vector<EcheanceFoyer> echeances_foyer(base::Connexion& connexion, const std
         }
     }
 
-    std::erase_if(liste, [&](const EcheanceFoyer& e) { return e.jours_restants > horizon; });
     std::stable_sort(liste.begin(), liste.end(),
                      [](const EcheanceFoyer& x, const EcheanceFoyer& y) { return x.jours_restants < y.jours_restants; });
     return liste;

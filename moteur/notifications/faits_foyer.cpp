@@ -147,8 +147,9 @@ std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexi
     if (lus == ObjetsDesFaits::tous && objets_lieu && objets_lieu->reconstruire_plans) {
         // The places' rooms come from the very objects the facts read (the
         // inventory's own rebuild, the one that offers all places at once),
-        // rather than from a second pass over the table.
-        objets_lus = objets::charger_objets_des_regles_et_plans(connexion);
+        // rather than from a second pass over the table. Only the reviews
+        // read these facts: what only the notification rules read is left.
+        objets_lus = objets::charger_objets_des_revues_et_plans(connexion);
         auto depuis_les_objets = *objets_lieu;
         depuis_les_objets.reconstruire_plans = [&](base::Connexion&, const std::vector<foyer::Habitation*>& a_rebatir) {
             objets::rafraichir_equipements_lieux(a_rebatir, *objets_lus);

@@ -58,7 +58,9 @@ struct FaitsFoyer {
     // Every object in service with what the rules read of it
     // (`charger_objets_des_regles`: notes, brand, photo and the like stay
     // empty), when the caller loaded them all; else each place's review
-    // reads its own.
+    // reads its own. Facts whose places' plans were rebuilt from them
+    // (`charger_objets_des_revues_et_plans`) serve the reviews only and lack
+    // the upkeep and warranty fields.
     std::optional<std::vector<objets::Objet>> objets;
     // Every place as `charger_habitations` read it, when the caller did; else
     // each review reads its own.

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <tuple>
 
 #include "moteur/base/sqlite.h"
 #include "moteur/commun/erreur.h"
-#include "moteur/commun/tri.h"
 #include "moteur/objets/aides.h"
 #include "moteur/objets/colonnes.h"
 #include "moteur/objets/derivees.h"
@@ -84,19 +85,44 @@ std::optional<ArticleStock> charger_article_stock(base::Connexion& connexion, st
 }
 
 std::vector<ArticleStock> charger_articles_stock(base::Connexion& connexion) {
+    std::vector<ArticleStock> lus;
+    {
+        auto total = connexion.preparer("SELECT count(*) FROM stock_articles");
+        total.pas();
+        lus.reserve(static_cast<std::size_t>(total.entier(0)));
+    }
     auto r = connexion.preparer(std::string(colonnes_article) + " ORDER BY id");
-    std::vector<ArticleStock> articles;
-    while (r.pas()) articles.push_back(lire_article(r));
+    while (r.pas()) lus.push_back(lire_article(r));
+
     // By category, undated articles after the dated ones, then by name and
     // by age (sorted here: SQL has no index to sort by category and name).
-    trier_stable_par_positions(articles, [](const ArticleStock& a, const ArticleStock& b) {
-        if (const auto c = a.categorie.compare(b.categorie)) return c < 0;
-        const auto& da = a.peremption ? a.peremption : a.peremption_estimee;
-        const auto& db = b.peremption ? b.peremption : b.peremption_estimee;
-        if (da.has_value() != db.has_value()) return da.has_value();
-        if (da && *da != *db) return *da < *db;
-        return a.nom < b.nom;
+    // Each article's key is worked out once; the few categories compare by rank.
+    std::vector<std::string_view> categories;
+    for (const auto& a : lus) categories.push_back(a.categorie);
+    std::sort(categories.begin(), categories.end());
+    categories.erase(std::unique(categories.begin(), categories.end()), categories.end());
+    struct Cle {
+        std::size_t categorie;
+        bool sans_date;
+        std::string_view date;
+        std::string_view nom;
+        std::size_t position;
+    };
+    std::vector<Cle> cles;
+    cles.reserve(lus.size());
+    for (std::size_t i = 0; i < lus.size(); ++i) {
+        const auto& a = lus[i];
+        const auto& date = a.peremption ? a.peremption : a.peremption_estimee;
+        const auto rang = std::lower_bound(categories.begin(), categories.end(), a.categorie) - categories.begin();
+        cles.push_back({static_cast<std::size_t>(rang), !date, date ? std::string_view(*date) : std::string_view(),
+                        a.nom, i});
+    }
+    std::stable_sort(cles.begin(), cles.end(), [](const Cle& a, const Cle& b) {
+        return std::tie(a.categorie, a.sans_date, a.date, a.nom) < std::tie(b.categorie, b.sans_date, b.date, b.nom);
     });
+    std::vector<ArticleStock> articles;
+    articles.reserve(lus.size());
+    for (const auto& c : cles) articles.push_back(std::move(lus[c.position]));
     return articles;
 }
 

@@ -72,6 +72,23 @@ void calculer_montant_billets(Objet& objet) {
     objet.montant = billet * objet.quantite;
 }
 
+namespace {
+
+// The expected energy and volume and the estimated expiry: what the rules
+// read of the catalogue.
+void deriver_prevus(Objet& o, const FicheGenre& fiche, const ConservationFormat& conservation) {
+    o.kcal_prevues = conservation.kcal;
+    o.volume_prevu_l = volume_du_format(fiche, o.format);
+    if (!o.peremption && conservation.mois) {
+        const auto categorie = categorie_du_genre(o.genre);
+        const bool ajout_compte = categorie == "nourriture" || categorie == "eau";
+        o.peremption_estimee = plus_mois(o.acquis_le ? o.acquis_le : (ajout_compte ? o.ajoute_le : std::nullopt),
+                                         *conservation.mois);
+    }
+}
+
+}  // namespace
+
 void deriver_du_catalogue(Objet& o) {
     const auto* fiche = fiche_du_genre(o.genre);
     const auto& debut_entretien = premiere_date(premiere_date(o.entretien_le, o.mis_en_service_le), o.acquis_le);
@@ -87,19 +104,14 @@ void deriver_du_catalogue(Objet& o) {
         o.poids_prevu_g.reset();
         o.poids_g.reset();  // a tank is measured by its level, never weighed
     }
-    o.kcal_prevues = conservation.kcal;
-    o.volume_prevu_l = volume_du_format(*fiche, o.format);
-
     o.entretien_prevu_mois = en_entier(intervalle_du_genre(*fiche));
     o.prochain_entretien = plus_mois(debut_entretien, o.entretien_mois ? o.entretien_mois : o.entretien_prevu_mois);
-
-    if (!o.peremption && conservation.mois) {
-        const auto categorie = categorie_du_genre(o.genre);
-        const bool ajout_compte = categorie == "nourriture" || categorie == "eau";
-        o.peremption_estimee = plus_mois(o.acquis_le ? o.acquis_le : (ajout_compte ? o.ajoute_le : std::nullopt),
-                                         *conservation.mois);
-    }
+    deriver_prevus(o, *fiche, conservation);
     o.a_remplacer_le = plus_mois(premiere_date(o.mis_en_service_le, o.acquis_le), mois_de_remplacement(*fiche));
+}
+
+void deriver_pour_les_regles(Objet& o) {
+    if (const auto* fiche = fiche_du_genre(o.genre)) deriver_prevus(o, *fiche, conservation_du_format(*fiche, o.format));
 }
 
 void appliquer_reglages_objets(std::vector<Objet>& objets, const std::vector<ReglageObjet>& reglages) {

@@ -46,6 +46,9 @@ void calculer_montant_billets(Objet& objet);
 
 // Expected figures, intervals and dates from the catalogue, for one object as read.
 void deriver_du_catalogue(Objet& objet);
+// Only what the rules read of it: the expected energy and volume and the
+// estimated expiry (no expected weight, upkeep or replacement date).
+void deriver_pour_les_regles(Objet& objet);
 
 // The household's settings override the catalogue's expected figures.
 void appliquer_reglages_objets(std::vector<Objet>& objets, const std::vector<ReglageObjet>& reglages);

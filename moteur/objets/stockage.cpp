@@ -34,12 +34,14 @@ const std::string colonnes_objet =
     " o.garantie_mois, o.prix, o.vendeur, o.notice, o.puissance_w, o.longueur_m, o.section_mm2, o.volume_l,"
     " o.ajoute_le";
 
-// The columns `charger_objets_des_regles` reads, in `lire_ligne_regles`'s
-// order, and the three the places' plans need besides.
+// What the rules read of every object, in `lire_ligne_regles`'s order; then
+// what the notification rules read besides (upkeep and warranty), or what the
+// places' plans need (position and present container).
 constexpr std::string_view colonnes_regles =
-    "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.acquis_le, o.mis_en_service_le,"
-    " o.peremption, o.format, o.kcal, o.entretien_mois, o.entretien_le, o.remplissage, o.etat_achat,"
-    " o.garantie_mois, o.volume_l, o.ajoute_le";
+    "o.id, o.habitation_id, o.piece_uid, o.genre, o.nom, o.quantite, o.acquis_le, o.peremption, o.format, o.kcal,"
+    " o.remplissage, o.volume_l, o.ajoute_le";
+constexpr std::string_view colonnes_notifications =
+    ", o.mis_en_service_le, o.entretien_mois, o.entretien_le, o.etat_achat, o.garantie_mois";
 const std::string colonnes_plans = ", o.x, o.y, " + std::string(contenant_present);
 
 // Tags that are not a JSON array of texts read as none: the list is a
@@ -104,26 +106,31 @@ void lire_ligne_objet(const base::Requete& r, Objet& o) {
     deriver_du_catalogue(o);
 }
 
-void lire_ligne_regles(const base::Requete& r, Objet& o, bool avec_plans) {
+// Which rules read the objects: the notification rules (upkeep and warranty
+// besides), or the reviews and the places' plans (position and container).
+enum class LectureRegles { notifications, revues_et_plans };
+
+void lire_ligne_regles(const base::Requete& r, Objet& o, LectureRegles lecture) {
     lire_identite(r, o);
     o.acquis_le = r.texte_ou_rien(6);
-    o.mis_en_service_le = r.texte_ou_rien(7);
-    o.peremption = r.texte_ou_rien(8);
-    o.format = r.texte(9);
-    o.kcal = r.reel_ou_rien(10);
-    o.entretien_mois = r.entier_ou_rien(11);
-    o.entretien_le = r.texte_ou_rien(12);
-    o.remplissage = r.reel_ou_rien(13);
-    o.etat_achat = r.texte(14);
-    o.garantie_mois = r.entier_ou_rien(15);
-    o.volume_l = r.reel_ou_rien(16);
-    o.ajoute_le = r.texte_ou_rien(17);
-    if (avec_plans) {
-        o.x = r.reel_ou_rien(18);
-        o.y = r.reel_ou_rien(19);
-        o.contenant_id = r.entier_ou_rien(20);
+    o.peremption = r.texte_ou_rien(7);
+    o.format = r.texte(8);
+    o.kcal = r.reel_ou_rien(9);
+    o.remplissage = r.reel_ou_rien(10);
+    o.volume_l = r.reel_ou_rien(11);
+    o.ajoute_le = r.texte_ou_rien(12);
+    if (lecture == LectureRegles::notifications) {
+        o.mis_en_service_le = r.texte_ou_rien(13);
+        o.entretien_mois = r.entier_ou_rien(14);
+        o.entretien_le = r.texte_ou_rien(15);
+        o.etat_achat = r.texte(16);
+        o.garantie_mois = r.entier_ou_rien(17);
+    } else {
+        o.x = r.reel_ou_rien(13);
+        o.y = r.reel_ou_rien(14);
+        o.contenant_id = r.entier_ou_rien(15);
     }
-    deriver_du_catalogue(o);
+    deriver_pour_les_regles(o);
 }
 
 std::size_t compter_objets(base::Connexion& connexion, std::optional<std::int64_t> habitation_id, bool avec_retires) {
@@ -203,8 +210,10 @@ namespace {
 // one; `reserver`: room made first for every row of that place or of all.
 std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::string_view condition,
                                           std::optional<std::int64_t> habitation_id, bool reserver,
-                                          bool avec_plans = false) {
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + (avec_plans ? colonnes_plans : "") +
+                                          LectureRegles lecture = LectureRegles::notifications) {
+    const bool notifications = lecture == LectureRegles::notifications;
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) +
+                                (notifications ? std::string(colonnes_notifications) : colonnes_plans) +
                                 " FROM objets o WHERE o.retire_le IS NULL" + std::string(condition) +
                                 " ORDER BY o.id");
     if (habitation_id) r.lier(1, *habitation_id);
@@ -217,8 +226,9 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
         total.pas();
         objets.reserve(static_cast<std::size_t>(total.entier(0)));
     }
-    while (r.pas()) lire_ligne_regles(r, objets.emplace_back(), avec_plans);
-    deriver_du_foyer(connexion, objets);
+    while (r.pas()) lire_ligne_regles(r, objets.emplace_back(), lecture);
+    if (notifications) deriver_du_foyer(connexion, objets);
+    else appliquer_reglages_objets(objets, charger_reglages_objets(connexion));  // no warranty read, none derived
     return objets;
 }
 
@@ -228,8 +238,8 @@ std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::op
     return lire_objets_des_regles(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true);
 }
 
-std::vector<Objet> charger_objets_des_regles_et_plans(base::Connexion& connexion) {
-    return lire_objets_des_regles(connexion, "", std::nullopt, true, true);
+std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion) {
+    return lire_objets_des_regles(connexion, "", std::nullopt, true, LectureRegles::revues_et_plans);
 }
 
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id) {

@@ -26,15 +26,19 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 // Every object in service, in ascending id order, with only what the
 // household's rules read of it: id, place, room, kind, name, quantity,
 // level, format, dates (acquired, in service, expiry, upkeep, added), the
-// upkeep interval, kcal, volume, purchase state and warranty, and what is
-// derived from them (estimated expiry, next upkeep, warranty end, expected
-// volume and energy). The other fields stay empty: about half the columns,
-// the photo and the container left unread. One place's only when given.
+// upkeep interval, kcal, volume, purchase state and warranty, and what the
+// rules derive from them (estimated expiry, warranty end, expected volume and
+// energy). The other fields stay empty: about half the columns, the photo,
+// the container and the derived dates only lists show (next upkeep,
+// replacement). One place's only when given.
 std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion,
                                              std::optional<std::int64_t> habitation_id = std::nullopt);
-// The same of every place, with each object's position and present
-// container besides, which the places' plans are rebuilt from.
-std::vector<Objet> charger_objets_des_regles_et_plans(base::Connexion& connexion);
+// Every object in service with what the places' reviews, the equipment
+// review and the plans read: the same but for what only the notification
+// rules read (the in-service and upkeep dates, the upkeep interval, the
+// purchase state and the warranty, left empty), with each object's position
+// and present container besides.
+std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion);
 // The same, of one place's objects in service with an expiry date noted.
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id);
 

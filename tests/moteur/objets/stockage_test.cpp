@@ -262,12 +262,28 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
         o.puissance_w.reset();
         o.longueur_m.reset();
         o.section_mm2.reset();
+        // Derived for lists only.
+        o.poids_prevu_g.reset();
+        o.entretien_prevu_mois.reset();
+        o.prochain_entretien.reset();
+        o.a_remplacer_le.reset();
     }
-    // With the plans' fields: the position and the present container too.
-    const auto avec_plans = charger_objets_des_regles_et_plans(c_);
-    ASSERT_EQ(avec_plans.size(), attendus.size());
+    // The reviews' and plans' read: the position and the present container
+    // too, but nothing of upkeep or warranty.
+    auto des_revues = attendus;
+    for (auto& o : des_revues) {
+        o.mis_en_service_le.reset();
+        o.entretien_mois.reset();
+        o.entretien_le.reset();
+        o.etat_achat.clear();
+        o.garantie_mois.reset();
+        o.garantie_prevue_mois.reset();
+        o.garantie_jusquau.reset();
+    }
+    const auto avec_plans = charger_objets_des_revues_et_plans(c_);
+    ASSERT_EQ(avec_plans.size(), des_revues.size());
     for (std::size_t i = 0; i < avec_plans.size(); ++i)
-        EXPECT_EQ(objet_en_json(avec_plans[i]), objet_en_json(attendus[i])) << i;
+        EXPECT_EQ(objet_en_json(avec_plans[i]), objet_en_json(des_revues[i])) << i;
     EXPECT_EQ(std::count_if(avec_plans.begin(), avec_plans.end(), [](const Objet& o) { return o.contenant_id; }), 3);
 
     for (auto& o : attendus) {
