@@ -1,6 +1,7 @@
 #include "moteur/preparation/etat_general.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -128,9 +129,11 @@ EtatGeneral calculer_etat_general(base::Connexion& connexion,
     e.plan = bilan_plan_familial(connexion);
     e.plans_crise = resume_plans_crise(connexion, habitations);
 
-    e.categories_stock = juridiction::categories_en_stock(std::vector(commun.ressources));
-    std::sort(e.categories_stock.begin(), e.categories_stock.end());
-    e.categories_stock.erase(std::unique(e.categories_stock.begin(), e.categories_stock.end()), e.categories_stock.end());
+    // In byte order, each once: a set, since thousands of records name a few categories.
+    auto categories = juridiction::categories_en_stock(std::vector(commun.ressources));
+    const std::set<std::string> distinctes(std::make_move_iterator(categories.begin()),
+                                           std::make_move_iterator(categories.end()));
+    e.categories_stock.assign(distinctes.begin(), distinctes.end());
     return e;
 }
 
