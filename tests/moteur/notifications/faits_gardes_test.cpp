@@ -5,6 +5,7 @@
 // kept answer behind a fresh one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,11 +14,14 @@
 
 #include <unistd.h>
 
+#include "moteur/foyer/membres.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/schema.h"
 #include "moteur/notifications/alertes.h"
 #include "moteur/notifications/magasin.h"
+#include "moteur/objets/bilan_equipement.h"
 #include "moteur/objets/equipements_lieu.h"
+#include "moteur/objets/quantites.h"
 #include "moteur/preparation/etat_general.h"
 #include "moteur/preparation/revue.h"
 #include "tests/bancs/foyers_banc.h"
@@ -149,6 +153,43 @@ TEST_F(FaitsGardes, TheBoardsReviewsLeaveOutOnlyTheObjectExpiryFindings) {
             << id;
     }
     EXPECT_EQ(laissees, 4u);
+}
+
+// The home's facts read less of each object than the board's (no upkeep,
+// in-service date, purchase state or warranty): on a household where every
+// such field is set somewhere, each place's review, the equipment review
+// and the expiry counts answer the same on both reads.
+TEST_F(FaitsGardes, TheHomesNarrowerObjectReadAnswersAsTheRulesRead) {
+    auto c = bancs::foyer_etat_general(700, 200);
+    c.executer(
+        "UPDATE objets SET mis_en_service_le = '2024-02-01', entretien_mois = 3, entretien_le = '2025-11-20',"
+        " garantie_mois = 6, etat_achat = 'occasion' WHERE id % 3 = 0;"
+        "UPDATE objets SET entretien_mois = 1, etat_achat = 'neuf' WHERE id % 3 = 1;");
+    const auto accueil = preparation::lire_foyer_revue(c, &services_, horloge_);
+    auto regles = lire_faits_foyer(c, *accueil->habitations, foyer::charger_membres(c), horloge_);
+    regles.habitations = accueil->habitations;
+    ASSERT_EQ(regles.objets->size(), accueil->objets->size());
+    const auto avec_entretien = [](const FaitsFoyer& f) {
+        return std::count_if(f.objets->begin(), f.objets->end(), [](const objets::Objet& o) { return o.entretien_mois; });
+    };
+    ASSERT_GT(avec_entretien(regles), 0);
+    ASSERT_EQ(avec_entretien(*accueil), 0);
+
+    const preparation::CoucheRisques couche(sites_);
+    for (const auto& lieu : *accueil->habitations) {
+        const auto sur = [&](const preparation::FoyerRevue& faits) {
+            return preparation::bilan_preparation_json(preparation::verifier_preparation(
+                c, *lieu.id, faits, couche, std::nullopt, std::nullopt, &services_, horloge_));
+        };
+        EXPECT_TRUE(sur(*accueil) == sur(regles)) << "place " << *lieu.id;
+    }
+    const auto equipement = [&](const preparation::FoyerRevue& faits) {
+        return objets::bilan_equipement_en_json(objets::evaluer_equipement(c, faits.membres, *faits.objets, faits.articles));
+    };
+    EXPECT_EQ(equipement(*accueil), equipement(regles));
+    EXPECT_EQ(objets::jours_avant_peremptions(*accueil->objets, 30, horloge_),
+              objets::jours_avant_peremptions(*regles.objets, 30, horloge_));
+    EXPECT_EQ(autonomie_foyer_en_json(accueil->autonomie), autonomie_foyer_en_json(regles.autonomie));
 }
 
 // Every table a kept fact may come from: a change to any row of it,
