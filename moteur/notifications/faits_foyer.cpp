@@ -74,7 +74,7 @@ FaitsFoyer lire_faits(base::Connexion& connexion, const std::vector<foyer::Habit
         std::vector<objets::Objet> des_principaux;
         for (const auto& lieu : habitations)
             if (lieu.id && lieu.role == "principal")
-                for (auto& o : objets::charger_objets_des_regles(connexion, *lieu.id))
+                for (auto& o : objets::charger_objets_des_revues(connexion, *lieu.id))
                     des_principaux.push_back(std::move(o));
         f.ressources = calculs::besoins_du_foyer(f.articles, habitations, des_principaux, territoire);
     }

@@ -107,8 +107,9 @@ void lire_ligne_objet(const base::Requete& r, Objet& o) {
 }
 
 // Which rules read the objects: the notification rules (upkeep and warranty
-// besides), or the reviews and the places' plans (position and container).
-enum class LectureRegles { notifications, revues_et_plans };
+// besides), the reviews, or the reviews and the places' plans (position and
+// container besides).
+enum class LectureRegles { notifications, revues, revues_et_plans };
 
 void lire_ligne_regles(const base::Requete& r, Objet& o, LectureRegles lecture) {
     lire_identite(r, o);
@@ -125,7 +126,7 @@ void lire_ligne_regles(const base::Requete& r, Objet& o, LectureRegles lecture) 
         o.entretien_le = r.texte_ou_rien(15);
         o.etat_achat = r.texte(16);
         o.garantie_mois = r.entier_ou_rien(17);
-    } else {
+    } else if (lecture == LectureRegles::revues_et_plans) {
         o.x = r.reel_ou_rien(13);
         o.y = r.reel_ou_rien(14);
         o.contenant_id = r.entier_ou_rien(15);
@@ -212,10 +213,11 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
                                           std::optional<std::int64_t> habitation_id, bool reserver,
                                           LectureRegles lecture = LectureRegles::notifications) {
     const bool notifications = lecture == LectureRegles::notifications;
-    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) +
-                                (notifications ? std::string(colonnes_notifications) : colonnes_plans) +
-                                " FROM objets o WHERE o.retire_le IS NULL" + std::string(condition) +
-                                " ORDER BY o.id");
+    const std::string_view en_plus = notifications                               ? colonnes_notifications
+                                     : lecture == LectureRegles::revues_et_plans ? std::string_view(colonnes_plans)
+                                                                                 : "";
+    auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + std::string(en_plus) +
+                                " FROM objets o WHERE o.retire_le IS NULL" + std::string(condition) + " ORDER BY o.id");
     if (habitation_id) r.lier(1, *habitation_id);
     std::vector<Objet> objets;
     if (reserver) {
@@ -238,13 +240,17 @@ std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::op
     return lire_objets_des_regles(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true);
 }
 
+std::vector<Objet> charger_objets_des_revues(base::Connexion& connexion, std::int64_t habitation_id) {
+    return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1", habitation_id, true, LectureRegles::revues);
+}
+
 std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion) {
     return lire_objets_des_regles(connexion, "", std::nullopt, true, LectureRegles::revues_et_plans);
 }
 
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id) {
     return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1 AND o.peremption IS NOT NULL", habitation_id,
-                                  false);
+                                  false, LectureRegles::revues);
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {

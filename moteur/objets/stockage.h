@@ -33,13 +33,15 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 // replacement). One place's only when given.
 std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion,
                                              std::optional<std::int64_t> habitation_id = std::nullopt);
-// Every object in service with what the places' reviews, the equipment
-// review and the plans read: the same but for what only the notification
-// rules read (the in-service and upkeep dates, the upkeep interval, the
-// purchase state and the warranty, left empty), with each object's position
-// and present container besides.
+// One place's objects in service with what the places' reviews and the
+// equipment review read: the same but for what only the notification rules
+// read (the in-service and upkeep dates, the upkeep interval, the purchase
+// state and the warranty, left empty).
+std::vector<Objet> charger_objets_des_revues(base::Connexion& connexion, std::int64_t habitation_id);
+// The same of every place, with each object's position and present
+// container besides, which the places' plans are rebuilt from.
 std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion);
-// The same, of one place's objects in service with an expiry date noted.
+// The reviews' read of one place's objects in service with an expiry date noted.
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id);
 
 // The statement `charger_objets` runs (?1 the place, ?2 the removed flag,

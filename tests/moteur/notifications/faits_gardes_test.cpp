@@ -155,10 +155,11 @@ TEST_F(FaitsGardes, TheBoardsReviewsLeaveOutOnlyTheObjectExpiryFindings) {
     EXPECT_EQ(laissees, 4u);
 }
 
-// The home's facts read less of each object than the board's (no upkeep,
-// in-service date, purchase state or warranty): on a household where every
-// such field is set somewhere, each place's review, the equipment review
-// and the expiry counts answer the same on both reads.
+// The home's facts and a single place's review read less of each object
+// than the board's (no upkeep, in-service date, purchase state or
+// warranty): on a household where every such field is set somewhere, each
+// place's review, the equipment review and the expiry counts answer the
+// same on both reads.
 TEST_F(FaitsGardes, TheHomesNarrowerObjectReadAnswersAsTheRulesRead) {
     auto c = bancs::foyer_etat_general(700, 200);
     c.executer(
@@ -190,6 +191,16 @@ TEST_F(FaitsGardes, TheHomesNarrowerObjectReadAnswersAsTheRulesRead) {
     EXPECT_EQ(objets::jours_avant_peremptions(*accueil->objets, 30, horloge_),
               objets::jours_avant_peremptions(*regles.objets, 30, horloge_));
     EXPECT_EQ(autonomie_foyer_en_json(accueil->autonomie), autonomie_foyer_en_json(regles.autonomie));
+
+    // A single place's review reads the reviews' share of the main places' objects too.
+    const auto du_tableau = preparation::lire_foyer_revue(c, nullptr, horloge_);
+    for (const auto& lieu : *accueil->habitations) {
+        const auto seule = preparation::bilan_preparation_json(
+            preparation::verifier_preparation(c, *lieu.id, sites_, std::nullopt, std::nullopt, nullptr, horloge_));
+        const auto avec_tous = preparation::bilan_preparation_json(preparation::verifier_preparation(
+            c, *lieu.id, *du_tableau, couche, std::nullopt, std::nullopt, nullptr, horloge_));
+        EXPECT_TRUE(seule == avec_tous) << "place " << *lieu.id;
+    }
 }
 
 // Every table a kept fact may come from: a change to any row of it,
