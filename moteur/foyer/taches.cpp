@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -85,6 +87,22 @@ void synchroniser_taches_maintenant(base::Connexion& connexion, std::int64_t hab
     const auto retenus = scenarios_habitation(connexion, habitation_id);
 
     base::Transaction transaction(connexion);
+    // The place's tasks are read once: a checklist already in step, the
+    // usual case, is left without a statement per entry.
+    struct Lignes {
+        std::int64_t toutes = 0;
+        std::int64_t a_faire = 0;
+    };
+    std::map<std::pair<std::string, std::string>, Lignes> presentes;
+    {
+        auto r = connexion.preparer("SELECT scenario, cle, fait_le IS NULL FROM taches WHERE habitation_id = ?1");
+        r.lier(1, habitation_id);
+        while (r.pas()) {
+            auto& l = presentes[{r.texte(0), r.texte(1)}];
+            ++l.toutes;
+            l.a_faire += r.entier(2);
+        }
+    }
     auto creer = connexion.preparer(
         "INSERT INTO taches (habitation_id, scenario, cle, texte) SELECT ?1, ?2, ?3, ?4 WHERE NOT EXISTS (SELECT 1 FROM "
         "taches WHERE habitation_id = ?1 AND scenario = ?2 AND cle = ?3)");
@@ -93,12 +111,18 @@ void synchroniser_taches_maintenant(base::Connexion& connexion, std::int64_t hab
     for (const auto& scenario : retenus)
         for (const auto& entree : preparation::catalogue_du_territoire(territoire)) {
             if (entree.scenario != scenario || entree.phase != preparation::Phase::avant) continue;
+            auto& lignes = presentes[{entree.scenario, entree.cle}];
             if (tache_applicable(contexte, entree.condition)) {
+                if (lignes.toutes > 0) continue;
                 creer.reinitialiser();
                 creer.lier(1, habitation_id).lier(2, entree.scenario).lier(3, entree.cle).lier(4, entree.texte).pas();
+                lignes = {1, 1};
             } else {
+                if (lignes.a_faire == 0) continue;
                 retirer.reinitialiser();
                 retirer.lier(1, habitation_id).lier(2, entree.scenario).lier(3, entree.cle).pas();
+                lignes.toutes -= lignes.a_faire;
+                lignes.a_faire = 0;
             }
         }
     transaction.valider();
