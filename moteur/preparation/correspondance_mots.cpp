@@ -70,9 +70,13 @@ struct Motifs {
 // the general match. A word ends at an ASCII byte that is no letter, digit
 // or hyphen, so it reads the same lower-cased whatever follows it.
 std::optional<bool> correspondance_ascii(std::string_view texte, const Motifs& motifs) {
-    const auto du_mot = [](char c) {
-        return c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    };
+    // The ASCII bytes of a word, looked up rather than compared: every byte of every text passes here.
+    static constexpr auto du_mot = [] {
+        std::array<bool, 128> table{};
+        for (unsigned char c = 0; c < 128; ++c)
+            table[c] = c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return table;
+    }();
     const auto tient = [&motifs](std::string_view mot) {
         const char initiale = mot.front() >= 'A' && mot.front() <= 'Z' ? static_cast<char>(mot.front() - 'A' + 'a') : mot.front();
         if (!motifs.initiales[static_cast<unsigned char>(initiale)]) return false;
@@ -81,9 +85,9 @@ std::optional<bool> correspondance_ascii(std::string_view texte, const Motifs& m
     };
     std::size_t debut = 0;
     for (std::size_t i = 0; i <= texte.size(); ++i) {
-        const char c = i < texte.size() ? texte[i] : ' ';
-        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-        if (du_mot(c)) continue;
+        const auto c = static_cast<unsigned char>(i < texte.size() ? texte[i] : ' ');
+        if (c >= 0x80) return std::nullopt;
+        if (du_mot[c]) continue;
         if (i > debut && tient(texte.substr(debut, i - debut))) return true;
         debut = i + 1;
     }
