@@ -28,6 +28,28 @@ std::optional<std::int64_t> jours_depuis(base::Connexion& connexion, const std::
     return r.entier(0);
 }
 
+// The water of one bag's own items, entrusted ones included, and whether it
+// holds any item at all.
+struct EauDuSac {
+    double litres = 0;
+    bool vide = true;
+};
+
+EauDuSac eau_du_sac(const std::vector<ArticleDuSac>& articles, std::int64_t membre_id, bool leger) {
+    EauDuSac eau;
+    for (const auto& a : articles) {
+        if (a.membre_id != membre_id || a.leger != leger) continue;
+        eau.litres += a.litres.value_or(0) * a.quantite;
+        eau.vide = false;
+    }
+    return eau;
+}
+
+// A list that puts no water in the bag finds no bag short.
+bool manque_d_eau(const EauDuSac& eau, double conseilles) {
+    return conseilles > 0 && !eau.vide && eau.litres < conseilles - 1e-9;
+}
+
 }  // namespace
 
 Json sac_membre_en_json(const SacMembre& s, Langue langue) {
@@ -150,21 +172,25 @@ std::optional<SacMembre> lire_sac_membre(base::Connexion& connexion, std::int64_
     // The water of the bag's own items, against what its list puts in it.
     const double conseilles = eau_conseillee_sac(connexion, membre_id, leger);
     if (conseilles > 0) {
-        double propres = 0;
-        for (const auto& a : s.articles) propres += a.litres.value_or(0) * a.quantite;
         s.litres_eau_conseilles = conseilles;
-        s.eau_courte = !s.articles.empty() && propres < conseilles - 1e-9;
+        s.eau_courte = manque_d_eau(eau_du_sac(articles, membre_id, leger), conseilles);
     }
     return s;
 }
 
 std::set<std::int64_t> membres_eau_courte(base::Connexion& connexion, const Horloge& horloge) {
+    // The members and items read once for every bag; an empty bag is never
+    // short, so its list is not worked out.
+    const auto membres = membres_avec_tranches(charger_membres(connexion), annee_courante(connexion));
+    const auto articles = lire_articles_sac(connexion, nullptr, horloge);
     std::set<std::int64_t> courts;
-    for (const auto& m : charger_membres(connexion)) {
-        if (!m.id) continue;
+    for (const auto& m : membres) {
+        if (!m.membre.id) continue;
         for (const bool leger : {false, true}) {
-            const auto sac = lire_sac_membre(connexion, *m.id, leger, nullptr, horloge);
-            if (sac && sac->eau_courte) courts.insert(*m.id);
+            if (leger && m.tranche != "adulte") continue;
+            const auto eau = eau_du_sac(articles, *m.membre.id, leger);
+            if (!eau.vide && manque_d_eau(eau, eau_conseillee_sac(connexion, *m.membre.id, leger)))
+                courts.insert(*m.membre.id);
         }
     }
     return courts;

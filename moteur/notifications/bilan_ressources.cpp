@@ -4,11 +4,12 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "moteur/calculs/ressources.h"
 #include "moteur/commun/texte.h"
-#include "moteur/commun/tri.h"
 #include "moteur/foyer/operation.h"
 #include "moteur/objets/quantites.h"
 
@@ -30,8 +31,63 @@ json nombre_ou_nul(const std::optional<double>& v) {
 
 json nombre(double v) { return std::isfinite(v) ? json(v) : json(nullptr); }
 
+// The lines' order: by category, dated before undated, then by date, the
+// stock articles first among equals, then the inventory's lines.
+std::vector<std::size_t> ordre_des_lignes(const std::vector<objets::ArticleStock>& articles,
+                                          const std::vector<objets::RythmeConsommation>& inventaire) {
+    const auto article_de = [&](std::size_t i) -> const objets::ArticleStock& {
+        return i < articles.size() ? articles[i] : inventaire[i - articles.size()].article;
+    };
+    const auto n = articles.size() + inventaire.size();
+    // Categories compared by rank: a few names shared by thousands of lines,
+    // which come grouped by category.
+    std::map<std::string_view, int> rangs;
+    const std::string* precedente = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& categorie = article_de(i).categorie;
+        if (precedente && categorie == *precedente) continue;
+        rangs.try_emplace(categorie, 0);
+        precedente = &categorie;
+    }
+    int rang = 0;
+    for (auto& [categorie, r] : rangs) r = rang++;
+    struct Cle {
+        int categorie;
+        const std::string* peremption;
+        std::size_t position;
+    };
+    std::vector<Cle> cles;
+    cles.reserve(n);
+    precedente = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = article_de(i);
+        if (!precedente || a.categorie != *precedente) {
+            rang = rangs.find(a.categorie)->second;
+            precedente = &a.categorie;
+        }
+        cles.push_back({rang, a.peremption ? &*a.peremption : nullptr, i});
+    }
+    const auto avant = [](const Cle& a, const Cle& b) {
+        if (a.categorie != b.categorie) return a.categorie < b.categorie;
+        if (!a.peremption != !b.peremption) return a.peremption != nullptr;
+        return a.peremption && *a.peremption < *b.peremption;
+    };
+    // Sorted apart, then merged: the same as one stable sort, and the
+    // articles, loaded by category and date, mostly come in order already.
+    const auto milieu = cles.begin() + static_cast<std::ptrdiff_t>(articles.size());
+    if (!std::is_sorted(cles.begin(), milieu, avant)) std::stable_sort(cles.begin(), milieu, avant);
+    std::stable_sort(milieu, cles.end(), avant);
+    std::vector<Cle> fusion;
+    fusion.reserve(n);
+    std::merge(cles.begin(), milieu, milieu, cles.end(), std::back_inserter(fusion), avant);
+    std::vector<std::size_t> positions;
+    positions.reserve(n);
+    for (const auto& cle : fusion) positions.push_back(cle.position);
+    return positions;
+}
+
 BilanRessources bilan_operation(base::Connexion& connexion, AutonomieFoyer autonomie,
-                                std::vector<objets::ArticleStock> articles,
+                                const std::vector<objets::ArticleStock>& articles,
                                 const std::function<std::vector<objets::RythmeConsommation>(std::uint32_t)>& rythmes) {
     BilanRessources bilan;
     bilan.autonomie = std::move(autonomie);
@@ -40,34 +96,29 @@ BilanRessources bilan_operation(base::Connexion& connexion, AutonomieFoyer auton
     const std::string modificateur = "-" + std::to_string(fenetre) + " days";
 
     // One grouped read instead of one sum per article.
-    std::map<std::int64_t, double> sorties;
+    std::unordered_map<std::int64_t, double> sorties;
     auto r = connexion.preparer(
         "SELECT article_id, coalesce(sum(quantite), 0) FROM consommations "
         "WHERE le > date('now', ?1) AND article_id IS NOT NULL GROUP BY article_id");
     r.lier(1, std::string_view(modificateur));
     while (r.pas()) sorties[r.entier(0)] = r.reel(1);
 
-    bilan.articles.reserve(articles.size());
-    for (auto& article : articles) {
-        LigneRessource l;
-        if (article.id)
-            if (auto it = sorties.find(*article.id); it != sorties.end()) l.consomme = it->second;
-        l.article = std::move(article);
-        bilan.articles.push_back(std::move(l));
-    }
-    for (auto& rythme : rythmes(fenetre)) {
-        LigneRessource l;
+    auto inventaire = rythmes(fenetre);
+    // Each line built once, in its place: the articles are large.
+    bilan.articles.reserve(articles.size() + inventaire.size());
+    for (const auto p : ordre_des_lignes(articles, inventaire)) {
+        auto& l = bilan.articles.emplace_back();
+        if (p < articles.size()) {
+            l.article = articles[p];
+            if (l.article.id)
+                if (auto it = sorties.find(*l.article.id); it != sorties.end()) l.consomme = it->second;
+            continue;
+        }
+        auto& rythme = inventaire[p - articles.size()];
         l.article = std::move(rythme.article);
         l.consomme = rythme.quantite_sortie;
         l.inventaire = InventaireLigne{rythme.habitation_id, std::move(rythme.genre), std::move(rythme.format)};
-        bilan.articles.push_back(std::move(l));
     }
-    trier_stable_par_positions(bilan.articles, [](const LigneRessource& a, const LigneRessource& b) {
-        if (a.article.categorie != b.article.categorie) return a.article.categorie < b.article.categorie;
-        const bool da = a.article.peremption.has_value(), db = b.article.peremption.has_value();
-        if (da != db) return da;
-        return da && *a.article.peremption < *b.article.peremption;
-    });
 
     auto jour = connexion.preparer("SELECT date('now')");
     jour.pas();

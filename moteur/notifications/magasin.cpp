@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -187,6 +188,77 @@ std::int64_t secondes_jusqua(double echeance_jj, double maintenant_jj) {
     return static_cast<std::int64_t>(r + (r < 0 ? -0.5 : 0.5));
 }
 
+// The reminders in their listing order (active first, then by due time and
+// id), each with its due time as a Julian day, none when it does not read.
+struct RappelsLus {
+    std::vector<RappelNotification> rappels;
+    std::vector<std::optional<double>> echeances_jj;
+};
+
+RappelNotification rappel_lu(Requete& r) {
+    RappelNotification rappel;
+    rappel.id = r.entier(0);
+    rappel.mode = mode_lu(r.texte(1));
+    rappel.priorite = priorite_rappel_lue(r.texte(2));
+    rappel.titre = r.texte(3);
+    rappel.detail = r.texte(4);
+    rappel.echeance = r.texte(5);
+    rappel.recurrence = recurrence_depuis_texte(r.texte(6)).value_or(Recurrence::aucune);
+    rappel.intervalle = r.entier(7);
+    rappel.page = r.texte_ou_rien(8);
+    rappel.onglet = r.texte_ou_rien(9);
+    rappel.actif = r.entier(10) != 0;
+    rappel.cree_le = r.texte(11);
+    rappel.dernier_declenchement = r.texte_ou_rien(12);
+    return rappel;
+}
+
+RappelsLus lire_rappels(Connexion& connexion) {
+    constexpr std::string_view lecture =
+        "SELECT id, mode, priorite, titre, detail, echeance, recurrence, intervalle, page, onglet, actif, cree_le, "
+        "dernier_declenchement, julianday(echeance) FROM notifications_rappels";
+    // Sorted here: SQLite sorting the whole rows costs several times their
+    // read. Its order compares integers as numbers and texts as bytes, as
+    // below; a row holding other types is left to SQLite.
+    RappelsLus lus;
+    std::vector<std::int64_t> actifs;
+    bool classables = true;
+    auto r = connexion.preparer(lecture);
+    while (r.pas()) {
+        // Types asked before any value is read: reading may convert them.
+        classables = classables && r.type(10) == Requete::Type::entier && r.type(5) == Requete::Type::texte;
+        lus.rappels.push_back(rappel_lu(r));
+        lus.echeances_jj.push_back(r.reel_ou_rien(13));
+        actifs.push_back(r.entier(10));
+    }
+    if (!classables) {
+        RappelsLus tries;
+        std::string sql(lecture);
+        sql += " ORDER BY actif DESC, echeance ASC, id ASC";
+        auto t = connexion.preparer(sql);
+        while (t.pas()) {
+            tries.rappels.push_back(rappel_lu(t));
+            tries.echeances_jj.push_back(t.reel_ou_rien(13));
+        }
+        return tries;
+    }
+    std::vector<std::size_t> ordre(lus.rappels.size());
+    std::iota(ordre.begin(), ordre.end(), std::size_t{0});
+    std::sort(ordre.begin(), ordre.end(), [&](std::size_t i, std::size_t j) {
+        if (actifs[i] != actifs[j]) return actifs[i] > actifs[j];
+        if (const auto c = lus.rappels[i].echeance.compare(lus.rappels[j].echeance)) return c < 0;
+        return *lus.rappels[i].id < *lus.rappels[j].id;
+    });
+    RappelsLus tries;
+    tries.rappels.reserve(ordre.size());
+    tries.echeances_jj.reserve(ordre.size());
+    for (const auto i : ordre) {
+        tries.rappels.push_back(std::move(lus.rappels[i]));
+        tries.echeances_jj.push_back(lus.echeances_jj[i]);
+    }
+    return tries;
+}
+
 }  // namespace
 
 std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
@@ -199,31 +271,14 @@ std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
         garde.lus = false;
         garde.rappels.clear();
         garde.echeances_jj.clear();
-        Requete r = connexion.preparer(
-            "SELECT id, mode, priorite, titre, detail, echeance, recurrence, intervalle, page, onglet, actif, cree_le, "
-            "dernier_declenchement, julianday(echeance) "
-            "FROM notifications_rappels ORDER BY actif DESC, echeance ASC, id ASC");
-        while (r.pas()) {
-            RappelNotification rappel;
-            rappel.id = r.entier(0);
-            if (r.est_nul(13))
-                throw Erreur("rappel " + std::to_string(*rappel.id) + " : échéance illisible (" + r.texte(5) + ")");
-            rappel.mode = mode_lu(r.texte(1));
-            rappel.priorite = priorite_rappel_lue(r.texte(2));
-            rappel.titre = r.texte(3);
-            rappel.detail = r.texte(4);
-            rappel.echeance = r.texte(5);
-            rappel.recurrence = recurrence_depuis_texte(r.texte(6)).value_or(Recurrence::aucune);
-            rappel.intervalle = r.entier(7);
-            rappel.page = r.texte_ou_rien(8);
-            rappel.onglet = r.texte_ou_rien(9);
-            rappel.actif = r.entier(10) != 0;
-            rappel.cree_le = r.texte(11);
-            rappel.dernier_declenchement = r.texte_ou_rien(12);
-            garde.rappels.push_back(std::move(rappel));
-            garde.echeances_jj.push_back(r.reel(13));
-        }
-        // Rows read inside a transaction may be rolled back unseen by the count.
+        auto lus = lire_rappels(connexion);
+        for (std::size_t i = 0; i < lus.rappels.size(); ++i)
+            if (!lus.echeances_jj[i])
+                throw Erreur("rappel " + std::to_string(*lus.rappels[i].id) + " : échéance illisible (" +
+                             lus.rappels[i].echeance + ")");
+        garde.rappels = std::move(lus.rappels);
+        for (const auto jj : lus.echeances_jj) garde.echeances_jj.push_back(*jj);
+    // Rows read inside a transaction may be rolled back unseen by the count.
         garde.lus = !connexion.en_transaction();
         garde.modifications = modifications;
         garde.version_donnees = version_donnees;

@@ -2,6 +2,7 @@
 #include "moteur/notifications/regles_preparation.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <string>
@@ -245,9 +246,8 @@ void peremptions_objets(ContexteRegles& c, const std::vector<objets::Objet>& tou
 }
 
 void entretiens(ContexteRegles& c) {
-    const auto a_venir = [](const objets::EcheanceEntretien& e) {
-        return e.objet_id && e.geste != "peremption" && e.jours && *e.jours <= horizon_objets;
-    };
+    // The objects' upkeep due within the horizon; expiries have their own rule.
+    const objets::FiltrePlan a_venir{.taches_des_lieux = false, .peremptions = false, .jours_max = horizon_objets};
     const auto plan = objets::calculer_plan_entretien(c.connexion, c.habitations, *c.faits().objets,
                                                       *c.reglages.horloge, a_venir);
     using Groupe = std::vector<const objets::EcheanceEntretien*>;
@@ -256,12 +256,14 @@ void entretiens(ContexteRegles& c) {
     const auto ajouter = [&c](const char* cle, P priorite, const Groupe& groupe) {
         if (groupe.empty()) return;
         std::string empreinte;
+        empreinte.reserve(groupe.size() * 32);  // "id:geste:AAAA-MM-JJ|" for most items
         json objets = json::array();
         const std::string* premiere = nullptr;
         for (std::size_t i = 0; i < groupe.size(); ++i) {
             const auto& e = *groupe[i];
             if (i) empreinte += '|';
-            empreinte += std::to_string(*e.objet_id);
+            char id[24];
+            empreinte.append(id, std::to_chars(id, id + sizeof id, *e.objet_id).ptr);
             empreinte += ':';
             empreinte += e.geste;
             empreinte += ':';

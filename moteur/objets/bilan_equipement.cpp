@@ -4,18 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <unordered_set>
 
 #include "moteur/commun/texte.h"
+#include "moteur/foyer/articles_sac.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
-#include "moteur/foyer/sac_membre.h"
 #include "moteur/preparation/profils.h"
 #include "moteur/preparation/reflexes.h"
-#include "moteur/foyer/taches.h"
 #include "moteur/objets/articles_stock.h"
 #include "moteur/objets/catalogue.h"
-#include "moteur/objets/services_foyer.h"
 #include "moteur/objets/stockage.h"
 
 namespace tarvik::objets {
@@ -173,47 +171,60 @@ Personnes personnes_du_foyer(const std::vector<foyer::Membre>& membres) {
     return p;
 }
 
-// What the household holds, by kind, from every source.
-std::map<std::string, double> disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>& membres,
-                                         const std::vector<Objet>& objets_en_service,
-                                         const std::vector<ArticleStock>& articles) {
-    std::map<std::string, double> totaux;
-    for (const auto& o : objets_en_service) {
-        const auto genre = o.genre == "libre" ? genre_depuis_nom(o.nom) : std::optional<std::string>(o.genre);
-        cumuler_quantite_genre(totaux, genre, o.quantite);
+// The kinds the household holds a positive quantity of, from every source.
+// Only whether a kind is held matters, so no totals are kept; the views
+// point into the objects, the articles or the catalogue.
+class Detenus {
+public:
+    void noter(std::optional<std::string_view> genre, double quantite) {
+        // Written so that NaN fails the test as well.
+        if (genre && quantite > 0) genres_.insert(*genre);
     }
-    const auto genres_sac = services_genres_sac();
+    bool contient(std::string_view genre) const { return genres_.contains(genre); }
+
+private:
+    std::unordered_set<std::string_view> genres_;
+};
+
+Detenus disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>& membres,
+                    const std::vector<Objet>& objets_en_service, const std::vector<ArticleStock>& articles) {
+    Detenus detenus;
+    for (const auto& o : objets_en_service) {
+        if (!(o.quantite > 0)) continue;
+        detenus.noter(o.genre == "libre" ? genre_du_nom(o.nom) : std::optional<std::string_view>(o.genre), o.quantite);
+    }
+    // Each member's full bag, from one read of every item.
+    const auto articles_sac = foyer::lire_articles_sac(connexion);
     for (const auto& m : membres) {
         if (!m.id) continue;
-        const auto sac = foyer::lire_sac_membre(connexion, *m.id, false, &genres_sac);
-        if (!sac) continue;
-        std::vector<const foyer::ArticleDuSac*> presents;
-        for (const auto& a : sac->articles)
-            if (a.present) presents.push_back(&a);
-        if (presents.empty()) continue;
-        cumuler_quantite_genre(totaux, std::string("sacs"), 1);
-        for (const auto* a : presents) cumuler_quantite_genre(totaux, genre_depuis_nom(a->nom, a->litres.has_value()), a->quantite);
+        const auto present = [&](const foyer::ArticleDuSac& a) { return a.membre_id == *m.id && !a.leger && a.present; };
+        if (std::none_of(articles_sac.begin(), articles_sac.end(), present)) continue;
+        detenus.noter("sacs", 1);
+        for (const auto& a : articles_sac)
+            if (present(a) && a.quantite > 0) detenus.noter(genre_du_nom(a.nom, a.litres.has_value()), a.quantite);
     }
     for (const auto& a : articles) {
-        std::optional<std::string> genre;
+        if (!(a.quantite > 0)) continue;
+        std::optional<std::string_view> genre;
         if (a.categorie == "eau")
             genre = "eau";
         else
-            genre = genre_depuis_nom(a.nom, a.litres_par_unite.has_value());
+            genre = genre_du_nom(a.nom, a.litres_par_unite.has_value());
         if (!genre && a.categorie == "medicaments") genre = "medicaments";
         if (!genre && a.categorie == "nourriture") genre = "conserves";
-        cumuler_quantite_genre(totaux, genre, a.quantite);
+        detenus.noter(genre, a.quantite);
     }
-    return totaux;
+    return detenus;
 }
 
+// The scenarios some place retains, "socle" aside; the places themselves
+// are not read.
 std::set<std::string> scenarios_retenus(base::Connexion& connexion) {
+    auto r = connexion.preparer(
+        "SELECT s.scenario FROM habitation_scenarios s JOIN habitations h ON h.id = s.habitation_id"
+        " WHERE s.scenario != 'socle'");
     std::set<std::string> retenus;
-    for (const auto& lieu : foyer::charger_habitations(connexion)) {
-        if (!lieu.id) continue;
-        for (auto& s : foyer::scenarios_habitation(connexion, *lieu.id))
-            if (s != "socle") retenus.insert(std::move(s));
-    }
+    while (r.pas()) retenus.insert(r.texte(0));
     return retenus;
 }
 
@@ -317,7 +328,7 @@ BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector
     bilan.conduites_choisies = reglage.has_value();
 
     const auto personnes = personnes_du_foyer(membres);
-    const auto totaux = disponibles(connexion, membres, objets_en_service, articles);
+    const auto detenus = disponibles(connexion, membres, objets_en_service, articles);
     const auto territoire = foyer::territoire_du_foyer(connexion);
     const auto retenus = scenarios_retenus(connexion);
 
@@ -344,7 +355,7 @@ BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector
         for (const auto& r : b.risques)
             if (retenus.contains(r)) b.risques_retenus.push_back(r);
         for (const auto& g : groupe)
-            if (const auto t = totaux.find(g); t != totaux.end() && t->second > 0) {
+            if (detenus.contient(g)) {
                 b.couvert_par = g;
                 break;
             }

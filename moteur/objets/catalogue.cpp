@@ -398,6 +398,9 @@ bool parmi(std::string_view genre, std::initializer_list<std::string_view> liste
 // at the start, or after a character that is neither letter nor digit.
 bool debut_de_mot(std::string_view texte, std::size_t pos) {
     if (pos == 0) return true;
+    // Most names are plain ASCII: tested here without a call per byte.
+    if (const auto avant = static_cast<unsigned char>(texte[pos - 1]); avant < 0x80)
+        return !((avant >= '0' && avant <= '9') || (avant >= 'a' && avant <= 'z') || (avant >= 'A' && avant <= 'Z'));
     const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
     auto i = static_cast<std::int32_t>(pos);
     UChar32 c = 0;
@@ -685,15 +688,20 @@ namespace {
 // Every name phrase of the catalogue once, in the order the guess weighs
 // them, grouped by their first two bytes: a name is matched against the
 // phrases that can start at each of its word starts, not against all.
+// The two bytes make the key as one number, hashed for nothing.
 struct PhraseGenre {
     std::string_view texte;
     std::string_view genre;
     std::size_t rang;  // order in the catalogue
 };
 struct IndexPhrases {
-    std::unordered_map<std::string_view, std::vector<PhraseGenre>> par_debut;
+    std::unordered_map<std::uint16_t, std::vector<PhraseGenre>> par_debut;
     std::vector<PhraseGenre> courtes;  // under two bytes: searched in full
 };
+
+std::uint16_t deux_octets(std::string_view texte, std::size_t pos) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(texte[pos]) << 8 | static_cast<unsigned char>(texte[pos + 1]));
+}
 
 const IndexPhrases& index_phrases() {
     static const IndexPhrases index = [] {
@@ -706,7 +714,7 @@ const IndexPhrases& index_phrases() {
                 const PhraseGenre p{reste.substr(0, barre), c.genre, rang++};
                 reste = barre == std::string_view::npos ? std::string_view() : reste.substr(barre + 1);
                 if (p.texte.size() < 2) x.courtes.push_back(p);
-                else x.par_debut[p.texte.substr(0, 2)].push_back(p);
+                else x.par_debut[deux_octets(p.texte, 0)].push_back(p);
             }
         }
         return x;
@@ -717,6 +725,11 @@ const IndexPhrases& index_phrases() {
 }  // namespace
 
 std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) {
+    const auto genre = genre_du_nom(nom, est_eau);
+    return genre ? std::optional<std::string>(*genre) : std::nullopt;
+}
+
+std::optional<std::string_view> genre_du_nom(std::string_view nom, bool est_eau) {
     if (est_eau) return "eau";
     const std::string texte = minuscules(nom);
     const auto& index = index_phrases();
@@ -726,8 +739,9 @@ std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) 
     for (const auto& p : index.courtes)
         if (commence_un_mot(texte, p.texte)) trouvees.push_back(&p);
     for (std::size_t pos = 0; pos + 2 <= texte.size(); ++pos) {
-        const auto groupe = index.par_debut.find(std::string_view(texte).substr(pos, 2));
-        if (groupe == index.par_debut.end() || !debut_de_mot(texte, pos)) continue;
+        if (!debut_de_mot(texte, pos)) continue;
+        const auto groupe = index.par_debut.find(deux_octets(texte, pos));
+        if (groupe == index.par_debut.end()) continue;
         for (const auto& p : groupe->second)
             if (std::string_view(texte).substr(pos).starts_with(p.texte)) trouvees.push_back(&p);
     }
@@ -748,7 +762,7 @@ std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau) 
             garde = nouveau;
     }
     if (!garde) return std::nullopt;
-    return std::string(garde->genre);
+    return garde->genre;
 }
 
 }  // namespace tarvik::objets

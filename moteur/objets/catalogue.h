@@ -156,5 +156,7 @@ std::optional<std::string_view> categorie_du_genre(std::string_view genre);
 // phrase winning and "piles" losing to any other kind; `est_eau` answers
 // "eau" without reading the name.
 std::optional<std::string> genre_depuis_nom(std::string_view nom, bool est_eau = false);
+// The same kind as a view of the catalogue's own text.
+std::optional<std::string_view> genre_du_nom(std::string_view nom, bool est_eau = false);
 
 }  // namespace tarvik::objets

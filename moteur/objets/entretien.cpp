@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
-#include <tuple>
+#include <span>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/erreurs_partagees.h"
@@ -87,24 +88,39 @@ std::optional<std::string> dernier_du_geste(const std::map<std::string, std::str
     return it->second;
 }
 
-std::optional<std::string> echeance_depuis(const std::optional<std::string>& dernier,
-                                           const std::optional<std::string>& base, std::int64_t mois) {
-    if (dernier) return ajouter_mois(*dernier, mois);
-    if (base) return ajouter_mois(*base, mois);
-    return std::nullopt;
+// No month is past the horizon of a plan without one.
+constexpr auto sans_limite = std::numeric_limits<std::int64_t>::max();
+
+// Dates the last item `mois` months after `depuis`. An item due in month
+// `limite` (months since year 0) or later is past the filter's horizon: it
+// is taken back before its dates are written out.
+void dater(std::vector<EcheanceEntretien>& items, const std::optional<std::string>& depuis, std::int64_t aujourdhui,
+           std::int64_t limite) {
+    auto& e = items.back();
+    if (depuis && limite != sans_limite && *e.mois >= 0 && *e.mois <= 12 * 10000) {
+        const auto c = foyer::chiffres_de_date(*depuis);
+        if (c && c->annee * 12 + c->mois - 1 + *e.mois >= limite) {
+            items.pop_back();
+            return;
+        }
+    }
+    if (depuis) e.prochain_le = ajouter_mois(*depuis, *e.mois);
+    e.jours = jours_jusqua(e.prochain_le, aujourdhui);
 }
 
+// The car's items are those of `items` from `debut` on.
 void regle_controle_technique(base::Connexion& connexion, const Objet& voiture, std::vector<EcheanceEntretien>& items,
-                              std::int64_t aujourdhui) {
+                              std::size_t debut, std::int64_t aujourdhui) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
     if (territoire == foyer::Territoire::etats_unis) {
-        std::erase_if(items, [](const EcheanceEntretien& e) { return e.geste == "controle-technique"; });
+        const auto test = [](const EcheanceEntretien& e) { return e.geste == "controle-technique"; };
+        items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(debut), items.end(), test), items.end());
         return;
     }
     const bool france = territoire == foyer::Territoire::france;
     const std::int64_t premier = france ? 48 : 36;
     const std::int64_t suivant = france ? 24 : 12;
-    for (auto& e : items) {
+    for (auto& e : std::span(items).subspan(debut)) {
         if (e.geste != "controle-technique") continue;
         e.mois = suivant;
         e.fiche = france ? std::optional<std::uint8_t>(46) : std::nullopt;
@@ -120,8 +136,9 @@ void regle_controle_technique(base::Connexion& connexion, const Objet& voiture, 
 }
 
 void regle_vidange(base::Connexion& connexion, const Objet& voiture, std::vector<EcheanceEntretien>& items,
-                   std::int64_t aujourdhui) {
-    const auto item = std::find_if(items.begin(), items.end(), [](const auto& e) { return e.geste == "vidange"; });
+                   std::size_t debut, std::int64_t aujourdhui) {
+    const auto item = std::find_if(items.begin() + static_cast<std::ptrdiff_t>(debut), items.end(),
+                                   [](const auto& e) { return e.geste == "vidange"; });
     if (item == items.end()) return;
     const auto releves = releves_voiture(connexion, *voiture.id);
     const auto derniere = km_dernier_geste(connexion, *voiture.id);
@@ -306,15 +323,26 @@ std::map<std::int64_t, std::map<std::string, std::string>> derniers_gestes_de_to
     return derniers;
 }
 
-// `derniers`: the object's last date per gesture.
-// Fills `items` (emptied first) with the object's items, not yet named.
-void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_t aujourdhui,
-                     const std::map<std::string, std::string>& derniers, std::vector<EcheanceEntretien>& items) {
-    items.clear();
-    const auto* fiche = fiche_du_genre(objet.genre);
+// Whether the object can have an item other than its expiry; `fiche`: its kind's sheet.
+bool a_un_entretien(const Objet& objet, const FicheGenre* fiche) {
+    if (!objet.id) return false;
+    if (!fiche) return objet.entretien_mois.has_value();
+    return std::any_of(fiche->gestes.begin(), fiche->gestes.end(),
+                       [](const Geste& g) { return g.geste != CodeGeste::peremption; });
+}
+
+// Appends the object's items, not yet named, to `items`; its expiry item
+// only when `peremption`. `fiche`: its kind's sheet; `derniers`: its last
+// date per gesture; `limite`: see `dater`.
+void echeances_objet(base::Connexion& connexion, const Objet& objet, const FicheGenre* fiche,
+                     std::int64_t aujourdhui, const std::map<std::string, std::string>& derniers, bool peremption,
+                     std::int64_t limite, std::vector<EcheanceEntretien>& items) {
+    const auto debut = items.size();
     const auto& base = objet.mis_en_service_le ? objet.mis_en_service_le : objet.acquis_le;
     if (fiche && objet.id) {
         const auto principal = intervalle_du_genre(*fiche);
+        const bool voiture = objet.genre == "voiture";
+        if (voiture) limite = sans_limite;  // its rules below move its dates
         for (const auto& g : fiche->gestes) {
             if (g.geste == CodeGeste::peremption) continue;
             auto& e = echeance_de_l_objet(items, objet, texte_du_geste(g.geste));
@@ -323,22 +351,21 @@ void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_
             e.fiche = g.fiche;
             if (g.geste == CodeGeste::remplacer) {
                 e.dernier_le = dernier;
-                if (base) e.prochain_le = ajouter_mois(*base, g.mois);
-            } else {
-                const bool est_principal = principal && g.mois == *principal;
-                if (est_principal && objet.entretien_mois) {
-                    e.mois = *objet.entretien_mois;
-                    e.choisi = true;
-                    e.fiche.reset();
-                }
-                e.dernier_le = est_principal ? plus_tard(dernier, objet.entretien_le) : dernier;
-                e.prochain_le = echeance_depuis(e.dernier_le, base, *e.mois);
+                dater(items, base, aujourdhui, limite);
+                continue;
             }
-            e.jours = jours_jusqua(e.prochain_le, aujourdhui);
+            const bool est_principal = principal && g.mois == *principal;
+            if (est_principal && objet.entretien_mois) {
+                e.mois = *objet.entretien_mois;
+                e.choisi = true;
+                e.fiche.reset();
+            }
+            e.dernier_le = est_principal ? plus_tard(dernier, objet.entretien_le) : dernier;
+            dater(items, e.dernier_le ? e.dernier_le : base, aujourdhui, limite);
         }
-        if (objet.genre == "voiture") {
-            regle_controle_technique(connexion, objet, items, aujourdhui);
-            regle_vidange(connexion, objet, items, aujourdhui);
+        if (voiture) {
+            regle_controle_technique(connexion, objet, items, debut, aujourdhui);
+            regle_vidange(connexion, objet, items, debut, aujourdhui);
         }
     } else if (!fiche && objet.id && objet.entretien_mois) {
         // A free object's own interval is its only upkeep: it must still fall due.
@@ -346,16 +373,19 @@ void echeances_objet(base::Connexion& connexion, const Objet& objet, std::int64_
         e.mois = *objet.entretien_mois;
         e.choisi = true;
         e.dernier_le = plus_tard(dernier_du_geste(derniers, "verifier"), objet.entretien_le);
-        e.prochain_le = echeance_depuis(e.dernier_le, base, *e.mois);
-        e.jours = jours_jusqua(e.prochain_le, aujourdhui);
+        dater(items, e.dernier_le ? e.dernier_le : base, aujourdhui, limite);
     }
-    const auto& peremption = objet.peremption ? objet.peremption : objet.peremption_estimee;
-    if (peremption) {
+    const auto& date = objet.peremption ? objet.peremption : objet.peremption_estimee;
+    if (peremption && date) {
         auto& e = echeance_de_l_objet(items, objet, "peremption");
-        e.prochain_le = peremption;
-        e.jours = jours_jusqua(peremption, aujourdhui);
+        e.prochain_le = date;
+        e.jours = jours_jusqua(date, aujourdhui);
         e.estimee = !objet.peremption;
     }
+}
+
+bool dans_le_filtre(const FiltrePlan& filtre, const EcheanceEntretien& e) {
+    return !filtre.jours_max || (e.jours && *e.jours <= *filtre.jours_max);
 }
 
 }  // namespace
@@ -365,7 +395,7 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
     const auto derniers =
         objet.id ? derniers_gestes(connexion, *objet.id) : std::map<std::string, std::string>{};
     std::vector<EcheanceEntretien> items;
-    echeances_objet(connexion, objet, aujourdhui, derniers, items);
+    echeances_objet(connexion, objet, fiche_du_genre(objet.genre), aujourdhui, derniers, true, sans_limite, items);
     for (auto& e : items) nommer(e, objet);
     return items;
 }
@@ -382,57 +412,81 @@ std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexio
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
                                                        const std::vector<foyer::Habitation>& habitations,
                                                        const std::vector<Objet>& objets_en_service,
-                                                       const Horloge& horloge,
-                                                       const std::function<bool(const EcheanceEntretien&)>& garder) {
+                                                       const Horloge& horloge, const FiltrePlan& filtre) {
     const auto aujourdhui = jours_depuis_epoque(horloge);
     std::vector<EcheanceEntretien> items;
     // Room for one item per object even when few are kept: growing the list
     // would move every kept item again, and the pages left unused cost nothing.
     items.reserve(objets_en_service.size() + 2 * habitations.size());
-    // Named and moved only once kept: most items of a filtered plan are not.
-    const auto ajouter = [&](EcheanceEntretien& e, const Objet* objet) {
-        if (garder && !garder(e)) return;
-        if (objet) nommer(e, *objet);
-        items.push_back(std::move(e));
-    };
-    for (const auto& lieu : habitations) {
-        if (a_foyer_a_ramoner(lieu)) {
-            const auto prochain = prochain_ramonage(lieu, aujourdhui);
-            auto tache = tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
-                                       prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui);
-            ajouter(tache, nullptr);
-        }
-        if (!lieu.amenagement.chaudiere.empty()) {
-            const auto& dernier = lieu.amenagement.entretien_chaudiere_le;
-            auto prochain = dernier ? date_un_an_apres(*dernier) : std::nullopt;
-            if (prochain && !foyer::lire_date_iso(*prochain)) prochain.reset();
-            auto tache = tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui);
-            ajouter(tache, nullptr);
+    if (filtre.taches_des_lieux) {
+        for (const auto& lieu : habitations) {
+            if (a_foyer_a_ramoner(lieu)) {
+                const auto prochain = prochain_ramonage(lieu, aujourdhui);
+                auto tache = tache_du_lieu(lieu, "ramonage", lieu.ramonage_le,
+                                           prochain ? std::optional(prochain->le) : std::nullopt, aujourdhui);
+                if (dans_le_filtre(filtre, tache)) items.push_back(std::move(tache));
+            }
+            if (!lieu.amenagement.chaudiere.empty()) {
+                const auto& dernier = lieu.amenagement.entretien_chaudiere_le;
+                auto prochain = dernier ? date_un_an_apres(*dernier) : std::nullopt;
+                if (prochain && !foyer::lire_date_iso(*prochain)) prochain.reset();
+                auto tache = tache_du_lieu(lieu, "chaudiere", dernier, std::move(prochain), aujourdhui);
+                if (dans_le_filtre(filtre, tache)) items.push_back(std::move(tache));
+            }
         }
     }
+    // The first month all of whose days are past the horizon, in months
+    // since year 0: every month has 28 days or more.
+    auto limite = sans_limite;
+    if (filtre.jours_max)
+        if (const auto c = foyer::chiffres_de_date(foyer::texte_du_jour(aujourdhui)))
+            limite = c->annee * 12 + c->mois - 1 + std::max<std::int64_t>(*filtre.jours_max, 0) / 28 + 2;
     const auto derniers = derniers_gestes_de_tous(connexion);
     const std::map<std::string, std::string> aucun;
-    std::vector<EcheanceEntretien> de_l_objet;  // one list for all: most objects have one or two items
     for (const auto& objet : objets_en_service) {
+        const auto* fiche = fiche_du_genre(objet.genre);
+        // Most objects have no upkeep: without their expiry, nothing to work out.
+        if (!filtre.peremptions && !a_un_entretien(objet, fiche)) continue;
         const auto it = objet.id ? derniers.find(*objet.id) : derniers.end();
-        echeances_objet(connexion, objet, aujourdhui, it == derniers.end() ? aucun : it->second, de_l_objet);
-        for (auto& e : de_l_objet) ajouter(e, &objet);
+        const auto debut = items.size();
+        echeances_objet(connexion, objet, fiche, aujourdhui, it == derniers.end() ? aucun : it->second,
+                        filtre.peremptions, limite, items);
+        // Built in place and named only once kept: most items of a filtered plan are not.
+        auto garde = debut;
+        for (auto i = debut; i < items.size(); ++i) {
+            if (!dans_le_filtre(filtre, items[i])) continue;
+            if (garde != i) items[garde] = std::move(items[i]);
+            nommer(items[garde++], objet);
+        }
+        items.resize(garde);
     }
 
     for (auto& e : items)
         if (e.geste != "peremption" && !(e.jours && *e.jours > 30)) e.priorite = priorite_du_genre(e.genre);
     // Sorted through their keys, then moved once: the items are large.
-    using Cle = std::tuple<int, bool, std::int64_t, std::string_view, std::size_t>;
+    // `rang` orders by priority, then dated before undated.
+    struct Cle {
+        int rang;
+        std::int64_t jours;
+        std::string_view nom;
+        std::size_t indice;  // last: equal keys keep their order
+        bool operator<(const Cle& autre) const {
+            if (rang != autre.rang) return rang < autre.rang;
+            if (jours != autre.jours) return jours < autre.jours;
+            if (const auto c = nom.compare(autre.nom)) return c < 0;
+            return indice < autre.indice;
+        }
+    };
     std::vector<Cle> cles;
     cles.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         const auto& e = items[i];
-        cles.emplace_back(e.priorite.value_or(255), !e.jours.has_value(), e.jours.value_or(0), e.nom, i);
+        cles.push_back({e.priorite.value_or(255) * 2 + !e.jours.has_value(), e.jours.value_or(0), e.nom, i});
     }
-    std::sort(cles.begin(), cles.end());  // the index last keeps equal keys in their order
+    std::sort(cles.begin(), cles.end());
     std::vector<EcheanceEntretien> tries;
     tries.reserve(items.size());
-    for (const auto& cle : cles) tries.push_back(std::move(items[std::get<4>(cle)]));
+    for (const auto& cle : cles) tries.push_back(std::move(items[cle.indice]));
     return tries;
 }
 

@@ -59,15 +59,22 @@ std::vector<EcheanceEntretien> echeances_entretien_objet(base::Connexion& connex
 std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
                                                        std::optional<std::int64_t> habitation_id,
                                                        const Horloge& horloge = horloge_systeme());
+// The part of the plan a caller wants; the whole plan by default.
+struct FiltrePlan {
+    bool taches_des_lieux = true;  // a place's sweep and boiler service
+    bool peremptions = true;       // an object's expiry item
+    // Only the items due within that many days, overdue ones included.
+    std::optional<std::int64_t> jours_max;
+};
 // The same from places and objects in service the caller already loaded,
-// keeping only the items `garder` accepts (all when it is empty): the order
-// of those is the order they have in the whole plan. `garder` sees an
-// object's item before its kind, name and room are copied in: it decides
-// on the place, object, gesture, dates and days.
-std::vector<EcheanceEntretien> calculer_plan_entretien(
-    base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
-    const std::vector<Objet>& objets_en_service, const Horloge& horloge = horloge_systeme(),
-    const std::function<bool(const EcheanceEntretien&)>& garder = {});
+// keeping only the items `filtre` accepts, in the order they have in the
+// whole plan. Items left out are not worked out: an object whose kind has
+// no upkeep costs one catalogue lookup.
+std::vector<EcheanceEntretien> calculer_plan_entretien(base::Connexion& connexion,
+                                                       const std::vector<foyer::Habitation>& habitations,
+                                                       const std::vector<Objet>& objets_en_service,
+                                                       const Horloge& horloge = horloge_systeme(),
+                                                       const FiltrePlan& filtre = {});
 
 struct NouvelEntretien {
     std::int64_t habitation_id = 0;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "moteur/objets/catalogue.h"
 #include "moteur/objets/colonnes.h"
@@ -44,7 +46,7 @@ void rebatir_piece(foyer::Piece& piece, const std::vector<const ObjetEquipement*
         const ObjetEquipement* premier;
         double somme;
     };
-    std::map<std::string_view, Genre> genres;
+    std::unordered_map<std::string_view, Genre> genres;
     for (const auto* o : objets) genres.try_emplace(o->genre, Genre{o, 0}).first->second.somme += o->quantite;
     const auto present = [&](std::string_view genre) { return genres.count(genre) > 0; };
     std::vector<std::string> liste;
@@ -89,7 +91,8 @@ std::string version_des_equipements(const std::vector<ObjetEquipement>& objets) 
         melanger(std::string_view(tampon, n > 0 ? static_cast<std::size_t>(n) : 0));
     };
     for (const auto& o : objets) {
-        melanger(std::to_string(o.id));
+        char id[24];
+        melanger(std::string_view(id, static_cast<std::size_t>(std::to_chars(id, id + sizeof id, o.id).ptr - id)));
         melanger(o.piece_uid);
         melanger(o.genre);
         nombre(o.x);
@@ -104,9 +107,14 @@ std::string version_des_equipements(const std::vector<ObjetEquipement>& objets) 
 }  // namespace
 
 bool est_equipement_connu(std::string_view cle) {
-    if (cle == "abri") return false;
-    const auto liste = foyer::equipements_piece();
-    return std::find(liste.begin(), liste.end(), cle) != liste.end() || est_genre_catalogue(cle);
+    // Asked once per object row: one lookup in place of a walk over the plan's list.
+    static const auto connus = [] {
+        std::unordered_set<std::string_view> c(foyer::equipements_piece().begin(), foyer::equipements_piece().end());
+        for (const auto& classe : classes_genres()) c.insert(classe.genre);
+        c.erase("abri");
+        return c;
+    }();
+    return connus.contains(cle);
 }
 
 namespace {
@@ -135,7 +143,7 @@ void appliquer_equipements(foyer::Habitation& lieu, const std::vector<ObjetEquip
         if (std::none_of(toit.begin(), toit.end(), [&](const auto& t) { return t.equipement == o.genre; }))
             toit.push_back({o.genre, o.x.value_or(0.5), o.y.value_or(0)});
     }
-    std::map<std::string_view, std::vector<const ObjetEquipement*>> par_piece;
+    std::unordered_map<std::string_view, std::vector<const ObjetEquipement*>> par_piece;
     for (const auto& o : objets) par_piece[o.piece_uid].push_back(&o);
     static const std::vector<const ObjetEquipement*> aucun;
     for (auto& piece : lieu.amenagement.pieces) {
@@ -210,6 +218,12 @@ void rafraichir_equipements_lieux(base::Connexion& connexion, const std::vector<
 void rafraichir_equipements_lieux(const std::vector<foyer::Habitation*>& lieux,
                                   const std::vector<Objet>& objets_en_service) {
     rebatir_les_lieux(lieux, [&](ParLieu& par_lieu) {
+        // Each list sized once, to the place's objects in a room: thousands
+        // of rows are not moved again as it grows.
+        std::map<std::int64_t, std::size_t> dans_une_piece;
+        for (const auto& o : objets_en_service)
+            if (!o.piece_uid.empty()) ++dans_une_piece[o.habitation_id];
+        for (auto& [id, lignes] : par_lieu) lignes.reserve(dans_une_piece[id]);
         // The same rows as `condition_equipement` selects.
         for (const auto& o : objets_en_service) {
             if (!o.id || o.piece_uid.empty() || o.contenant_id || !est_equipement_connu(o.genre)) continue;

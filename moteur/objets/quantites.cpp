@@ -64,9 +64,15 @@ RythmeConsommation ligne_du_groupe(const std::vector<const Objet*>& membres, std
     ligne.quantite_sortie = sortie;
     auto& a = ligne.article;
     a.categorie = categorie_du_genre(genre).value_or("");
-    std::set<std::string> noms;
-    for (const auto* o : travail) noms.insert(rogner_blancs(o->nom));
-    if (noms.size() == 1) a.nom = *noms.begin();
+    // The group is named only when all its names agree.
+    if (!travail.empty()) {
+        a.nom = rogner_blancs(travail.front()->nom);
+        for (std::size_t i = 1; i < travail.size(); ++i)
+            if (rogner_blancs(travail[i]->nom) != a.nom) {
+                a.nom.clear();
+                break;
+            }
+    }
     for (const auto* o : en_service) {
         a.quantite += quantite_effective(*o);
         const auto& date = o->peremption ? o->peremption : o->peremption_estimee;
@@ -249,17 +255,22 @@ std::vector<const Objet*> objets_avec_categorie(const std::vector<Objet>& objets
 // removed objects, which name a kind only when none is left in service.
 void rythmes_du_lieu(std::int64_t lieu, const std::vector<const Objet*>& objets, const Sorties& sorties,
                      std::vector<RythmeConsommation>& lignes) {
-    std::set<std::pair<std::string, std::string>> groupes;
-    for (const auto* o : objets)
-        if (!o->retire_le) groupes.insert({o->genre, format_du_catalogue(o->genre, o->format)});
+    // Each object's catalogue format, worked out once.
+    std::vector<std::string> formats;
+    formats.reserve(objets.size());
+    for (const auto* o : objets) formats.push_back(format_du_catalogue(o->genre, o->format));
+    using Groupe = std::pair<std::string_view, std::string_view>;  // into the objects, formats and sorties
+    std::set<Groupe> groupes;
+    for (std::size_t i = 0; i < objets.size(); ++i)
+        if (!objets[i]->retire_le) groupes.insert(Groupe{objets[i]->genre, formats[i]});
     for (const auto& [cle, somme] : sorties)
-        if (somme > 1e-9 && categorie_du_genre(cle.first)) groupes.insert(cle);
+        if (somme > 1e-9 && categorie_du_genre(cle.first)) groupes.insert(Groupe{cle.first, cle.second});
 
     for (const auto& [genre, format] : groupes) {
         std::vector<const Objet*> membres;
-        for (const auto* o : objets)
-            if (o->genre == genre && format_du_catalogue(o->genre, o->format) == format) membres.push_back(o);
-        const auto sortie = sorties.find({genre, format});
+        for (std::size_t i = 0; i < objets.size(); ++i)
+            if (objets[i]->genre == genre && formats[i] == format) membres.push_back(objets[i]);
+        const auto sortie = sorties.find({std::string(genre), std::string(format)});
         lignes.push_back(ligne_du_groupe(membres, genre, format, lieu, sortie == sorties.end() ? 0 : sortie->second));
     }
 }

@@ -3,7 +3,10 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "moteur/commun/texte.h"
@@ -34,35 +37,107 @@ bool un_des_mots(std::string_view texte, Trouve&& trouve) {
     return debut_mot >= 0 && trouve(texte.substr(static_cast<std::size_t>(debut_mot)));
 }
 
-}  // namespace
+// A word (lower-cased, or plain ASCII in any case) holds a pattern without a
+// space when it is the pattern, or the pattern and a plural letter.
+bool mot_du_motif(std::string_view mot, std::string_view motif) {
+    const auto bas = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (mot.size() != motif.size() && mot.size() != motif.size() + 1) return false;
+    for (std::size_t i = 0; i < motif.size(); ++i)
+        if (bas(mot[i]) != motif[i]) return false;
+    return mot.size() == motif.size() || bas(mot.back()) == 's' || bas(mot.back()) == 'x';
+}
 
-bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
+bool avec_espace(std::string_view motif) { return motif.find(' ') != std::string_view::npos; }
+
+// What the in-place match reads of a list of patterns, worked out once per list.
+struct Motifs {
+    std::initializer_list<std::string_view> liste;
+    bool mots_seuls = true;  // no pattern holds a space
+    // The first letters a matching ASCII word may start with, lower-cased.
+    std::array<bool, 128> initiales{};
+
+    explicit Motifs(std::initializer_list<std::string_view> motifs) : liste(motifs) {
+        for (const auto m : motifs) {
+            if (avec_espace(m)) mots_seuls = false;
+            if (m.empty()) initiales['s'] = initiales['x'] = true;  // the plural letter alone
+            else if (static_cast<unsigned char>(m.front()) < 0x80) initiales[static_cast<unsigned char>(m.front())] = true;
+        }
+    }
+};
+
+// `correspond_aux_mots` for patterns without a space, matched in place on
+// plain ASCII words, the common case; none at the first other byte, left to
+// the general match. A word ends at an ASCII byte that is no letter, digit
+// or hyphen, so it reads the same lower-cased whatever follows it.
+std::optional<bool> correspondance_ascii(std::string_view texte, const Motifs& motifs) {
+    // The ASCII bytes of a word, looked up rather than compared: every byte of every text passes here.
+    static constexpr auto du_mot = [] {
+        std::array<bool, 128> table{};
+        for (unsigned char c = 0; c < 128; ++c)
+            table[c] = c == '-' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return table;
+    }();
+    const auto tient = [&motifs](std::string_view mot) {
+        const char initiale = mot.front() >= 'A' && mot.front() <= 'Z' ? static_cast<char>(mot.front() - 'A' + 'a') : mot.front();
+        if (!motifs.initiales[static_cast<unsigned char>(initiale)]) return false;
+        return std::any_of(motifs.liste.begin(), motifs.liste.end(),
+                           [mot](std::string_view motif) { return mot_du_motif(mot, motif); });
+    };
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i <= texte.size(); ++i) {
+        const auto c = static_cast<unsigned char>(i < texte.size() ? texte[i] : ' ');
+        if (c >= 0x80) return std::nullopt;
+        if (du_mot[c]) continue;
+        if (i > debut && tient(texte.substr(debut, i - debut))) return true;
+        debut = i + 1;
+    }
+    return false;
+}
+
+// `correspond_aux_mots` for any text, through its lower-cased copy.
+bool correspondance_generale(std::string_view texte, std::initializer_list<std::string_view> motifs) {
     const auto bas = minuscules(texte);
     for (const auto motif : motifs) {
-        if (motif.find(' ') != std::string_view::npos) {
+        if (avec_espace(motif)) {
             // A text without a word matches nothing, whatever the pattern.
             if (bas.find(motif) != std::string::npos && un_des_mots(bas, [](std::string_view) { return true; }))
                 return true;
             continue;
         }
-        // A word that is the motif, or the motif and a plural letter, holds it.
         if (bas.find(motif) == std::string::npos) continue;
-        const bool trouve = un_des_mots(bas, [motif](std::string_view mot) {
-            if (mot == motif) return true;
-            return mot.size() == motif.size() + 1 && mot.starts_with(motif) && (mot.back() == 's' || mot.back() == 'x');
-        });
-        if (trouve) return true;
+        if (un_des_mots(bas, [motif](std::string_view mot) { return mot_du_motif(mot, motif); })) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
+    const Motifs liste(motifs);
+    if (liste.mots_seuls)
+        if (const auto ascii = correspondance_ascii(texte, liste)) return *ascii;
+    return correspondance_generale(texte, motifs);
 }
 
 std::int64_t ressources_aux_mots(const std::vector<calculs::Ressource>& ressources, bool emplacement,
                                  std::initializer_list<std::string_view> motifs,
                                  std::map<std::string, std::int64_t, std::less<>>* memoire) {
+    const Motifs liste(motifs);
+    // Storage places repeat from article to article: each is matched once.
+    std::map<std::string_view, bool> places;
+    const auto correspond = [&](std::string_view texte) {
+        if (liste.mots_seuls)
+            if (const auto ascii = correspondance_ascii(texte, liste)) return *ascii;
+        if (!emplacement) return correspondance_generale(texte, motifs);
+        if (const auto it = places.find(texte); it != places.end()) return it->second;
+        const bool oui = correspondance_generale(texte, motifs);
+        places.emplace(texte, oui);
+        return oui;
+    };
     const auto compter = [&] {
         std::int64_t n = 0;
         for (const auto& r : ressources)
-            if (r.quantite > 0 && correspond_aux_mots(emplacement ? r.emplacement : r.nom, motifs)) ++n;
+            if (r.quantite > 0 && correspond(emplacement ? r.emplacement : r.nom)) ++n;
         return n;
     };
     if (!memoire) return compter();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "moteur/calculs/hypotheses.h"
 #include "moteur/foyer/reglages.h"
@@ -160,14 +162,22 @@ void regles_pieces(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout&
 void regles_objets_calcul(const ContexteRevue& c, const foyer::Habitation& lieu, Ajout& ajouter) {
     json perimes = json::array(), proches = json::array();
     bool securite = false;
-    const auto nom_piece = [&](const std::string& uid) {
-        for (const auto& p : lieu.amenagement.pieces)
-            if (p.uid == uid) return p.nom;
-        return uid;
+    // The first room of each uid names it; an object in no known room shows its uid.
+    std::map<std::string_view, const std::string*> noms_pieces;
+    for (const auto& p : lieu.amenagement.pieces) noms_pieces.try_emplace(p.uid, &p.nom);
+    const auto nom_piece = [&](const std::string& uid) -> const std::string& {
+        const auto it = noms_pieces.find(uid);
+        return it == noms_pieces.end() ? uid : *it->second;
     };
     const auto retenir = [&](const objets::Objet& o, std::int64_t jour) {
         if (jour > c.aujourdhui + 30) return;
-        json ligne = {{"genre", o.genre}, {"nom", o.nom}, {"piece", nom_piece(o.piece_uid)}};
+        // Built field by field: an initializer list copies every string twice.
+        json ligne(json::value_t::object);
+        auto& champs = ligne.get_ref<json::object_t&>();
+        champs.reserve(3);
+        champs.emplace_back("genre", o.genre);
+        champs.emplace_back("nom", o.nom);
+        champs.emplace_back("piece", nom_piece(o.piece_uid));
         if (jour < c.aujourdhui) {
             perimes.push_back(std::move(ligne));
             securite = securite || objets::famille_du_genre(o.genre) == "securite";

@@ -376,6 +376,26 @@ TEST_F(SacMembreTest, WaterNamedByItsVolumeCountsAndAShortBagIsSaid) {
     EXPECT_TRUE(sac(ana, true).articles.empty());
 }
 
+// The household's short bags, read at once, are the ones each bag's own
+// view calls short: a light bag alone counts, a child's stray light-bag row
+// and a list without water do not.
+TEST_F(SacMembreTest, ShortBagsOfTheHouseholdAreThoseEachBagSays) {
+    const auto ana = membre("Ana", "adulte", 40), ben = membre("Ben", "adulte", 38), teo = membre("Téo", "enfant", 14),
+               lili = membre("Lili", "bebe", 0);
+    article(ana, "Eau", 1, 500, 0.5, false, true);
+    article(ben, "Eau", 4, 1500, 1.5);
+    article(ben, "Lampe frontale", 1, 90, std::nullopt, false, true);
+    article(teo, "Eau", 1, 500, 0.5, false, true);
+    article(lili, "Couches", 6, 40);
+
+    std::set<std::int64_t> attendus;
+    for (const auto id : {ana, ben, teo, lili})
+        for (const bool leger : {false, true})
+            if (const auto s = lire_sac_membre(c, id, leger, nullptr, horloge); s && s->eau_courte) attendus.insert(id);
+    EXPECT_EQ(attendus, (std::set<std::int64_t>{ana, ben}));
+    EXPECT_EQ(membres_eau_courte(c, horloge), attendus);
+}
+
 TEST_F(SacMembreTest, ObjectsFillingBagItems) {
     const auto bebe = membre("B", "bebe", 1), a = membre("A", "adulte", 40);
     article(a, "Lampe frontale", 1, 90);

@@ -66,6 +66,22 @@ TEST_F(BilanRessourcesTest, WindowFollowsTheOperationDayAndBoundsTheConsumption)
     }
 }
 
+TEST_F(BilanRessourcesTest, InventoryLinesTakeTheirPlaceAmongTheArticles) {
+    c_.executer(
+        "INSERT INTO habitations (id, nom, role) VALUES (1, 'Maison', 'principal');"
+        "INSERT INTO stock_articles (id, categorie, nom, quantite, unite, peremption) VALUES"
+        " (1, 'nourriture', 'Riz', 1, 'kg', NULL), (2, 'eau', 'Bidon', 1, 'L', '2025-09-01'),"
+        " (3, 'eau', 'Citerne', 1, 'L', '2025-10-01');"
+        "INSERT INTO objets (habitation_id, genre, nom, quantite, peremption, ajoute_le) VALUES"
+        " (1, 'eau', 'Packs', 6, '2025-09-01', '2025-01-01'),"
+        " (1, 'conserves', 'Boîtes', 4, '2025-07-01', '2025-01-01');");
+    // By category, dated first, by date; an article before an inventory line of the same date.
+    std::vector<std::string> lignes;
+    for (const auto& l : verifier_operation(c_, horloge_).articles)
+        lignes.push_back(l.article.nom + (l.inventaire ? " (" + l.inventaire->genre + ")" : ""));
+    EXPECT_EQ(lignes, (std::vector<std::string>{"Bidon", "Packs (eau)", "Citerne", "Boîtes (conserves)", "Riz"}));
+}
+
 TEST_F(BilanRessourcesTest, CriticalArticlesNameThreeAtMostAndLabelBlankObjects) {
     std::vector<LigneRessource> lignes(5);
     const char* noms[] = {"Riz", "  ", "Sel", "Eau", "Sucre"};

@@ -281,9 +281,36 @@ TEST(RappelsNotifications, UpdatesNeedTheirRowAndListingsComeInOrder) {
     EXPECT_EQ(entier(c, "SELECT count(*) FROM notifications_etats"), 0);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM notifications_journal"), 1) << "its log row stays";
 
-    // A due time SQLite cannot read fails the whole listing.
+    // A due time SQLite cannot read fails the whole listing, naming the first such reminder listed.
     c.executer("UPDATE notifications_rappels SET echeance = 'bientôt' WHERE id = " + std::to_string(id_a));
-    EXPECT_NE(message_de([&] { lister_rappels(c); }), tarvik::test::sans_erreur);
+    c.executer("UPDATE notifications_rappels SET echeance = 'avant' WHERE id = " + std::to_string(id_c));
+    EXPECT_EQ(message_de([&] { lister_rappels(c); }),
+              "rappel " + std::to_string(id_c) + " : échéance illisible (avant)");
+}
+
+// The listing is SQLite's ORDER BY actif DESC, echeance, id, whatever the
+// stored values: ties, flags other than 0 and 1, due times that are prefixes
+// of others, and values of other types written by hand.
+TEST(RappelsNotifications, ListingKeepsSqliteOrderWhateverTheStoredValues) {
+    const std::vector<std::string> cas = {
+        "(1, '2030-01-02 00:00:00'), (0, '2020-01-01 00:00:00'), (1, '2030-01-01 00:00:00'),"
+        " (2, '2035-01-01 00:00:00'), (1, '2030-01-01 00:00:00'), (-1, '2019-01-01 00:00:00'),"
+        " (1, '2030-01-01'), (1, '2029-12-31 23:59:59'), (0, '2030-01-01 00:00:00')",
+        "(1, '2030-01-01 00:00:00'), ('oui', '2031-01-01 00:00:00'), (0.5, '2020-01-01 00:00:00'),"
+        " (1, '2029-01-01 00:00:00'), ('non', '2030-01-01 00:00:00')",
+    };
+    for (const auto& valeurs : cas) {
+        auto c = foyer::ouvrir_base_foyer();
+        c.executer("CREATE TEMP TABLE v (actif, echeance); INSERT INTO v VALUES " + valeurs +
+                   "; INSERT INTO notifications_rappels (mode, titre, echeance, actif)"
+                   " SELECT 'preparation', 'r', echeance, actif FROM v ORDER BY rowid;");
+        std::vector<std::int64_t> attendus;
+        auto r = c.preparer("SELECT id FROM notifications_rappels ORDER BY actif DESC, echeance ASC, id ASC");
+        while (r.pas()) attendus.push_back(r.entier(0));
+        std::vector<std::int64_t> obtenus;
+        for (const auto& rappel : lister_rappels(c)) obtenus.push_back(*rappel.id);
+        EXPECT_EQ(obtenus, attendus) << valeurs;
+    }
 }
 
 // SQLite's own month arithmetic is the reference for every step.

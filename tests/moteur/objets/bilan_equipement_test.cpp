@@ -189,6 +189,11 @@ TEST_F(BilanEquipementTest, CoverageComesFromObjectsGoBagsAndStocks) {
     EXPECT_EQ(besoin(bilan, "lampe-frontale")->couvert_par, "lampe-torche");
     EXPECT_EQ(besoin(bilan, "eau")->couvert_par, std::nullopt);
     EXPECT_EQ(besoin(bilan, "sacs")->couvert_par, std::nullopt);
+    // Only the full bag counts: a packed light bag covers nothing.
+    c_.executer("UPDATE sac_articles SET present = 1, leger = 1");
+    bilan = evaluer_equipement(c_);
+    EXPECT_EQ(besoin(bilan, "sacs")->couvert_par, std::nullopt);
+    EXPECT_EQ(besoin(bilan, "sifflet")->couvert_par, std::nullopt);
 }
 
 TEST_F(BilanEquipementTest, ARemovedObjectCoversNothing) {

@@ -182,6 +182,67 @@ TEST_F(Entretien, PlanRanksSafetyKindsAndPutsOverdueFirst) {
                                               "priorite", "km_restants"}));
 }
 
+// A filtered plan is the whole plan with the other items taken out, field
+// for field and in the same order; each car's rules touch its own items.
+TEST_F(Entretien, FilteredPlanIsTheWholePlanWithItemsTakenOut) {
+    c_.executer("UPDATE habitations SET chaudiere = 'gaz', entretien_chaudiere_le = '2023-07-01',"
+                " chauffage_combustion = 1, foyer_chauffage = 'ferme', ramonage_le = '2023-06-20' WHERE id = " +
+                std::to_string(maison_));
+    const auto v1 = nouveau("voiture", [](Objet& o) { o.nom = "V1"; o.mis_en_service_le = "2020-03-01"; });
+    const auto v2 = nouveau("voiture", [](Objet& o) { o.nom = "V2"; o.mis_en_service_le = "2021-07-01"; });
+    nouveau("libre", [](Objet& o) { o.nom = "J30"; o.entretien_mois = 3; o.entretien_le = "2024-04-15"; });
+    nouveau("libre", [](Objet& o) { o.nom = "J31"; o.entretien_mois = 3; o.entretien_le = "2024-04-16"; });
+    nouveau("detecteur-fumee", [](Objet& o) { o.nom = "Sans date"; });
+    // Due 29 and 31 days after 2023-01-31: a month end before a short February.
+    nouveau("libre", [](Objet& o) { o.nom = "Mars 1"; o.entretien_mois = 3; o.entretien_le = "2022-12-01"; });
+    nouveau("libre", [](Objet& o) { o.nom = "Mars 3"; o.entretien_mois = 3; o.entretien_le = "2022-12-03"; });
+    nouveau("conserves", [](Objet& o) { o.nom = "Boîtes"; o.peremption = "2024-06-01"; });
+    nouveau("refrigerateur", [](Objet& o) { o.nom = "Frigo"; });
+
+    const auto lieux = foyer::charger_habitations(c_);
+    const auto objets = charger_objets(c_, std::nullopt, false);
+    const auto tout = calculer_plan_entretien(c_, lieux, objets, horloge_objets);
+    const auto ct = [&](std::int64_t voiture) {
+        for (const auto& e : tout)
+            if (e.objet_id == voiture && e.geste == "controle-technique") return e.prochain_le.value_or("");
+        return std::string("absent");
+    };
+    EXPECT_EQ(ct(v1), "2024-03-01");
+    EXPECT_EQ(ct(v2), "2025-07-01");
+
+    const FiltrePlan filtres[] = {
+        {.taches_des_lieux = false},
+        {.peremptions = false},
+        {.taches_des_lieux = false, .peremptions = false, .jours_max = 30},
+        {.jours_max = 0},
+        {.jours_max = 59},
+    };
+    const tarvik::test::HorlogeFixe fin_janvier{1675166400000};  // 2023-01-31 12:00 UTC
+    for (const Horloge* horloge : {static_cast<const Horloge*>(&horloge_objets), static_cast<const Horloge*>(&fin_janvier)}) {
+        const auto plan = calculer_plan_entretien(c_, lieux, objets, *horloge);
+        for (const auto& filtre : filtres) {
+            std::vector<EcheanceEntretien> attendus;
+            for (const auto& e : plan) {
+                if ((!e.objet_id && !filtre.taches_des_lieux) || (e.geste == "peremption" && !filtre.peremptions))
+                    continue;
+                if (filtre.jours_max && !(e.jours && *e.jours <= *filtre.jours_max)) continue;
+                attendus.push_back(e);
+            }
+            EXPECT_EQ(plan_en_json(calculer_plan_entretien(c_, lieux, objets, *horloge, filtre)).dump(),
+                      plan_en_json(attendus).dump());
+        }
+    }
+    const auto a_venir = [&](const Horloge& horloge) {
+        std::string noms;
+        for (const auto& e : calculer_plan_entretien(c_, lieux, objets, horloge, {.jours_max = 30}))
+            if (e.objet_id && e.nom != "Boîtes") noms += e.nom + ":" + e.geste + " ";
+        return noms;
+    };
+    EXPECT_EQ(a_venir(horloge_objets), "V1:verifier V1:vidange V2:verifier V2:vidange V1:controle-technique"
+                                       " Mars 1:verifier Mars 3:verifier J30:verifier ");
+    EXPECT_EQ(a_venir(fin_janvier), "V1:verifier V1:vidange V2:verifier V2:vidange Mars 1:verifier ");
+}
+
 TEST_F(Entretien, RecordDateAndNoteRules) {
     const auto lampe = nouveau("lampe-torche");
     const struct {

@@ -28,8 +28,43 @@ TEST(CorrespondanceMots, WordsPluralsAndPhrases) {
         {"Chiensx", {"chien"}, false},
         {" ... ", {" "}, false},
         {"Tablettes KI", {"ki"}, true},
+        // Plain ASCII in any case, and the same words beside an accent or a phrase.
+        {"2 SACS CROQUETTES", {"chien", "croquette"}, true},
+        {"CHATX", {"chat"}, true},
+        {"Chata", {"chat"}, false},
+        {"Cat5 cable", {"cat"}, false},
+        {"Cave/Sous-Sol", {"cellar", "sous-sol"}, true},
+        {"Pâtée CHATS", {"chat"}, true},
+        {"CHAT été", {"chat"}, true},
+        {"Chaté", {"chat"}, false},
+        {"Chiens", {"baby food", "chien"}, true},
+        {"Baby FOOD jars", {"baby food"}, true},
     };
     for (const auto& c : cas) EXPECT_EQ(correspond_aux_mots(c.texte, c.motifs), c.attendu) << c.texte;
+}
+
+TEST(CorrespondanceMots, ResourcesCountEachArticleInStock) {
+    const auto article = [](const char* nom, const char* emplacement, double quantite) {
+        calculs::Ressource r;
+        r.nom = nom;
+        r.emplacement = emplacement;
+        r.quantite = quantite;
+        return r;
+    };
+    // A storage place repeats: each article in stock there counts.
+    const std::vector<calculs::Ressource> ressources{
+        article("Pâtée chien", "Cave à vin", 2),   article("Riz", "Cave à vin", 1),
+        article("Eau", "Cave à vin", 0),           article("Pâtes", "Cellier", 3),
+        article("CROQUETTES", "Sous-sol", 1),      article("Thé", "Arrière-cuisine", 1),
+    };
+    EXPECT_EQ(ressources_aux_mots(ressources, true, {"cave", "sous-sol"}, nullptr), 3);
+    EXPECT_EQ(ressources_aux_mots(ressources, false, {"chien", "croquette"}, nullptr), 2);
+    EXPECT_EQ(ressources_aux_mots(ressources, false, {"pâte"}, nullptr), 1);
+
+    std::map<std::string, std::int64_t, std::less<>> memoire;
+    EXPECT_EQ(ressources_aux_mots(ressources, true, {"cave"}, &memoire), 2);
+    EXPECT_EQ(ressources_aux_mots({}, true, {"cave"}, &memoire), 2) << "a list is counted once";
+    EXPECT_EQ(ressources_aux_mots({}, false, {"cave"}, &memoire), 0) << "names and places are kept apart";
 }
 
 class ReglesFoyer : public ::testing::Test {

@@ -360,10 +360,15 @@ TEST_F(ReglesLieuRevue, ExpiringObjectsAtticAlarmsAndIndustrialSites) {
     EXPECT_EQ(trouver(b, "alerte-seveso"), nullptr);
     ASSERT_TRUE(b.seveso) << "the site is still reported";
 
-    // An expired safety item makes the finding a priority.
+    // An expired safety item makes the finding a priority; an object in no
+    // known room shows the room's uid.
     c_.executer("INSERT INTO objets (habitation_id, piece_uid, genre, nom, peremption) VALUES "
-                "(1, 's', 'extincteur', 'Cuisine', '2024-12-31');");
-    EXPECT_EQ(trouver(revue(loin), "objets-perimes")->niveau, objets::NiveauRecommandation::prioritaire);
+                "(1, 's', 'extincteur', 'Cuisine', '2024-12-31'), (1, 'x', 'piles', 'Ailleurs', '2025-01-02');");
+    b = revue(loin);
+    EXPECT_EQ(trouver(b, "objets-perimes")->niveau, objets::NiveauRecommandation::prioritaire);
+    EXPECT_EQ(trouver(b, "objets-perimes")->valeurs.dump(),
+              R"({"n":3,"objets":[{"genre":"lampe-torche","nom":"Hier","piece":"Séjour"},)"
+              R"({"genre":"extincteur","nom":"Cuisine","piece":"Séjour"},{"genre":"piles","nom":"Ailleurs","piece":"x"}]})");
 }
 
 // A bag verified on day D is due from day D + 182; a check date SQLite
