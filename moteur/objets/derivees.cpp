@@ -131,19 +131,20 @@ void appliquer_reglages_objets(std::vector<Objet>& objets, const std::vector<Reg
     }
 }
 
-void calculer_garanties(std::vector<Objet>& objets, foyer::Territoire territoire) {
-    const std::int64_t defaut = territoire == foyer::Territoire::france ? 24 : 12;
-    for (auto& o : objets) {
-        if (!est_materiel(o.genre)) {
-            o.garantie_mois.reset();
-            o.garantie_prevue_mois.reset();
-            o.garantie_jusquau.reset();
-            continue;
-        }
-        o.garantie_prevue_mois = o.etat_achat == "occasion" ? 0 : defaut;
-        const auto mois = o.garantie_mois ? *o.garantie_mois : *o.garantie_prevue_mois;
-        o.garantie_jusquau = mois > 0 ? plus_mois(o.acquis_le, mois) : std::nullopt;
+void calculer_garantie(Objet& o, foyer::Territoire territoire) {
+    if (!est_materiel(o.genre)) {
+        o.garantie_mois.reset();
+        o.garantie_prevue_mois.reset();
+        o.garantie_jusquau.reset();
+        return;
     }
+    o.garantie_prevue_mois = o.etat_achat == "occasion" ? 0 : (territoire == foyer::Territoire::france ? 24 : 12);
+    const auto mois = o.garantie_mois ? *o.garantie_mois : *o.garantie_prevue_mois;
+    o.garantie_jusquau = mois > 0 ? plus_mois(o.acquis_le, mois) : std::nullopt;
+}
+
+void calculer_garanties(std::vector<Objet>& objets, foyer::Territoire territoire) {
+    for (auto& o : objets) calculer_garantie(o, territoire);
 }
 
 std::optional<std::string> peremption_estimee_article(std::string_view genre, std::string_view format,

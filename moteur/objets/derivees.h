@@ -54,6 +54,7 @@ void deriver_pour_les_regles(Objet& objet);
 void appliquer_reglages_objets(std::vector<Objet>& objets, const std::vector<ReglageObjet>& reglages);
 
 // Default warranty and warranty end of equipment, by territory.
+void calculer_garantie(Objet& objet, foyer::Territoire territoire);
 void calculer_garanties(std::vector<Objet>& objets, foyer::Territoire territoire);
 
 // The estimated expiry of a stock article of that kind and format added on `date`.

@@ -228,9 +228,15 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
         total.pas();
         objets.reserve(static_cast<std::size_t>(total.entier(0)));
     }
-    while (r.pas()) lire_ligne_regles(r, objets.emplace_back(), lecture);
-    if (notifications) deriver_du_foyer(connexion, objets);
-    else appliquer_reglages_objets(objets, charger_reglages_objets(connexion));  // no warranty read, none derived
+    // The warranty is worked out as each object is read, while it is at
+    // hand, rather than in a second pass over thousands of large objects.
+    const auto territoire = foyer::territoire_du_foyer(connexion);
+    while (r.pas()) {
+        auto& o = objets.emplace_back();
+        lire_ligne_regles(r, o, lecture);
+        if (notifications) calculer_garantie(o, territoire);  // the reviews read no warranty
+    }
+    appliquer_reglages_objets(objets, charger_reglages_objets(connexion));
     return objets;
 }
 
