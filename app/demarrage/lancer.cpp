@@ -37,6 +37,7 @@ namespace {
 }  // namespace
 
 void lancer_application(int argc, char** argv) {
+    regler_allocateur_memoire();
     noter_demarrage("entree");
     const EntreesRacine entrees = EntreesRacine::du_processus();
     Emplacements emplacements = resoudre_emplacements(entrees);

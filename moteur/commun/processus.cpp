@@ -1,6 +1,7 @@
 // Linux: process facts come from /proc.
 #include "moteur/commun/processus.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,6 +94,13 @@ std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view no
 
 std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view nom) {
     return chemin_outil(racine, nom, chemin_executable());
+}
+
+void regler_allocateur_memoire() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 }  // namespace tarvik

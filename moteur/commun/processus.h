@@ -30,4 +30,10 @@ std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view no
 std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view nom,
                                      const std::optional<fs::path>& executable);
 
+// Keeps blocks under 32 MB on the heap and gives freed memory back to the
+// system only past 64 MB: the household's facts, tens of megabytes, are let
+// go and read again after each change, and the default thresholds hand them
+// back and take them again, a page fault for every page at each read.
+void regler_allocateur_memoire();
+
 }  // namespace tarvik
