@@ -28,7 +28,7 @@ void etat_general(benchmark::State& etat, bool froid) {
     auto& c = grand_foyer();
     const auto liste = std::optional(tarvik::bancs::sites_banc());
     const auto services = tarvik::objets::services_objets_lieu();
-    tarvik::bancs::Lectures lectures(c);
+    tarvik::bancs::Lectures lectures(c, etat);
     std::uint64_t prioritaires = 0;
     for (auto _ : etat) {
         tarvik::bancs::oublier_si_froid(etat, c, froid);

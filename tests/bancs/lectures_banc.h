@@ -4,45 +4,51 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "moteur/base/sqlite.h"
 #include "moteur/objets/stockage.h"
 
 namespace tarvik::bancs {
 
-// One full read of the household's objects, the unit the benchmarks count
-// their cost in ("lectures"): the best of five, measured in the same run.
-inline double secondes_d_une_lecture(base::Connexion& c) {
-    double meilleure = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto debut = std::chrono::steady_clock::now();
-        const auto tous = objets::charger_objets(c, std::nullopt, false);
-        meilleure = std::min(meilleure, std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count());
-    }
-    return meilleure;
-}
-
-// Times the body of each iteration and reports it in reads of `c`.
+// Times the body of each iteration and reports it in full reads of the
+// household's objects ("lectures"). The unit is measured in the same run,
+// one read right after each body and outside the benchmark's own timing,
+// so that the body and the read it is counted in meet the same load.
 class Lectures {
 public:
-    explicit Lectures(base::Connexion& c) : unite_(secondes_d_une_lecture(c)) {}
+    Lectures(base::Connexion& c, benchmark::State& etat) : c_(c), etat_(etat) {}
     template <class F>
     void mesurer(F&& corps) {
-        const auto debut = std::chrono::steady_clock::now();
-        corps();
-        total_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
-        ++fois_;
+        total_ += secondes_de(std::forward<F>(corps));
+        etat_.PauseTiming();
+        unite_ += secondes_de([&] { return objets::charger_objets(c_, std::nullopt, false); });
+        etat_.ResumeTiming();
     }
-    double lectures() const { return fois_ ? total_ / fois_ / unite_ : 0; }
+    double lectures() const { return unite_ > 0 ? total_ / unite_ : 0; }
 
 private:
-    double unite_;
+    // What `corps` returns is let go after the clock stops.
+    template <class F>
+    static double secondes_de(F&& corps) {
+        const auto debut = std::chrono::steady_clock::now();
+        const auto resultat = [&] {
+            if constexpr (std::is_void_v<decltype(corps())>) return (corps(), 0);
+            else return corps();
+        }();
+        const auto fin = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(resultat);
+        return std::chrono::duration<double>(fin - debut).count();
+    }
+
+    base::Connexion& c_;
+    benchmark::State& etat_;
     double total_ = 0;
-    std::int64_t fois_ = 0;
+    double unite_ = 0;
 };
 
 // Nothing kept when `froid`: the kept facts are dropped outside the timed part.

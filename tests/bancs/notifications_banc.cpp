@@ -28,7 +28,7 @@ Connexion& grand_foyer() {
 void evaluation_complete(benchmark::State& etat) {
     auto& c = grand_foyer();
     notifications::ReglagesMoteurNotifications reglages;
-    tarvik::bancs::Lectures lectures(c);
+    tarvik::bancs::Lectures lectures(c, etat);
     std::size_t alertes = 0;
     for (auto _ : etat) {
         tarvik::bancs::oublier_si_froid(etat, c, true);
@@ -56,7 +56,7 @@ void evaluation_apres_acquittement(benchmark::State& etat) {
     const auto premiere = notifications::calculer_notifications(c, reglages).alertes.front();
     notifications::AcquittementNotification item{premiere.cle, premiere.empreinte, premiere.mode, premiere.priorite,
                                                  premiere.categorie, "", ""};
-    tarvik::bancs::Lectures lectures(c);
+    tarvik::bancs::Lectures lectures(c, etat);
     bool acquittee = false;
     for (auto _ : etat) {
         lectures.mesurer([&] {

@@ -26,7 +26,7 @@ Connexion& foyer_de_10_lieux() {
 void revue_d_un_lieu(benchmark::State& etat, bool froid) {
     auto& c = foyer_de_10_lieux();
     const auto liste = std::optional(tarvik::bancs::sites_banc());
-    tarvik::bancs::Lectures lectures(c);
+    tarvik::bancs::Lectures lectures(c, etat);
     for (auto _ : etat) {
         tarvik::bancs::oublier_si_froid(etat, c, froid);
         lectures.mesurer([&] {
@@ -41,7 +41,7 @@ BENCHMARK_CAPTURE(revue_d_un_lieu, froid, true)->Unit(benchmark::kMillisecond);
 void revue_des_10_lieux(benchmark::State& etat, bool froid) {
     auto& c = foyer_de_10_lieux();
     const auto liste = std::optional(tarvik::bancs::sites_banc());
-    tarvik::bancs::Lectures lectures(c);
+    tarvik::bancs::Lectures lectures(c, etat);
     for (auto _ : etat) {
         tarvik::bancs::oublier_si_froid(etat, c, froid);
         lectures.mesurer([&] {
