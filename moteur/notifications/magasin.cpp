@@ -221,33 +221,33 @@ RappelsLus lire_rappels(Connexion& connexion) {
     // read. Its order compares integers as numbers and texts as bytes, as
     // below; a row holding other types is left to SQLite.
     RappelsLus lus;
+    const auto lire = [&lus](Requete& r) {
+        lus.rappels.push_back(rappel_lu(r));
+        lus.echeances_jj.push_back(r.reel_ou_rien(13));
+    };
+    // The stored flag, not the flag as read: SQLite orders 2 before 1, and 0 before -1.
     std::vector<std::int64_t> actifs;
     bool classables = true;
     auto r = connexion.preparer(lecture);
     while (r.pas()) {
         // Types asked before any value is read: reading may convert them.
         classables = classables && r.type(10) == Requete::Type::entier && r.type(5) == Requete::Type::texte;
-        lus.rappels.push_back(rappel_lu(r));
-        lus.echeances_jj.push_back(r.reel_ou_rien(13));
+        lire(r);
         actifs.push_back(r.entier(10));
     }
     if (!classables) {
-        RappelsLus tries;
-        std::string sql(lecture);
-        sql += " ORDER BY actif DESC, echeance ASC, id ASC";
-        auto t = connexion.preparer(sql);
-        while (t.pas()) {
-            tries.rappels.push_back(rappel_lu(t));
-            tries.echeances_jj.push_back(t.reel_ou_rien(13));
-        }
-        return tries;
+        lus = {};
+        auto t = connexion.preparer(std::string(lecture) + " ORDER BY actif DESC, echeance ASC, id ASC");
+        while (t.pas()) lire(t);
+        return lus;
     }
     std::vector<std::size_t> ordre(lus.rappels.size());
     std::iota(ordre.begin(), ordre.end(), std::size_t{0});
     std::sort(ordre.begin(), ordre.end(), [&](std::size_t i, std::size_t j) {
         if (actifs[i] != actifs[j]) return actifs[i] > actifs[j];
-        if (const auto c = lus.rappels[i].echeance.compare(lus.rappels[j].echeance)) return c < 0;
-        return *lus.rappels[i].id < *lus.rappels[j].id;
+        const auto &a = lus.rappels[i], &b = lus.rappels[j];
+        if (const auto c = a.echeance.compare(b.echeance)) return c < 0;
+        return *a.id < *b.id;
     });
     RappelsLus tries;
     tries.rappels.reserve(ordre.size());
@@ -278,7 +278,7 @@ std::vector<RappelNotification> lister_rappels(Connexion& connexion) {
                              lus.rappels[i].echeance + ")");
         garde.rappels = std::move(lus.rappels);
         for (const auto jj : lus.echeances_jj) garde.echeances_jj.push_back(*jj);
-    // Rows read inside a transaction may be rolled back unseen by the count.
+        // Rows read inside a transaction may be rolled back unseen by the count.
         garde.lus = !connexion.en_transaction();
         garde.modifications = modifications;
         garde.version_donnees = version_donnees;

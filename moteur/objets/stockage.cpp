@@ -230,7 +230,7 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
     }
     // The warranty is worked out as each object is read, while it is at
     // hand, rather than in a second pass over thousands of large objects.
-    const auto territoire = foyer::territoire_du_foyer(connexion);
+    const auto territoire = notifications ? foyer::territoire_du_foyer(connexion) : foyer::Territoire::france;
     while (r.pas()) {
         auto& o = objets.emplace_back();
         lire_ligne_regles(r, o, lecture);

@@ -37,14 +37,15 @@ bool un_des_mots(std::string_view texte, Trouve&& trouve) {
     return debut_mot >= 0 && trouve(texte.substr(static_cast<std::size_t>(debut_mot)));
 }
 
+char bas_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // A word (lower-cased, or plain ASCII in any case) holds a pattern without a
 // space when it is the pattern, or the pattern and a plural letter.
 bool mot_du_motif(std::string_view mot, std::string_view motif) {
-    const auto bas = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     if (mot.size() != motif.size() && mot.size() != motif.size() + 1) return false;
     for (std::size_t i = 0; i < motif.size(); ++i)
-        if (bas(mot[i]) != motif[i]) return false;
-    return mot.size() == motif.size() || bas(mot.back()) == 's' || bas(mot.back()) == 'x';
+        if (bas_ascii(mot[i]) != motif[i]) return false;
+    return mot.size() == motif.size() || bas_ascii(mot.back()) == 's' || bas_ascii(mot.back()) == 'x';
 }
 
 bool avec_espace(std::string_view motif) { return motif.find(' ') != std::string_view::npos; }
@@ -78,8 +79,7 @@ std::optional<bool> correspondance_ascii(std::string_view texte, const Motifs& m
         return table;
     }();
     const auto tient = [&motifs](std::string_view mot) {
-        const char initiale = mot.front() >= 'A' && mot.front() <= 'Z' ? static_cast<char>(mot.front() - 'A' + 'a') : mot.front();
-        if (!motifs.initiales[static_cast<unsigned char>(initiale)]) return false;
+        if (!motifs.initiales[static_cast<unsigned char>(bas_ascii(mot.front()))]) return false;
         return std::any_of(motifs.liste.begin(), motifs.liste.end(),
                            [mot](std::string_view motif) { return mot_du_motif(mot, motif); });
     };
