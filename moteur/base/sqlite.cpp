@@ -45,6 +45,13 @@ struct Connexion::Suivi {
     std::uint64_t total = 0;
     std::map<std::string, std::shared_ptr<void>, std::less<>> memoires;
     std::string table_abandonnee;  // the DROP being prepared
+    // The followed table's changed rowids, from its count `debut` on.
+    struct Lignes {
+        std::string table;
+        std::uint64_t debut = 0;
+        std::vector<std::int64_t> rowids;
+    };
+    std::optional<Lignes> lignes;
 };
 
 // The free statements of a connection, by text. Preparing costs far more
@@ -115,12 +122,24 @@ struct Connexion::Reserve {
 
 namespace {
 
-void compter_modification(void* suivi, int, const char*, const char* table, sqlite3_int64) {
+// Past this many changed rows, re-reading them is no cheaper than reading
+// the table whole: the list starts again, empty.
+constexpr std::size_t lignes_suivies_max = 4096;
+
+void compter_modification(void* suivi, int, const char*, const char* table, sqlite3_int64 rowid) {
     auto& s = *static_cast<Connexion::Suivi*>(suivi);
     ++s.total;
     const std::string_view nom(table);
-    if (auto it = s.par_table.find(nom); it != s.par_table.end()) ++it->second;
-    else s.par_table.emplace(std::string(nom), 1);
+    auto it = s.par_table.find(nom);
+    if (it != s.par_table.end()) ++it->second;
+    else it = s.par_table.emplace(std::string(nom), 1).first;
+    if (!s.lignes || s.lignes->table != nom) return;
+    if (s.lignes->rowids.size() < lignes_suivies_max) {
+        s.lignes->rowids.push_back(rowid);
+    } else {
+        s.lignes->rowids.clear();
+        s.lignes->debut = it->second;
+    }
 }
 
 // A DELETE without WHERE empties the table at once, unseen by the update
@@ -188,6 +207,20 @@ std::uint64_t Connexion::modifications(std::string_view table) const {
     if (!suivi_) return 0;
     const auto it = suivi_->par_table.find(table);
     return it == suivi_->par_table.end() ? 0 : it->second;
+}
+
+void Connexion::suivre_lignes(std::string_view table) {
+    if (!suivi_) suivi_ = std::make_unique<Suivi>();
+    if (suivi_->lignes && suivi_->lignes->table == table) return;
+    suivi_->lignes = Suivi::Lignes{std::string(table), modifications(table), {}};
+}
+
+std::optional<std::vector<std::int64_t>> Connexion::lignes_modifiees(std::string_view table,
+                                                                    std::uint64_t depuis) const {
+    if (!suivi_ || !suivi_->lignes || suivi_->lignes->table != table) return std::nullopt;
+    const auto& l = *suivi_->lignes;
+    if (depuis < l.debut || depuis - l.debut > l.rowids.size()) return std::nullopt;
+    return std::vector<std::int64_t>(l.rowids.begin() + static_cast<std::ptrdiff_t>(depuis - l.debut), l.rowids.end());
 }
 
 std::uint64_t Connexion::modifications_sauf(std::span<const std::string_view> tables) const {

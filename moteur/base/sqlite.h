@@ -61,6 +61,15 @@ public:
     std::uint64_t modifications(std::string_view table) const;
     // The same over every table but those named.
     std::uint64_t modifications_sauf(std::span<const std::string_view> tables) const;
+    // From the first call on, the rowids of `table`'s rows this connection
+    // changes are listed too, so that a reader of the table can read again
+    // the rows that changed rather than all of them. One table at a time.
+    void suivre_lignes(std::string_view table);
+    // The rowids changed in the followed `table` since its count above was
+    // `depuis`, in the order of their changes, repeats kept; a change a
+    // rollback undid stays listed. None when they are no longer all known:
+    // the list is bounded, and starts at the first `suivre_lignes`.
+    std::optional<std::vector<std::int64_t>> lignes_modifiees(std::string_view table, std::uint64_t depuis) const;
     // PRAGMA data_version: it moves when another connection commits.
     std::int64_t version_donnees();
     // PRAGMA schema_version: it moves with every CREATE, DROP and ALTER,

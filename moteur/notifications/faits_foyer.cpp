@@ -60,13 +60,13 @@ namespace {
 // them, when the caller already read them.
 FaitsFoyer lire_faits(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
                       std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus,
-                      std::optional<std::vector<objets::Objet>> objets_lus) {
+                      std::shared_ptr<const std::vector<objets::Objet>> objets_lus) {
     const auto territoire = foyer::territoire_du_foyer(connexion);
     FaitsFoyer f;
     f.membres = std::move(membres);
     f.articles = objets::charger_articles_stock(connexion);
     if (lus == ObjetsDesFaits::tous) {
-        f.objets = objets_lus ? std::move(*objets_lus) : objets::charger_objets_des_regles(connexion);
+        f.objets = objets_lus ? std::move(objets_lus) : objets::objets_des_regles_gardes(connexion);
         f.ressources = calculs::besoins_du_foyer(f.articles, habitations, *f.objets, territoire);
     } else {
         // Each main place's objects in id order: the resources come out as
@@ -87,7 +87,7 @@ FaitsFoyer lire_faits(base::Connexion& connexion, const std::vector<foyer::Habit
 
 FaitsFoyer lire_faits_foyer(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
                             std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus) {
-    return lire_faits(connexion, habitations, std::move(membres), horloge, lus, std::nullopt);
+    return lire_faits(connexion, habitations, std::move(membres), horloge, lus, nullptr);
 }
 
 const std::vector<std::pair<std::int64_t, std::size_t>>& peremptions_du_lieu(const FaitsFoyer& faits,
@@ -141,15 +141,19 @@ std::shared_ptr<const FaitsFoyer> faits_foyer_memorises(base::Connexion& connexi
         return g.objets_lieu == objets_lieu && g.avec_habitations == avec_habitations && g.lus == lus;
     });
     if (place != memoire.variantes.end() && place->cle == cle) return place->faits;
+    // Stale facts let go of the objects they read, which can then be
+    // brought up to date where they are rather than copied.
+    for (auto& g : memoire.variantes)
+        if (g.cle != cle) g.faits.reset();
 
     std::vector<foyer::Habitation> lieux;
-    std::optional<std::vector<objets::Objet>> objets_lus;
+    std::shared_ptr<const std::vector<objets::Objet>> objets_lus;
     if (lus == ObjetsDesFaits::tous && objets_lieu && objets_lieu->reconstruire_plans) {
         // The places' rooms come from the very objects the facts read (the
         // inventory's own rebuild, the one that offers all places at once),
         // rather than from a second pass over the table. Only the reviews
         // read these facts: what only the notification rules read is left.
-        objets_lus = objets::charger_objets_des_revues_et_plans(connexion);
+        objets_lus = objets::objets_des_revues_et_plans_gardes(connexion);
         auto depuis_les_objets = *objets_lieu;
         depuis_les_objets.reconstruire_plans = [&](base::Connexion&, const std::vector<foyer::Habitation*>& a_rebatir) {
             objets::rafraichir_equipements_lieux(a_rebatir, *objets_lus);

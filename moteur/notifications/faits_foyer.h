@@ -61,7 +61,7 @@ struct FaitsFoyer {
     // reads its own. Facts whose places' plans were rebuilt from them
     // (`charger_objets_des_revues_et_plans`) serve the reviews only and lack
     // the upkeep and warranty fields.
-    std::optional<std::vector<objets::Objet>> objets;
+    std::shared_ptr<const std::vector<objets::Objet>> objets;
     // Every place as `charger_habitations` read it, when the caller did; else
     // each review reads its own.
     std::optional<std::vector<foyer::Habitation>> habitations;

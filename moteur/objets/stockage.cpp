@@ -207,24 +207,26 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 
 namespace {
 
-// `condition` on `objets` aliased `o`, ?1 bound to the place when it names
-// one; `reserver`: room made first for every row of that place or of all.
-std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::string_view condition,
-                                          std::optional<std::int64_t> habitation_id, bool reserver,
-                                          LectureRegles lecture = LectureRegles::notifications) {
+// `condition` on `objets` aliased `o`, its parameters bound by `lier`;
+// `reserver`: room made first for every row of the place `pour_lieu`, or of
+// all when it names none.
+template <class Lier>
+std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::string_view condition, Lier&& lier,
+                                          bool reserver, std::optional<std::int64_t> pour_lieu,
+                                          LectureRegles lecture) {
     const bool notifications = lecture == LectureRegles::notifications;
     const std::string_view en_plus = notifications                               ? colonnes_notifications
                                      : lecture == LectureRegles::revues_et_plans ? std::string_view(colonnes_plans)
                                                                                  : "";
     auto r = connexion.preparer("SELECT " + std::string(colonnes_regles) + std::string(en_plus) +
                                 " FROM objets o WHERE o.retire_le IS NULL" + std::string(condition) + " ORDER BY o.id");
-    if (habitation_id) r.lier(1, *habitation_id);
+    lier(r);
     std::vector<Objet> objets;
     if (reserver) {
         // Every row, removed ones too, is counted without reading one.
-        auto total = connexion.preparer(habitation_id ? "SELECT count(*) FROM objets WHERE habitation_id = ?1"
-                                                      : "SELECT count(*) FROM objets");
-        if (habitation_id) total.lier(1, *habitation_id);
+        auto total = connexion.preparer(pour_lieu ? "SELECT count(*) FROM objets WHERE habitation_id = ?1"
+                                                  : "SELECT count(*) FROM objets");
+        if (pour_lieu) total.lier(1, *pour_lieu);
         total.pas();
         objets.reserve(static_cast<std::size_t>(total.entier(0)));
     }
@@ -240,23 +242,168 @@ std::vector<Objet> lire_objets_des_regles(base::Connexion& connexion, std::strin
     return objets;
 }
 
+std::vector<Objet> lire_du_lieu(base::Connexion& connexion, std::string_view condition,
+                                std::optional<std::int64_t> habitation_id, bool reserver, LectureRegles lecture) {
+    return lire_objets_des_regles(
+        connexion, condition, [&](base::Requete& r) { if (habitation_id) r.lier(1, *habitation_id); }, reserver,
+        habitation_id, lecture);
+}
+
+// The ids of the objects others can be stored in: a change to one of them
+// may change the present container of objects that did not change.
+std::vector<std::int64_t> ids_des_contenants(base::Connexion& connexion) {
+    // Sorted here: asked in id order, SQLite would scan the whole table
+    // rather than the containers' own index.
+    auto r = connexion.preparer("SELECT id FROM objets WHERE rangement != ''");
+    std::vector<std::int64_t> ids;
+    while (r.pas()) ids.push_back(r.entier(0));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// A whole household's read kept on the connection, with what it was read from.
+struct LectureGardee {
+    struct Cle {
+        std::uint64_t reglages = 0;  // changes to the settings the read applies
+        std::int64_t version_donnees = 0;
+        std::int64_t version_schema = 0;
+        bool operator==(const Cle&) const = default;
+    };
+    Cle cle;
+    std::uint64_t modifications = 0;  // of `objets`, when read or brought up to date
+    std::shared_ptr<std::vector<Objet>> objets;
+    std::vector<std::int64_t> contenants;  // with the plans' read only
+};
+
+LectureGardee::Cle cle_de_lecture(base::Connexion& connexion) {
+    return {connexion.modifications("objets_reglages") + connexion.modifications("reglages"),
+            connexion.version_donnees(), connexion.version_schema()};
+}
+
+struct LecturesGardees {
+    LectureGardee notifications;
+    LectureGardee revues_et_plans;
+};
+
+// Past this many changed objects the whole table is read again.
+constexpr std::size_t objets_relus_max = 512;
+
+// Brings `g` up to date by reading again only the objects changed since it
+// was read; false when that cannot be done and the table must be read whole.
+bool mettre_a_jour(base::Connexion& connexion, LectureGardee& g, LectureRegles lecture) {
+    auto changes = connexion.lignes_modifiees("objets", g.modifications);
+    if (!changes) return false;
+    std::sort(changes->begin(), changes->end());
+    changes->erase(std::unique(changes->begin(), changes->end()), changes->end());
+    if (changes->size() > objets_relus_max) return false;
+    nlohmann::json liste = *changes;
+    const auto texte = liste.dump();
+    const auto dans_la_liste = " AND o.id IN (SELECT value FROM json_each(?1))";
+    if (lecture == LectureRegles::revues_et_plans) {
+        // A container that changed, or an object that now is one.
+        for (const auto id : *changes)
+            if (std::binary_search(g.contenants.begin(), g.contenants.end(), id)) return false;
+        auto r = connexion.preparer("SELECT 1 FROM objets o WHERE o.rangement != ''" + std::string(dans_la_liste));
+        r.lier(1, texte);
+        if (r.pas()) return false;
+    }
+    auto relus = lire_objets_des_regles(
+        connexion, dans_la_liste, [&](base::Requete& r) { r.lier(1, texte); },
+        false, std::nullopt, lecture);
+
+    // A list a caller still holds is left as it is.
+    if (g.objets.use_count() > 1) g.objets = std::make_shared<std::vector<Objet>>(*g.objets);
+    auto& objets = *g.objets;
+    const auto avant = [](const Objet& o, std::int64_t id) { return *o.id < id; };
+    const auto garde = [&](std::int64_t id) {
+        const auto it = std::lower_bound(objets.begin(), objets.end(), id, avant);
+        return it != objets.end() && *it->id == id ? it : objets.end();
+    };
+    // Most changes rewrite objects in place or add new ones past the last;
+    // a removal or an insertion before the end is merged in one pass.
+    bool en_place = true;
+    auto relu = relus.begin();
+    for (const auto id : *changes) {
+        const bool present = relu != relus.end() && *relu->id == id;
+        if (present) ++relu;
+        const bool deja = garde(id) != objets.end();
+        if (deja != present && (deja || (!objets.empty() && id < *objets.back().id))) en_place = false;
+    }
+    if (en_place) {
+        for (auto& o : relus) {
+            if (const auto it = garde(*o.id); it != objets.end()) *it = std::move(o);
+            else objets.push_back(std::move(o));
+        }
+    } else {
+        std::vector<Objet> fusion;
+        fusion.reserve(objets.size() + relus.size());
+        auto change = changes->begin();
+        relu = relus.begin();
+        for (auto& o : objets) {
+            while (relu != relus.end() && *relu->id < *o.id) fusion.push_back(std::move(*relu++));
+            while (change != changes->end() && *change < *o.id) ++change;
+            if (change != changes->end() && *change == *o.id) {
+                // Its state now, when it is still in service.
+                if (relu != relus.end() && *relu->id == *o.id) fusion.push_back(std::move(*relu++));
+                continue;
+            }
+            fusion.push_back(std::move(o));
+        }
+        while (relu != relus.end()) fusion.push_back(std::move(*relu++));
+        objets = std::move(fusion);
+    }
+    g.modifications = connexion.modifications("objets");
+    return true;
+}
+
+std::shared_ptr<const std::vector<Objet>> lecture_gardee(base::Connexion& connexion, LectureRegles lecture) {
+    const auto lire = [&] { return lire_du_lieu(connexion, "", std::nullopt, true, lecture); };
+    // Rows read inside a transaction may be undone with it, unseen by the counts.
+    if (connexion.en_transaction()) return std::make_shared<const std::vector<Objet>>(lire());
+    connexion.suivre_lignes("objets");
+    auto& gardees = connexion.memoire<LecturesGardees>();
+    auto& g = lecture == LectureRegles::notifications ? gardees.notifications : gardees.revues_et_plans;
+    const auto cle = cle_de_lecture(connexion);
+    if (g.objets && g.cle == cle) {
+        if (g.modifications == connexion.modifications("objets")) return g.objets;
+        // Updated, and kept only when no other connection committed meanwhile.
+        if (mettre_a_jour(connexion, g, lecture) && cle_de_lecture(connexion) == cle) return g.objets;
+    }
+    g = LectureGardee{};
+    const auto modifications = connexion.modifications("objets");
+    auto objets = std::make_shared<std::vector<Objet>>(lire());
+    auto contenants = lecture == LectureRegles::revues_et_plans ? ids_des_contenants(connexion)
+                                                                : std::vector<std::int64_t>{};
+    if (cle_de_lecture(connexion) == cle) g = LectureGardee{cle, modifications, objets, std::move(contenants)};
+    return objets;
+}
+
 }  // namespace
 
 std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::optional<std::int64_t> habitation_id) {
-    return lire_objets_des_regles(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true);
+    return lire_du_lieu(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true,
+                        LectureRegles::notifications);
 }
 
 std::vector<Objet> charger_objets_des_revues(base::Connexion& connexion, std::int64_t habitation_id) {
-    return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1", habitation_id, true, LectureRegles::revues);
+    return lire_du_lieu(connexion, " AND o.habitation_id = ?1", habitation_id, true, LectureRegles::revues);
 }
 
 std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion) {
-    return lire_objets_des_regles(connexion, "", std::nullopt, true, LectureRegles::revues_et_plans);
+    return lire_du_lieu(connexion, "", std::nullopt, true, LectureRegles::revues_et_plans);
+}
+
+std::shared_ptr<const std::vector<Objet>> objets_des_regles_gardes(base::Connexion& connexion) {
+    return lecture_gardee(connexion, LectureRegles::notifications);
+}
+
+std::shared_ptr<const std::vector<Objet>> objets_des_revues_et_plans_gardes(base::Connexion& connexion) {
+    return lecture_gardee(connexion, LectureRegles::revues_et_plans);
 }
 
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id) {
-    return lire_objets_des_regles(connexion, " AND o.habitation_id = ?1 AND o.peremption IS NOT NULL", habitation_id,
-                                  false, LectureRegles::revues);
+    return lire_du_lieu(connexion, " AND o.habitation_id = ?1 AND o.peremption IS NOT NULL", habitation_id, false,
+                        LectureRegles::revues);
 }
 
 Objet lire_objet(base::Connexion& connexion, std::int64_t id) {

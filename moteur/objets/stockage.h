@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ std::vector<Objet> charger_objets_des_revues(base::Connexion& connexion, std::in
 // The same of every place, with each object's position and present
 // container besides, which the places' plans are rebuilt from.
 std::vector<Objet> charger_objets_des_revues_et_plans(base::Connexion& connexion);
+// The two whole-household reads above, kept on the connection: a later call
+// reads again only the objects changed since (all of them when many
+// changed, when another connection committed, when the schema or the
+// objects' settings changed, or when a container changed, which may move
+// what it holds). Inside a transaction the table is read afresh and not kept.
+std::shared_ptr<const std::vector<Objet>> objets_des_regles_gardes(base::Connexion& connexion);
+std::shared_ptr<const std::vector<Objet>> objets_des_revues_et_plans_gardes(base::Connexion& connexion);
 // The reviews' read of one place's objects in service with an expiry date noted.
 std::vector<Objet> charger_objets_a_peremption(base::Connexion& connexion, std::int64_t habitation_id);
 

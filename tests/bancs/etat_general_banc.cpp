@@ -23,15 +23,19 @@ Connexion& grand_foyer() {
     return c;
 }
 
-// `froid`: nothing kept, as after a change to the objects.
-void etat_general(benchmark::State& etat, bool froid) {
+enum class Avant { rien, un_objet_change, tout_oublie };
+
+// `un_objet_change`: one object changed since the last visit;
+// `tout_oublie`: nothing kept, every fact read afresh.
+void etat_general(benchmark::State& etat, Avant avant) {
     auto& c = grand_foyer();
     const auto liste = std::optional(tarvik::bancs::sites_banc());
     const auto services = tarvik::objets::services_objets_lieu();
     tarvik::bancs::Lectures lectures(c, etat);
     std::uint64_t prioritaires = 0;
     for (auto _ : etat) {
-        tarvik::bancs::oublier_si_froid(etat, c, froid);
+        if (avant == Avant::un_objet_change) tarvik::bancs::changer_un_objet(etat, c);
+        tarvik::bancs::oublier_si_froid(etat, c, avant == Avant::tout_oublie);
         lectures.mesurer([&] {
             auto e = preparation::calculer_etat_general(c, liste, std::nullopt, std::nullopt, &services);
             prioritaires = e.prioritaires;
@@ -41,7 +45,8 @@ void etat_general(benchmark::State& etat, bool froid) {
     etat.counters["prioritaires"] = static_cast<double>(prioritaires);
     etat.counters["lectures"] = lectures.lectures();
 }
-BENCHMARK_CAPTURE(etat_general, garde, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(etat_general, froid, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(etat_general, garde, Avant::rien)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(etat_general, apres_un_objet, Avant::un_objet_change)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(etat_general, froid, Avant::tout_oublie)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,4 +59,18 @@ inline void oublier_si_froid(benchmark::State& etat, base::Connexion& c, bool fr
     etat.ResumeTiming();
 }
 
+// One object's quantity changed through the objects' writer, outside the
+// timed part: the next answer reads again what that change touched.
+inline void changer_un_objet(benchmark::State& etat, base::Connexion& c) {
+    etat.PauseTiming();
+    static bool plus = true;
+    auto r = c.preparer("SELECT id FROM objets WHERE retire_le IS NULL ORDER BY id LIMIT 1 OFFSET 1000");
+    r.pas();
+    auto o = objets::lire_objet(c, r.entier(0));
+    o.quantite += plus ? 1 : -1;
+    plus = !plus;
+    objets::ecrire_objet(c, o);
+    etat.ResumeTiming();
+}
+
 }  // namespace tarvik::bancs

@@ -24,14 +24,16 @@ Connexion& grand_foyer() {
     return c;
 }
 
-// Nothing kept: the facts are read afresh, as after a change to the objects.
-void evaluation_complete(benchmark::State& etat) {
+// Nothing kept (`evaluation_complete`): every fact is read afresh; or one
+// object changed since the last evaluation (`evaluation_apres_un_objet`).
+void evaluer(benchmark::State& etat, bool tout_oublie) {
     auto& c = grand_foyer();
     notifications::ReglagesMoteurNotifications reglages;
     tarvik::bancs::Lectures lectures(c, etat);
     std::size_t alertes = 0;
     for (auto _ : etat) {
-        tarvik::bancs::oublier_si_froid(etat, c, true);
+        if (!tout_oublie) tarvik::bancs::changer_un_objet(etat, c);
+        tarvik::bancs::oublier_si_froid(etat, c, tout_oublie);
         lectures.mesurer([&] {
             // As the board does: one review seam per evaluation.
             reglages.revue_preparation = tarvik::preparation::revues_des_lieux(
@@ -44,7 +46,10 @@ void evaluation_complete(benchmark::State& etat) {
     etat.counters["alertes"] = static_cast<double>(alertes);
     etat.counters["lectures"] = lectures.lectures();
 }
+void evaluation_complete(benchmark::State& etat) { evaluer(etat, true); }
 BENCHMARK(evaluation_complete)->Unit(benchmark::kMillisecond);
+void evaluation_apres_un_objet(benchmark::State& etat) { evaluer(etat, false); }
+BENCHMARK(evaluation_apres_un_objet)->Unit(benchmark::kMillisecond);
 
 // One acknowledgement (set, then lifted at the next turn), then the
 // evaluation: only the board's own tables changed.

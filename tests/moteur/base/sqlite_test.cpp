@@ -86,6 +86,34 @@ TEST(Sqlite, RowChangesAreCountedPerTableAndNeverGoBack) {
     EXPECT_EQ(c.memoire<int>(), 0);
 }
 
+// The followed table's changed rows: listed from the first follow on, in
+// order with repeats, a rolled-back change kept; another table's not at
+// all; past the bound, only what came after it is known.
+TEST(Sqlite, ChangedRowsOfTheFollowedTableAreListedUntilTheBound) {
+    auto c = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
+    c.executer("CREATE TABLE a (x); CREATE TABLE b (y); INSERT INTO a VALUES (1), (2);");
+    EXPECT_EQ(c.lignes_modifiees("a", 0), std::nullopt);
+    c.suivre_lignes("a");
+    const auto debut = c.modifications("a");
+    c.executer("UPDATE a SET x = 5 WHERE rowid = 2; INSERT INTO a VALUES (3); INSERT INTO b VALUES (1);"
+               "BEGIN; UPDATE a SET x = 0 WHERE rowid = 1; ROLLBACK; DELETE FROM a WHERE rowid = 2;");
+    EXPECT_EQ(c.lignes_modifiees("a", debut), (std::vector<std::int64_t>{2, 3, 1, 2}));
+    EXPECT_EQ(c.lignes_modifiees("a", debut + 2), (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(c.lignes_modifiees("a", debut - 1), std::nullopt);  // before the follow
+    EXPECT_EQ(c.lignes_modifiees("b", 0), std::nullopt);
+    c.suivre_lignes("a");  // following again loses nothing
+    EXPECT_EQ(c.lignes_modifiees("a", debut)->size(), 4u);
+
+    c.executer("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+               " INSERT INTO a SELECT i FROM n");
+    const auto fin = c.modifications("a");
+    EXPECT_EQ(c.lignes_modifiees("a", debut), std::nullopt);
+    const auto depuis_peu = c.lignes_modifiees("a", fin - 3);
+    ASSERT_TRUE(depuis_peu.has_value());
+    EXPECT_EQ(depuis_peu->size(), 3u);
+    EXPECT_EQ(c.lignes_modifiees("a", fin), std::vector<std::int64_t>{});
+}
+
 namespace {
 
 Connexion ouvrir_fichier(const fs::path& chemin) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <regex>
 
 #include "moteur/foyer/reglages.h"
@@ -322,6 +324,80 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
         EXPECT_EQ(en_json(charger_objets_a_peremption(c_, lieu)), en_json(perissables)) << lieu;
     }
     EXPECT_EQ(a_peremption, 1u);
+}
+
+// The kept whole-household reads answer, after each kind of change, what
+// reading the table afresh answers: in place, added at the end, removed,
+// put back in the middle, deleted, moved with a container, a container
+// removed, undone, many changes at once, settings and territory.
+TEST_F(Stockage, TheKeptReadsFollowEveryChangeAsAFreshReadWould) {
+    const auto caisse = nouveau("caisse-rangement");
+    const auto lampe = nouveau("lampe-torche", caisse);
+    std::vector<std::int64_t> ids;
+    for (const char* genre : {"eau", "riz", "radio", "refrigerateur", "conserve-legumes"})
+        ids.push_back(FoyerAvecLieux::nouveau(genre, [](Objet& o) { o.acquis_le = "2024-06-01"; }));
+    FoyerAvecLieux::nouveau("eau", [&](Objet& o) { o.habitation_id = chalet_; o.piece_uid = cave_chalet_; });
+    const auto quantite = [&](std::int64_t id, double q) {
+        auto o = lire_objet(c_, id);
+        o.quantite = q;
+        ecrire_objet(c_, o);
+    };
+    const auto verifier = [&](const std::string& apres) {
+        EXPECT_EQ(*objets_des_regles_gardes(c_), charger_objets_des_regles(c_)) << apres;
+        EXPECT_EQ(*objets_des_revues_et_plans_gardes(c_), charger_objets_des_revues_et_plans(c_)) << apres;
+    };
+    verifier("the first read");
+    const std::vector<std::pair<std::string, std::function<void()>>> changements = {
+        {"a quantity", [&] { quantite(ids[1], 7); }},
+        {"an object added", [&] { ids.push_back(nouveau("sac-couchage")); }},
+        {"one removed", [&] { retirer(ids[2], true); }},
+        {"put back", [&] { retirer(ids[2], false); }},
+        {"one deleted", [&] { c_.executer("DELETE FROM objets WHERE id = " + std::to_string(ids[0])); }},
+        {"a container moved", [&] {
+             auto o = lire_objet(c_, caisse);
+             o.piece_uid = cave_;
+             ecrire_objet(c_, o);
+         }},
+        {"a container removed", [&] { retirer(caisse, true); }},
+        {"a change undone", [&] {
+             base::Transaction t(c_);
+             quantite(ids[3], 40);
+             retirer(lampe, true);
+         }},
+        {"many at once", [&] {
+             base::Transaction t(c_);
+             for (int i = 0; i < 5000; ++i) quantite(ids[4], i);
+             t.valider();
+         }},
+        {"a setting", [&] {
+             c_.executer("INSERT INTO objets_reglages(genre, format, kcal, volume_l) VALUES ('riz', '', 3600, 2)");
+         }},
+        {"the territory", [&] { foyer::ecrire_reglage(c_, "territoire", "us"); }},
+        {"a place deleted", [&] { c_.executer("DELETE FROM habitations WHERE id = " + std::to_string(chalet_)); }},
+    };
+    for (const auto& [nom, changer] : changements) {
+        changer();
+        verifier(nom);
+    }
+
+    // A change to one object updates the kept list where it is, unless a
+    // caller still holds it: that one stays as it was read.
+    const std::weak_ptr<const std::vector<Objet>> vue = objets_des_regles_gardes(c_);
+    quantite(ids[1], 8);
+    const auto apres = objets_des_regles_gardes(c_);
+    EXPECT_EQ(apres, vue.lock());
+    const auto& tenue = apres;
+    const auto copie = *tenue;
+    quantite(ids[1], 9);
+    EXPECT_EQ(*tenue, copie);
+    verifier("a held list");
+    // Read inside a transaction that is then undone: nothing of it is kept.
+    {
+        base::Transaction t(c_);
+        quantite(ids[1], 10);
+        verifier("inside a transaction");
+    }
+    verifier("after it");
 }
 
 TEST_F(Stockage, QuantitiesSpreadInIdOrder) {
