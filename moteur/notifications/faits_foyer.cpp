@@ -56,7 +56,7 @@ AutonomieFoyer calculer_autonomie_foyer(foyer::Territoire territoire, const std:
 
 namespace {
 
-// `objets_lus`: the household's objects as `charger_objets_des_regles` gives
+// `objets_lus`: the household's objects as `objets_des_regles_gardes` gives
 // them, when the caller already read them.
 FaitsFoyer lire_faits(base::Connexion& connexion, const std::vector<foyer::Habitation>& habitations,
                       std::vector<foyer::Membre> membres, const Horloge& horloge, ObjetsDesFaits lus,

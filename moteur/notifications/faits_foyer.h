@@ -56,11 +56,12 @@ struct FaitsFoyer {
     AutonomieFoyer autonomie;
     std::vector<EcheanceFoyer> echeances;  // due within 30 days, past ones included
     // Every object in service with what the rules read of it
-    // (`charger_objets_des_regles`: notes, brand, photo and the like stay
+    // (`objets_des_regles_gardes`: notes, brand, photo and the like stay
     // empty), when the caller loaded them all; else each place's review
     // reads its own. Facts whose places' plans were rebuilt from them
-    // (`charger_objets_des_revues_et_plans`) serve the reviews only and lack
-    // the upkeep and warranty fields.
+    // (`objets_des_revues_et_plans_gardes`) serve the reviews only and lack
+    // the upkeep and warranty fields. The list may be shared with the
+    // connection's kept read, which is never changed while held.
     std::shared_ptr<const std::vector<objets::Objet>> objets;
     // Every place as `charger_habitations` read it, when the caller did; else
     // each review reads its own.

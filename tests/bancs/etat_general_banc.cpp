@@ -33,6 +33,9 @@ void etat_general(benchmark::State& etat, Avant avant) {
     const auto services = tarvik::objets::services_objets_lieu();
     tarvik::bancs::Lectures lectures(c, etat);
     std::uint64_t prioritaires = 0;
+    // The last visit, which the one after a change follows.
+    if (avant == Avant::un_objet_change)
+        benchmark::DoNotOptimize(preparation::calculer_etat_general(c, liste, std::nullopt, std::nullopt, &services));
     for (auto _ : etat) {
         if (avant == Avant::un_objet_change) tarvik::bancs::changer_un_objet(etat, c);
         tarvik::bancs::oublier_si_froid(etat, c, avant == Avant::tout_oublie);

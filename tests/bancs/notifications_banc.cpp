@@ -31,13 +31,21 @@ void evaluer(benchmark::State& etat, bool tout_oublie) {
     notifications::ReglagesMoteurNotifications reglages;
     tarvik::bancs::Lectures lectures(c, etat);
     std::size_t alertes = 0;
+    const auto seam = [] {
+        return tarvik::preparation::revues_des_lieux(std::nullopt, std::nullopt, std::nullopt, nullptr,
+                                                     tarvik::horloge_systeme());
+    };
+    // The last evaluation, which the one after a change follows.
+    if (!tout_oublie) {
+        reglages.revue_preparation = seam();
+        benchmark::DoNotOptimize(notifications::calculer_notifications(c, reglages));
+    }
     for (auto _ : etat) {
         if (!tout_oublie) tarvik::bancs::changer_un_objet(etat, c);
         tarvik::bancs::oublier_si_froid(etat, c, tout_oublie);
         lectures.mesurer([&] {
             // As the board does: one review seam per evaluation.
-            reglages.revue_preparation = tarvik::preparation::revues_des_lieux(
-                std::nullopt, std::nullopt, std::nullopt, nullptr, tarvik::horloge_systeme());
+            reglages.revue_preparation = seam();
             auto resultat = notifications::calculer_notifications(c, reglages);
             alertes = resultat.alertes.size();
             benchmark::DoNotOptimize(resultat);
