@@ -171,14 +171,14 @@ Personnes personnes_du_foyer(const std::vector<foyer::Membre>& membres) {
     return p;
 }
 
-// The kinds the household holds a positive quantity of, from every source.
-// Only whether a kind is held matters, so no totals are kept; the views
-// point into the objects, the articles or the catalogue.
+// The kinds the household holds a positive quantity of, from every source
+// (each source skips what it holds none of, NaN included). Only whether a
+// kind is held matters, so no totals are kept; the views point into the
+// objects, the articles or the catalogue.
 class Detenus {
 public:
-    void noter(std::optional<std::string_view> genre, double quantite) {
-        // Written so that NaN fails the test as well.
-        if (genre && quantite > 0) genres_.insert(*genre);
+    void noter(std::optional<std::string_view> genre) {
+        if (genre) genres_.insert(*genre);
     }
     bool contient(std::string_view genre) const { return genres_.contains(genre); }
 
@@ -191,7 +191,7 @@ Detenus disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>
     Detenus detenus;
     for (const auto& o : objets_en_service) {
         if (!(o.quantite > 0)) continue;
-        detenus.noter(o.genre == "libre" ? genre_du_nom(o.nom) : std::optional<std::string_view>(o.genre), o.quantite);
+        detenus.noter(o.genre == "libre" ? genre_du_nom(o.nom) : std::optional<std::string_view>(o.genre));
     }
     // Each member's full bag, from one read of every item.
     const auto articles_sac = foyer::lire_articles_sac(connexion);
@@ -199,9 +199,9 @@ Detenus disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>
         if (!m.id) continue;
         const auto present = [&](const foyer::ArticleDuSac& a) { return a.membre_id == *m.id && !a.leger && a.present; };
         if (std::none_of(articles_sac.begin(), articles_sac.end(), present)) continue;
-        detenus.noter("sacs", 1);
+        detenus.noter("sacs");
         for (const auto& a : articles_sac)
-            if (present(a) && a.quantite > 0) detenus.noter(genre_du_nom(a.nom, a.litres.has_value()), a.quantite);
+            if (present(a) && a.quantite > 0) detenus.noter(genre_du_nom(a.nom, a.litres.has_value()));
     }
     for (const auto& a : articles) {
         if (!(a.quantite > 0)) continue;
@@ -212,7 +212,7 @@ Detenus disponibles(base::Connexion& connexion, const std::vector<foyer::Membre>
             genre = genre_du_nom(a.nom, a.litres_par_unite.has_value());
         if (!genre && a.categorie == "medicaments") genre = "medicaments";
         if (!genre && a.categorie == "nourriture") genre = "conserves";
-        detenus.noter(genre, a.quantite);
+        detenus.noter(genre);
     }
     return detenus;
 }

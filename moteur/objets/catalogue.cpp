@@ -650,13 +650,6 @@ std::vector<EntreeCatalogue> entrees_catalogue() {
     return sortie;
 }
 
-void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::optional<std::string>& genre,
-                            double quantite) {
-    // Written so that NaN fails the test as well.
-    if (!genre || !(quantite > 0)) return;
-    totaux[*genre] += quantite;
-}
-
 namespace {
 
 std::optional<std::string_view> calculer_categorie(std::string_view genre) {

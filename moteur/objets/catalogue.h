@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,11 +142,6 @@ struct EntreeCatalogue {
 
 // One entry per catalogue row, in catalogue order.
 std::vector<EntreeCatalogue> entrees_catalogue();
-
-// Adds a positive quantity to the kind's running total; NaN, zero, negative
-// quantities and an absent kind change nothing.
-void cumuler_quantite_genre(std::map<std::string, double>& totaux, const std::optional<std::string>& genre,
-                            double quantite);
 
 // "eau", "nourriture", "medicaments", "hygiene" or "energie", or none.
 std::optional<std::string_view> categorie_du_genre(std::string_view genre);

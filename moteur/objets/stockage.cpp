@@ -380,9 +380,8 @@ std::shared_ptr<const std::vector<Objet>> lecture_gardee(base::Connexion& connex
 
 }  // namespace
 
-std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion, std::optional<std::int64_t> habitation_id) {
-    return lire_du_lieu(connexion, habitation_id ? " AND o.habitation_id = ?1" : "", habitation_id, true,
-                        LectureRegles::notifications);
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion) {
+    return lire_du_lieu(connexion, "", std::nullopt, true, LectureRegles::notifications);
 }
 
 std::vector<Objet> charger_objets_des_revues(base::Connexion& connexion, std::int64_t habitation_id) {

@@ -31,9 +31,8 @@ std::vector<Objet> charger_objets(base::Connexion& connexion, std::optional<std:
 // rules derive from them (estimated expiry, warranty end, expected volume and
 // energy). The other fields stay empty: about half the columns, the photo,
 // the container and the derived dates only lists show (next upkeep,
-// replacement). One place's only when given.
-std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion,
-                                             std::optional<std::int64_t> habitation_id = std::nullopt);
+// replacement).
+std::vector<Objet> charger_objets_des_regles(base::Connexion& connexion);
 // One place's objects in service with what the places' reviews and the
 // equipment review read: the same but for what only the notification rules
 // read (the in-service and upkeep dates, the upkeep interval, the purchase

@@ -110,13 +110,16 @@ bool correspondance_generale(std::string_view texte, std::initializer_list<std::
     return false;
 }
 
+bool correspondance(std::string_view texte, const Motifs& motifs) {
+    if (motifs.mots_seuls)
+        if (const auto ascii = correspondance_ascii(texte, motifs)) return *ascii;
+    return correspondance_generale(texte, motifs.liste);
+}
+
 }  // namespace
 
 bool correspond_aux_mots(std::string_view texte, std::initializer_list<std::string_view> motifs) {
-    const Motifs liste(motifs);
-    if (liste.mots_seuls)
-        if (const auto ascii = correspondance_ascii(texte, liste)) return *ascii;
-    return correspondance_generale(texte, motifs);
+    return correspondance(texte, Motifs(motifs));
 }
 
 std::int64_t ressources_aux_mots(const std::vector<calculs::Ressource>& ressources, bool emplacement,
@@ -126,13 +129,10 @@ std::int64_t ressources_aux_mots(const std::vector<calculs::Ressource>& ressourc
     // Storage places repeat from article to article: each is matched once.
     std::map<std::string_view, bool> places;
     const auto correspond = [&](std::string_view texte) {
-        if (liste.mots_seuls)
-            if (const auto ascii = correspondance_ascii(texte, liste)) return *ascii;
-        if (!emplacement) return correspondance_generale(texte, motifs);
-        if (const auto it = places.find(texte); it != places.end()) return it->second;
-        const bool oui = correspondance_generale(texte, motifs);
-        places.emplace(texte, oui);
-        return oui;
+        if (!emplacement) return correspondance(texte, liste);
+        const auto [place, nouvelle] = places.try_emplace(texte, false);
+        if (nouvelle) place->second = correspondance(texte, liste);
+        return place->second;
     };
     const auto compter = [&] {
         std::int64_t n = 0;

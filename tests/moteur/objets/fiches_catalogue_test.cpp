@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -272,15 +271,6 @@ TEST(PredicatsCatalogue, TheListingJoinsEachRowWithItsSheet) {
     const auto passeport = entree("passeport");
     EXPECT_FALSE(passeport.achete);
     EXPECT_FALSE(passeport.rallonge);
-}
-
-TEST(PredicatsCatalogue, QuantitiesAddUpPerKind) {
-    std::map<std::string, double> totaux;
-    cumuler_quantite_genre(totaux, "piles", 2);
-    cumuler_quantite_genre(totaux, "piles", 3);
-    for (double rien : {0.0, -1.0, std::nan("")}) cumuler_quantite_genre(totaux, "eau", rien);
-    cumuler_quantite_genre(totaux, std::nullopt, 4);
-    EXPECT_EQ(totaux, (std::map<std::string, double>{{"piles", 5.0}}));
 }
 
 }  // namespace

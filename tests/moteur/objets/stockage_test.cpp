@@ -297,9 +297,8 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
     ASSERT_EQ(lus.size(), 5u);
     for (std::size_t i = 0; i < lus.size(); ++i) EXPECT_EQ(objet_en_json(lus[i]), objet_en_json(attendus[i])) << i;
 
-    // One place's, for the rules and for the reviews, and one place's with
-    // an expiry date for the reviews: the same objects, read alike, as the
-    // whole reads hold of them.
+    // One place's for the reviews, and one place's with an expiry date: the
+    // same objects, read alike, as the whole reads hold of them.
     const auto en_json = [](const std::vector<Objet>& liste) {
         auto j = nlohmann::ordered_json::array();
         for (const auto& o : liste) j.push_back(objet_en_json(o));
@@ -307,10 +306,9 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
     };
     std::size_t a_peremption = 0;
     for (const auto lieu : {maison_, chalet_}) {
-        std::vector<Objet> du_lieu, pour_les_revues, perissables;
+        std::vector<Objet> pour_les_revues, perissables;
         for (std::size_t i = 0; i < lus.size(); ++i)
             if (lus[i].habitation_id == lieu) {
-                du_lieu.push_back(lus[i]);
                 auto o = des_revues[i];
                 o.x.reset();
                 o.y.reset();
@@ -319,7 +317,6 @@ TEST_F(Stockage, TheRulesReadMatchesTheFullReadButTheFieldsItLeaves) {
                 if (o.peremption) perissables.push_back(o);
             }
         a_peremption += perissables.size();
-        EXPECT_EQ(en_json(charger_objets_des_regles(c_, lieu)), en_json(du_lieu)) << lieu;
         EXPECT_EQ(en_json(charger_objets_des_revues(c_, lieu)), en_json(pour_les_revues)) << lieu;
         EXPECT_EQ(en_json(charger_objets_a_peremption(c_, lieu)), en_json(perissables)) << lieu;
     }
