@@ -23,4 +23,6 @@ function(tarvik_embarquer cible)
     COMMENT "Embedding ${E_FONCTION}"
     VERBATIM)
   target_sources(${cible} PRIVATE "${sortie}")
+  # Each generated file names its arrays alike: never two in one unity batch.
+  set_source_files_properties("${sortie}" TARGET_DIRECTORY ${cible} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -3,11 +3,27 @@
 
 find_program(TARVIK_CCACHE ccache)
 if(TARVIK_CCACHE)
-  # Precompiled headers only hit the cache with these sloppiness settings.
-  set(lanceur env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TARVIK_CCACHE})
+  # Paths under the tree are hashed relative to it and the compile folder is
+  # not hashed, so a clone in another folder (CI's) finds what this one
+  # built. Precompiled headers only hit with these sloppiness settings. The
+  # two sanitizer builds fill more than ccache's default 5 GB.
+  if(DEFINED ENV{CCACHE_MAXSIZE})
+    set(taille_cache "$ENV{CCACHE_MAXSIZE}")
+  else()
+    set(taille_cache 20G)
+  endif()
+  set(lanceur env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true CCACHE_MAXSIZE=${taille_cache}
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${TARVIK_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${lanceur})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lanceur})
 endif()
+# mold links the large test programs in seconds where ld takes tens of them.
+find_program(TARVIK_MOLD mold)
+if(TARVIK_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+# Debug information and __FILE__ name the tree as ".", whichever folder holds it.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
 if(TARVIK_FUZZ)
   # libFuzzer's coverage hooks everywhere; its main only in the fuzz targets.
@@ -29,4 +45,17 @@ function(tarvik_regles cible)
     # (its known false positives); they stay warnings in optimised builds.
     $<$<AND:$<NOT:$<CONFIG:Debug>>,$<CXX_COMPILER_ID:GNU>>:-Wno-error=array-bounds -Wno-error=restrict -Wno-error=stringop-overflow
       -Wno-error=maybe-uninitialized>)
+endfunction()
+
+# tarvik_unite(<target> [HORS <file>...]): compiles the target's files eight
+# to a unit, which parses the heavy headers and instantiates their templates
+# once per unit instead of once per file. The files listed under HORS stay on
+# their own: each defines, in an anonymous namespace or with a file-scope
+# using-directive, a name that another file of the target defines too.
+function(tarvik_unite cible)
+  cmake_parse_arguments(U "" "" "HORS" ${ARGN})
+  set_target_properties(${cible} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  if(U_HORS)
+    set_source_files_properties(${U_HORS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()

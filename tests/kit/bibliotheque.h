@@ -13,6 +13,7 @@
 #include "moteur/commun/fichiers.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::test {
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 inline constexpr const char* shell_sqlite3 = "/usr/bin/sqlite3";
 
 inline std::string sql_fixture(const std::string& nom) {
-    const auto octets = lire_fichier(fs::path(TARVIK_DONNEES_TEST) / "bibliotheque" / nom);
+    const auto octets = lire_fichier(fs::path(tarvik::test::donnees_test()) / "bibliotheque" / nom);
     return std::string(octets.begin(), octets.end());
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/kit/bibliotheque.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -24,7 +25,7 @@ struct Sortie {
 };
 
 Sortie executer(const fs::path& racine, const std::string& commandes, const fs::path& erreurs) {
-    const std::string ligne = std::string(TARVIK_COMMANDE) + " --racine " + tarvik::test::guillemets(racine.string()) +
+    const std::string ligne = tarvik::test::programme_commande() + " --racine " + tarvik::test::guillemets(racine.string()) +
                               " " + commandes + " 2>" + tarvik::test::guillemets(erreurs.string());
     Sortie s;
     std::unique_ptr<FILE, int (*)(FILE*)> flux(::popen(ligne.c_str(), "r"), ::pclose);

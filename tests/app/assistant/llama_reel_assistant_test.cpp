@@ -15,6 +15,7 @@
 #include "moteur/assistant/verifications_reponse.h"
 #include "tests/kit/bibliotheque.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -30,7 +31,7 @@ TEST(PortsFixesLlamaReel, AFrenchAndAnEnglishQuestionGoTheWholeWay) {
     }
     tarvik::test::DossierTemporaire dossier;
     const fs::path donnees = dossier.chemin();
-    const fs::path script = fs::path(TARVIK_DONNEES_TEST).parent_path().parent_path() / "scripts/modeles-llama-essai";
+    const fs::path script = fs::path(tarvik::test::donnees_test()).parent_path().parent_path() / "scripts/modeles-llama-essai";
     const std::string sortie = tarvik::test::sortie_commande(script.string() + " " +
                                                              (tarvik::test::dossier_llama() / "source").string() + " " +
                                                              (donnees / "essai").string() + " 2>&1");

@@ -15,6 +15,7 @@
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/horloge_sql.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -106,7 +107,7 @@ TEST_F(ExportCarnet, MatchesTheFilesDateWroteUnderEachZoneAndLanguage) {
         regler_langue_interface(c.langue);
         const auto chemin = exporter();
         EXPECT_EQ(chemin, dossier / "exports" / c.nom);
-        EXPECT_EQ(lire(chemin), lire(fs::path(TARVIK_DONNEES_TEST) / "carnet" / c.attendu)) << c.attendu;
+        EXPECT_EQ(lire(chemin), lire(fs::path(tarvik::test::donnees_test()) / "carnet" / c.attendu)) << c.attendu;
     }
 }
 

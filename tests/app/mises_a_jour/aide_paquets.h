@@ -14,12 +14,13 @@
 
 #include "app/mises_a_jour/paquet.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app::test {
 
 namespace fs = std::filesystem;
 
-inline fs::path cle_essai() { return fs::path(TARVIK_DONNEES_TEST) / "paquets/editeur-essai.pem"; }
+inline fs::path cle_essai() { return fs::path(tarvik::test::donnees_test()) / "paquets/editeur-essai.pem"; }
 
 // The public half of the test key (the build's TARVIK_CLE_EDITEUR in the tests preset).
 inline constexpr const char* cle_publique_essai = "c733c619d22b77ba2273c44affed47ecbc9cf55e5b1befd81bd6fb99b4c551c2";

@@ -15,6 +15,7 @@
 #include "app/plateforme/trousseau_memoire.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Sortie {
 
 // Runs the tool with the given arguments (already shell-quoted) and reads its standard output.
 Sortie executer(const std::string& arguments) {
-    const std::string ligne = std::string(TARVIK_COMMANDE) + " " + arguments + " 2>/dev/null";
+    const std::string ligne = tarvik::test::programme_commande() + " " + arguments + " 2>/dev/null";
     FILE* flux = ::popen(ligne.c_str(), "r");
     Sortie s{-1, {}};
     if (!flux) return s;

@@ -10,6 +10,7 @@
 #include "app/plateforme/contexte.h"
 #include "moteur/commun/motifs.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -29,7 +30,7 @@ std::string entete(const ReponseSchema& r, std::string_view nom) {
 }
 
 // The interface's production build, as the build embedded it.
-const std::filesystem::path ui = TARVIK_UI_CONSTRUITE;
+const std::filesystem::path ui = tarvik::test::interface_construite();
 
 std::string corps(const ReponseSchema& r) {
     const auto& octets = std::get<Octets>(r.corps);
@@ -91,7 +92,7 @@ TEST(Interface, EachPageBehindTheLockIsAChunkOfItsOwn) {
     for (const auto& f : std::filesystem::directory_iterator(ui / "assets"))
         chunks.push_back(f.path().filename().string());
     int pages = 0;
-    for (const auto& f : std::filesystem::directory_iterator(TARVIK_UI_PAGES)) {
+    for (const auto& f : std::filesystem::directory_iterator(tarvik::test::pages_interface())) {
         const std::string nom = f.path().stem().string();
         if (f.path().extension() != ".svelte" || nom == "PremierDemarrage" || nom == "Deverrouillage") continue;
         ++pages;

@@ -13,6 +13,7 @@
 #include "moteur/preparation/verifications_points.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -24,13 +25,13 @@ using nlohmann::json;
 // tests/donnees/preparation/analyse; TARVIK_REECRIRE_ATTENDUS=1 rewrites the
 // files from the answers (to be read before they are committed).
 std::string attendu(const std::string& nom) {
-    std::ifstream f(std::string(TARVIK_DONNEES_TEST) + "/preparation/analyse/" + nom);
+    std::ifstream f(tarvik::test::donnees_test() + "/preparation/analyse/" + nom);
     std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     while (!texte.empty() && texte.back() == '\n') texte.pop_back();
     return texte;
 }
 void reecrire(const std::string& nom, const std::string& texte) {
-    std::ofstream(std::string(TARVIK_DONNEES_TEST) + "/preparation/analyse/" + nom) << texte << "\n";
+    std::ofstream(tarvik::test::donnees_test() + "/preparation/analyse/" + nom) << texte << "\n";
 }
 
 json nucleaire(const char* nom, double lon, double lat, std::optional<double> rayon_m, bool iode) {

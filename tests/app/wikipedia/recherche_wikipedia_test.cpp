@@ -7,6 +7,7 @@
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::app {
 namespace {
@@ -18,7 +19,7 @@ class RechercheWikipedia : public ::testing::Test {
 protected:
     RechercheWikipedia() {
         banc.etats.enregistrer(etat);
-        const auto script = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia/ecrire_titres_libzim.py";
+        const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/ecrire_titres_libzim.py";
         const auto s = tarvik::test::lancer(std::string(tarvik::test::python_systeme) + " " +
                                             tarvik::test::guillemets(script.string()) + " " +
                                             tarvik::test::guillemets((dossier / "wikipedia").string()) + " 0 2>&1");

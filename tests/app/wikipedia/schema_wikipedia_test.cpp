@@ -8,6 +8,7 @@
 #include "moteur/commun/fichiers.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class SchemaWikipedia : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         racine = new tarvik::test::DossierTemporaire;
-        const auto script = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia/fabrique_articles.py";
+        const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/fabrique_articles.py";
         const auto r = tarvik::test::lancer(std::string(tarvik::test::python_systeme) + " " +
                                             guillemets(script.string()) + " " +
                                             guillemets((*racine / "donnees/wikipedia").string()) + " 2>&1");
@@ -33,7 +34,7 @@ protected:
     };
     // One tool run asking every address in turn.
     static std::vector<Reponse> demander(const std::vector<std::string>& adresses) {
-        std::string ligne = std::string(TARVIK_COMMANDE) + " --racine " + guillemets(racine->chemin().string());
+        std::string ligne = tarvik::test::programme_commande() + " --racine " + guillemets(racine->chemin().string());
         for (std::size_t i = 0; i < adresses.size(); ++i)
             ligne += " --sortie " + guillemets((*racine / ("corps-" + std::to_string(i))).string()) + " --schema " +
                      guillemets(adresses[i]);
@@ -112,7 +113,7 @@ TEST_F(SchemaWikipedia, PagesScriptsEtAdressesInvalidesRepondent404) {
 
 // The command's answer keeps its keys in order; a refusal is its sentence.
 TEST_F(SchemaWikipedia, LaCommandeArticleRepondSesQuatreCles) {
-    const std::string r = std::string(TARVIK_COMMANDE) + " --racine " + guillemets(racine->chemin().string());
+    const std::string r = tarvik::test::programme_commande() + " --racine " + guillemets(racine->chemin().string());
     const auto lutece = tarvik::test::lancer(
         r + R"( article_wikipedia '{"fichier":"moderne.zim","chemin":"Lutece"}' 2>/dev/null)");
     ASSERT_EQ(lutece.code, 0) << lutece.texte;

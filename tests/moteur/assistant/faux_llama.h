@@ -22,6 +22,7 @@
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/ports.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::test {
 
@@ -100,7 +101,7 @@ inline void attendre_fin_enfant(pid_t pid) {
 class FauxLlama {
 public:
     FauxLlama()
-        : programme_("PELMUN_LLAMA_SERVER", TARVIK_FAUX_LLAMA),
+        : programme_("PELMUN_LLAMA_SERVER", tarvik::test::programme_faux_llama()),
           enregistrement_("FAKE_LLAMA_RECORD", (dossier / "record.jsonl").string()),
           scenario_("FAKE_LLAMA_SCENARIO", (dossier / "scenario.json").string()),
           modele(dossier.ecrire("modeles/modele.gguf", "GGUF")) {}

@@ -14,6 +14,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::assistant {
 namespace {
@@ -31,7 +32,7 @@ protected:
             return;
         }
         dossier_ = new test::DossierTemporaire();
-        const std::string ecrire = std::string(TARVIK_SCRIPTS "/modeles-llama-essai ") + (dossier_llama() / "source").string() +
+        const std::string ecrire = (tarvik::test::dossier_scripts() + "/modeles-llama-essai ") + (dossier_llama() / "source").string() +
                                    " " + (dossier_->chemin() / "modeles").string() + " 2>&1";
         const std::string sortie = test::sortie_commande(ecrire);
         if (!fs::exists(dossier_->chemin() / "modeles/reclassement.gguf")) {

@@ -14,6 +14,7 @@
 #include "moteur/commun/erreur.h"
 #include "tests/kit/bibliotheque.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::assistant {
 namespace {
@@ -260,7 +261,7 @@ TEST_F(ProductionReponse, TheSimpleSearchOfALightTierSkipsRewriteRerankAndWikipe
 TEST_F(ProductionReponse, WikipediaIsSearchedOnlyWhenTheBestLibraryRerankIsBelowZero) {
     test::DossierTemporaire sources;
     const auto lignes = test::lignes_libzim(
-        fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia/ecrire_passages_libzim.py", sources.chemin());
+        fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/ecrire_passages_libzim.py", sources.chemin());
     ASSERT_FALSE(lignes.empty());
     const auto archives = wikipedia::wikipedias_disponibles({sources / "wikipedia_fr_essai_2024-03.zim"},
                                                             sources / "index");

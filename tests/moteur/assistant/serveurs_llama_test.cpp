@@ -12,6 +12,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/pid.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::assistant {
 namespace {
@@ -136,7 +137,7 @@ TEST(ServeursLlama, ModeleOuProgrammeManquants) {
     {
         // Unset: the bare name, found on PATH.
         test::VariableTemporaire programme("PELMUN_LLAMA_SERVER", std::nullopt);
-        test::VariableTemporaire chemin("PATH", fs::path(TARVIK_FAUX_LLAMA).parent_path().string());
+        test::VariableTemporaire chemin("PATH", fs::path(tarvik::test::programme_faux_llama()).parent_path().string());
         auto serveur = lancer_llama_server(faux.modele, port_libre(), ModeServeur::Vecteurs, {}, faux.journal());
         EXPECT_EQ(faux.enregistrements().back()["argv"][0], "llama-server");
     }

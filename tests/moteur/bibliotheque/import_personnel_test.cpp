@@ -16,6 +16,7 @@
 #include "tests/kit/outils_externes.h"
 #include "tests/kit/ports.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::bibliotheque {
 namespace {
@@ -296,7 +297,7 @@ TEST_F(Import, TheRealServersVectorsAreStoredAsCurlReadsThem) {
         GTEST_SKIP() << "no llama-server build at " << programme << " (run scripts/llama-server)";
     }
     const auto modeles = faux.dossier / "modeles-essai";
-    const auto ecrit = test::sortie_commande(std::string(TARVIK_SCRIPTS "/modeles-llama-essai ") +
+    const auto ecrit = test::sortie_commande((tarvik::test::dossier_scripts() + "/modeles-llama-essai ") +
                                              test::guillemets((test::dossier_llama() / "source").string()) + " " +
                                              test::guillemets(modeles.string()) + " 2>&1");
     ASSERT_TRUE(fs::exists(modeles / "vecteurs.gguf")) << ecrit;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/kit/kit.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::ressources {
 std::span<const Ressource> ressources_test();
@@ -19,7 +20,7 @@ TEST(Ressources, EmbeddedFilesAreByteExactSortedAndZeroTerminated) {
     ASSERT_EQ(ensemble.size(), 2u);
     EXPECT_TRUE(std::is_sorted(ensemble.begin(), ensemble.end(),
                                [](const Ressource& a, const Ressource& b) { return a.nom < b.nom; }));
-    const std::filesystem::path base = std::filesystem::path(TARVIK_DONNEES_TEST) / "embarques";
+    const std::filesystem::path base = std::filesystem::path(tarvik::test::donnees_test()) / "embarques";
     for (const char* nom : {"accents.txt", "sous/binaire.bin"}) {
         const Ressource* r = trouver_ressource(ensemble, nom);
         ASSERT_NE(r, nullptr) << nom;

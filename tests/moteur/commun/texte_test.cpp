@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include "tests/kit/chemins.h"
 
 namespace tarvik {
 namespace {
@@ -69,7 +70,7 @@ TEST(ReplierAccents, FoldsTheKeywordLettersAndLeavesOnlyWordsAndSingleSpaces) {
 // The pages fold what is typed in a search box the same way (ui/src/lib/
 // texte.ts, checked against the same cases by tests/ui/plis_test.mjs).
 TEST(ReplierAccents, FoldsTheCasesTheInterfaceFoldsAlike) {
-    std::ifstream f(TARVIK_DONNEES_TEST "/texte/plis.json");
+    std::ifstream f(tarvik::test::donnees_test() + "/texte/plis.json");
     ASSERT_TRUE(f) << "tests/donnees/texte/plis.json";
     const auto cas = nlohmann::json::parse(f);
     ASSERT_GT(cas.size(), 10u);

@@ -5,12 +5,13 @@
 
 #include "moteur/commun/texte.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::doses {
 namespace {
 
 
-const std::string dossier_tables = std::string(TARVIK_SCRIPTS) + "/../sources/medicaments/";
+const std::string dossier_tables = tarvik::test::dossier_scripts() + "/../sources/medicaments/";
 
 std::vector<std::string> noms_de(const Correspondance& c) {
     std::vector<std::string> noms;

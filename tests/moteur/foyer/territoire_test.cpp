@@ -7,6 +7,7 @@
 
 #include "moteur/foyer/ouverture.h"
 #include "tests/moteur/foyer/aide_foyer.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::foyer {
 namespace {
@@ -165,7 +166,7 @@ namespace tarvik::foyer {
 namespace {
 
 std::string fichier_de_test(const std::string& relatif) {
-    std::ifstream f(std::string(TARVIK_DONNEES_TEST) + "/" + relatif);
+    std::ifstream f(tarvik::test::donnees_test() + "/" + relatif);
     std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     while (!texte.empty() && texte.back() == '\n') texte.pop_back();
     return texte;

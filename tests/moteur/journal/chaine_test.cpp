@@ -7,6 +7,7 @@
 #include "moteur/journal/journal.h"
 #include "tests/kit/outils_externes.h"
 #include "tests/moteur/foyer/aide_foyer.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::journal {
 namespace {
@@ -74,7 +75,7 @@ protected:
     // Runs the independent recomputation; returns its exit code and lines.
     tarvik::test::Sortie recalculer() {
         return tarvik::test::lancer(std::string(tarvik::test::python_systeme) + " " +
-                                    tarvik::test::guillemets(std::string(TARVIK_DONNEES_TEST) +
+                                    tarvik::test::guillemets(tarvik::test::donnees_test() +
                                                              "/../outils/empreintes_journal.py") +
                                     " " + tarvik::test::shell_sqlcipher + " " +
                                     tarvik::test::guillemets((d / "foyer.sqlite").string()));

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/juridiction/choix_territoire.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::juridiction {
 namespace {
@@ -44,7 +45,7 @@ TEST(EtatsUs, TableIsTheStatesAndDistrictOfIsoCodesSortedByCode) {
 
 TEST(EtatsUs, FipsCodesMatchTheCensusList) {
     // The Census list as copied beside the tests (tests/donnees/juridiction/SOURCE.md).
-    std::ifstream f(TARVIK_DONNEES_TEST "/juridiction/etats_us.csv");
+    std::ifstream f(tarvik::test::donnees_test() + "/juridiction/etats_us.csv");
     std::string ligne;
     std::getline(f, ligne);
     std::map<std::string, std::string> recensement;

@@ -27,13 +27,14 @@
 #include "tests/bancs/foyers_banc.h"
 #include "tests/bancs/sites_banc.h"
 #include "tests/kit/horloge_sql.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::notifications {
 namespace {
 
 using json = nlohmann::ordered_json;
 
-const std::filesystem::path fichier_reponses = std::filesystem::path(TARVIK_DONNEES_TEST) / "notifications" /
+const std::filesystem::path fichier_reponses = std::filesystem::path(tarvik::test::donnees_test()) / "notifications" /
                                                "reponses_foyers_banc.json";
 
 class FaitsGardes : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "moteur/objets/stockage.h"
 #include "moteur/preparation/reflexes.h"
 #include "tests/moteur/objets/aide_objets.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::ressources {
 std::span<const Ressource> dictionnaires_interface();
@@ -35,7 +36,7 @@ bool arme(std::string_view g) { return g == "munitions" || g == "arme-poing" || 
 // Golden texts live under tests/donnees/reactions; TARVIK_REGENERER=1
 // rewrites them from the current output (read the diff before committing).
 void comparer_au_fichier(const std::string& nom, const std::string& obtenu) {
-    const std::string chemin = TARVIK_DONNEES_TEST "/reactions/" + nom;
+    const std::string chemin = tarvik::test::donnees_test() + "/reactions/" + nom;
     if (std::getenv("TARVIK_REGENERER")) std::ofstream(chemin, std::ios::binary) << obtenu;
     std::ifstream f(chemin, std::ios::binary);
     ASSERT_TRUE(f) << chemin;

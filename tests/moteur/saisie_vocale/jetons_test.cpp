@@ -4,12 +4,13 @@
 
 #include <fstream>
 #include <sstream>
+#include "tests/kit/chemins.h"
 
 namespace tarvik::saisie_vocale {
 namespace {
 
 std::vector<std::vector<std::string>> lire_table(const std::string& nom) {
-    std::ifstream f(TARVIK_DONNEES_TEST "/saisie_vocale/" + nom);
+    std::ifstream f(tarvik::test::donnees_test() + "/saisie_vocale/" + nom);
     EXPECT_TRUE(f) << nom;
     std::vector<std::vector<std::string>> lignes;
     for (std::string ligne; std::getline(f, ligne);) {
@@ -58,7 +59,7 @@ TEST(JetonsDictee, LeftmostAlternativeWinsAndSeparatorsVanish) {
 }
 
 TEST(JetonsDictee, SpansAgreeWithPcre2grep) {
-    std::ifstream f(TARVIK_DONNEES_TEST "/saisie_vocale/phrases.txt");
+    std::ifstream f(tarvik::test::donnees_test() + "/saisie_vocale/phrases.txt");
     std::vector<std::string> phrases;
     for (std::string l; std::getline(f, l);) phrases.push_back(l);
     std::vector<std::vector<std::string>> nos_lignes;

@@ -10,6 +10,7 @@
 #include "moteur/commun/erreur.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::wikipedia {
 namespace {
@@ -20,7 +21,7 @@ class ArticleWikipedia : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dossier = new test::DossierTemporaire;
-        const auto script = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia/fabrique_articles.py";
+        const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/fabrique_articles.py";
         const auto r = test::lancer(std::string(test::python_systeme) + " " + test::guillemets(script.string()) + " " +
                                     test::guillemets((*dossier / "wikipedia").string()) + " 2>&1");
         ASSERT_EQ(r.code, 0) << r.texte;
@@ -136,7 +137,7 @@ TEST(ArticlesPython, ChaquePageNettoyeeNeGardeQueLePermis) {
     }
     liste.close();
     ASSERT_GT(n, 400u);
-    const auto script = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia/verifier_articles.py";
+    const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/verifier_articles.py";
     const auto r = test::lancer(std::string(test::python_systeme) + " " + test::guillemets(script.string()) + " " +
                                 test::guillemets(archive.string()) + " " + test::guillemets(sorties.string()) +
                                 " wikipedia://localhost/doc_python.zim/ 2>&1");

@@ -15,6 +15,7 @@
 #include "moteur/wikipedia/texte_html.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::wikipedia {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 using nlohmann::json;
 using bibliotheque::Passage;
 
-const fs::path scripts = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia";
+const fs::path scripts = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia";
 
 constexpr const char* FR = "wikipedia_fr_essai_2024-03.zim";
 constexpr const char* MEDECINE = "wikipedia_fr_medecine_2023-10.zim";
@@ -299,7 +300,7 @@ TEST_F(PassagesWikipedia, UneLigneDIndexHorsDeLArchiveFaitEchouerLAppel) {
 TEST_F(PassagesWikipedia, OutilPassagesWikipedia) {
     installer({FR, EN});
     const auto lancer = [&](const std::string& langue, const std::string& question) {
-        return test::lancer(std::string(TARVIK_ZIM) + " passages-wikipedia " +
+        return test::lancer(tarvik::test::programme_zim() + " passages-wikipedia " +
                             test::guillemets(donnees_.chemin().string()) + " " + langue + " " +
                             test::guillemets(question) + " 2>/dev/null");
     };

@@ -20,13 +20,14 @@
 #include "tests/kit/images.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::wikipedia {
 namespace {
 
 using nlohmann::json;
 
-const fs::path scripts = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/wikipedia";
+const fs::path scripts = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia";
 
 std::string message(const std::function<void()>& f) {
     try {

@@ -22,6 +22,7 @@
 #include "moteur/wikipedia/texte_html.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::wikipedia {
 namespace {
@@ -29,7 +30,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-const fs::path scripts = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur";
+const fs::path scripts = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur";
 
 std::vector<std::string> titres_de(const std::vector<TitreTrouve>& r) {
     std::vector<std::string> t;

@@ -25,13 +25,14 @@
 #include "tests/kit/images.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::zim {
 namespace {
 
 using nlohmann::json;
 
-const fs::path scripts = fs::path(TARVIK_DONNEES_TEST).parent_path() / "moteur/zim";
+const fs::path scripts = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/zim";
 constexpr const char* doc_python = "/usr/share/doc/python3.11/html";
 
 // The JSON lines of a command's output (libzim's writer chatters on stdout too).
@@ -368,7 +369,7 @@ TEST_F(Zim, HuitFilsLisentLesOctetsQuUnSeulLit) {
 }
 
 TEST_F(Zim, TarvikZimDepuisLeShell) {
-    const std::string outil = std::string(TARVIK_ZIM) + " ";
+    const std::string outil = tarvik::test::programme_zim() + " ";
     const std::string f = test::guillemets(zim("libzim_zstd").string());
     const ArchiveZim a = ouvrir_zim(zim("libzim_zstd"));
 

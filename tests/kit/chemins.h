@@ -1,0 +1,19 @@
+// Where the tests find the checkout's data and scripts and the programs the
+// build made. One generated file holds these absolute paths, so that no other
+// file's compilation names the checkout and the compiler cache serves a clone
+// in another folder.
+#pragma once
+
+#include <string>
+
+namespace tarvik::test {
+
+std::string donnees_test();          // tests/donnees
+std::string dossier_scripts();       // scripts/
+std::string programme_faux_llama();  // the test stand-in for llama-server
+std::string programme_zim();         // tarvik-zim
+std::string programme_commande();    // tarvik-commande
+std::string interface_construite();  // the interface's build output
+std::string pages_interface();       // ui/src/pages
+
+}  // namespace tarvik::test
