@@ -9,6 +9,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::bibliotheque {
 
@@ -52,8 +53,10 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
     auto index = ouvrir_index_personnel(donnees, cle);
     auto sources = lire_registre_personnel(donnees, &cle);
     const auto ligne = std::find_if(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == id; });
-    if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.",
-                                          std::string(id) + " is not a document added by the user.");
+    if (ligne == sources.end()) {
+        const std::string cite = extrait_pour_message(id);
+        throw Erreur(cite + " n'est pas un document ajouté par l'utilisateur.", cite + " is not a document added by the user.");
+    }
     const std::string fichier = (*ligne)["fichier"];
     sources.erase(ligne);
 
