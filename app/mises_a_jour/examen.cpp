@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
@@ -19,7 +20,7 @@ std::string texte_chemin(const fs::path& chemin) {
 }
 
 Octets lire_octets_manifeste(const fs::path& dossier) {
-    const std::string contexte = "aucun " + std::string(nom_manifeste) + " dans " + texte_chemin(dossier);
+    const std::string contexte = "aucun " + std::string(nom_manifeste) + " dans " + extrait_pour_message(dossier.string(), 240);
     return lire_fichier_controle(dossier / nom_manifeste, [&](const struct stat& info) {
         if (!S_ISREG(info.st_mode))
             throw message_bilingue("ce n'est pas un fichier ordinaire", "not a regular file").avec_contexte(contexte);
@@ -72,6 +73,8 @@ PaquetExamine lire_manifeste_paquet(const RacinesPaquet& racines, const fs::path
     if (p.signature != EtatSignature::invalide && p.manifeste.format != format_paquet)
         probleme("Format de paquet " + std::to_string(p.manifeste.format) +
                  " : cette version de Tarvik ne lit que le format " + std::to_string(format_paquet) + ".");
+
+    if (const auto refus = refus_plus_ancien(racines.donnees, p.manifeste)) probleme(*refus);
 
     std::set<fs::path> destinations;
     for (const FichierPaquet& f : p.manifeste.fichiers) {

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "app/mises_a_jour/examen.h"
 #include "app/mises_a_jour/paquets_installes.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "moteur/commun/fichiers.h"
@@ -42,6 +43,7 @@ struct Installer : ::testing::Test {
                        const std::optional<EmpreintesConnues>& empreintes = std::nullopt) {
         return message_de([&] { installer(p, mode, empreintes); });
     }
+    PaquetExamine examiner_ici(const Paquet& p) { return lire_manifeste_paquet(racines, p.dossier, editeurs_essai()); }
     std::vector<std::string> lignes_journal() {
         std::vector<std::string> lignes;
         std::ifstream f(racines.donnees / std::string(nom_journal_installations));
@@ -217,6 +219,61 @@ TEST_F(Installer, RefusAvantToutEcriture) {
         EXPECT_FALSE(fs::exists(racines.donnees)) << c.nom;
     }
     EXPECT_TRUE(erreur(Paquet(d / "vide")).starts_with("aucun manifeste-pelmun.json dans " + (d / "vide").string() + ": "));
+}
+
+// Last year's signed package, from a stick or a server on the way, does
+// not put its files back over this year's; a newer one, or the same again, does.
+TEST_F(Installer, UnPaquetPlusAncienQueCeluiInstalleEstRefuse) {
+    const auto paquet = [&](const std::string& nom, const std::string& version, const std::string& publie,
+                            const std::string& contenu) {
+        Paquet p(d / ("cle/" + nom + version));
+        p.manifeste["nom"] = nom;
+        p.manifeste["version"] = version;
+        p.manifeste["publie_le"] = publie;
+        p.fichier("donnees/doses/tables.json", contenu).ecrire();
+        return p;
+    };
+    ASSERT_EQ(installer(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).nom, "Doses");
+    const Paquet ancien = paquet("Doses", "2025.3", "2025-09-01", "tables 2025");
+    const std::string refus = "Paquet plus ancien que celui installé : Doses 2025.3 (2025-09-01) remplacerait "
+                              "Doses 2026.1 (2026-01-10). Il est refusé.";
+    EXPECT_EQ(examiner_ici(ancien).probleme, refus);
+    EXPECT_EQ(erreur(ancien), refus);
+    EXPECT_EQ(lire_texte(racines.donnees / "doses/tables.json"), "tables 2026");
+    // Another name is another package; the same one again or a newer one passes.
+    EXPECT_EQ(examiner_ici(paquet("Autres", "1", "2020-01-01", "x")).probleme, std::nullopt);
+    EXPECT_EQ(examiner_ici(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).probleme, std::nullopt);
+    installer(paquet("Doses", "2026.2", "2026-03-01", "tables mars"));
+    EXPECT_EQ(lire_texte(racines.donnees / "doses/tables.json"), "tables mars");
+    EXPECT_EQ(erreur(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).rfind("Paquet plus ancien", 0), 0u);
+}
+
+TEST(Publications, ParDatePuisParVersion) {
+    const auto m = [](std::string version, std::optional<std::string> publie) {
+        Manifeste x;
+        x.nom = "n";
+        x.version = std::move(version);
+        x.publie_le = std::move(publie);
+        return x;
+    };
+    struct Cas {
+        Manifeste a, b;
+        int attendu;
+    };
+    const Cas cas[] = {
+        {m("1", "2025-12-31"), m("1", "2026-01-01"), -1},
+        {m("9", "2026-01-01T10:00"), m("1", "2025-01-01"), 1},  // the date decides first
+        {m("2026.1", "18 décembre 2026"), m("2026.2", "1er janvier 2027"), -1},
+        {m("2026.9", "2026-01-01"), m("2026.10", "2026-01-01"), -1},  // same day: the version
+        {m("2026.9", "bientôt"), m("2026.10", std::nullopt), -1},     // no date read: the version
+        {m("v3", std::nullopt), m("v3", std::nullopt), 0},
+        {m("bêta", std::nullopt), m("2", std::nullopt), 0},  // nothing tells: not older
+        {m("2026.1", std::nullopt), m("2026.1.1", std::nullopt), -1},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(comparer_publications(c.a, c.b), c.attendu) << c.a.version << " " << c.b.version;
+        EXPECT_EQ(comparer_publications(c.b, c.a), -c.attendu) << c.a.version << " " << c.b.version;
+    }
 }
 
 TEST_F(Installer, QuaranteMioEnUnFichierRapporteA16Puis32Puis40) {
