@@ -5,7 +5,6 @@
 #include <limits>
 #include <set>
 
-#include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
@@ -73,8 +72,6 @@ PaquetExamine lire_manifeste_paquet(const RacinesPaquet& racines, const fs::path
     if (p.signature != EtatSignature::invalide && p.manifeste.format != format_paquet)
         probleme("Format de paquet " + std::to_string(p.manifeste.format) +
                  " : cette version de Tarvik ne lit que le format " + std::to_string(format_paquet) + ".");
-
-    if (const auto refus = refus_plus_ancien(racines.donnees, p.manifeste)) probleme(*refus);
 
     std::set<fs::path> destinations;
     for (const FichierPaquet& f : p.manifeste.fichiers) {

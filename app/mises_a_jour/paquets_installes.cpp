@@ -108,6 +108,12 @@ std::optional<std::string> refus_plus_ancien(const fs::path& donnees, const Mani
     return std::nullopt;
 }
 
+PaquetExamine examiner_paquet(const RacinesPaquet& racines, const fs::path& dossier, const EditeursDeConfiance& editeurs) {
+    PaquetExamine p = lire_manifeste_paquet(racines, dossier, editeurs);
+    if (!p.probleme) p.probleme = refus_plus_ancien(racines.donnees, p.manifeste);
+    return p;
+}
+
 fs::path dossier_paquet_installe(const fs::path& donnees, std::span<const std::uint8_t> manifeste) {
     unsigned char resume[SHA256_DIGEST_LENGTH];
     SHA256(manifeste.data(), manifeste.size(), resume);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mises_a_jour/examen.h"
 #include "app/mises_a_jour/paquet.h"
 
 namespace tarvik::app {
@@ -48,6 +49,11 @@ int comparer_publications(const Manifeste& a, const Manifeste& b);
 // …"); nothing otherwise. A signed package from last year must not put its
 // files back over this year's.
 std::optional<std::string> refus_plus_ancien(const fs::path& donnees, const Manifeste& manifeste);
+
+// lire_manifeste_paquet, then, when it found no problem, refus_plus_ancien
+// against the packages kept under the destination data folder: the
+// examination that the search shows and the installation acts on.
+PaquetExamine examiner_paquet(const RacinesPaquet& racines, const fs::path& dossier, const EditeursDeConfiance& editeurs);
 
 // One folder, written either way ("a/b", "a/b/", "a/./b").
 bool meme_chemin(const fs::path& a, const fs::path& b);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
 #include "app/mises_a_jour/examen.h"
@@ -43,7 +47,7 @@ struct Installer : ::testing::Test {
                        const std::optional<EmpreintesConnues>& empreintes = std::nullopt) {
         return message_de([&] { installer(p, mode, empreintes); });
     }
-    PaquetExamine examiner_ici(const Paquet& p) { return lire_manifeste_paquet(racines, p.dossier, editeurs_essai()); }
+    PaquetExamine examiner_ici(const Paquet& p) { return examiner_paquet(racines, p.dossier, editeurs_essai()); }
     std::vector<std::string> lignes_journal() {
         std::vector<std::string> lignes;
         std::ifstream f(racines.donnees / std::string(nom_journal_installations));
@@ -248,6 +252,65 @@ TEST_F(Installer, UnPaquetPlusAncienQueCeluiInstalleEstRefuse) {
     EXPECT_EQ(erreur(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).rfind("Paquet plus ancien", 0), 0u);
 }
 
+// The child process runs `installer` and ends at once, as under kill -9, at
+// its n-th step; true when it was killed there, false when it got through.
+bool tuer_a_l_etape(int n, const std::function<void()>& installer) {
+    static int reste = 0;
+    reste = n;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        point_d_arret_installation = [] {
+            if (reste-- == 0) ::_exit(42);
+        };
+        try {
+            installer();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int statut = 0;
+    EXPECT_EQ(::waitpid(pid, &statut, 0), pid);
+    EXPECT_TRUE(WIFEXITED(statut));
+    EXPECT_NE(WEXITSTATUS(statut), 1);
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 42;
+}
+
+// Killed at every step, then started again: the old files or the new ones,
+// never a mix, and nothing left beside them.
+TEST_F(Installer, TueeAChaqueEtapePuisRepriseAncienOuNouveau) {
+    for (const ModeInstallation mode : {ModeInstallation::copie, ModeInstallation::deplacement}) {
+        int n = 0;
+        for (bool tuee = true; tuee; ++n) {
+            SCOPED_TRACE((mode == ModeInstallation::copie ? "copie, étape " : "déplacement, étape ") + std::to_string(n));
+            fs::remove_all(d / "racine");
+            fs::remove_all(d / "cle");
+            d.ecrire("racine/donnees/carte/a", "ancien a");
+            d.ecrire("racine/donnees/carte/b", "ancien b");
+            Paquet p(d / "cle/p");
+            p.fichier("donnees/carte/a", "nouveau a").fichier("donnees/carte/b", "nouveau b");
+            p.fichier("donnees/carte/c", "nouveau c").ecrire();
+            tuee = tuer_a_l_etape(n, [&] { installer_paquet(racines, p.dossier, nullptr, editeurs_essai(), mode); });
+            reprendre_installation(racines.donnees);
+            const fs::path carte = racines.donnees / "carte";
+            const bool nouveau = fs::exists(carte / "c");
+            EXPECT_EQ(lire_texte(carte / "a"), nouveau ? "nouveau a" : "ancien a");
+            EXPECT_EQ(lire_texte(carte / "b"), nouveau ? "nouveau b" : "ancien b");
+            if (nouveau) {
+                EXPECT_EQ(lire_texte(carte / "c"), "nouveau c");
+            }
+            std::set<std::string> noms;
+            for (const auto& e : fs::directory_iterator(carte)) noms.insert(e.path().filename().string());
+            EXPECT_EQ(noms, (nouveau ? std::set<std::string>{"a", "b", "c"} : std::set<std::string>{"a", "b"}));
+            EXPECT_FALSE(fs::exists(racines.donnees / std::string(nom_installation_en_cours)));
+            // Finished at start-up as if never stopped: logged, and its manifest kept.
+            EXPECT_EQ(lire_paquets_installes(racines.donnees).size(), nouveau ? 1u : 0u);
+            EXPECT_EQ(lignes_journal().size(), nouveau ? 1u : 0u);
+        }
+        EXPECT_GE(n, 8);
+    }
+}
+
 TEST(Publications, ParDatePuisParVersion) {
     const auto m = [](std::string version, std::optional<std::string> publie) {
         Manifeste x;
@@ -286,7 +349,7 @@ TEST_F(Installer, QuaranteMioEnUnFichierRapporteA16Puis32Puis40) {
                                               {"donnees/modeles/gros.gguf", 40 * mio, 40 * mio}}));
 }
 
-TEST_F(Installer, RenommageEchoueLesFichiersSuivantsRestentAnciens) {
+TEST_F(Installer, RenommageEchoueToutRevientALAncien) {
     Paquet p(d / "p");
     for (const char* n : {"a", "b", "c"}) {
         d.ecrire(std::string("racine/donnees/") + n, std::string("ancien ") + n);
@@ -297,9 +360,12 @@ TEST_F(Installer, RenommageEchoueLesFichiersSuivantsRestentAnciens) {
     fs::remove(racines.donnees / "b");
     d.ecrire("racine/donnees/b/dedans", "x");
     EXPECT_TRUE(erreur(p).starts_with("mise en place de " + (racines.donnees / "b").string() + ": "));
-    EXPECT_EQ(lire_texte(racines.donnees / "a"), "nouveau a");
+    // Rolled back: the file already renamed is the old one again, nothing is left beside them.
+    EXPECT_EQ(lire_texte(racines.donnees / "a"), "ancien a");
     EXPECT_EQ(lire_texte(racines.donnees / "c"), "ancien c");
-    EXPECT_EQ(lire_texte(racines.donnees / "c.maj-provisoire"), "nouveau c");
+    EXPECT_TRUE(provisoires(racines.racine).empty());
+    EXPECT_FALSE(fs::exists(racines.donnees / "a.maj-ancien"));
+    EXPECT_FALSE(fs::exists(racines.donnees / std::string(nom_installation_en_cours)));
     EXPECT_TRUE(lignes_journal().empty());
 }
 
