@@ -32,7 +32,7 @@ constexpr std::size_t ENTREE_DEBUT = 512;
 constexpr std::size_t ENTREE_MAX = 1 << 20;
 constexpr std::size_t CACHE_MAX = 8;
 // A metadata value sits in a small cluster; a larger one is not decoded to find it.
-constexpr std::uint64_t CLUSTER_MAX_METADONNEE = 64ull << 20;
+constexpr std::uint64_t CLUSTER_MAX_METADONNEE = std::min<std::uint64_t>(64ull << 20, TAILLE_MAX_CLUSTER);
 constexpr int REDIRECTIONS_MAX = 16;
 
 std::uint64_t le(const char* p, unsigned n) {

@@ -22,8 +22,13 @@ namespace tarvik::zim {
 namespace fs = std::filesystem;
 
 // A decompressed cluster never grows beyond this (and no stored cluster or
-// in-place blob may be longer): a hostile file cannot exhaust memory.
+// in-place blob may be longer): a hostile file cannot exhaust memory. The
+// fuzz build sets a lower one, so that its runs stay within their memory limit.
+#ifdef TARVIK_ZIM_TAILLE_MAX_CLUSTER
+inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = TARVIK_ZIM_TAILLE_MAX_CLUSTER;
+#else
 inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = 536'870'912;
+#endif
 
 // The cluster cache keeps at most this many decompressed bytes (and 8
 // clusters); a larger cluster is decoded for its read and not kept.
