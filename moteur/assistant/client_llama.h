@@ -50,7 +50,7 @@ nlohmann::json corps_discussion(const std::vector<MessageDiscussion>& messages, 
 // characters.
 inline constexpr std::size_t taille_max_reponse_llama = 4u << 20;
 inline constexpr std::size_t taille_max_ligne_flux = 1u << 20;
-inline constexpr std::size_t taille_max_flux = 32u << 20;
+inline constexpr std::size_t taille_max_flux = 8u << 20;
 inline constexpr std::size_t dimension_max_vecteurs = 8192;
 inline constexpr std::size_t largeur_max_nombre = 32;
 
