@@ -29,6 +29,7 @@
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
 #include "app/sauvegarde/echange.h"
+#include "app/mises_a_jour/installation.h"
 #include "app/stockage/stockage.h"
 #include "app/support/support.h"
 #include "app/verrou/garde.h"
@@ -206,6 +207,8 @@ void preparer_application(Noyau& noyau, const Emplacements& emplacements, std::s
     lire_interrupteur_rapports(chemins.donnees);
     arreter_serveurs_orphelins(chemins.donnees);
     noter_demarrage("etape serveurs-orphelins");
+    // Before anything reads the data: an installation cut short is finished or rolled back.
+    reprendre_installation(chemins.donnees);
     if (!lancer_fil("carte microSD", [chemins] { verifier_emplacement_packs(chemins); }))
         throw Erreur("création du fil de vérification du stockage impossible");
 

@@ -19,7 +19,7 @@ std::string texte_chemin(const fs::path& chemin) {
 }
 
 Octets lire_octets_manifeste(const fs::path& dossier) {
-    const std::string contexte = "aucun " + std::string(nom_manifeste) + " dans " + texte_chemin(dossier);
+    const std::string contexte = "aucun " + std::string(nom_manifeste) + " dans " + extrait_pour_message(dossier.string(), 240);
     return lire_fichier_controle(dossier / nom_manifeste, [&](const struct stat& info) {
         if (!S_ISREG(info.st_mode))
             throw message_bilingue("ce n'est pas un fichier ordinaire", "not a regular file").avec_contexte(contexte);

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -223,6 +225,105 @@ void deplacer(const APlacer& a) {
 
 mode_t mode_installe(const std::string& chemin) { return elements_de(chemin).front() == "outils" ? 0755 : 0644; }
 
+void etape() {
+    if (point_d_arret_installation) point_d_arret_installation();
+}
+
+std::string en_hexadecimal(std::span<const std::uint8_t> octets) {
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string t;
+    t.reserve(2 * octets.size());
+    for (const std::uint8_t o : octets) {
+        t.push_back(chiffres[o >> 4]);
+        t.push_back(chiffres[o & 0xF]);
+    }
+    return t;
+}
+
+std::vector<std::uint8_t> depuis_hexadecimal(std::string_view t) {
+    const auto chiffre = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        throw Erreur("enregistrement d'installation illisible");
+    };
+    if (t.size() % 2 != 0) throw Erreur("enregistrement d'installation illisible");
+    std::vector<std::uint8_t> octets;
+    for (std::size_t i = 0; i < t.size(); i += 2)
+        octets.push_back(static_cast<std::uint8_t>(chiffre(t[i]) * 16 + chiffre(t[i + 1])));
+    return octets;
+}
+
+// One file of an installation under way, as its record lists it.
+struct FichierEnCours {
+    std::string chemin;
+    std::string attendu;
+    std::uint64_t octets = 0;
+    fs::path source;        // move mode
+    bool existait = false;  // something lay at the destination before
+};
+
+struct EnCours {
+    bool mise_en_place = false;  // the renames may have begun
+    RacinesPaquet racines;
+    ModeInstallation mode = ModeInstallation::copie;
+    std::vector<std::uint8_t> manifeste;
+    std::optional<std::vector<std::uint8_t>> signature;
+    std::vector<FichierEnCours> fichiers;
+};
+
+fs::path chemin_en_cours(const fs::path& donnees) { return donnees / nom_installation_en_cours; }
+
+void ecrire_en_cours(const EnCours& e) {
+    nlohmann::json fichiers = nlohmann::json::array();
+    for (const auto& f : e.fichiers)
+        fichiers.push_back({{"chemin", f.chemin}, {"sha256", f.attendu}, {"octets", f.octets},
+                            {"source", f.source.string()}, {"existait", f.existait}});
+    const nlohmann::json j{{"etat", e.mise_en_place ? "mise_en_place" : "copie"},
+                           {"racine", e.racines.racine.string()},
+                           {"donnees", e.racines.donnees.string()},
+                           {"mode", e.mode == ModeInstallation::copie ? "copie" : "deplacement"},
+                           {"manifeste", en_hexadecimal(e.manifeste)},
+                           {"signature", e.signature ? nlohmann::json(en_hexadecimal(*e.signature)) : nlohmann::json()},
+                           {"fichiers", fichiers}};
+    const std::string texte = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    ecrire_fichier_atomique(chemin_en_cours(e.racines.donnees), octets_de(texte));
+}
+
+EnCours lire_en_cours(const fs::path& donnees) {
+    const Octets octets = lire_fichier(chemin_en_cours(donnees), 64u << 20);
+    try {
+        const nlohmann::json j = lire_json_strict(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
+        EnCours e;
+        e.mise_en_place = j.at("etat").get<std::string>() == "mise_en_place";
+        e.racines = {j.at("racine").get<std::string>(), j.at("donnees").get<std::string>()};
+        e.mode = j.at("mode").get<std::string>() == "copie" ? ModeInstallation::copie : ModeInstallation::deplacement;
+        e.manifeste = depuis_hexadecimal(j.at("manifeste").get<std::string>());
+        if (!j.at("signature").is_null()) e.signature = depuis_hexadecimal(j.at("signature").get<std::string>());
+        for (const auto& f : j.at("fichiers"))
+            e.fichiers.push_back({f.at("chemin").get<std::string>(), f.at("sha256").get<std::string>(),
+                                  f.at("octets").get<std::uint64_t>(), f.at("source").get<std::string>(),
+                                  f.at("existait").get<bool>()});
+        return e;
+    } catch (const nlohmann::json::exception&) {
+        throw Erreur("enregistrement d'installation illisible");
+    }
+}
+
+void supprimer_a_cote(const Destination& d, std::string_view suffixe) {
+    const Descripteur dossier = ouvrir_parent(d, false);
+    if (dossier.valide()) ::unlinkat(dossier.get(), (d.nom + std::string(suffixe)).c_str(), 0);
+}
+
+// The replaced file stays reachable under its ".maj-ancien" name until the
+// whole installation is in place (a second link, not a copy).
+void garder_ancien(const Descripteur& dossier, const Destination& d) {
+    const std::string ancien = d.nom + std::string(suffixe_ancien_maj);
+    ::unlinkat(dossier.get(), ancien.c_str(), 0);
+    if (::linkat(dossier.get(), d.nom.c_str(), dossier.get(), ancien.c_str(), 0) != 0 && errno != ENOENT)
+        throw Erreur::systeme("mise en place de " + d.chemin.string(), errno);
+    ::fsync(dossier.get());
+}
+
 std::uint64_t secondes_maintenant() {
     const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
     return s.count() < 0 ? 0 : static_cast<std::uint64_t>(s.count());
@@ -239,6 +340,98 @@ void ajouter_au_journal(const fs::path& donnees, const Installation& installatio
     synchroniser(fd.get(), journal);
     if (fd.fermer() != 0) throw Erreur::systeme("écriture de " + journal.string(), errno);
 }
+
+bool existe_a(const Destination& d) {
+    const Descripteur dossier = ouvrir_parent(d, false);
+    struct stat info {};
+    return dossier.valide() && ::fstatat(dossier.get(), d.nom.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool deja_en_place(const Destination& d, const FichierEnCours& f) {
+    std::error_code ec;
+    const auto taille = fs::file_size(d.chemin, ec);
+    return !ec && empreinte_en_place(d, taille, mode_installe(f.chemin)) == f.attendu;
+}
+
+// Every temporary copy and kept replaced file of the record goes.
+void nettoyer_en_cours(const EnCours& e) {
+    for (const auto& f : e.fichiers) {
+        const Destination d = destination_de(e.racines, f.chemin);
+        supprimer_a_cote(d, suffixe_provisoire_maj);
+        supprimer_a_cote(d, suffixe_ancien_maj);
+    }
+}
+
+// The last line of the installation log, when it reads as one.
+std::optional<Installation> derniere_installation(const fs::path& donnees) {
+    std::ifstream f(donnees / nom_journal_installations);
+    std::string ligne, derniere;
+    while (std::getline(f, ligne))
+        if (!ligne.empty()) derniere = ligne;
+    return lire_installation(derniere);
+}
+
+// Whether every file is in place or its verified copy still waits.
+bool terminable(const EnCours& e) {
+    for (const auto& f : e.fichiers) {
+        const Destination d = destination_de(e.racines, f.chemin);
+        if (deja_en_place(d, f)) continue;
+        try {
+            const fs::path attente = e.mode == ModeInstallation::copie ? d.provisoire() : f.source;
+            if (empreinte_et_copie(attente, -1, nullptr, f.chemin) != f.attendu) return false;
+        } catch (const Erreur&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The renames that had not been made, then the log and the kept manifest.
+void terminer(const EnCours& e) {
+    for (const auto& f : e.fichiers) {
+        const Destination d = destination_de(e.racines, f.chemin);
+        if (deja_en_place(d, f)) continue;
+        if (e.mode == ModeInstallation::copie) {
+            const Descripteur parent = ouvrir_parent(d, false);
+            if (!parent.valide()) throw Erreur::systeme("mise en place de " + d.chemin.string(), ENOENT);
+            renommer_provisoire(parent, d);
+        } else {
+            deplacer({f.chemin, d, f.source, f.attendu, mode_installe(f.chemin)});
+        }
+    }
+    nettoyer_en_cours(e);
+    // A kill after the bookkeeping, or halfway through it, must not log the installation twice.
+    std::error_code ec;
+    if (fs::exists(dossier_paquet_installe(e.racines.donnees, e.manifeste) / nom_manifeste, ec)) return;
+    const Manifeste m = lire_manifeste(e.manifeste);
+    std::uint64_t octets = 0;
+    for (const auto& f : m.fichiers)
+        octets = f.octets > std::numeric_limits<std::uint64_t>::max() - octets ? std::numeric_limits<std::uint64_t>::max()
+                                                                                : octets + f.octets;
+    const auto derniere = derniere_installation(e.racines.donnees);
+    if (!derniere || derniere->nom != m.nom || derniere->version != m.version)
+        ajouter_au_journal(e.racines.donnees, {secondes_maintenant(), m.nom, m.version, e.fichiers.size(), octets});
+    garder_manifeste_installe(e.racines.donnees, e.manifeste, e.signature);
+}
+
+// Each replaced file back in its place, each added one removed.
+void annuler(const EnCours& e) {
+    for (const auto& f : e.fichiers) {
+        const Destination d = destination_de(e.racines, f.chemin);
+        const Descripteur parent = ouvrir_parent(d, false);
+        if (!parent.valide()) continue;
+        const std::string ancien = d.nom + std::string(suffixe_ancien_maj);
+        if (::renameat(parent.get(), ancien.c_str(), parent.get(), d.nom.c_str()) == 0) {
+            ::fsync(parent.get());
+        } else if (!f.existait) {
+            ::unlinkat(parent.get(), d.nom.c_str(), 0);
+        }
+    }
+    nettoyer_en_cours(e);
+}
+
+// The record under `donnees` acted on and removed, the installation lock held.
+void reprendre_sous_verrou(const fs::path& donnees);
 
 }  // namespace
 
@@ -293,13 +486,22 @@ Installation installer_paquet(const RacinesPaquet& racines, const fs::path& doss
                               const EditeursDeConfiance& editeurs, ModeInstallation mode,
                               const std::optional<EmpreintesConnues>& empreintes) {
     const std::lock_guard une_a_la_fois(verrou_installations());
-    const PaquetExamine examen = lire_manifeste_paquet(racines, dossier, editeurs);
+    // One cut short on a card that was away at start-up is put right first.
+    reprendre_sous_verrou(racines.donnees);
+    const PaquetExamine examen = examiner_paquet(racines, dossier, editeurs);
     if (examen.probleme) throw Erreur(*examen.probleme);
     if (examen.signature != EtatSignature::valide)
         throw Erreur("Paquet non signé : rien ne garantit son origine, il est refusé.");
 
     CompteurProgression compteur(examen.octets, progression);
     std::vector<APlacer> liste;
+    // Written before the first temporary copy: a kill from here on leaves a
+    // record that the next start-up reads (reprendre_installation).
+    EnCours en_cours{false, racines, mode, examen.octets_manifeste, examen.octets_signature, {}};
+    for (const FichierPaquet& f : examen.manifeste.fichiers)
+        en_cours.fichiers.push_back({f.chemin, minuscules_ascii(f.sha256), f.octets, {}, false});
+    if (mode == ModeInstallation::copie) ecrire_en_cours(en_cours);
+    etape();
     try {
         for (const FichierPaquet& f : examen.manifeste.fichiers) {
             APlacer a{f.chemin, destination_de(racines, f.chemin), dossier / f.chemin, minuscules_ascii(f.sha256),
@@ -313,6 +515,7 @@ Installation installer_paquet(const RacinesPaquet& racines, const fs::path& doss
                 liste.push_back(a);
                 copier_verifie(parent, a.destination, a.source, a.attendu, a.mode, &compteur, f.chemin,
                                f.chemin + " ne correspond pas à son empreinte : le paquet est abîmé ou a été modifié.");
+                etape();
                 continue;
             }
             const auto connue = empreintes ? empreintes->find(f.chemin) : EmpreintesConnues::const_iterator{};
@@ -326,21 +529,40 @@ Installation installer_paquet(const RacinesPaquet& racines, const fs::path& doss
             liste.push_back(std::move(a));
         }
     } catch (...) {
-        if (mode == ModeInstallation::copie)
+        if (mode == ModeInstallation::copie) {
             for (const APlacer& a : liste) supprimer_provisoire(a.destination);
+            std::error_code ec;
+            fs::remove(chemin_en_cours(racines.donnees), ec);
+        }
         throw;
     }
 
-    for (const APlacer& a : liste) {
-        if (mode == ModeInstallation::copie) {
-            const Descripteur parent = ouvrir_parent(a.destination, false);
-            if (!parent.valide())
-                throw Erreur::systeme("mise en place de " + a.destination.chemin.string(), ENOENT);
-            renommer_provisoire(parent, a.destination);
-        } else {
-            deplacer(a);
+    // Every file is verified: the record now names the ones to place, so
+    // that a start-up finishes or rolls back what the renames began.
+    en_cours.mise_en_place = true;
+    en_cours.fichiers.clear();
+    for (const APlacer& a : liste)
+        en_cours.fichiers.push_back({a.chemin, a.attendu, 0, a.source, existe_a(a.destination)});
+    ecrire_en_cours(en_cours);
+    etape();
+    try {
+        for (const APlacer& a : liste) {
+            const Descripteur parent = ouvrir_parent(a.destination, mode == ModeInstallation::deplacement);
+            if (!parent.valide()) throw Erreur::systeme("mise en place de " + a.destination.chemin.string(), ENOENT);
+            garder_ancien(parent, a.destination);
+            etape();
+            if (mode == ModeInstallation::copie) renommer_provisoire(parent, a.destination);
+            else deplacer(a);
+            etape();
         }
+    } catch (const Erreur&) {
+        // Half the files new and half old is no state to leave.
+        annuler(en_cours);
+        std::error_code ec;
+        fs::remove(chemin_en_cours(racines.donnees), ec);
+        throw;
     }
+    for (const APlacer& a : liste) supprimer_a_cote(a.destination, suffixe_ancien_maj);
 
     const Installation installation{secondes_maintenant(), examen.manifeste.nom, examen.manifeste.version,
                                     liste.size(), examen.octets};
@@ -356,7 +578,41 @@ Installation installer_paquet(const RacinesPaquet& racines, const fs::path& doss
     } catch (const Erreur& e) {
         std::cerr << "manifeste du paquet installé non gardé : " << e.what() << "\n";
     }
+    etape();
+    std::error_code ec;
+    fs::remove(chemin_en_cours(racines.donnees), ec);
     return installation;
 }
+
+void (*point_d_arret_installation)() = nullptr;
+
+void reprendre_installation(const fs::path& donnees) {
+    const std::lock_guard une_a_la_fois(verrou_installations());
+    reprendre_sous_verrou(donnees);
+}
+
+namespace {
+
+void reprendre_sous_verrou(const fs::path& donnees) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(chemin_en_cours(donnees), ec))) return;
+    try {
+        const EnCours e = lire_en_cours(donnees);
+        if (!e.mise_en_place) {
+            nettoyer_en_cours(e);  // nothing at a destination had changed
+        } else if (terminable(e)) {
+            terminer(e);
+            std::cerr << "installation interrompue de " << e.racines.donnees << " terminée au démarrage\n";
+        } else {
+            annuler(e);
+            std::cerr << "installation interrompue de " << e.racines.donnees << " annulée au démarrage\n";
+        }
+    } catch (const Erreur& err) {
+        std::cerr << "installation interrompue non reprise : " << err.what() << "\n";
+    }
+    fs::remove(chemin_en_cours(donnees), ec);
+}
+
+}  // namespace
 
 }  // namespace tarvik::app

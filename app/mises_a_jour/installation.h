@@ -25,6 +25,13 @@ namespace tarvik::app {
 
 inline constexpr std::string_view nom_journal_installations = "mises-a-jour.jsonl";
 inline constexpr std::string_view suffixe_provisoire_maj = ".maj-provisoire";
+// The replaced file, kept beside its destination until the installation is
+// complete, so that one cut short can be rolled back.
+inline constexpr std::string_view suffixe_ancien_maj = ".maj-ancien";
+// Under the destination data folder while an installation is under way: the
+// manifest, the mode and the destinations, written before the first
+// temporary copy and again before the first rename.
+inline constexpr std::string_view nom_installation_en_cours = "installation-en-cours.json";
 
 // One completed installation, as returned and as logged.
 struct Installation {
@@ -83,5 +90,17 @@ using EmpreintesConnues = std::map<std::string, std::string>;
 Installation installer_paquet(const RacinesPaquet& racines, const fs::path& dossier, const Progression& progression,
                               const EditeursDeConfiance& editeurs, ModeInstallation mode,
                               const std::optional<EmpreintesConnues>& empreintes = std::nullopt);
+
+// At start-up, an installation that a kill or a power cut left under way in
+// `donnees`: one stopped before its renames loses its temporary copies; one
+// stopped among them is finished when every file it was placing is still
+// there and verifies (logged and kept as if it had not stopped), and rolled
+// back to the replaced files otherwise. The record goes in every case; an
+// unreadable one is removed. Failures are lines on the standard error.
+void reprendre_installation(const fs::path& donnees);
+
+// Called at each step where a kill could cut an installation short, for
+// the tests that kill it there; nothing outside tests sets it.
+extern void (*point_d_arret_installation)();
 
 }  // namespace tarvik::app

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <system_error>
 
@@ -29,6 +30,57 @@ bool remplace(const Manifeste& nouveau, const std::set<std::string>& chemins_nou
     return std::ranges::all_of(garde.fichiers, [&](const FichierPaquet& f) { return chemins_nouveaux.contains(f.chemin); });
 }
 
+// Year, month and day of a date written 2026-01-15 (time after it allowed)
+// or "15 janvier 2026" ("1er" for the first); nothing for other texts.
+std::optional<std::array<int, 3>> date_publication(std::string_view t) {
+    const auto nombre = [](std::string_view s) -> std::optional<int> {
+        if (s.empty() || s.size() > 4 || !std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return std::stoi(std::string(s));
+    };
+    t = rogner_blancs_vue(t);
+    if (t.size() >= 10 && t[4] == '-' && t[7] == '-') {
+        const auto a = nombre(t.substr(0, 4)), m = nombre(t.substr(5, 2)), j = nombre(t.substr(8, 2));
+        if (a && m && j && (t.size() == 10 || t[10] == 'T' || t[10] == ' ')) return std::array{*a, *m, *j};
+        return std::nullopt;
+    }
+    static constexpr std::array<std::string_view, 12> mois{"janvier", "février", "mars",      "avril",   "mai",      "juin",
+                                                           "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+    std::vector<std::string> mots;
+    const std::string texte = minuscules(t);
+    for (std::size_t i = 0; i < texte.size();) {
+        const std::size_t fin = std::min(texte.find(' ', i), texte.size());
+        if (fin > i) mots.push_back(texte.substr(i, fin - i));
+        i = fin + 1;
+    }
+    if (mots.size() != 3) return std::nullopt;
+    const auto j = nombre(mots[0] == "1er" ? "1" : mots[0]), a = nombre(mots[2]);
+    const auto m = std::ranges::find(mois, mots[1]);
+    if (!j || !a || m == mois.end()) return std::nullopt;
+    return std::array{*a, static_cast<int>(m - mois.begin()) + 1, *j};
+}
+
+// The numbers of a version text in order: "2026.10-b2" gives 2026, 10, 2.
+std::vector<std::uint64_t> nombres_version(std::string_view v) {
+    std::vector<std::uint64_t> nombres;
+    for (std::size_t i = 0; i < v.size();) {
+        if (v[i] < '0' || v[i] > '9') {
+            ++i;
+            continue;
+        }
+        std::uint64_t n = 0;
+        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = std::min<std::uint64_t>(n * 10 + (v[i] - '0'), 1ull << 60);
+        nombres.push_back(n);
+    }
+    return nombres;
+}
+
+std::string designation(const Manifeste& m) {
+    std::string d = extrait_pour_message(m.nom) + " " + extrait_pour_message(m.version);
+    if (m.publie_le && !m.publie_le->empty()) d += " (" + extrait_pour_message(*m.publie_le) + ")";
+    return d;
+}
+
 // "a/b", "a/b/" and "a/./b" are one folder.
 fs::path normal(const fs::path& p) {
     fs::path n = p.lexically_normal();
@@ -39,6 +91,28 @@ fs::path normal(const fs::path& p) {
 }  // namespace
 
 bool meme_chemin(const fs::path& a, const fs::path& b) { return normal(a) == normal(b); }
+
+int comparer_publications(const Manifeste& a, const Manifeste& b) {
+    const auto da = date_publication(a.publie_le.value_or("")), db = date_publication(b.publie_le.value_or(""));
+    if (da && db && *da != *db) return *da < *db ? -1 : 1;
+    const auto va = nombres_version(a.version), vb = nombres_version(b.version);
+    if (va.empty() || vb.empty() || va == vb) return 0;
+    return va < vb ? -1 : 1;
+}
+
+std::optional<std::string> refus_plus_ancien(const fs::path& donnees, const Manifeste& manifeste) {
+    for (const PaquetInstalle& garde : lire_paquets_installes(donnees))
+        if (garde.manifeste.nom == manifeste.nom && comparer_publications(manifeste, garde.manifeste) < 0)
+            return "Paquet plus ancien que celui installé : " + designation(manifeste) + " remplacerait " +
+                   designation(garde.manifeste) + ". Il est refusé.";
+    return std::nullopt;
+}
+
+PaquetExamine examiner_paquet(const RacinesPaquet& racines, const fs::path& dossier, const EditeursDeConfiance& editeurs) {
+    PaquetExamine p = lire_manifeste_paquet(racines, dossier, editeurs);
+    if (!p.probleme) p.probleme = refus_plus_ancien(racines.donnees, p.manifeste);
+    return p;
+}
 
 fs::path dossier_paquet_installe(const fs::path& donnees, std::span<const std::uint8_t> manifeste) {
     unsigned char resume[SHA256_DIGEST_LENGTH];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mises_a_jour/examen.h"
 #include "app/mises_a_jour/paquet.h"
 
 namespace tarvik::app {
@@ -36,6 +37,23 @@ struct PaquetInstalle {
 
 // The kept packages, sorted by folder; what cannot be read is left out.
 std::vector<PaquetInstalle> lire_paquets_installes(const fs::path& donnees);
+
+// Negative, zero or positive as manifest `a` was published before, with or
+// after `b`: by `publie_le` when both read as dates (2026-01-15, or
+// 15 janvier 2026) and differ, then by the numbers of `version` (2026.10
+// after 2026.9) when both hold some; zero when nothing tells.
+int comparer_publications(const Manifeste& a, const Manifeste& b);
+
+// The refusal of `manifeste` when a package of the same `nom` kept under
+// `donnees` was published after it, naming both versions ("… plus ancien
+// …"); nothing otherwise. A signed package from last year must not put its
+// files back over this year's.
+std::optional<std::string> refus_plus_ancien(const fs::path& donnees, const Manifeste& manifeste);
+
+// lire_manifeste_paquet, then, when it found no problem, refus_plus_ancien
+// against the packages kept under the destination data folder: the
+// examination that the search shows and the installation acts on.
+PaquetExamine examiner_paquet(const RacinesPaquet& racines, const fs::path& dossier, const EditeursDeConfiance& editeurs);
 
 // One folder, written either way ("a/b", "a/b/", "a/./b").
 bool meme_chemin(const fs::path& a, const fs::path& b);

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/mises_a_jour/paquets_installes.h"
 #include "app/plateforme/volumes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -55,7 +56,7 @@ std::vector<PaquetExamine> rechercher_paquets(const RacinesPaquet& racines, cons
             if (ec) canonique = trouve;
             if (!vus.insert(canonique).second) continue;
             try {
-                paquets.push_back(lire_manifeste_paquet(racines, trouve, editeurs));
+                paquets.push_back(examiner_paquet(racines, trouve, editeurs));
             } catch (const Erreur&) {
                 // Not a package after all: left out without a word.
             }

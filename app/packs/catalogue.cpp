@@ -205,7 +205,7 @@ const Pack* chercher_pack(const std::vector<Pack>& packs, std::string_view id) {
 
 const Pack& trouver_pack(const std::vector<Pack>& packs, std::string_view id) {
     if (const Pack* p = chercher_pack(packs, id)) return *p;
-    throw Erreur("pack inconnu : " + std::string(id));
+    throw Erreur("pack inconnu : " + extrait_pour_message(id));
 }
 
 bool pack_du_territoire(const Pack& pack, std::string_view code) {

@@ -149,6 +149,8 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
     } catch (const Erreur&) {
         throw Erreur("La signature du pack est invalide : il a été modifié ou ne vient pas de l'éditeur.");
     }
+    // Refused before a byte is fetched: a server on the way may replay last year's signed pack.
+    if (const auto refus = refus_plus_ancien(racines.donnees, manifeste)) throw Erreur(*refus);
     // Two entries for one file would have two workers write it at once.
     std::set<fs::path> destinations;
     for (const FichierPaquet& f : manifeste.fichiers)

@@ -2,6 +2,7 @@
 #include "app/packs/telechargements.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <system_error>
@@ -93,6 +94,11 @@ void purger_telechargement(const fs::path& dossier, std::span<const std::uint8_t
 
 std::uint64_t place_necessaire(const fs::path& dossier, const std::vector<FichierPaquet>& fichiers,
                                const IndexZst& index) {
+    // Saturating: sizes come from the server, and a sum that wrapped would let the download start.
+    const auto ajouter = [](std::uint64_t a, std::uint64_t b) {
+        std::uint64_t s = 0;
+        return __builtin_add_overflow(a, b, &s) ? std::numeric_limits<std::uint64_t>::max() : s;
+    };
     std::uint64_t somme = 0;
     std::uint64_t plus_grande_copie = 0;
     for (const auto& f : fichiers) {
@@ -100,14 +106,14 @@ std::uint64_t place_necessaire(const fs::path& dossier, const std::vector<Fichie
         const auto present = chemin ? taille_fichier_regulier(*chemin) : std::nullopt;
         const std::uint64_t d = present.value_or(0);
         if (present && d >= f.octets) continue;
-        somme += f.octets - d;
+        somme = ajouter(somme, f.octets - d);
         if (const auto entree = entree_zst_utilisable(index, f)) {
             const std::uint64_t copie =
                 chemin ? taille_fichier_regulier(fs::path(chemin->string() + ".zst")).value_or(0) : 0;
             plus_grande_copie = std::max(plus_grande_copie, entree->octets > copie ? entree->octets - copie : 0);
         }
     }
-    return somme + plus_grande_copie;
+    return ajouter(somme, plus_grande_copie);
 }
 
 std::string taille_en_mo(std::uint64_t octets) {

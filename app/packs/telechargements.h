@@ -39,7 +39,8 @@ void purger_telechargement(const fs::path& dossier, std::span<const std::uint8_t
                            const std::vector<FichierPaquet>& fichiers, const IndexZst& index);
 
 // Bytes still to be written for the files, plus room for the largest
-// compressed copy still to fetch. A file of at least its size needs nothing.
+// compressed copy still to fetch, saturating at the largest value. A file of
+// at least its size needs nothing.
 std::uint64_t place_necessaire(const fs::path& dossier, const std::vector<FichierPaquet>& fichiers,
                                const IndexZst& index);
 

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -179,6 +180,12 @@ json poster_et_lire(const ServeurLlama& serveur, std::string_view chemin, const 
 
 std::string documents_du_passage(const bibliotheque::Passage& p) { return p.titre + "\n" + p.texte; }
 
+Erreur reponse_trop_longue(std::size_t taille_max) {
+    const std::string n = std::to_string(taille_max);
+    return Erreur("réponse du modèle interrompue : plus de " + n + " octets",
+                  "model answer stopped: more than " + n + " bytes");
+}
+
 }  // namespace
 
 std::string_view texte_visible(std::string_view texte) {
@@ -203,10 +210,11 @@ json corps_discussion(const std::vector<MessageDiscussion>& messages, std::uint3
                 {"chat_template_kwargs", {{"enable_thinking", false}}}};
 }
 
-ReponseLlama poster_json(const RequeteLlama& requete, const json& corps) {
+ReponseLlama poster_json(const RequeteLlama& requete, const json& corps, std::size_t taille_max) {
     ReponseLlama r;
     Transfert t;
-    t.sortie = [&r](std::string_view octets) {
+    t.sortie = [&r, taille_max](std::string_view octets) {
+        if (octets.size() > taille_max - r.corps.size()) throw reponse_trop_longue(taille_max);
         r.corps.append(octets);
         return true;
     };
@@ -217,11 +225,21 @@ ReponseLlama poster_json(const RequeteLlama& requete, const json& corps) {
 
 bool LecteurFlux::recevoir(std::string_view octets) {
     if (fini_) return false;
+    if (octets.size() > taille_max_flux - recus_) throw reponse_trop_longue(taille_max_flux);
+    recus_ += octets.size();
     reste_.append(octets);
     std::size_t debut = 0;
-    for (std::size_t fin; !fini_ && (fin = reste_.find('\n', debut)) != std::string::npos; debut = fin + 1)
+    // Only the new bytes are searched: a long line is not read again at every piece.
+    for (std::size_t fin; !fini_ && (fin = reste_.find('\n', std::max(debut, cherche_))) != std::string::npos;
+         debut = fin + 1)
         ligne(std::string_view(reste_).substr(debut, fin - debut));
     reste_.erase(0, debut);
+    cherche_ = reste_.size();
+    if (!fini_ && reste_.size() > taille_max_ligne_flux) {
+        const std::string n = std::to_string(taille_max_ligne_flux);
+        throw Erreur("flux de discussion illisible : ligne de plus de " + n + " octets",
+                     "unreadable chat stream: line of more than " + n + " bytes");
+    }
     return !fini_;
 }
 
@@ -248,8 +266,17 @@ void LecteurFlux::ligne(std::string_view ligne) {
         throw e.avec_contexte("morceau de discussion illisible", "unreadable chat chunk");
     }
     if (const std::string* piece = contenu_choix(morceau, "delta")) {
+        static constexpr std::string_view fin_reflexion = "</think>";
+        const std::size_t avant = texte_.size();
         texte_.append(*piece);
-        if (au_fil_) au_fil_(std::string(texte_visible(texte_)));
+        if (visible_) {
+            visible_->append(*piece);
+        } else {
+            // The marker may straddle the previous piece and this one.
+            const std::size_t i = texte_.find(fin_reflexion, avant - std::min(avant, fin_reflexion.size() - 1));
+            if (i != std::string::npos) visible_ = texte_.substr(i + fin_reflexion.size());
+        }
+        if (au_fil_) au_fil_(visible_ ? *visible_ : texte_);
     }
 }
 
@@ -310,7 +337,9 @@ std::vector<std::vector<float>> lire_vecteurs(std::string_view corps, std::size_
 
 std::vector<std::vector<float>> vecteurs_textes(const ServeurLlama& serveur, const std::vector<std::string>& textes) {
     const json corps{{"input", textes}, {"model", "pelmun"}};
-    return lire_vecteurs(poster_json(requete_llama(serveur, "/v1/embeddings"), corps).corps, textes.size());
+    // Room for each text's vector at the largest dimension, and for the answer's other fields.
+    const std::size_t taille_max = taille_max_reponse_llama + textes.size() * dimension_max_vecteurs * largeur_max_nombre;
+    return lire_vecteurs(poster_json(requete_llama(serveur, "/v1/embeddings"), corps, taille_max).corps, textes.size());
 }
 
 std::vector<float> lire_scores(std::string_view corps, std::size_t nombre_documents) {

@@ -44,10 +44,22 @@ RequeteLlama requete_llama(const ServeurLlama& serveur, std::string_view chemin)
 nlohmann::json corps_discussion(const std::vector<MessageDiscussion>& messages, std::uint32_t max_tokens,
                                 bool stream);
 
+// What a server's answer may hold before it is cut with a sentence: a whole
+// answer, one line of a stream, a whole stream; an embeddings answer holds
+// per text at most `dimension_max_vecteurs` numbers of `largeur_max_nombre`
+// characters.
+inline constexpr std::size_t taille_max_reponse_llama = 4u << 20;
+inline constexpr std::size_t taille_max_ligne_flux = 1u << 20;
+inline constexpr std::size_t taille_max_flux = 8u << 20;
+inline constexpr std::size_t dimension_max_vecteurs = 8192;
+inline constexpr std::size_t largeur_max_nombre = 32;
+
 // Sends the body as JSON (Content-Type set unless given). A transport failure
 // or a status of 400 or more is an error naming the URL and the status, with
-// the server's own error text as its cause when it gave one.
-ReponseLlama poster_json(const RequeteLlama& requete, const nlohmann::json& corps);
+// the server's own error text as its cause when it gave one; so is a body of
+// more than `taille_max` bytes, cut there.
+ReponseLlama poster_json(const RequeteLlama& requete, const nlohmann::json& corps,
+                         std::size_t taille_max = taille_max_reponse_llama);
 
 // Streamed completion; au_fil gets the whole visible text so far after each piece.
 std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
@@ -90,7 +102,12 @@ private:
 
     AuFil au_fil_;
     std::string reste_;
+    std::size_t cherche_ = 0;  // bytes of reste_ already searched for a line feed
+    std::size_t recus_ = 0;
     std::string texte_;
+    // What follows the first "</think>", kept as pieces come once it is found,
+    // so that no piece copies or searches the whole text again.
+    std::optional<std::string> visible_;
     bool fini_ = false;
 };
 

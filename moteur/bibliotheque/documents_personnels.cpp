@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
 
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::bibliotheque {
 
@@ -43,6 +45,34 @@ std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_vie
     return donnees / "import-personnel" / fs::path(std::string(nom));
 }
 
+void reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
+                                      const std::vector<Source>& sources) {
+    std::set<std::string> inscrits;
+    for (const Source& s : sources) inscrits.insert(s.champs[0]);
+    std::vector<std::string> orphelins;
+    {
+        auto r = index.preparer("SELECT id FROM documents");
+        while (r.pas())
+            if (!inscrits.contains(r.texte(0))) orphelins.push_back(r.texte(0));
+    }
+    if (!orphelins.empty()) {
+        index.executer("PRAGMA secure_delete = ON;");
+        for (const std::string& id : orphelins) supprimer_document_personnel(index, id);
+        purger_plein_texte(index);
+    }
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(donnees / "import-personnel", ec)) {
+        const std::string nom = e.path().filename().string();
+        const std::string id = nom.substr(0, nom.find('.'));
+        if (!nom.starts_with("perso-") || inscrits.contains(id)) continue;
+        try {
+            effacer_fichier_sur(e.path());
+        } catch (const std::exception&) {
+            // Encrypted, and named by no row: nothing reads it.
+        }
+    }
+}
+
 void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_import, std::string_view id,
                                     const std::function<void()>& recharger_bibliotheque) {
     std::unique_lock verrou(verrou_import, std::try_to_lock);
@@ -52,8 +82,18 @@ void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_
     auto index = ouvrir_index_personnel(donnees, cle);
     auto sources = lire_registre_personnel(donnees, &cle);
     const auto ligne = std::find_if(sources.begin(), sources.end(), [&](const Source& s) { return s.champs[0] == id; });
-    if (ligne == sources.end()) throw Erreur(std::string(id) + " n'est pas un document ajouté par l'utilisateur.",
-                                          std::string(id) + " is not a document added by the user.");
+    if (ligne == sources.end()) {
+        auto present = index.preparer("SELECT 1 FROM documents WHERE id = ?1");
+        present.lier(1, id);
+        if (present.pas()) {
+            // Left by an import cut short: only the index holds it.
+            reconcilier_documents_personnels(donnees, index, sources);
+            recharger_bibliotheque();
+            return;
+        }
+        const std::string cite = extrait_pour_message(id);
+        throw Erreur(cite + " n'est pas un document ajouté par l'utilisateur.", cite + " is not a document added by the user.");
+    }
     const std::string fichier = (*ligne)["fichier"];
     sources.erase(ligne);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "moteur/base/sqlite.h"
 #include "moteur/bibliotheque/sources.h"
 
 namespace tarvik::bibliotheque {
@@ -33,10 +34,19 @@ Cle32 cle_documents_personnels(const fs::path& donnees);
 // another document's copy) names nothing to erase.
 std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_view id, std::string_view fichier);
 
+// The registry is the import's commit point: a document of the personal
+// index that no registry row names (a kill came between the index's commit
+// and the registry's write), and a stored copy "import-personnel/perso-…"
+// that no row names, are what an unfinished import left, and go. Run with
+// the import lock held, before an import and on a removal.
+void reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
+                                      const std::vector<Source>& sources);
+
 // Removes the user's document `id`. `verrou_import` is taken without
 // waiting ("Attendre la fin de l'ajout en cours." while an import holds
 // it); the folder must be protected and open; only a registry row of that
-// exact id can be removed. In order: the personal index's rows, the stored
+// exact id can be removed, or one that an unfinished import left in the
+// personal index without a row (reconcilier_documents_personnels). In order: the personal index's rows, the stored
 // copy (its erasure's failure ignored), the registry row, any copy left in
 // the library index index/pelmun.sqlite, then `recharger_bibliotheque`.
 void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_import, std::string_view id,

@@ -72,36 +72,35 @@ std::vector<PassageExtrait> sans_page(const std::vector<std::string>& textes) {
 }  // namespace
 
 std::vector<std::string> decouper_en_passages(std::string_view texte) {
-    std::vector<std::string> mots;
-    {
-        const std::string reduit = reduire_blancs(texte);
-        for (std::size_t i = 0; i < reduit.size();) {
-            const std::size_t fin = std::min(reduit.find(' ', i), reduit.size());
-            mots.emplace_back(reduit, i, fin - i);
-            i = fin + 1;
-        }
-    }
+    // Words are runs between the single spaces of the reduced text, found by
+    // position: a book is not held a second time as millions of strings.
+    const std::string reduit = reduire_blancs(texte);
+    const std::string_view r = reduit;
+    const auto fin_du_mot = [&](std::size_t debut) { return std::min(r.find(' ', debut), r.size()); };
     std::vector<std::string> passages;
-    std::size_t debut = 0;
-    while (debut < mots.size()) {
-        std::size_t fin = debut;
-        for (std::size_t total = 0;; ++fin) {
-            total += mots[fin].size() + 1;
-            if (total >= 1200 || fin + 1 == mots.size()) break;
+    std::size_t debut = 0;  // where the passage's first word starts
+    while (debut < r.size()) {
+        // Words up to 1200 bytes with their spaces, or to the last one.
+        std::size_t dernier = debut, fin = fin_du_mot(debut);
+        for (std::size_t total = fin - debut + 1; total < 1200 && fin < r.size();) {
+            dernier = fin + 1;
+            fin = fin_du_mot(dernier);
+            total += fin - dernier + 1;
         }
-        std::string passage = mots[debut];
-        for (std::size_t k = debut + 1; k <= fin; ++k) passage += ' ' + mots[k];
-        if (passage.size() >= 80) passages.push_back(std::move(passage));
-        if (fin + 1 == mots.size()) break;
-        if (fin == debut) {
+        if (fin - debut >= 80) passages.emplace_back(r.substr(debut, fin - debut));
+        if (fin == r.size()) break;
+        if (dernier == debut) {
             debut = fin + 1;
             continue;
         }
-        std::size_t j = fin;
-        for (std::size_t retour = 0;; --j) {
-            if (j <= debut + 1) break;
-            retour += mots[j].size() + 1;
+        // The next one starts again about 200 bytes back, never before the second word.
+        const std::size_t second = fin_du_mot(debut) + 1;
+        std::size_t j = dernier;
+        for (std::size_t retour = 0; j > second;) {
+            retour += fin_du_mot(j) - j + 1;
             if (retour >= 200) break;
+            const std::size_t espace = r.rfind(' ', j - 2);
+            j = espace == std::string_view::npos ? 0 : espace + 1;
         }
         debut = j;
     }
@@ -191,6 +190,8 @@ std::vector<PassageExtrait> indexer_fichier_personnel(std::string_view id, std::
                                                       std::span<const std::uint8_t> contenu,
                                                       const LimitesProgramme& limites) {
     if (extension == "pdf") return passages_du_pdf(id, contenu, limites);
+    if (contenu.size() > taille_max_texte_importe)
+        throw Erreur("Fichier texte trop grand : 16 Mo au plus.", "Text file too large: 16 MB at most.");
     return passages_du_texte(decoder_texte(contenu));
 }
 

@@ -72,8 +72,13 @@ inline LimitesProgramme limites_pdftotext() {
 std::vector<PassageExtrait> passages_du_pdf(std::string_view id, std::span<const std::uint8_t> contenu,
                                             const LimitesProgramme& limites = limites_pdftotext());
 
+// A text file of more is refused before it is decoded: its passages and
+// their vectors are held together until the import's one write.
+inline constexpr std::size_t taille_max_texte_importe = std::size_t{16} << 20;
+
 // The passages of a document being imported, by its lower-case extension:
-// "pdf" through the extractor, anything else as text.
+// "pdf" through the extractor, anything else as text ("Fichier texte trop
+// grand : 16 Mo au plus." past taille_max_texte_importe).
 std::vector<PassageExtrait> indexer_fichier_personnel(std::string_view id, std::string_view extension,
                                                       std::span<const std::uint8_t> contenu,
                                                       const LimitesProgramme& limites = limites_pdftotext());

@@ -88,6 +88,8 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     if (contenu.empty()) throw Erreur("Le document est vide.", "The document is empty.");
 
     auto sources = lire_registre_personnel(donnees, &cle);
+    // What an import cut short left goes first: a retry is then no second copy.
+    reconcilier_documents_personnels(donnees, index, sources);
     const std::string id = identifiant_document_personnel(index, sources, titre);
     const std::string fichier = "import-personnel/" + id + "." + extension;
     creer_dossiers_prives(donnees / "import-personnel");

@@ -202,7 +202,10 @@ std::vector<EvenementCarnet> evenements_carnet(base::Connexion& connexion) {
 std::int64_t enregistrer_entree_carnet(base::Connexion& connexion, const EntreeCarnet& entree) {
     if (std::find(std::begin(categories_carnet), std::end(categories_carnet), entree.categorie) ==
         std::end(categories_carnet))
-        throw message_bilingue("Catégorie inconnue : " + entree.categorie, "Unknown category: " + entree.categorie);
+    {
+        const std::string cite = extrait_pour_message(entree.categorie);
+        throw message_bilingue("Catégorie inconnue : " + cite, "Unknown category: " + cite);
+    }
     const std::string texte = rogner_blancs(entree.texte);
     if (texte.empty()) throw message_bilingue("L'entrée est vide.", "The entry is empty.");
     if (entree.lat.has_value() != entree.lon.has_value())

@@ -8,6 +8,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/images.h"
 #include "moteur/commun/texte.h"
+#include "moteur/foyer/membres.h"
 #include "moteur/foyer/reglages.h"
 
 namespace tarvik::foyer {
@@ -104,11 +105,14 @@ void verifier_date_champ(base::Connexion& connexion, const std::optional<std::st
 }
 
 std::int64_t enregistrer_papier(base::Connexion& connexion, const Papier& p) {
-    if (p.genre != "identite" && p.genre != "ordonnance") throw Erreur("genre de papier inconnu : " + p.genre);
+    if (p.genre != "identite" && p.genre != "ordonnance")
+        throw Erreur("genre de papier inconnu : " + extrait_pour_message(p.genre));
     const std::string intitule = rogner_blancs(p.intitule);
     if (intitule.empty()) throw message_bilingue("Indiquez de quel papier il s'agit.", "Say which document this is.");
     verifier_date_champ(connexion, p.date_document, "Date du document");
     verifier_date_champ(connexion, p.expire_le, "Date de fin de validité");
+    // Checked here so that an unknown member gets its sentence rather than the foreign key's.
+    exiger_membre(connexion, p.membre_id);
     auto r = connexion.preparer(
         p.id ? "UPDATE papiers SET membre_id = ?1, genre = ?2, intitule = ?3, date_document = ?4, expire_le = ?5, "
                "notes = ?6 WHERE id = ?7"

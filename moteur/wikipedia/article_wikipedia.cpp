@@ -51,7 +51,7 @@ ArticleWikipedia article_zim(EtatWikipedia& etat, std::string_view fichier, cons
 
     article.chemin = archive->espace_contenu() == 'C' ? entree.chemin : std::string(1, entree.espace) + "/" + entree.chemin;
     article.titre = entree.titre;
-    const std::string texte = utf8_avec_remplacement(zim::lire_blob_zim(*archive, entree.cluster, entree.blob));
+    const std::string texte = utf8_avec_remplacement(zim::contenu_entree_zim(*archive, entree, zim::TAILLE_MAX_ARTICLE));
     article.html = nettoyer_article(texte, article.chemin, base);
     return article;
 }

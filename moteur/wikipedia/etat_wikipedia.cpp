@@ -13,8 +13,8 @@ namespace tarvik::wikipedia {
 namespace {
 
 Erreur archive_absente(std::string_view fichier) {
-    return message_bilingue("archive Wikipédia absente : " + std::string(fichier),
-                            "Wikipedia archive not found: " + std::string(fichier));
+    const std::string cite = extrait_pour_message(fichier);
+    return message_bilingue("archive Wikipédia absente : " + cite, "Wikipedia archive not found: " + cite);
 }
 
 }  // namespace

@@ -322,8 +322,12 @@ std::string texte_sans_annexes(std::string_view texte) {
 
 std::string lire_blob_article(const zim::ClusterZim& cluster, std::uint32_t numero, const zim::ArchiveZim& archive,
                               std::uint32_t blob) {
-    if (!cluster.compresse()) return zim::lire_blob_zim(archive, numero, blob);
-    return std::string(zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob));
+    if (!cluster.compresse()) {
+        const auto [debut, fin] = zim::plage_blob_direct(archive, numero, blob);
+        return fin - debut > zim::TAILLE_MAX_ARTICLE ? std::string() : zim::lire_blob_zim(archive, numero, blob);
+    }
+    const std::string_view vue = zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob);
+    return vue.size() > zim::TAILLE_MAX_ARTICLE ? std::string() : std::string(vue);
 }
 
 EtatIndex indexer_archive(EtatWikipedia& etat, const SortiesIndexation& sorties, const std::string& fichier) {

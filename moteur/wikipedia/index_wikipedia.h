@@ -58,7 +58,9 @@ EtatIndex ouvrir_index_wikipedia(const fs::path& index, const zim::ArchiveZim& a
 std::vector<ArticleAIndexer> articles_a_indexer(const zim::ArchiveZim& archive);
 std::string texte_sans_annexes(std::string_view texte);
 
-// The bytes of one blob of a cluster read with lire_cluster_zim.
+// The bytes of one blob of a cluster read with lire_cluster_zim; nothing for
+// a blob over zim::TAILLE_MAX_ARTICLE, so that its article is indexed by its
+// title alone rather than failing the whole index.
 std::string lire_blob_article(const zim::ClusterZim& cluster, std::uint32_t numero, const zim::ArchiveZim& archive,
                               std::uint32_t blob);
 

@@ -176,6 +176,106 @@ struct Sortie {
     void operator()(GumboOutput* o) const { gumbo_destroy_output(&kGumboDefaultOptions, o); }
 };
 
+// Gumbo's tree building looks through its whole stack of open elements at
+// many tags, so its time grows with the square of the nesting. Articles nest
+// a few dozen deep; past this, start tags are dropped (their text stays).
+constexpr std::size_t PROFONDEUR_MAX = 512;
+
+bool fermeture_implicite(std::string_view nom) {
+    constexpr std::array noms{"p"sv, "li"sv, "dt"sv, "dd"sv, "tr"sv, "td"sv, "th"sv, "option"sv};
+    return std::find(noms.begin(), noms.end(), nom) != noms.end();
+}
+
+bool blanc_ascii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool etranger(std::string_view nom) { return nom == "svg" || nom == "math"; }
+
+// The position of `motif` (lower-case ASCII) in `texte` from `depuis`, ASCII case ignored.
+std::size_t chercher_sans_casse(std::string_view texte, std::string_view motif, std::size_t depuis) {
+    const auto egal = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; };
+    const auto it = std::search(texte.begin() + static_cast<std::ptrdiff_t>(std::min(depuis, texte.size())), texte.end(),
+                                motif.begin(), motif.end(), egal);
+    return it == texte.end() ? std::string_view::npos : static_cast<std::size_t>(it - texte.begin());
+}
+
+bool texte_brut(std::string_view nom) {
+    constexpr std::array noms{"script"sv, "style"sv, "textarea"sv, "title"sv, "xmp"sv, "iframe"sv,
+                              "noembed"sv, "noframes"sv, "noscript"sv};
+    return std::find(noms.begin(), noms.end(), nom) != noms.end();
+}
+
+// The body with the start tags that would open an element deeper than
+// PROFONDEUR_MAX removed, and the end tags that then match no open element;
+// the body itself, as a view, when it never gets that deep. One scan, with
+// a stack of names that follows the parser's closely enough: it closes an
+// element at its end tag and the few that close themselves, and over-counts
+// otherwise, so that the parser's stack is never deeper than this one.
+std::string_view aplatir(std::string_view corps, std::string& aplati) {
+    std::vector<std::string> ouverts;
+    std::size_t etrangers = 0;  // open svg and math elements
+    std::vector<std::pair<std::size_t, std::size_t>> retires;  // [debut, fin) of dropped tags
+    bool trop_profond = false;
+    std::size_t i = 0;
+    while ((i = corps.find('<', i)) != std::string_view::npos) {
+        const std::size_t debut = i;
+        if (corps.substr(i, 4) == "<!--") {
+            const std::size_t fin = corps.find("-->", i + 4);
+            if (fin == std::string_view::npos) break;
+            i = fin + 3;
+            continue;
+        }
+        const bool fermante = i + 1 < corps.size() && corps[i + 1] == '/';
+        std::size_t j = i + (fermante ? 2 : 1);
+        if (j >= corps.size() || !lettre_ascii(corps[j])) {
+            ++i;
+            continue;  // text, or a declaration the parser treats as a comment
+        }
+        std::string nom;
+        for (; j < corps.size() && corps[j] != '>' && corps[j] != '/' && !blanc_ascii(corps[j]); ++j)
+            nom += static_cast<char>(corps[j] >= 'A' && corps[j] <= 'Z' ? corps[j] + 32 : corps[j]);
+        const std::size_t fin = corps.find('>', j);
+        if (fin == std::string_view::npos) break;
+        i = fin + 1;
+        if (fermante) {
+            const auto it = std::find(ouverts.rbegin(), ouverts.rend(), nom);
+            if (it == ouverts.rend()) {
+                retires.emplace_back(debut, i);
+                continue;
+            }
+            const auto premier = std::prev(it.base());
+            etrangers -= static_cast<std::size_t>(std::count_if(premier, ouverts.end(), [](const std::string& n) { return etranger(n); }));
+            ouverts.erase(premier, ouverts.end());
+            continue;
+        }
+        if (element_vide(nom)) continue;
+        if (texte_brut(nom)) {
+            // Its content is text up to its own end tag.
+            const std::size_t fin_brut = chercher_sans_casse(corps, "</" + nom, i);
+            i = fin_brut == std::string_view::npos ? corps.size() : fin_brut;
+            ouverts.push_back(nom);
+            continue;
+        }
+        if (corps[fin - 1] == '/' && etrangers > 0) continue;  // self-closing only in foreign content
+        if (fermeture_implicite(nom) && !ouverts.empty() && ouverts.back() == nom) ouverts.pop_back();
+        if (ouverts.size() >= PROFONDEUR_MAX) {
+            trop_profond = true;
+            retires.emplace_back(debut, i);
+            continue;
+        }
+        if (etranger(nom)) ++etrangers;
+        ouverts.push_back(std::move(nom));
+    }
+    if (!trop_profond) return corps;
+    aplati.reserve(corps.size());
+    std::size_t copie = 0;
+    for (const auto& [debut, fin] : retires) {
+        aplati.append(corps.substr(copie, debut - copie));
+        copie = fin;
+    }
+    aplati.append(corps.substr(copie));
+    return aplati;
+}
+
 class Nettoyeur {
 public:
     Nettoyeur(std::string_view chemin, std::string_view base) : chemin_(chemin), base_(base) {}
@@ -272,7 +372,8 @@ private:
 }  // namespace
 
 std::string nettoyer_article(std::string_view html, std::string_view chemin, std::string_view base) {
-    const std::string_view corps = corps_html(html);
+    std::string aplati;
+    const std::string_view corps = aplatir(corps_html(html), aplati);
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;

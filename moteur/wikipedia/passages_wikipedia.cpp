@@ -109,7 +109,7 @@ std::optional<std::uint32_t> page_principale(const zim::ArchiveZim& archive) {
 }
 
 bool est_homonymie(const zim::ArchiveZim& archive, const zim::EntreeZim& e) {
-    const std::string blob = zim::lire_blob_zim(archive, e.cluster, e.blob);
+    const std::string blob = zim::lire_blob_zim(archive, e.cluster, e.blob, zim::TAILLE_MAX_ARTICLE);
     std::string tete = minuscules(utf8_avec_remplacement(std::string_view(blob).substr(0, octets_homonymie)));
     for (std::size_t i = tete.find("\u2019"); i != std::string::npos; i = tete.find("\u2019", i))
         tete.replace(i, 3, "'");
@@ -295,7 +295,7 @@ std::vector<bibliotheque::Passage> passages_wikipedia(std::string_view question,
     for (const Article& article : articles) {
         const WikipediaDisponible& a = *article.archive;
         const zim::EntreeZim& e = article.entree;
-        const std::string html = utf8_avec_remplacement(zim::contenu_entree_zim(*a.archive, e));
+        const std::string html = utf8_avec_remplacement(zim::contenu_entree_zim(*a.archive, e, zim::TAILLE_MAX_ARTICLE));
         const std::vector<PassageArticle> passages = passages_d_article(html, e.titre);
         const std::string document =
             "wikipedia:" + a.date + ":" + a.fichier + "#" + chemin_article(*a.archive, e);

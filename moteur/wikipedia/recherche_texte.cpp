@@ -154,7 +154,7 @@ std::string extrait_texte(std::string_view texte, std::string_view requete) {
 ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne) {
     const zim::EntreeZim e = zim::lire_entree_zim(archive, ligne.id);
     if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
-    const std::string texte = texte_de_html(utf8_avec_remplacement(zim::contenu_entree_zim(archive, e)));
+    const std::string texte = texte_de_html(utf8_avec_remplacement(zim::contenu_entree_zim(archive, e, zim::TAILLE_MAX_ARTICLE)));
     return ResultatTexte{ligne.chemin, ligne.titre, extrait_texte(texte, requete)};
 }
 

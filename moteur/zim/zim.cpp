@@ -31,6 +31,8 @@ constexpr std::size_t MIMES_MAX = 1 << 20;
 constexpr std::size_t ENTREE_DEBUT = 512;
 constexpr std::size_t ENTREE_MAX = 1 << 20;
 constexpr std::size_t CACHE_MAX = 8;
+// A metadata value sits in a small cluster; a larger one is not decoded to find it.
+constexpr std::uint64_t CLUSTER_MAX_METADONNEE = std::min<std::uint64_t>(64ull << 20, TAILLE_MAX_CLUSTER);
 constexpr int REDIRECTIONS_MAX = 16;
 
 std::uint64_t le(const char* p, unsigned n) {
@@ -230,6 +232,34 @@ struct ArchiveZim::Cache {
     };
     std::mutex verrou;
     std::vector<Entree> entrees;  // most recently used first
+    std::uint64_t octets = 0;     // decompressed bytes of `entrees`
+
+    // Puts `donnees` first, dropping the least recently used past 8 clusters
+    // or the byte budget; a cluster over the budget alone is not kept.
+    void garder(std::uint32_t numero, std::shared_ptr<const OctetsCluster> donnees, unsigned largeur) {
+        const std::uint64_t taille = donnees->vue().size();
+        // Another thread may have put it there meanwhile.
+        retirer([&](const Entree& e) { return e.numero == numero; });
+        if (taille > BUDGET_CACHE_CLUSTERS) return;
+        entrees.insert(entrees.begin(), Entree{numero, std::move(donnees), largeur});
+        octets += taille;
+        while (entrees.size() > CACHE_MAX || octets > BUDGET_CACHE_CLUSTERS) {
+            octets -= entrees.back().donnees->vue().size();
+            entrees.pop_back();
+        }
+    }
+
+    template <class Predicat>
+    void retirer(Predicat p) {
+        for (auto it = entrees.begin(); it != entrees.end();) {
+            if (!p(*it)) {
+                ++it;
+                continue;
+            }
+            octets -= it->donnees->vue().size();
+            it = entrees.erase(it);
+        }
+    }
 };
 
 ArchiveZim::ArchiveZim(int fd, std::uint64_t taille, fs::path chemin)
@@ -406,25 +436,32 @@ EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& en
     return courante;
 }
 
-std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view cle) {
-    const auto index = chercher_entree_zim(archive, 'M', cle);
-    if (!index) return std::nullopt;
-    const EntreeZim e = suivre_redirections_zim(archive, lire_entree_zim(archive, *index));
-    return rogner_blancs(utf8_avec_remplacement(contenu_entree_zim(archive, e)));
-}
+namespace {
 
-std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree) {
-    if (entree.genre != GenreEntree::contenu) throw Erreur("« " + entree.chemin + " » n'a pas de contenu propre");
-    return lire_blob_zim(archive, entree.cluster, entree.blob);
-}
+// The cluster's information byte: its compression and offset width.
+struct InformationCluster {
+    unsigned compression = 0;
+    unsigned largeur = 4;
+    std::uint64_t pointeur = 0;
+};
 
-ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
+InformationCluster information_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
     if (cluster >= archive.entete().nombre_clusters) throw Erreur("cluster " + std::to_string(cluster) + " absent");
-    const std::uint64_t pointeur = archive.pointeurs_clusters()[cluster];
-    const auto information = static_cast<unsigned char>(archive.lire_exactement(pointeur, 1)[0]);
-    const unsigned compression = information & 0x0F;
+    InformationCluster i;
+    i.pointeur = archive.pointeurs_clusters()[cluster];
+    const auto octet = static_cast<unsigned char>(archive.lire_exactement(i.pointeur, 1)[0]);
+    i.compression = octet & 0x0F;
+    i.largeur = (octet & 0x10) ? 8 : 4;
+    return i;
+}
+
+// Decompresses into at most `limite` bytes ("cluster {} trop grand une fois décompressé" past it).
+ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite) {
+    const InformationCluster information = information_cluster(archive, cluster);
+    const unsigned compression = information.compression;
+    const std::uint64_t pointeur = information.pointeur;
     ClusterZim c;
-    c.largeur = (information & 0x10) ? 8 : 4;
+    c.largeur = information.largeur;
     if (compression <= 1) {
         c.position = pointeur + 1;
         return c;
@@ -438,8 +475,8 @@ ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster
     const std::string stocke = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
     try {
         switch (compression) {
-            case 4: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_xz(stocke, TAILLE_MAX_CLUSTER)); break;
-            case 5: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_zstd(stocke, TAILLE_MAX_CLUSTER)); break;
+            case 4: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_xz(stocke, limite)); break;
+            case 5: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_zstd(stocke, limite)); break;
             case 2:
             case 3: throw Erreur("compression zlib ou bzip2 abandonnée par le format ZIM");
             default: throw Erreur("compression " + std::to_string(compression) + " inconnue");
@@ -450,6 +487,12 @@ ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster
         throw e.avec_contexte(contexte_cluster(cluster));
     }
     return c;
+}
+
+}  // namespace
+
+ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
+    return decompresser_cluster_borne(archive, cluster, TAILLE_MAX_CLUSTER);
 }
 
 std::pair<ClusterZim, std::uint32_t> lire_cluster_zim(const ArchiveZim& archive, std::uint32_t cluster) {
@@ -473,15 +516,42 @@ std::string_view extraire_blob(std::string_view donnees, unsigned largeur, std::
 
 std::pair<std::uint64_t, std::uint64_t> plage_blob_direct(const ArchiveZim& archive, std::uint32_t cluster,
                                                           std::uint32_t blob) {
-    const ClusterZim c = decompresser_cluster(archive, cluster);
-    if (c.compresse()) throw Erreur("cluster " + std::to_string(cluster) + " compressé");
+    // The information byte tells: a compressed cluster is never decoded only to be refused.
+    const InformationCluster information = information_cluster(archive, cluster);
+    if (information.compression > 1) throw Erreur("cluster " + std::to_string(cluster) + " compressé");
+    ClusterZim c;
+    c.position = information.pointeur + 1;
+    c.largeur = information.largeur;
     return plage_directe(archive, c, cluster, blob);
 }
 
-std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob) {
-    ArchiveZim::Cache& cache = *archive.cache_;
+void verifier_taille_blob(std::uint64_t octets, std::uint64_t max_octets, std::string_view nom) {
+    if (octets <= max_octets) return;
+    const std::string phrase = "contenu de " + std::to_string(octets) + " octets, plus que " + std::to_string(max_octets);
+    throw Erreur(nom.empty() ? phrase : "« " + extrait_pour_message(nom) + " » : " + phrase);
+}
+
+struct AccesCache {
+    static ArchiveZim::Cache& de(const ArchiveZim& archive) { return *archive.cache_; }
+};
+
+std::uint64_t octets_cache_zim(const ArchiveZim& archive) {
+    ArchiveZim::Cache& cache = AccesCache::de(archive);
+    std::lock_guard verrou(cache.verrou);
+    return cache.octets;
+}
+
+namespace {
+
+// A blob through the cache, refused past `max_octets` (naming `nom`), its
+// cluster decoded into at most `limite_cluster` bytes.
+std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
+                            std::uint64_t max_octets, std::uint64_t limite_cluster, std::string_view nom) {
+    ArchiveZim::Cache& cache = AccesCache::de(archive);
     const auto couper = [&](const std::shared_ptr<const OctetsCluster>& donnees, unsigned largeur) {
-        return std::string(extraire_blob(donnees->vue(), largeur, blob));
+        const std::string_view vue = extraire_blob(donnees->vue(), largeur, blob);
+        verifier_taille_blob(vue.size(), max_octets, nom);
+        return std::string(vue);
     };
     {
         std::shared_ptr<const OctetsCluster> donnees;
@@ -498,22 +568,41 @@ std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std:
         }
         if (donnees) return couper(donnees, largeur);
     }
-    const ClusterZim c = decompresser_cluster(archive, cluster);
+    const ClusterZim c = decompresser_cluster_borne(archive, cluster, limite_cluster);
     if (c.compresse()) {
         {
             std::lock_guard verrou(cache.verrou);
-            auto& v = cache.entrees;
-            // Another thread may have put it there meanwhile.
-            std::erase_if(v, [&](const auto& e) { return e.numero == cluster; });
-            v.insert(v.begin(), ArchiveZim::Cache::Entree{cluster, c.donnees, c.largeur});
-            if (v.size() > CACHE_MAX) v.resize(CACHE_MAX);
+            cache.garder(cluster, c.donnees, c.largeur);
         }
         return couper(c.donnees, c.largeur);
     }
     const auto [debut, fin] = plage_directe(archive, c, cluster, blob);
     if (fin - debut > TAILLE_MAX_CLUSTER) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");
+    verifier_taille_blob(fin - debut, max_octets, nom);
     if (fin == debut) return {};
     return archive.lire_exactement(debut, static_cast<std::size_t>(fin - debut));
+}
+
+}  // namespace
+
+std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
+                          std::uint64_t max_octets) {
+    return lire_blob_borne(archive, cluster, blob, max_octets, TAILLE_MAX_CLUSTER, {});
+}
+
+std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view cle) {
+    const auto index = chercher_entree_zim(archive, 'M', cle);
+    if (!index) return std::nullopt;
+    const EntreeZim e = suivre_redirections_zim(archive, lire_entree_zim(archive, *index));
+    if (e.genre != GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
+    return rogner_blancs(utf8_avec_remplacement(
+        lire_blob_borne(archive, e.cluster, e.blob, TAILLE_MAX_METADONNEE, CLUSTER_MAX_METADONNEE, "M/" + e.chemin)));
+}
+
+std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree, std::uint64_t max_octets) {
+    if (entree.genre != GenreEntree::contenu) throw Erreur("« " + entree.chemin + " » n'a pas de contenu propre");
+    return lire_blob_borne(archive, entree.cluster, entree.blob, max_octets, TAILLE_MAX_CLUSTER,
+                           std::string(1, entree.espace) + "/" + entree.chemin);
 }
 
 std::uint32_t entree_par_titre(const ArchiveZim& archive, std::uint32_t position) {

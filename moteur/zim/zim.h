@@ -22,8 +22,22 @@ namespace tarvik::zim {
 namespace fs = std::filesystem;
 
 // A decompressed cluster never grows beyond this (and no stored cluster or
-// in-place blob may be longer): a hostile file cannot exhaust memory.
+// in-place blob may be longer): a hostile file cannot exhaust memory. The
+// fuzz build sets a lower one, so that its runs stay within their memory limit.
+#ifdef TARVIK_ZIM_TAILLE_MAX_CLUSTER
+inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = TARVIK_ZIM_TAILLE_MAX_CLUSTER;
+#else
 inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = 536'870'912;
+#endif
+
+// The cluster cache keeps at most this many decompressed bytes (and 8
+// clusters); a larger cluster is decoded for its read and not kept.
+inline constexpr std::uint64_t BUDGET_CACHE_CLUSTERS = 128ull << 20;
+
+// Entries longer than these are refused before they are read whole: a
+// metadata value, and an article body that is cleaned, indexed or quoted.
+inline constexpr std::uint64_t TAILLE_MAX_METADONNEE = 16ull << 10;
+inline constexpr std::uint64_t TAILLE_MAX_ARTICLE = 8ull << 20;
 
 struct EnteteZim {
     std::uint16_t version_majeure = 0;
@@ -122,7 +136,7 @@ public:
 
 private:
     friend ArchiveZim ouvrir_zim(const fs::path& chemin);
-    friend std::string lire_blob_zim(const ArchiveZim&, std::uint32_t, std::uint32_t);
+    friend struct AccesCache;
     ArchiveZim(int fd, std::uint64_t taille, fs::path chemin);
 
     int fd_ = -1;
@@ -139,7 +153,8 @@ private:
 
 ArchiveZim ouvrir_zim(const fs::path& chemin);
 
-// The trimmed value of metadata entry `cle` (namespace M); nothing when absent.
+// The trimmed value of metadata entry `cle` (namespace M); nothing when
+// absent. A value of more than TAILLE_MAX_METADONNEE bytes is refused.
 std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view cle);
 
 // The index of the entry with exactly that namespace and path (bytes).
@@ -150,11 +165,23 @@ EntreeZim lire_entree_zim(const ArchiveZim& archive, std::uint32_t index);
 // The first entry of the redirect chain from `entree` that is not a redirect.
 EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& entree);
 
-// An owned copy of a blob, through the cluster cache.
-std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob);
+// An owned copy of a blob, through the cluster cache. A blob longer than
+// `max_octets` is refused ("contenu de {} octets, plus que {}") before it is
+// copied or, in an uncompressed cluster, read.
+std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
+                          std::uint64_t max_octets = TAILLE_MAX_CLUSTER);
 
-// The blob of a content entry; any other kind is refused.
-std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree);
+// The blob of a content entry; any other kind is refused, and so is a blob
+// longer than `max_octets` ("« {chemin} » : contenu de {} octets, plus que {}").
+std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree,
+                               std::uint64_t max_octets = TAILLE_MAX_CLUSTER);
+
+// The refusal of a blob of `octets` bytes where at most `max_octets` are
+// read, naming the entry when `nom` is given.
+void verifier_taille_blob(std::uint64_t octets, std::uint64_t max_octets, std::string_view nom = {});
+
+// The decompressed bytes the cluster cache holds.
+std::uint64_t octets_cache_zim(const ArchiveZim& archive);
 
 // Reads (and decompresses) one cluster, without the cache.
 ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster);

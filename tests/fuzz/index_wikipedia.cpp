@@ -19,10 +19,29 @@
 
 namespace fs = std::filesystem;
 
+// A folder in memory when the system has one: a run writes an index there,
+// and thousands of runs a second must not wear a disk or wait on it.
+fs::path dossier_de_travail() {
+    std::error_code ec;
+    const fs::path memoire = "/dev/shm";
+    const fs::path base = fs::is_directory(memoire, ec) ? memoire : fs::temp_directory_path();
+    return base / ("fuzz-index-" + std::to_string(::getpid()));
+}
+
+// Removes the run's folder however the run ends.
+struct Nettoyage {
+    const fs::path& dossier;
+    ~Nettoyage() {
+        std::error_code ec;
+        fs::remove_all(dossier, ec);
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tarvik::wikipedia;
-    static const fs::path donnees = fs::temp_directory_path() / ("fuzz-index-" + std::to_string(::getpid()));
+    static const fs::path donnees = dossier_de_travail();
     fs::remove_all(donnees);
+    const Nettoyage nettoyage{donnees};
     fs::create_directories(donnees / "wikipedia");
     std::ofstream(donnees / "wikipedia/a.zim", std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

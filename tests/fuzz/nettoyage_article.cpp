@@ -3,10 +3,12 @@
 // and attributes, links only "zim:", resources only under the base address,
 // no comment, valid UTF-8. The path helpers run on the same bytes.
 //
-// Seeds in corpus/nettoyage_article: two pages of Python's documentation
-// (Debian package python3.11-doc 3.11.2, /usr/share/doc/python3.11/html:
-// library/urllib.parse.html, reference/lexical_analysis.html; PSF License)
-// and the page A/Paris of tests/moteur/wikipedia/fabrique_articles.py.
+// Seeds in corpus/nettoyage_article: the first 16 KiB of two pages of
+// Python's documentation (Debian package python3.11-doc 3.11.2,
+// /usr/share/doc/python3.11/html: library/urllib.parse.html,
+// reference/lexical_analysis.html; PSF License), small enough that a run
+// stays far from the time limit, and the page A/Paris of
+// tests/moteur/wikipedia/fabrique_articles.py.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -44,6 +44,7 @@ TEST_F(CommandesCarnet, RefusalsComeInOrderInBothLanguagesAndWriteNothing) {
         {{{"categorie", "Sante"}}, "Catégorie inconnue : Sante", "Unknown category: Sante"},
         {{{"categorie", "santé"}}, "Catégorie inconnue : santé", "Unknown category: santé"},
         {{{"categorie", " sante"}}, "Catégorie inconnue :  sante", "Unknown category:  sante"},
+        {{{"categorie", "sa\nnte"}}, "Catégorie inconnue : sa\uFFFDnte", "Unknown category: sa\uFFFDnte"},
         // Category first, even when the text is blank too.
         {{{"categorie", "Meteo"}, {"texte", "  "}}, "Catégorie inconnue : Meteo", "Unknown category: Meteo"},
         {{{"texte", " \u00a0\n\u3000"}}, "L'entrée est vide.", "The entry is empty."},

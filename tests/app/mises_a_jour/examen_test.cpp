@@ -170,6 +170,13 @@ TEST_F(Examen, SansManifesteLisibleLExamenEchoue) {
     d.ecrire("cle/paquet/manifeste-pelmun.json", R"({"format":1,"nom":"n","version":"v","fichiers":[]} x)");
     EXPECT_EQ(message_de([&] { examiner(); }).rfind("manifeste illisible: JSON invalide", 0), 0u)
         << message_de([&] { examiner(); });
+
+    // A folder name from a volume is quoted on one line.
+    const fs::path bizarre = d / "cle/a\nb";
+    fs::create_directories(bizarre);
+    const std::string m = message_de([&] { lire_manifeste_paquet(racines, bizarre, editeurs_essai()); });
+    EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+    EXPECT_NE(m.find("a\uFFFDb: "), std::string::npos) << m;
 }
 
 // Refused from its size alone: the text is a valid manifest padded with spaces.

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <set>
 #include <thread>
 
+#include "app/mises_a_jour/examen.h"
 #include "app/mises_a_jour/paquets_installes.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "moteur/commun/fichiers.h"
@@ -42,6 +47,7 @@ struct Installer : ::testing::Test {
                        const std::optional<EmpreintesConnues>& empreintes = std::nullopt) {
         return message_de([&] { installer(p, mode, empreintes); });
     }
+    PaquetExamine examiner_ici(const Paquet& p) { return examiner_paquet(racines, p.dossier, editeurs_essai()); }
     std::vector<std::string> lignes_journal() {
         std::vector<std::string> lignes;
         std::ifstream f(racines.donnees / std::string(nom_journal_installations));
@@ -219,6 +225,120 @@ TEST_F(Installer, RefusAvantToutEcriture) {
     EXPECT_TRUE(erreur(Paquet(d / "vide")).starts_with("aucun manifeste-pelmun.json dans " + (d / "vide").string() + ": "));
 }
 
+// Last year's signed package, from a stick or a server on the way, does
+// not put its files back over this year's; a newer one, or the same again, does.
+TEST_F(Installer, UnPaquetPlusAncienQueCeluiInstalleEstRefuse) {
+    const auto paquet = [&](const std::string& nom, const std::string& version, const std::string& publie,
+                            const std::string& contenu) {
+        Paquet p(d / ("cle/" + nom + version));
+        p.manifeste["nom"] = nom;
+        p.manifeste["version"] = version;
+        p.manifeste["publie_le"] = publie;
+        p.fichier("donnees/doses/tables.json", contenu).ecrire();
+        return p;
+    };
+    ASSERT_EQ(installer(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).nom, "Doses");
+    const Paquet ancien = paquet("Doses", "2025.3", "2025-09-01", "tables 2025");
+    const std::string refus = "Paquet plus ancien que celui installé : Doses 2025.3 (2025-09-01) remplacerait "
+                              "Doses 2026.1 (2026-01-10). Il est refusé.";
+    EXPECT_EQ(examiner_ici(ancien).probleme, refus);
+    EXPECT_EQ(erreur(ancien), refus);
+    EXPECT_EQ(lire_texte(racines.donnees / "doses/tables.json"), "tables 2026");
+    // Another name is another package; the same one again or a newer one passes.
+    EXPECT_EQ(examiner_ici(paquet("Autres", "1", "2020-01-01", "x")).probleme, std::nullopt);
+    EXPECT_EQ(examiner_ici(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).probleme, std::nullopt);
+    installer(paquet("Doses", "2026.2", "2026-03-01", "tables mars"));
+    EXPECT_EQ(lire_texte(racines.donnees / "doses/tables.json"), "tables mars");
+    EXPECT_EQ(erreur(paquet("Doses", "2026.1", "2026-01-10", "tables 2026")).rfind("Paquet plus ancien", 0), 0u);
+}
+
+// The child process runs `installer` and ends at once, as under kill -9, at
+// its n-th step; true when it was killed there, false when it got through.
+bool tuer_a_l_etape(int n, const std::function<void()>& installer) {
+    static int reste = 0;
+    reste = n;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        point_d_arret_installation = [] {
+            if (reste-- == 0) ::_exit(42);
+        };
+        try {
+            installer();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int statut = 0;
+    EXPECT_EQ(::waitpid(pid, &statut, 0), pid);
+    EXPECT_TRUE(WIFEXITED(statut));
+    EXPECT_NE(WEXITSTATUS(statut), 1);
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 42;
+}
+
+// Killed at every step, then started again: the old files or the new ones,
+// never a mix, and nothing left beside them.
+TEST_F(Installer, TueeAChaqueEtapePuisRepriseAncienOuNouveau) {
+    for (const ModeInstallation mode : {ModeInstallation::copie, ModeInstallation::deplacement}) {
+        int n = 0;
+        for (bool tuee = true; tuee; ++n) {
+            SCOPED_TRACE((mode == ModeInstallation::copie ? "copie, étape " : "déplacement, étape ") + std::to_string(n));
+            fs::remove_all(d / "racine");
+            fs::remove_all(d / "cle");
+            d.ecrire("racine/donnees/carte/a", "ancien a");
+            d.ecrire("racine/donnees/carte/b", "ancien b");
+            Paquet p(d / "cle/p");
+            p.fichier("donnees/carte/a", "nouveau a").fichier("donnees/carte/b", "nouveau b");
+            p.fichier("donnees/carte/c", "nouveau c").ecrire();
+            tuee = tuer_a_l_etape(n, [&] { installer_paquet(racines, p.dossier, nullptr, editeurs_essai(), mode); });
+            reprendre_installation(racines.donnees);
+            const fs::path carte = racines.donnees / "carte";
+            const bool nouveau = fs::exists(carte / "c");
+            EXPECT_EQ(lire_texte(carte / "a"), nouveau ? "nouveau a" : "ancien a");
+            EXPECT_EQ(lire_texte(carte / "b"), nouveau ? "nouveau b" : "ancien b");
+            if (nouveau) {
+                EXPECT_EQ(lire_texte(carte / "c"), "nouveau c");
+            }
+            std::set<std::string> noms;
+            for (const auto& e : fs::directory_iterator(carte)) noms.insert(e.path().filename().string());
+            EXPECT_EQ(noms, (nouveau ? std::set<std::string>{"a", "b", "c"} : std::set<std::string>{"a", "b"}));
+            EXPECT_FALSE(fs::exists(racines.donnees / std::string(nom_installation_en_cours)));
+            // Finished at start-up as if never stopped: logged, and its manifest kept.
+            EXPECT_EQ(lire_paquets_installes(racines.donnees).size(), nouveau ? 1u : 0u);
+            EXPECT_EQ(lignes_journal().size(), nouveau ? 1u : 0u);
+        }
+        EXPECT_GE(n, 8);
+    }
+}
+
+TEST(Publications, ParDatePuisParVersion) {
+    const auto m = [](std::string version, std::optional<std::string> publie) {
+        Manifeste x;
+        x.nom = "n";
+        x.version = std::move(version);
+        x.publie_le = std::move(publie);
+        return x;
+    };
+    struct Cas {
+        Manifeste a, b;
+        int attendu;
+    };
+    const Cas cas[] = {
+        {m("1", "2025-12-31"), m("1", "2026-01-01"), -1},
+        {m("9", "2026-01-01T10:00"), m("1", "2025-01-01"), 1},  // the date decides first
+        {m("2026.1", "18 décembre 2026"), m("2026.2", "1er janvier 2027"), -1},
+        {m("2026.9", "2026-01-01"), m("2026.10", "2026-01-01"), -1},  // same day: the version
+        {m("2026.9", "bientôt"), m("2026.10", std::nullopt), -1},     // no date read: the version
+        {m("v3", std::nullopt), m("v3", std::nullopt), 0},
+        {m("bêta", std::nullopt), m("2", std::nullopt), 0},  // nothing tells: not older
+        {m("2026.1", std::nullopt), m("2026.1.1", std::nullopt), -1},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(comparer_publications(c.a, c.b), c.attendu) << c.a.version << " " << c.b.version;
+        EXPECT_EQ(comparer_publications(c.b, c.a), -c.attendu) << c.a.version << " " << c.b.version;
+    }
+}
+
 TEST_F(Installer, QuaranteMioEnUnFichierRapporteA16Puis32Puis40) {
     Paquet p(d / "p");
     p.fichier("donnees/modeles/gros.gguf", std::string(40u << 20, 'g')).ecrire();
@@ -229,7 +349,7 @@ TEST_F(Installer, QuaranteMioEnUnFichierRapporteA16Puis32Puis40) {
                                               {"donnees/modeles/gros.gguf", 40 * mio, 40 * mio}}));
 }
 
-TEST_F(Installer, RenommageEchoueLesFichiersSuivantsRestentAnciens) {
+TEST_F(Installer, RenommageEchoueToutRevientALAncien) {
     Paquet p(d / "p");
     for (const char* n : {"a", "b", "c"}) {
         d.ecrire(std::string("racine/donnees/") + n, std::string("ancien ") + n);
@@ -240,9 +360,12 @@ TEST_F(Installer, RenommageEchoueLesFichiersSuivantsRestentAnciens) {
     fs::remove(racines.donnees / "b");
     d.ecrire("racine/donnees/b/dedans", "x");
     EXPECT_TRUE(erreur(p).starts_with("mise en place de " + (racines.donnees / "b").string() + ": "));
-    EXPECT_EQ(lire_texte(racines.donnees / "a"), "nouveau a");
+    // Rolled back: the file already renamed is the old one again, nothing is left beside them.
+    EXPECT_EQ(lire_texte(racines.donnees / "a"), "ancien a");
     EXPECT_EQ(lire_texte(racines.donnees / "c"), "ancien c");
-    EXPECT_EQ(lire_texte(racines.donnees / "c.maj-provisoire"), "nouveau c");
+    EXPECT_TRUE(provisoires(racines.racine).empty());
+    EXPECT_FALSE(fs::exists(racines.donnees / "a.maj-ancien"));
+    EXPECT_FALSE(fs::exists(racines.donnees / std::string(nom_installation_en_cours)));
     EXPECT_TRUE(lignes_journal().empty());
 }
 

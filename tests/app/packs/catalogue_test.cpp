@@ -98,6 +98,7 @@ TEST(CataloguePacks, LookupTakesTheFirstPackOfAnIdAndNamesAnUnknownOne) {
     EXPECT_EQ(trouver_pack(c.packs, "a").nom, "premier");
     EXPECT_EQ(&trouver_pack(c.packs, "b"), &c.packs[2]);
     EXPECT_EQ(message_de([&] { trouver_pack(c.packs, "A"); }), "pack inconnu : A");
+    EXPECT_EQ(message_de([&] { trouver_pack(c.packs, "a\nb"); }), "pack inconnu : a\uFFFDb");
 }
 
 TEST(CataloguePacks, TerritoryOfAPack) {

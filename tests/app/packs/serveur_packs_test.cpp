@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -230,6 +231,12 @@ TEST(PlaceNecessaire, CeQuiResteAEcrireEtLaPlusGrandeCopie) {
     // 6 + 100 + 100 + 100 written, plus the larger of 50 - 30 and 40.
     EXPECT_EQ(place_necessaire(dl, fichiers, index), 6u + 100 + 100 + 100 + 40);
     EXPECT_EQ(place_necessaire(d / "absent", {{"donnees/z1", 100, ""}}, index), 150u);
+    // Sizes a server chose so that the sum wraps to zero need all the space there is.
+    const std::uint64_t moitie = std::uint64_t{1} << 63;
+    EXPECT_EQ(place_necessaire(d / "absent", {{"donnees/a", moitie, ""}, {"donnees/b", moitie, ""}}, {}),
+              std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(place_necessaire(d / "absent", {{"donnees/a", ~std::uint64_t{0}, ""}, {"donnees/z1", 100, ""}}, index),
+              std::numeric_limits<std::uint64_t>::max());
 }
 
 // ---- the estimate

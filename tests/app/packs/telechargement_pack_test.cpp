@@ -10,6 +10,7 @@
 
 #include "app/assistant/etat_assistant.h"
 #include "app/dotation/dotation.h"
+#include "app/mises_a_jour/installation.h"
 #include "app/packs/telechargement_pack.h"
 #include "app/packs/telechargements.h"
 #include "app/parametres/etat_parametres.h"
@@ -300,6 +301,30 @@ TEST_F(TelechargementPack, UneSignatureRefuseeLaisseLeDossierCommeIlEtait) {
         EXPECT_FALSE(fs::exists(telechargements() / "manifeste-pelmun.sig"));
         EXPECT_FALSE(etat->pack_en_cours());
     }
+}
+
+// A server on the way replaying last year's signed pack is refused before
+// a file is fetched, and the installed files stay.
+TEST_F(TelechargementPack, UnPackPlusAncienQueCeluiInstalleEstRefuseAvantLeTelechargement) {
+    Paquet neuf(d / "neuf");
+    neuf.manifeste["version"] = "2026.2";
+    neuf.manifeste["publie_le"] = "2026-03-01";
+    neuf.fichier("donnees/f.bin", "mars").ecrire();
+    installer_paquet({racine, donnees}, neuf.dossier, nullptr, test::editeurs_essai(), ModeInstallation::copie);
+    Paquet ancien(d / "www/essai");
+    ancien.manifeste["version"] = "2025.1";
+    ancien.manifeste["publie_le"] = "2025-01-10";
+    ancien.fichier("donnees/f.bin", "janvier").ecrire();
+    tarvik::test::ServeurScripte serveur;
+    for (const char* nom : {"manifeste-pelmun.json", "manifeste-pelmun.sig", "donnees/f.bin"})
+        serveur.fichier(std::string("/essai/") + nom, lire_texte(ancien.dossier / nom));
+    auto etat = etat_pour(serveur.adresse());
+    EXPECT_EQ(erreur(*etat, "essai", services()),
+              "Paquet plus ancien que celui installé : Cartes 2025.1 (2025-01-10) remplacerait Cartes 2026.2 "
+              "(2026-03-01). Il est refusé.");
+    EXPECT_EQ(lire_texte(donnees / "f.bin"), "mars");
+    EXPECT_FALSE(fs::exists(telechargements() / "donnees/f.bin"));
+    EXPECT_FALSE(etat->pack_en_cours());
 }
 
 TEST_F(TelechargementPack, UnCheminRefuseOuEnDoubleLaisseLeDossierCommeIlEtait) {

@@ -56,7 +56,9 @@ TEST_F(CommandesWikipedia, IndexerRepondNullEtSignaleChaqueEtape) {
 TEST_F(CommandesWikipedia, LesRefusSontLaReponseSansEvenement) {
     for (const auto& [fichier, texte] : std::vector<std::pair<std::string, std::string>>{
              {"absente.zim", "archive Wikipédia absente : absente.zim"},
-             {"../wikipedia/images.zim", "archive Wikipédia absente : ../wikipedia/images.zim"}}) {
+             {"../wikipedia/images.zim", "archive Wikipédia absente : ../wikipedia/images.zim"},
+             {"a\r\nb" + std::string(50, 'c') + ".zim",
+              "archive Wikipédia absente : a\uFFFD\uFFFDb" + std::string(36, 'c') + "…"}}) {
         const auto r = banc.appeler("indexer_wikipedia", {{"fichier", fichier}});
         ASSERT_FALSE(r.erreur) << *r.erreur;
         EXPECT_EQ(*r.resultat, json(texte));

@@ -15,9 +15,10 @@
 //                    "morceaux": [..] | "nombre": n   content pieces
 //                    "lignes": [..]            the exact lines of the stream
 //                    "sans_done", "delai_ms", "muette",
+//                    "sans_fin": "ligne" | "trames"  an endless line, endless pieces
 //                    "entier": text | "brut": the whole non-streamed answer}
 //     "vecteurs": {"dimension", "inverse", "omis": [i], "index": {"i": v},
-//                  "delai_ms": n}
+//                  "delai_ms": n, "sans_fin": true (a body that never ends)}
 //                 (v replaces the item's index; "absent" removes it; each
 //                 answer waits n ms, so that a progress can be watched)
 //     "reclassement": {"omis": [i], "nuls": [i], "table": [s], "sans_results",
@@ -127,8 +128,22 @@ std::vector<std::string> lignes_du_flux(const json& d) {
     return l;
 }
 
+// A body that never ends: `debut` once, then `motif` again and again until the client hangs up.
+void sans_fin(httplib::Response& res, const char* type, std::string debut, const std::string& motif) {
+    std::string bloc;
+    while (bloc.size() < 65536) bloc += motif;
+    res.set_chunked_content_provider(type, [debut, bloc](std::size_t, httplib::DataSink& sink) {
+        if (!sink.write(debut.data(), debut.size())) return false;
+        while (sink.write(bloc.data(), bloc.size())) {
+        }
+        return false;
+    });
+}
+
 void discussion(const json& corps, const json& d, httplib::Response& res) {
     if (d.contains("statut")) return erreur(res, d["statut"].get<int>(), d.value("message", "erreur du faux"), "server_error");
+    if (d.value("sans_fin", "") == "ligne") return sans_fin(res, "text/event-stream", "data: ", "x");
+    if (d.value("sans_fin", "") == "trames") return sans_fin(res, "text/event-stream", "", trame({{"content", "x"}}));
     if (d.value("muette", false)) std::this_thread::sleep_for(std::chrono::hours(1));
     if (!corps.value("stream", false) && d.contains("brut")) return res.set_content(d["brut"].dump(), "application/json");
     if (!corps.value("stream", false)) {
@@ -161,6 +176,8 @@ bool dans(const json& d, const char* nom, std::size_t i) {
 
 void vecteurs(const json& corps, const json& d, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(d.value("delai_ms", 0)));
+    if (d.value("sans_fin", false))
+        return sans_fin(res, "application/json", R"({"data":[{"index":0,"embedding":[)", "0.125,");
     const std::size_t dimension = d.value("dimension", 16);
     std::vector<std::string> textes;
     if (corps.contains("input") && corps["input"].is_array())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -90,6 +91,46 @@ TEST_F(ClientLlama, DiscussionEnFlux) {
         else EXPECT_EQ(obtenu, c.resultat);
         EXPECT_EQ(vus, c.au_fil);
     }
+}
+
+// A server that never stops writing is cut off with a sentence, at a bound
+// in bytes, whatever time it takes.
+TEST_F(ClientLlama, UneReponseSansFinEstCoupeeAvecUnePhrase) {
+    const std::string url = serveur_->url();
+    faux_->scenario({{"discussion", {{"sans_fin", "ligne"}}}});
+    std::size_t pieces = 0;
+    const auto compter = [&](const std::string&) { ++pieces; };
+    EXPECT_EQ(message_erreur([&] { discuter_en_flux(*serveur_, messages, 300, compter); }),
+              "flux de discussion illisible : ligne de plus de 1048576 octets");
+    EXPECT_EQ(pieces, 0u);
+    faux_->scenario({{"discussion", {{"sans_fin", "trames"}}}});
+    EXPECT_EQ(message_erreur([&] { discuter_en_flux(*serveur_, messages, 300, compter); }),
+              "réponse du modèle interrompue : plus de " + std::to_string(taille_max_flux) + " octets");
+    EXPECT_GT(pieces, 100000u);
+    faux_->scenario({{"vecteurs", {{"sans_fin", true}}}});
+    const std::vector<std::string> deux{"a", "b"};
+    const std::size_t borne = taille_max_reponse_llama + 2 * dimension_max_vecteurs * largeur_max_nombre;
+    EXPECT_EQ(message_erreur([&] { vecteurs_textes(*serveur_, deux); }),
+              "réponse du modèle interrompue : plus de " + std::to_string(borne) + " octets");
+    EXPECT_LE(borne, 64u << 20);
+    // An ordinary answer at full dimension fits.
+    faux_->scenario({{"vecteurs", {{"dimension", dimension_max_vecteurs}}}});
+    EXPECT_EQ(vecteurs_textes(*serveur_, deux)[1].size(), dimension_max_vecteurs);
+}
+
+// A line fed a byte at a time is searched once: this takes seconds if each
+// byte searches the whole line again.
+TEST(LecteurFlux, UneLongueLigneNEstPasRelueAChaqueMorceau) {
+    std::string vu;
+    LecteurFlux lecteur([&](const std::string& v) { vu = v; });
+    const std::string ligne = trame(std::string(900000, 'a')) + "\n";
+    const auto debut = std::chrono::steady_clock::now();
+    for (char c : ligne) lecteur.recevoir(std::string_view(&c, 1));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+    EXPECT_EQ(vu.size(), 900000u);
+    // A marker split across pieces still hides the reasoning.
+    lecteur.recevoir(trame("x</th") + "\n" + trame("ink>vu") + "\n" + trame(" ici") + "\n");
+    EXPECT_EQ(vu, "vu ici");
 }
 
 TEST(LecteurFlux, UneLigneQuiNEstPasDeLUtf8EstUneErreur) {

@@ -204,6 +204,7 @@ TEST_F(Suppression, ARegistryFileOutsideTheFolderIsLeftInPlace) {
 TEST_F(Suppression, RefusalsChangeNothing) {
     // A library document, never in the personal registry.
     EXPECT_EQ(supprimer("guide"), "guide n'est pas un document ajouté par l'utilisateur.");
+    EXPECT_EQ(supprimer("gu\nide"), "gu\uFFFDide n'est pas un document ajouté par l'utilisateur.");
     {
         std::lock_guard import(verrou);
         EXPECT_EQ(std::async(std::launch::async, [&] { return supprimer("perso-notes"); }).get(),

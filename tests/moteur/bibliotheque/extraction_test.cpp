@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -61,6 +62,21 @@ std::string iconv(const DossierTemporaire& d, const std::string& texte, const st
     const auto sortie = lancer("/usr/bin/iconv -f UTF-8 -t " + vers + " " + guillemets(source.string()));
     EXPECT_EQ(sortie.code, 0) << vers;
     return sortie.texte;
+}
+
+// Passages and vectors are all held until the import's one write: a text
+// file's size is bounded, and a large one is cut in one pass.
+TEST(IndexerFichierPersonnel, ATextFileOver16MiBIsRefusedAndOneBelowIsCutQuickly) {
+    std::string texte;
+    while (texte.size() < taille_max_texte_importe) texte += "Un mot de plus dans le carnet. ";
+    texte.resize(taille_max_texte_importe);
+    const auto debut = std::chrono::steady_clock::now();
+    const auto passages = indexer_fichier_personnel("perso-x", "txt", octets_de(texte));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(20));
+    EXPECT_GT(passages.size(), taille_max_texte_importe / 1200);
+    texte += "x";
+    EXPECT_EQ(message_de([&] { indexer_fichier_personnel("perso-x", "md", octets_de(texte)); }),
+              "Fichier texte trop grand : 16 Mo au plus.");
 }
 
 TEST(DecoderTexte, Windows1252AndUtf16WithTheirMarksDecodeAsTheUserWroteThem) {

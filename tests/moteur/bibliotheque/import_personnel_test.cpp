@@ -208,6 +208,25 @@ TEST_F(Import, AFailedRegistryWriteTakesTheDocumentOutAgain) {
     EXPECT_EQ(rechargements, 0);
 }
 
+// A kill between the personal base's commit and the registry's write left
+// the rows and the copy without their registry row: the retry is no second
+// copy, and the removal takes such a document away.
+TEST_F(Import, WhatAnImportCutShortLeftIsTakenAwayByTheRetryOrTheRemoval) {
+    const auto coupe = [&] {
+        importer(fiche("Carnet", "carnet.txt"), mots(0, 40));
+        ecrire_registre_personnel(donnees(), {}, &cle);  // as before the registry's rename
+    };
+    coupe();
+    EXPECT_EQ(importer(fiche("Carnet", "carnet.txt"), mots(0, 40)).champs[0], "perso-carnet");
+    EXPECT_EQ(requete("SELECT group_concat(id) FROM documents;"), "perso-carnet\n");
+
+    coupe();
+    supprimer_document_utilisateur(donnees(), verrou, "perso-carnet", [] {});
+    EXPECT_EQ(requete("SELECT count(*) FROM documents; SELECT count(*) FROM passages;"), "0\n0\n");
+    EXPECT_FALSE(fs::exists(donnees() / "import-personnel/perso-carnet.txt"));
+    EXPECT_TRUE(lire_registre_personnel(donnees(), &cle).empty());
+}
+
 // The copy and the registry read back, with tools of others, to the
 // original bytes and to 13 columns; the removal then takes everything away.
 TEST_F(Import, CopyAndRegistryDecryptOutsideAndTheDeletionRemovesAll) {

@@ -96,18 +96,25 @@ TEST(PapiersFoyer, SaveChecksEverythingBeforeItsOneWrite) {
     };
     struct Cas {
         Papier p;
-        const char* francais;
-        const char* anglais;
+        std::string francais;
+        std::string anglais;
     };
+    const std::string inconnu = std::to_string(lea + 50);
     const Cas cas[] = {
         {avec([](Papier& p) { p.genre = "Identite"; }), "genre de papier inconnu : Identite",
          "genre de papier inconnu : Identite"},
+        // Quoted on one line, cut short.
+        {avec([](Papier& p) { p.genre = "id\nentite" + std::string(60, 'e'); }),
+         "genre de papier inconnu : id\uFFFDentit" + std::string(32, 'e') + "…",
+         "genre de papier inconnu : id\uFFFDentit" + std::string(32, 'e') + "…"},
         {avec([](Papier& p) { p.intitule = " \t\u00a0 "; }), "Indiquez de quel papier il s'agit.",
          "Say which document this is."},
         {avec([](Papier& p) { p.expire_le = "2023-02-29"; }),
          "Date de fin de validité invalide : 2023-02-29 (attendu AAAA-MM-JJ).",
          "Invalid expiration date: 2023-02-29 (expected YYYY-MM-DD)."},
         {avec([](Papier& p) { p.id = 999; }), "papier introuvable : 999", "papier introuvable : 999"},
+        {avec([&](Papier& p) { p.membre_id = lea + 50; }), "membre introuvable : " + inconnu,
+         "household member not found: " + inconnu},
     };
     const auto avant = toutes_les_lignes(c);
     for (const auto& k : cas) {
@@ -115,7 +122,6 @@ TEST(PapiersFoyer, SaveChecksEverythingBeforeItsOneWrite) {
         EXPECT_EQ(fr, k.francais);
         EXPECT_EQ(en, k.anglais);
     }
-    EXPECT_THROW(enregistrer_papier(c, papier(lea + 50)), Erreur);  // the foreign key
     EXPECT_EQ(toutes_les_lignes(c), avant);
 
     auto p = papier(lea, "  Passeport \n");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
 
@@ -102,6 +103,39 @@ TEST(NettoyageArticle, UneImbricationProfondeNEpuisePasLaPile) {
     const std::string sortie = propre(html);
     EXPECT_NE(sortie.find("fond"), std::string::npos);
     EXPECT_TRUE(sortie.starts_with("<span><span>"));
+}
+
+std::size_t occurrences(std::string_view texte, std::string_view motif) {
+    std::size_t n = 0;
+    for (std::size_t i = texte.find(motif); i != std::string_view::npos; i = texte.find(motif, i + 1)) ++n;
+    return n;
+}
+
+// The parser's time grows with the square of the nesting: past 512 open
+// elements the deeper start tags go, their text stays.
+TEST(NettoyageArticle, UneImbricationTresProfondeEstAplatieVite) {
+    const auto imbrique = [](int n, std::string_view ouvrante, std::string_view fermante) {
+        std::string html = "<p>avant</p>";
+        for (int i = 0; i < n; ++i) html += ouvrante;
+        html += "fond";
+        for (int i = 0; i < n; ++i) html += fermante;
+        return html + "<p>après</p>";
+    };
+    const auto debut = std::chrono::steady_clock::now();
+    const std::string sortie = propre(imbrique(150000, "<div>", "</div>"));
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
+    EXPECT_EQ(occurrences(sortie, "<div>"), 512u);
+    EXPECT_EQ(occurrences(sortie, "</div>"), 512u);
+    EXPECT_NE(sortie.find("fond"), std::string::npos);
+    EXPECT_TRUE(sortie.ends_with("</div><p>après</p>")) << sortie.substr(sortie.size() - 100);
+    // End tags the parser would ignore do not hide the depth; comments and
+    // raw text are not tags.
+    EXPECT_EQ(occurrences(propre(imbrique(2000, "<div></b>", "")), "<div>"), 512u);
+    EXPECT_EQ(occurrences(propre(imbrique(2000, "<div/>", "")), "<div>"), 512u);
+    EXPECT_EQ(propre("<!-- <div> --><div>a</div><script><div></script>"), "<div>a</div>");
+    // At the limit, nothing changes.
+    EXPECT_EQ(occurrences(propre(imbrique(511, "<div>", "</div>")), "<div>"), 511u);
+    EXPECT_EQ(occurrences(propre(imbrique(3000, "<li>", "")), "<li>"), 3000u);
 }
 
 TEST(CheminsUrl, DecodageIndulgent) {

@@ -269,6 +269,24 @@ def main(dossier):
         a.contenu(f"Neuf_{i}", f"<p>cluster {i}</p>" * 50, groupe=f"g{i}", devant=False)
     ecrire(dossier, "neuf_clusters", a.octets(), True)
 
+    # Clusters that decode to tens of MiB of one letter, for the cache's
+    # byte budget: three of 50 MiB and one over the whole budget.
+    a = base(Archive(compression=1))
+    for i, mio in enumerate((50, 50, 50, 129)):
+        a.groupe(f"grand{i}", 5)
+        a.contenu(f"Grand_{i}", b"a" * (mio << 20), groupe=f"grand{i}", devant=False)
+    ecrire(dossier, "grands_clusters", a.octets(), False)
+
+    # Metadata too long to be a value: a 1 MiB Description stored, and a
+    # Description in a cluster that decodes to 100 MiB; and a 9 MiB article.
+    a = base(Archive(compression=1))
+    a.contenu("Description", "d" * (1 << 20), mime="text/plain", espace="M")
+    a.groupe("meta", 5)
+    a.contenu("Creator", b"c" * (100 << 20), mime="text/plain", espace="M", groupe="meta")
+    a.groupe("long", 5)
+    a.contenu("Long", b"<p>" + b"l" * (9 << 20) + b"</p>", titre="Long", groupe="long")
+    ecrire(dossier, "trop_longs", a.octets(), False)
+
     # Metadata that is not content.
     a = base(Archive(compression=1))
     a.autre("Creator", espace="M")

@@ -279,6 +279,9 @@ TEST_F(Zim, CasLimitesEtLeursMessages) {
         {"décalages inversés, stocké", contenu("inverse_brut", "Inverse"), "blob 0 absent du cluster 2"},
         {"plage d'un cluster compressé", avec("v60_zstd_larges", [](const ArchiveZim& a) { plage_blob_direct(a, 0, 0); }),
          "cluster 0 compressé"},
+        // Known from the information byte: the bomb is never decoded.
+        {"plage d'une bombe", avec("zstd_bombe", [](const ArchiveZim& a) { plage_blob_direct(a, 2, 0); }),
+         "cluster 2 compressé"},
         {"titre hors de la liste", avec("v61_brut", [](const ArchiveZim& a) { entree_par_titre(a, 4); }),
          "titre 4 hors de la liste"},
     };
@@ -343,6 +346,41 @@ TEST_F(Zim, LeCacheGardeHuitClustersEtOublieLePlusAncien) {
     abimer_cluster(a, 10);
     EXPECT_EQ(message([&] { lire_cluster_zim(a, 10); }), "cluster 10: cluster zstd vide ou illisible");
     EXPECT_TRUE(lire_blob_zim(a, 10, 0).starts_with("<p>cluster 8</p>"));
+}
+
+TEST_F(Zim, LeCacheTientDansSonBudgetDOctets) {
+    const ArchiveZim a = ouvrir_zim(zim("grands_clusters"));
+    const auto cluster_de = [&](const std::string& chemin) {
+        return lire_entree_zim(a, *chercher_entree_zim(a, 'C', chemin)).cluster;
+    };
+    const std::uint64_t mio = 1 << 20;
+    for (int i = 0; i < 3; ++i) {
+        const std::string chemin = "Grand_" + std::to_string(i);
+        EXPECT_EQ(lire_blob_zim(a, cluster_de(chemin), 0).size(), 50 * mio) << chemin;
+        EXPECT_LE(octets_cache_zim(a), BUDGET_CACHE_CLUSTERS) << chemin;
+    }
+    EXPECT_GE(octets_cache_zim(a), 100 * mio);  // the last two read
+    // Over the budget alone: read, and not kept, nor pushing the others out.
+    EXPECT_EQ(lire_blob_zim(a, cluster_de("Grand_3"), 0).size(), 129 * mio);
+    EXPECT_GE(octets_cache_zim(a), 100 * mio);
+    EXPECT_LE(octets_cache_zim(a), BUDGET_CACHE_CLUSTERS);
+}
+
+TEST_F(Zim, LesEntreesTropLonguesSontRefuseesAvantDEtreLues) {
+    const ArchiveZim a = ouvrir_zim(zim("trop_longs"));
+    EXPECT_EQ(metadonnee_zim(a, "Title"), "Essai");
+    EXPECT_EQ(message([&] { metadonnee_zim(a, "Description"); }),
+              "« M/Description » : contenu de 1048576 octets, plus que " + std::to_string(TAILLE_MAX_METADONNEE));
+    // A metadata value is never looked for in a cluster this large.
+    const auto creator = lire_entree_zim(a, *chercher_entree_zim(a, 'M', "Creator"));
+    EXPECT_EQ(message([&] { metadonnee_zim(a, "Creator"); }),
+              "cluster " + std::to_string(creator.cluster) + ": cluster " + std::to_string(creator.cluster) +
+                  " trop grand une fois décompressé");
+    const auto longue = lire_entree_zim(a, *chercher_entree_zim(a, 'C', "Long"));
+    EXPECT_EQ(message([&] { contenu_entree_zim(a, longue, TAILLE_MAX_ARTICLE); }),
+              "« C/Long » : contenu de " + std::to_string((9 << 20) + 7) + " octets, plus que " +
+                  std::to_string(TAILLE_MAX_ARTICLE));
+    EXPECT_EQ(contenu_entree_zim(a, longue).size(), (9u << 20) + 7);  // no cap asked
 }
 
 TEST_F(Zim, HuitFilsLisentLesOctetsQuUnSeulLit) {
