@@ -107,9 +107,12 @@ TEST_F(Masquage, CommandWithoutTheSystemHandle) {
     test::BancCommandes banc;
     banc.etats.enregistrer(parametres);
     banc.etats.enregistrer(verrou);
-    // The setup hook has not recorded the handle in this process.
-    ASSERT_EQ(poignee_systeme(), nullptr);
+    // As before the setup hook records the handle; an earlier test of the
+    // same process may have recorded one.
+    const auto avant = poignee_systeme();
+    poser_poignee_systeme(nullptr);
     EXPECT_EQ(banc.appeler("appliquer_masquage_ecran").erreur, std::string("Extension système indisponible."));
+    poser_poignee_systeme(avant);
 }
 
 TEST(EtatVerrou, WaitIsRoundedUpAndCapped) {
