@@ -102,7 +102,7 @@ std::string expression_match(const std::vector<std::string>& mots, FormeExpressi
     std::string expression;
     for (std::size_t i = 0; i < mots.size(); ++i) {
         if (i > 0) expression += forme == FormeExpression::toutes ? " AND " : " OR ";
-        expression += '"' + mots[i] + '"';
+        expression += '"' + replier_ligatures(mots[i]) + '"';
     }
     if (forme == FormeExpression::toutes && !mots.empty()) expression += '*';
     return expression;

@@ -34,8 +34,8 @@ inline constexpr std::int64_t RESULTATS_TEXTE_MAX = 25;
 // characters, case and accents kept. None holds a quote.
 std::vector<std::string> mots_requete(std::string_view texte);
 
-// Every word between double quotes: all of them, the last as a prefix, or
-// any of them.
+// Every word between double quotes, its ligatures written out as the index
+// holds them: all of them, the last as a prefix, or any of them.
 enum class FormeExpression { toutes, une };
 std::string expression_match(const std::vector<std::string>& mots, FormeExpression forme);
 
