@@ -151,11 +151,36 @@ std::string extrait_texte(std::string_view texte, std::string_view requete) {
     return extrait;
 }
 
-ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne) {
-    const zim::EntreeZim e = zim::lire_entree_zim(archive, ligne.id);
-    if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
-    const std::string texte = texte_de_html(utf8_avec_remplacement(zim::contenu_entree_zim(archive, e)));
-    return ResultatTexte{ligne.chemin, ligne.titre, extrait_texte(texte, requete)};
+std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::string_view requete,
+                                           const std::vector<LigneTexte>& lignes) {
+    std::vector<zim::EntreeZim> entrees;
+    entrees.reserve(lignes.size());
+    for (const LigneTexte& l : lignes) {
+        zim::EntreeZim e = zim::lire_entree_zim(archive, l.id);
+        if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
+        entrees.push_back(std::move(e));
+    }
+    // Rows of one cluster share one decompression, as far as the last of them.
+    std::vector<std::string> html(lignes.size());
+    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> clusters;
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+        auto c = std::find_if(clusters.begin(), clusters.end(), [&](const auto& x) { return x.first == entrees[i].cluster; });
+        if (c == clusters.end()) c = clusters.insert(clusters.end(), {entrees[i].cluster, {}});
+        c->second.push_back(i);
+    }
+    for (const auto& [cluster, rangs] : clusters) {
+        std::vector<std::uint32_t> blobs;
+        for (const std::size_t i : rangs) blobs.push_back(entrees[i].blob);
+        std::vector<std::string> lus = zim::lire_blobs_zim(archive, cluster, blobs);
+        for (std::size_t k = 0; k < rangs.size(); ++k) html[rangs[k]] = std::move(lus[k]);
+    }
+    std::vector<ResultatTexte> resultats;
+    resultats.reserve(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const std::string texte = texte_de_html(utf8_avec_remplacement(html[i]));
+        resultats.push_back(ResultatTexte{lignes[i].chemin, lignes[i].titre, extrait_texte(texte, requete)});
+    }
+    return resultats;
 }
 
 std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, const fs::path& index,
@@ -175,10 +200,7 @@ std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, 
     if (mots.empty()) return {};
     std::vector<LigneTexte> trouvees = lignes(*db, expression_match(mots, FormeExpression::toutes));
     if (trouvees.empty()) trouvees = lignes(*db, expression_match(mots, FormeExpression::une));
-    std::vector<ResultatTexte> resultats;
-    resultats.reserve(trouvees.size());
-    for (const LigneTexte& l : trouvees) resultats.push_back(resultat_texte(archive, texte, l));
-    return resultats;
+    return resultats_texte(archive, texte, trouvees);
 }
 
 std::vector<ResultatTexte> chercher_texte_zim(EtatWikipedia& etat, std::string_view fichier, std::string_view texte) {

@@ -55,7 +55,12 @@ struct LigneTexte {
     std::string titre;
 };
 
-ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne);
+// The result of each row, in order. The articles are read with partial
+// decompressions, one per cluster the rows share, never through the cache:
+// the excerpts need only the start of a cluster, and the articles they name
+// may never be opened.
+std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::string_view requete,
+                                           const std::vector<LigneTexte>& lignes);
 
 // The search in the index file `index` of `archive`: refused unless that
 // index was made for this archive (partial or complete).
