@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "moteur/commun/erreur.h"
 
@@ -107,18 +110,45 @@ struct FinZstd {
     void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
 };
 
-// Decoder contexts kept per thread: creating one per cluster costs more than
-// the decoding of a small cluster. The progressive decoder has its own, so
-// that a whole-cluster read meanwhile does not disturb it.
-enum class Usage { entier, progressif };
-ZSTD_DCtx* contexte_zstd(Usage usage) {
-    thread_local std::unique_ptr<ZSTD_DCtx, FinZstd> entier(ZSTD_createDCtx());
-    thread_local std::unique_ptr<ZSTD_DCtx, FinZstd> progressif(ZSTD_createDCtx());
-    ZSTD_DCtx* contexte = (usage == Usage::entier ? entier : progressif).get();
-    if (!contexte) throw Erreur("décompression zstd : mémoire insuffisante");
-    ZSTD_DCtx_reset(contexte, ZSTD_reset_session_only);
-    return contexte;
-}
+// Decoder contexts, lent for one decoding and given back: creating one per
+// cluster costs more than decoding a small one, and one kept per thread
+// would keep a window of megabytes in every thread of the blocking pool.
+// Never more are kept than decodings ran at once, at most a few.
+class ContexteZstd {
+public:
+    ContexteZstd() {
+        {
+            std::lock_guard verrou(reserve().verrou);
+            auto& libres = reserve().libres;
+            if (!libres.empty()) {
+                contexte_ = std::move(libres.back());
+                libres.pop_back();
+            }
+        }
+        if (!contexte_) contexte_.reset(ZSTD_createDCtx());
+        if (!contexte_) throw Erreur("décompression zstd : mémoire insuffisante");
+        ZSTD_DCtx_reset(contexte_.get(), ZSTD_reset_session_only);
+    }
+    ContexteZstd(const ContexteZstd&) = delete;
+    ContexteZstd& operator=(const ContexteZstd&) = delete;
+    ~ContexteZstd() {
+        std::lock_guard verrou(reserve().verrou);
+        if (reserve().libres.size() < GARDES_MAX) reserve().libres.push_back(std::move(contexte_));
+    }
+    ZSTD_DCtx* get() const { return contexte_.get(); }
+
+private:
+    static constexpr std::size_t GARDES_MAX = 4;
+    struct Reserve {
+        std::mutex verrou;
+        std::vector<std::unique_ptr<ZSTD_DCtx, FinZstd>> libres;
+    };
+    static Reserve& reserve() {
+        static Reserve r;
+        return r;
+    }
+    std::unique_ptr<ZSTD_DCtx, FinZstd> contexte_;
+};
 
 Erreur erreur_zstd(std::size_t code) { return Erreur(std::string("décompression zstd : ") + ZSTD_getErrorName(code)); }
 
@@ -172,7 +202,8 @@ OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) 
         trames += longueur;
     }
     if (trames == 0) throw Erreur("cluster zstd vide ou illisible");
-    ZSTD_DCtx* contexte = contexte_zstd(Usage::entier);
+    const ContexteZstd emprunte;
+    ZSTD_DCtx* contexte = emprunte.get();
     // One pass straight into the buffer (no copy through the decoder's
     // window); a guess that proves short is doubled and the pass run again.
     Sortie sortie(connue ? annoncee : taille_prevue(donnees.size(), limite), limite);
@@ -198,6 +229,7 @@ struct DecodeurProgressif::Etat {
     std::uint64_t limite;
     bool fini = false;
     // Zstandard
+    std::optional<ContexteZstd> contexte;
     ZSTD_DCtx* zstd = nullptr;
     ZSTD_inBuffer entree{nullptr, 0, 0};
     bool dans_trame = false;
@@ -255,7 +287,7 @@ DecodeurProgressif::DecodeurProgressif(unsigned compression, std::string_view do
     e.donnees = donnees;
     if (compression == 5) {
         if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
-        e.zstd = contexte_zstd(Usage::progressif);
+        e.zstd = e.contexte.emplace().get();
         e.entree = ZSTD_inBuffer{donnees.data(), donnees.size(), 0};
     } else {
         const lzma_ret r = lzma_stream_decoder(&e.xz, MEMOIRE_XZ, 0);
