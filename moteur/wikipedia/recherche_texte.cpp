@@ -3,6 +3,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "moteur/base/sqlite.h"
@@ -18,6 +22,8 @@ namespace {
 
 constexpr std::size_t EXTRAIT_OCTETS = 260;
 constexpr std::size_t AVANT_MOT = 86;
+// Threads beside the caller's that decompress a query's clusters.
+constexpr std::size_t FILS_EXTRAITS_MAX = 3;
 
 constexpr const char* SQL_RECHERCHE =
     "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
@@ -161,25 +167,51 @@ std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::
         entrees.push_back(std::move(e));
     }
     // Rows of one cluster share one decompression, as far as the last of them.
-    std::vector<std::string> html(lignes.size());
     std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> clusters;
+    std::vector<std::size_t> groupe(lignes.size());
     for (std::size_t i = 0; i < entrees.size(); ++i) {
         auto c = std::find_if(clusters.begin(), clusters.end(), [&](const auto& x) { return x.first == entrees[i].cluster; });
         if (c == clusters.end()) c = clusters.insert(clusters.end(), {entrees[i].cluster, {}});
         c->second.push_back(i);
+        groupe[i] = static_cast<std::size_t>(c - clusters.begin());
     }
-    for (const auto& [cluster, rangs] : clusters) {
-        std::vector<std::uint32_t> blobs;
-        for (const std::size_t i : rangs) blobs.push_back(entrees[i].blob);
-        std::vector<std::string> lus = zim::lire_blobs_zim(archive, cluster, blobs);
-        for (std::size_t k = 0; k < rangs.size(); ++k) html[rangs[k]] = std::move(lus[k]);
+    // Clusters are decompressed side by side, by this thread and a few
+    // others: the query waits on its slowest cluster, not on their sum.
+    std::vector<ResultatTexte> resultats(lignes.size());
+    std::vector<std::exception_ptr> erreurs(clusters.size());
+    std::atomic<std::size_t> suivant{0};
+    const auto travailler = [&] {
+        for (std::size_t g; (g = suivant.fetch_add(1)) < clusters.size();) {
+            try {
+                const auto& [cluster, rangs] = clusters[g];
+                std::vector<std::uint32_t> blobs;
+                for (const std::size_t i : rangs) blobs.push_back(entrees[i].blob);
+                const std::vector<std::string> lus = zim::lire_blobs_zim(archive, cluster, blobs);
+                for (std::size_t k = 0; k < rangs.size(); ++k) {
+                    const LigneTexte& l = lignes[rangs[k]];
+                    const std::string texte = texte_de_html(utf8_avec_remplacement(lus[k]));
+                    resultats[rangs[k]] = ResultatTexte{l.chemin, l.titre, extrait_texte(texte, requete)};
+                }
+            } catch (...) {
+                erreurs[g] = std::current_exception();
+            }
+        }
+    };
+    {
+        const std::size_t coeurs = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t aides_voulus =
+            clusters.size() < 2 ? 0 : std::min({FILS_EXTRAITS_MAX, coeurs - 1, clusters.size() - 1});
+        std::vector<std::jthread> aides;
+        try {
+            for (std::size_t i = 0; i < aides_voulus; ++i) aides.emplace_back(travailler);
+        } catch (const std::system_error&) {
+            // Fewer helpers: this thread does the rest.
+        }
+        travailler();
     }
-    std::vector<ResultatTexte> resultats;
-    resultats.reserve(lignes.size());
-    for (std::size_t i = 0; i < lignes.size(); ++i) {
-        const std::string texte = texte_de_html(utf8_avec_remplacement(html[i]));
-        resultats.push_back(ResultatTexte{lignes[i].chemin, lignes[i].titre, extrait_texte(texte, requete)});
-    }
+    // The error of the first row that failed, as when the rows are read in turn.
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        if (erreurs[groupe[i]]) std::rethrow_exception(erreurs[groupe[i]]);
     return resultats;
 }
 

@@ -56,9 +56,9 @@ struct LigneTexte {
 };
 
 // The result of each row, in order. The articles are read with partial
-// decompressions, one per cluster the rows share, never through the cache:
-// the excerpts need only the start of a cluster, and the articles they name
-// may never be opened.
+// decompressions, one per cluster the rows share, never through the cache
+// (the excerpts need only the start of a cluster, and the articles they
+// name may never be opened), a few clusters at once on helper threads.
 std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::string_view requete,
                                            const std::vector<LigneTexte>& lignes);
 
