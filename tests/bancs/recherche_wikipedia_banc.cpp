@@ -5,7 +5,11 @@
 //   Titres_*: one suggestion per keystroke, prefixes of 1 to 8 characters
 //     of 200 titles (one seed), at most 30 results with paths and titles.
 //   Texte_*: 20 queries of one or two words from the titles, 25 results
-//     with our excerpts, libzim's with its snippets.
+//     with our excerpts, libzim's with its snippets (its query without
+//     accents, as it indexes), FTS5's with snippet() over the texts our
+//     index job gives our index, stored (fts5-snippet.sqlite, built once).
+//   Memoire_texte/*: 200 of those queries in one thread or taken in turn by
+//     a pool of the blocking pool's size; run each alone for its peak.
 //
 // Closing note, 2026-12-18, bancs preset, shared 15-core machine (load ~25),
 // two runs:
@@ -16,6 +20,20 @@
 //           0.77-0.81 a result. 71 % of ours is Zstandard: each excerpt
 //           decompresses its article's whole cluster (1.8 MB here), where
 //           libzim's snippets come from its index.
+//
+// Closing note, 2026-12-28, bancs preset, shared 15-core machine (load
+// 11-19), two runs, after the partial and parallel excerpt reads:
+//   text    tarvik p50 14.7-16.1 ms, p95 25-35 ms; FTS5 with snippet() p50
+//           2.3-4.8 ms, p95 12-22 ms: ratio 3.4-6.4 at p50, 1.6-2.1 at p95
+//           (the excerpts still decompress up to their article, where FTS5
+//           reads stored text); libzim p50 34-38 ms, p95 54-70 ms: ratio
+//           0.42-0.43 at p50, 0.46-0.49 at p95. With the partial reads
+//           alone, one cluster after another: tarvik p50 29-36 ms.
+//   titles  tarvik p50 126-181 us, libzim 520-549 us: ratio 0.23-0.35.
+//   memory  peak of 200 queries: one thread 19.6 MB, the pool 126 MB with
+//           an arena and two decoder contexts per thread, 27 MB with two
+//           arenas and lent contexts (ratio 1.37); with the clusters of a
+//           query decoded side by side, 38 and 44 MB (ratio 1.17).
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
