@@ -7,6 +7,7 @@
 #include "app/chemins/chemins.h"
 #include "app/commandes/envois.h"
 #include "app/commandes/toutes.h"
+#include "app/execution/execution.h"
 #include "moteur/bibliotheque/documents_personnels.h"
 #include "moteur/bibliotheque/lecture.h"
 #include "moteur/bibliotheque/sources.h"
@@ -49,8 +50,25 @@ void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
         suivi.rechargement_echoue = [](const Erreur& e) {
             std::cerr << "ajout d'un document : rechargement de l'assistant : " << e.what() << "\n";
         };
+        auto options = import->options;
+        options.serveur_partage = import->serveur.get();
+        // Whatever the outcome, the server stops once no document followed
+        // this one for its rest time; the check runs on the blocking pool.
+        struct Relance {
+            const ContexteCommande& c;
+            std::shared_ptr<bibliotheque::ServeurImport> serveur;
+            ~Relance() {
+                try {
+                    c.execution.apres(serveur->repos(), [serveur = serveur, &execution = c.execution] {
+                        execution.bloquant([serveur] { serveur->arreter_si_repos(std::chrono::steady_clock::now()); });
+                    });
+                } catch (const std::exception&) {
+                    // Left running, the server still stops with the program.
+                }
+            }
+        } relance{c, import->serveur};
         return bibliotheque::serialiser_source(bibliotheque::importer_document_personnel(
-            import->donnees, import->verrou_import, envoi.entete, envoi.charge, suivi, import->options));
+            import->donnees, import->verrou_import, envoi.entete, envoi.charge, suivi, options));
     });
 
     registre.enregistrer("supprimer_document", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {

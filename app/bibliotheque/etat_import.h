@@ -24,6 +24,8 @@ struct EtatImport {
     const std::shared_ptr<EtatAssistant> assistant;
     std::mutex verrou_import;  // guards nothing: held for a whole import or deletion
     bibliotheque::OptionsImport options;  // tests move the server's port and shorten its waits
+    // One embeddings server for documents added one after another.
+    std::shared_ptr<bibliotheque::ServeurImport> serveur = std::make_shared<bibliotheque::ServeurImport>();
 };
 
 // Emits "import-progression" {etape, fait, total} to every window; a

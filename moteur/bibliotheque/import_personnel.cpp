@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <thread>
 
 #include "moteur/assistant/client_llama.h"
 #include "moteur/assistant/motifs_partages.h"
@@ -53,6 +54,56 @@ private:
 
 }  // namespace
 
+namespace {
+
+assistant::ServeurLlama lancer_serveur_import(const fs::path& donnees, const OptionsImport& options) {
+    return assistant::lancer_llama_server(donnees / "modeles" / "bge-m3-Q8_0.gguf", options.port,
+                                          assistant::ModeServeur::Vecteurs, options_serveur_import(),
+                                          donnees / "index" / "journaux" / "app-import.log", options.delais);
+}
+
+// Gives the shared server back on every way out of an import.
+struct UsageServeur {
+    ServeurImport* partage;
+    ~UsageServeur() {
+        if (partage) partage->liberer();
+    }
+};
+
+}  // namespace
+
+assistant::ServeurLlama& ServeurImport::prendre(const fs::path& donnees, const OptionsImport& options) {
+    std::lock_guard verrou(verrou_);
+    if (serveur_ && !assistant::serveur_en_vie(*serveur_)) serveur_.reset();
+    // Started under the lock, so that the idle check never stops it half-started.
+    if (!serveur_) serveur_.emplace(lancer_serveur_import(donnees, options));
+    en_usage_ = true;
+    return *serveur_;
+}
+
+void ServeurImport::liberer() {
+    std::lock_guard verrou(verrou_);
+    en_usage_ = false;
+    dernier_usage_ = std::chrono::steady_clock::now();
+}
+
+void ServeurImport::arreter_si_repos(std::chrono::steady_clock::time_point maintenant) {
+    // Held only while a server starts: that import checks again once done.
+    std::unique_lock verrou(verrou_, std::try_to_lock);
+    if (verrou.owns_lock() && !en_usage_ && maintenant - dernier_usage_ >= repos_) serveur_.reset();
+}
+
+bool ServeurImport::en_marche() {
+    std::lock_guard verrou(verrou_);
+    return serveur_ && assistant::serveur_en_vie(*serveur_);
+}
+
+assistant::OptionsServeur options_serveur_import() {
+    assistant::OptionsServeur o;
+    o.fils_calcul = std::max(1u, std::thread::hardware_concurrency());
+    return o;
+}
+
 Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_import, std::string_view texte_fiche,
                                    std::span<const std::uint8_t> contenu, const SuiviImport& suivi,
                                    const OptionsImport& options) {
@@ -72,11 +123,17 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     };
     progression("demarrage", 0, 0);
 
-    // Dropping the server kills it, so it stops on every way out.
-    std::optional<assistant::ServeurLlama> serveur;
-    serveur.emplace(assistant::lancer_llama_server(donnees / "modeles" / "bge-m3-Q8_0.gguf", options.port,
-                                                   assistant::ModeServeur::Vecteurs, assistant::OptionsServeur{},
-                                                   donnees / "index" / "journaux" / "app-import.log", options.delais));
+    // A server of the import's own stops when dropped, on every way out; a
+    // shared one is given back and stops once idle.
+    std::optional<assistant::ServeurLlama> propre;
+    UsageServeur usage{nullptr};
+    assistant::ServeurLlama* serveur = nullptr;
+    if (options.serveur_partage) {
+        serveur = &options.serveur_partage->prendre(donnees, options);
+        usage.partage = options.serveur_partage;
+    } else {
+        serveur = &propre.emplace(lancer_serveur_import(donnees, options));
+    }
     auto index = ouvrir_index_personnel(donnees, cle);
 
     const std::string titre = rogner_blancs(fiche.titre);
@@ -186,7 +243,7 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     }
     provisoire.garder();
 
-    serveur.reset();
+    propre.reset();
     if (suivi.recharger_bibliotheque) {
         try {
             suivi.recharger_bibliotheque();

@@ -123,8 +123,12 @@ std::optional<std::string> expression_fts(std::string_view question) {
     std::string expression;
     for (const auto& mot : mots(question, 3)) {
         if (std::find(mots_vides.begin(), mots_vides.end(), mot) != mots_vides.end()) continue;
-        if (!expression.empty()) expression += " OR ";
-        expression += '"' + mot + '"';
+        // The pack's index is tokenized without ligature folding: ask each
+        // spelling its texts may use.
+        for (const std::string& forme : formes_ligatures(mot)) {
+            if (!expression.empty()) expression += " OR ";
+            expression += '"' + forme + '"';
+        }
     }
     if (expression.empty()) return std::nullopt;
     return expression;

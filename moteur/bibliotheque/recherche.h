@@ -48,6 +48,8 @@ std::string reference_source(const Passage& passage);
 
 // The FTS5 expression of a question: its words of 3 characters or more that
 // are not stop words, each quoted, joined by " OR "; none without such a word.
+// A word that is or could be written with a ligature (cœur, coeur) comes in
+// both spellings.
 std::optional<std::string> expression_fts(std::string_view question);
 
 // Whether a base named perso is attached; a failure counts as no.

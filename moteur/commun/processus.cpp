@@ -100,6 +100,10 @@ void regler_allocateur_memoire() {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    // Every thread would otherwise get an arena of its own, each keeping up
+    // to the trim threshold of freed blocks: the blocking pool's threads,
+    // taking commands in turn, kept five times what one thread keeps.
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }
 

@@ -34,6 +34,7 @@ std::optional<fs::path> chemin_outil(const fs::path& racine, std::string_view no
 // system only past 64 MB: the household's facts, tens of megabytes, are let
 // go and read again after each change, and the default thresholds hand them
 // back and take them again, a page fault for every page at each read.
+// All threads share two arenas, so that what is kept is kept once.
 void regler_allocateur_memoire();
 
 }  // namespace tarvik

@@ -143,6 +143,65 @@ bool est_utf8_valide(std::string_view texte) {
     return true;
 }
 
+namespace {
+
+struct Ligature {
+    std::string_view signe, lettres;
+};
+// The lower-case signs first: the written-out letters go back to those.
+constexpr Ligature ligatures[] = {{"œ", "oe"}, {"æ", "ae"}, {"ß", "ss"}, {"Œ", "oe"}, {"Æ", "ae"}, {"ẞ", "ss"}};
+
+const Ligature* ligature_en(std::string_view reste) {
+    // Every sign's UTF-8 form starts with one of these bytes.
+    const auto b = static_cast<unsigned char>(reste.front());
+    if (b != 0xC3 && b != 0xC5 && b != 0xE1) return nullptr;
+    for (const Ligature& l : ligatures)
+        if (reste.starts_with(l.signe)) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string replier_ligatures(std::string_view texte) {
+    std::string sortie;
+    sortie.reserve(texte.size() + texte.size() / 64);
+    std::size_t copie = 0;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        if (static_cast<unsigned char>(texte[i]) < 0xC3) continue;
+        if (const Ligature* l = ligature_en(texte.substr(i))) {
+            sortie.append(texte, copie, i - copie);
+            sortie += l->lettres;
+            copie = i + l->signe.size();
+            i = copie - 1;
+        }
+    }
+    sortie.append(texte, copie);
+    return sortie;
+}
+
+std::vector<std::string> formes_ligatures(std::string_view mot) {
+    std::vector<std::string> formes{std::string(mot)};
+    const auto ajouter = [&](std::string forme) {
+        if (std::find(formes.begin(), formes.end(), forme) == formes.end()) formes.push_back(std::move(forme));
+    };
+    const std::string lettres = replier_ligatures(mot);
+    ajouter(lettres);
+    std::string signes;
+    for (std::size_t i = 0; i < lettres.size(); ++i) {
+        const std::string_view paire = std::string_view(lettres).substr(i, 2);
+        const auto l = std::find_if(std::begin(ligatures), std::begin(ligatures) + 3,
+                                    [&](const Ligature& x) { return x.lettres == paire; });
+        if (l != std::begin(ligatures) + 3) {
+            signes += l->signe;
+            ++i;
+        } else {
+            signes += lettres[i];
+        }
+    }
+    ajouter(std::move(signes));
+    return formes;
+}
+
 std::string rogner_blancs(std::string_view texte) { return std::string(rogner_blancs_vue(texte)); }
 
 std::string_view rogner_blancs_vue(std::string_view texte) {

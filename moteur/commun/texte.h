@@ -29,6 +29,16 @@ std::string normaliser_texte(std::string_view texte);
 // digits and single spaces in the form the keyword lists are written in.
 std::string replier_accents(std::string_view texte);
 
+// `texte` with the ligatures œ Œ, æ Æ, ß ẞ written as the letters they
+// join (oe, ae, ss), everything else as it is: FTS5's unicode61 tokenizer
+// removes accents but keeps ligatures, so "coeur" would not find "cœur".
+std::string replier_ligatures(std::string_view texte);
+
+// The spellings of a word that a full-text index tokenized without ligature
+// folding may hold: the word itself, its ligatures written out, and its
+// "oe", "ae", "ss" written as ligatures; each once, the word first.
+std::vector<std::string> formes_ligatures(std::string_view mot);
+
 // The ASCII letters of a lower-case Latin letter with an accent or a
 // ligature: à á â ã ä, æ, ç, è-ë, í î ï, ñ, ó ô õ ö, ù-ü, ÿ, œ give a, ae,
 // c, e, i, n, o, u, y, oe; nullptr for any other character.

@@ -16,7 +16,9 @@ namespace {
 
 using Horloge = std::chrono::steady_clock;
 
-constexpr std::string_view FORMAT_INDEX = "3";
+// 4: titles and texts are given to the index with their ligatures written
+// out (replier_ligatures), as the queries are.
+constexpr std::string_view FORMAT_INDEX = "4";
 constexpr int ATTENTE_LECTEURS_MS = 10000;
 
 // Bumped with FORMAT_INDEX: an index of another format is rebuilt.
@@ -173,7 +175,9 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
             inserer_article.lier(1, static_cast<std::int64_t>(a.index)).lier(2, a.chemin).lier(3, a.titre);
             inserer_article.pas();
             inserer_article.reinitialiser();
-            inserer_texte.lier(1, static_cast<std::int64_t>(a.index)).lier(2, a.titre).lier(3, texte_sans_annexes(texte));
+            inserer_texte.lier(1, static_cast<std::int64_t>(a.index))
+                .lier(2, replier_ligatures(a.titre))
+                .lier(3, replier_ligatures(texte_sans_annexes(texte)));
             inserer_texte.pas();
             inserer_texte.reinitialiser();
         }

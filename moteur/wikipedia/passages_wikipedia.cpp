@@ -147,7 +147,7 @@ std::string repere(const std::string& libelle, std::string_view langue) {
 
 std::vector<std::uint32_t> plein_texte(const fs::path& index, const std::vector<std::string>& mots) {
     std::vector<std::string> cites;
-    for (const auto& m : mots) cites.push_back("\"" + m + "\"");
+    for (const auto& m : mots) cites.push_back("\"" + replier_ligatures(m) + "\"");
     auto db = base::Connexion::ouvrir(index, base::Connexion::Acces::lecture_seule);
     auto requete =
         db.preparer("SELECT rowid FROM textes WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2");

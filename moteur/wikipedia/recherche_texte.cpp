@@ -3,6 +3,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <variant>
 
 #include "moteur/base/sqlite.h"
@@ -18,6 +22,8 @@ namespace {
 
 constexpr std::size_t EXTRAIT_OCTETS = 260;
 constexpr std::size_t AVANT_MOT = 86;
+// Threads beside the caller's that decompress a query's clusters.
+constexpr std::size_t FILS_EXTRAITS_MAX = 3;
 
 constexpr const char* SQL_RECHERCHE =
     "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
@@ -102,7 +108,7 @@ std::string expression_match(const std::vector<std::string>& mots, FormeExpressi
     std::string expression;
     for (std::size_t i = 0; i < mots.size(); ++i) {
         if (i > 0) expression += forme == FormeExpression::toutes ? " AND " : " OR ";
-        expression += '"' + mots[i] + '"';
+        expression += '"' + replier_ligatures(mots[i]) + '"';
     }
     if (forme == FormeExpression::toutes && !mots.empty()) expression += '*';
     return expression;
@@ -151,11 +157,64 @@ std::string extrait_texte(std::string_view texte, std::string_view requete) {
     return extrait;
 }
 
-ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne) {
-    const zim::EntreeZim e = zim::lire_entree_zim(archive, ligne.id);
-    if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
-    const std::string texte = texte_de_html(utf8_avec_remplacement(zim::contenu_entree_zim(archive, e, zim::TAILLE_MAX_ARTICLE)));
-    return ResultatTexte{ligne.chemin, ligne.titre, extrait_texte(texte, requete)};
+std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::string_view requete,
+                                           const std::vector<LigneTexte>& lignes) {
+    std::vector<zim::EntreeZim> entrees;
+    entrees.reserve(lignes.size());
+    for (const LigneTexte& l : lignes) {
+        zim::EntreeZim e = zim::lire_entree_zim(archive, l.id);
+        if (e.genre != zim::GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
+        entrees.push_back(std::move(e));
+    }
+    // Rows of one cluster share one decompression, as far as the last of them.
+    std::vector<std::pair<std::uint32_t, std::vector<std::size_t>>> clusters;
+    std::vector<std::size_t> groupe(lignes.size());
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+        auto c = std::find_if(clusters.begin(), clusters.end(), [&](const auto& x) { return x.first == entrees[i].cluster; });
+        if (c == clusters.end()) c = clusters.insert(clusters.end(), {entrees[i].cluster, {}});
+        c->second.push_back(i);
+        groupe[i] = static_cast<std::size_t>(c - clusters.begin());
+    }
+    // Clusters are decompressed side by side, by this thread and a few
+    // others: the query waits on its slowest cluster, not on their sum.
+    std::vector<ResultatTexte> resultats(lignes.size());
+    std::vector<std::exception_ptr> erreurs(clusters.size());
+    std::atomic<std::size_t> suivant{0};
+    const auto travailler = [&] {
+        for (std::size_t g; (g = suivant.fetch_add(1)) < clusters.size();) {
+            try {
+                const auto& [cluster, rangs] = clusters[g];
+                std::vector<std::uint32_t> blobs;
+                for (const std::size_t i : rangs) blobs.push_back(entrees[i].blob);
+                const std::vector<std::string> lus = zim::lire_blobs_zim(archive, cluster, blobs);
+                for (std::size_t k = 0; k < rangs.size(); ++k) {
+                    const LigneTexte& l = lignes[rangs[k]];
+                    zim::verifier_taille_blob(lus[k].size(), zim::TAILLE_MAX_ARTICLE,
+                                              std::string(1, entrees[rangs[k]].espace) + "/" + entrees[rangs[k]].chemin);
+                    const std::string texte = texte_de_html(utf8_avec_remplacement(lus[k]));
+                    resultats[rangs[k]] = ResultatTexte{l.chemin, l.titre, extrait_texte(texte, requete)};
+                }
+            } catch (...) {
+                erreurs[g] = std::current_exception();
+            }
+        }
+    };
+    {
+        const std::size_t coeurs = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t aides_voulus =
+            clusters.size() < 2 ? 0 : std::min({FILS_EXTRAITS_MAX, coeurs - 1, clusters.size() - 1});
+        std::vector<std::jthread> aides;
+        try {
+            for (std::size_t i = 0; i < aides_voulus; ++i) aides.emplace_back(travailler);
+        } catch (const std::system_error&) {
+            // Fewer helpers: this thread does the rest.
+        }
+        travailler();
+    }
+    // The error of the first row that failed, as when the rows are read in turn.
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        if (erreurs[groupe[i]]) std::rethrow_exception(erreurs[groupe[i]]);
+    return resultats;
 }
 
 std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, const fs::path& index,
@@ -175,10 +234,7 @@ std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, 
     if (mots.empty()) return {};
     std::vector<LigneTexte> trouvees = lignes(*db, expression_match(mots, FormeExpression::toutes));
     if (trouvees.empty()) trouvees = lignes(*db, expression_match(mots, FormeExpression::une));
-    std::vector<ResultatTexte> resultats;
-    resultats.reserve(trouvees.size());
-    for (const LigneTexte& l : trouvees) resultats.push_back(resultat_texte(archive, texte, l));
-    return resultats;
+    return resultats_texte(archive, texte, trouvees);
 }
 
 std::vector<ResultatTexte> chercher_texte_zim(EtatWikipedia& etat, std::string_view fichier, std::string_view texte) {

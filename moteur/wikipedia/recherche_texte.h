@@ -34,8 +34,8 @@ inline constexpr std::int64_t RESULTATS_TEXTE_MAX = 25;
 // characters, case and accents kept. None holds a quote.
 std::vector<std::string> mots_requete(std::string_view texte);
 
-// Every word between double quotes: all of them, the last as a prefix, or
-// any of them.
+// Every word between double quotes, its ligatures written out as the index
+// holds them: all of them, the last as a prefix, or any of them.
 enum class FormeExpression { toutes, une };
 std::string expression_match(const std::vector<std::string>& mots, FormeExpression forme);
 
@@ -55,7 +55,12 @@ struct LigneTexte {
     std::string titre;
 };
 
-ResultatTexte resultat_texte(const zim::ArchiveZim& archive, std::string_view requete, const LigneTexte& ligne);
+// The result of each row, in order. The articles are read with partial
+// decompressions, one per cluster the rows share, never through the cache
+// (the excerpts need only the start of a cluster, and the articles they
+// name may never be opened), a few clusters at once on helper threads.
+std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::string_view requete,
+                                           const std::vector<LigneTexte>& lignes);
 
 // The search in the index file `index` of `archive`: refused unless that
 // index was made for this archive (partial or complete).

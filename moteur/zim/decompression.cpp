@@ -1,14 +1,19 @@
 // XZ and Zstandard cluster decoding with an output cap, checked as bytes come
 // out and, for Zstandard, against each frame's declared size before anything
-// is allocated for it.
+// is allocated for it. A whole Zstandard cluster is decoded in one pass
+// straight into its buffer; the progressive decoder streams.
 #include "moteur/zim/decompression.h"
 
 #include <lzma.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "moteur/commun/erreur.h"
 
@@ -22,10 +27,21 @@ namespace tarvik::zim::detail {
 
 namespace {
 
-// Smallest first output buffer. The first guess is a few times the stored
-// size (text clusters shrink about that much), grown by doubling when short.
+// Smallest first output buffer. Without a declared size (libzim declares
+// none) the first guess is the larger of a few times the stored size (text
+// clusters shrink about that much) and the largest cluster this thread has
+// decoded (a writer closes its clusters at one size) as long as that is no
+// more than a ratio no text reaches, doubled when short.
 constexpr std::size_t TAMPON_INITIAL = 256 * 1024;
 constexpr std::uint64_t RAPPORT_PREVU = 4;
+constexpr std::uint64_t RAPPORT_MAX = 32;
+
+thread_local std::uint64_t plus_grande_taille = 0;
+
+std::uint64_t taille_prevue(std::uint64_t stocke, std::uint64_t limite) {
+    return std::min<std::uint64_t>(limite, std::max<std::uint64_t>({TAMPON_INITIAL, RAPPORT_PREVU * stocke,
+                                                                      std::min(plus_grande_taille, RAPPORT_MAX * stocke)}));
+}
 // The XZ decoder's own memory (mostly its dictionary), whatever the stream announces.
 constexpr std::uint64_t MEMOIRE_XZ = 512ull << 20;
 
@@ -45,10 +61,8 @@ std::string message_lzma(lzma_ret r) {
 // The output of a decoder: grown by doubling within the limit, never zero-filled.
 class Sortie {
 public:
-    // `prevu`: a first guess of the output size.
-    Sortie(std::uint64_t prevu, std::uint64_t limite) : limite_(limite) {
-        reserver(std::min<std::uint64_t>(limite, std::max<std::uint64_t>(TAMPON_INITIAL, prevu)));
-    }
+    // `prevu`: a first guess of the output size, within the limit.
+    Sortie(std::uint64_t prevu, std::uint64_t limite) : limite_(limite) { reserver(prevu); }
     char* libre() { return octets_.get() + utilise_; }
     std::size_t place() const { return capacite_ - utilise_; }
     std::size_t utilise() const { return utilise_; }
@@ -60,7 +74,19 @@ public:
         reserver(std::min<std::uint64_t>(limite_, std::max<std::uint64_t>(utilise_ + n, 2 * std::uint64_t{capacite_})));
     }
     void agrandir() { assurer(std::max<std::uint64_t>(1, place() + 1)); }
-    OctetsCluster finir() && { return OctetsCluster(std::move(octets_), utilise_); }
+    std::string_view vue() const { return {octets_.get(), utilise_}; }
+    // The bytes written, their buffer cut to them (in place: no copy).
+    OctetsCluster finir() && {
+        if (utilise_ < capacite_) reserver(utilise_);
+        plus_grande_taille = std::max<std::uint64_t>(plus_grande_taille, utilise_);
+        return OctetsCluster(std::move(octets_), utilise_);
+    }
+    // Room for exactly `capacite` bytes, what was written dropped.
+    void recommencer(std::uint64_t capacite) {
+        utilise_ = 0;
+        octets_.reset();
+        reserver(capacite);
+    }
 
 private:
     // realloc: large blocks grow by remapping their pages, without a copy.
@@ -84,14 +110,47 @@ struct FinZstd {
     void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
 };
 
-// One decoder context per thread: creating one per cluster costs more than
-// the decoding of a small cluster.
-ZSTD_DCtx* contexte_zstd() {
-    thread_local std::unique_ptr<ZSTD_DCtx, FinZstd> contexte(ZSTD_createDCtx());
-    if (!contexte) throw Erreur("décompression zstd : mémoire insuffisante");
-    ZSTD_DCtx_reset(contexte.get(), ZSTD_reset_session_only);
-    return contexte.get();
-}
+// Decoder contexts, lent for one decoding and given back: creating one per
+// cluster costs more than decoding a small one, and one kept per thread
+// would keep a window of megabytes in every thread of the blocking pool.
+// Never more are kept than decodings ran at once, at most a few.
+class ContexteZstd {
+public:
+    ContexteZstd() {
+        {
+            std::lock_guard verrou(reserve().verrou);
+            auto& libres = reserve().libres;
+            if (!libres.empty()) {
+                contexte_ = std::move(libres.back());
+                libres.pop_back();
+            }
+        }
+        if (!contexte_) contexte_.reset(ZSTD_createDCtx());
+        if (!contexte_) throw Erreur("décompression zstd : mémoire insuffisante");
+        ZSTD_DCtx_reset(contexte_.get(), ZSTD_reset_session_only);
+    }
+    ContexteZstd(const ContexteZstd&) = delete;
+    ContexteZstd& operator=(const ContexteZstd&) = delete;
+    ~ContexteZstd() {
+        std::lock_guard verrou(reserve().verrou);
+        if (reserve().libres.size() < GARDES_MAX) reserve().libres.push_back(std::move(contexte_));
+    }
+    ZSTD_DCtx* get() const { return contexte_.get(); }
+
+private:
+    static constexpr std::size_t GARDES_MAX = 4;
+    struct Reserve {
+        std::mutex verrou;
+        std::vector<std::unique_ptr<ZSTD_DCtx, FinZstd>> libres;
+    };
+    static Reserve& reserve() {
+        static Reserve r;
+        return r;
+    }
+    std::unique_ptr<ZSTD_DCtx, FinZstd> contexte_;
+};
+
+Erreur erreur_zstd(std::size_t code) { return Erreur(std::string("décompression zstd : ") + ZSTD_getErrorName(code)); }
 
 bool magique_zstd(std::string_view reste) {
     return reste.size() >= 4 && static_cast<unsigned char>(reste[0]) == 0x28 &&
@@ -106,7 +165,7 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite) {
     lzma_ret r = lzma_stream_decoder(&flux, MEMOIRE_XZ, 0);
     if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
     std::unique_ptr<lzma_stream, FinLzma> garde(&flux);
-    Sortie sortie(RAPPORT_PREVU * donnees.size(), limite);
+    Sortie sortie(taille_prevue(donnees.size(), limite), limite);
     flux.next_in = reinterpret_cast<const std::uint8_t*>(donnees.data());
     flux.avail_in = donnees.size();
     for (;;) {
@@ -123,34 +182,139 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite) {
 
 OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
     if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
-    ZSTD_DCtx* contexte = contexte_zstd();
-    Sortie sortie(RAPPORT_PREVU * donnees.size(), limite);
-    std::string_view reste = donnees;
-    while (magique_zstd(reste)) {
+    // The frames' extent and, when every frame declares it, their total size.
+    std::size_t trames = 0;
+    std::uint64_t annoncee = 0;
+    bool connue = true;
+    for (std::string_view reste = donnees; magique_zstd(reste);) {
         const unsigned long long annonce = ZSTD_getFrameContentSize(reste.data(), reste.size());
+        if (annonce == ZSTD_CONTENTSIZE_UNKNOWN || annonce == ZSTD_CONTENTSIZE_ERROR) connue = false;
         // A declared size over the limit fails here, before anything is allocated for it.
-        if (annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR) sortie.assurer(annonce);
-        ZSTD_inBuffer entree{reste.data(), reste.size(), 0};
-        for (;;) {
-            if (sortie.place() == 0) sortie.agrandir();
-            ZSTD_outBuffer out{sortie.libre(), sortie.place(), 0};
-            const std::size_t r = ZSTD_decompressStream(contexte, &out, &entree);
-            sortie.avancer(out.pos);
-            if (ZSTD_isError(r)) {
-                ZSTD_DCtx_reset(contexte, ZSTD_reset_session_only);
-                throw Erreur(std::string("décompression zstd : ") + ZSTD_getErrorName(r));
-            }
-            if (r == 0) break;  // frame complete
-            // Input used up with the frame unfinished and room left for output.
-            if (entree.pos == entree.size && out.pos < out.size) {
-                ZSTD_DCtx_reset(contexte, ZSTD_reset_session_only);
+        else if (annonce > limite - annoncee) throw TropGrand{};
+        else annoncee += annonce;
+        const std::size_t longueur = ZSTD_findFrameCompressedSize(reste.data(), reste.size());
+        if (ZSTD_isError(longueur)) {
+            if (ZSTD_getErrorCode(longueur) == ZSTD_error_srcSize_wrong)
                 throw Erreur("décompression zstd : données tronquées");
-            }
+            throw erreur_zstd(longueur);
         }
-        reste.remove_prefix(entree.pos);
+        reste.remove_prefix(longueur);
+        trames += longueur;
+    }
+    if (trames == 0) throw Erreur("cluster zstd vide ou illisible");
+    const ContexteZstd emprunte;
+    ZSTD_DCtx* contexte = emprunte.get();
+    // One pass straight into the buffer (no copy through the decoder's
+    // window); a guess that proves short is doubled and the pass run again.
+    Sortie sortie(connue ? annoncee : taille_prevue(donnees.size(), limite), limite);
+    for (;;) {
+        const std::size_t r = ZSTD_decompressDCtx(contexte, sortie.libre(), sortie.place(), donnees.data(), trames);
+        if (!ZSTD_isError(r)) {
+            sortie.avancer(r);
+            break;
+        }
+        if (ZSTD_getErrorCode(r) != ZSTD_error_dstSize_tooSmall || connue) throw erreur_zstd(r);
+        if (sortie.place() >= limite) throw TropGrand{};
+        sortie.recommencer(std::min<std::uint64_t>(limite, 2 * std::uint64_t{sortie.place()}));
     }
     if (sortie.utilise() == 0) throw Erreur("cluster zstd vide ou illisible");
     return std::move(sortie).finir();
+}
+
+struct DecodeurProgressif::Etat {
+    Etat(std::uint64_t prevu, std::uint64_t limite_) : sortie(prevu, limite_), limite(limite_) {}
+    unsigned compression = 5;
+    std::string_view donnees;
+    Sortie sortie;
+    std::uint64_t limite;
+    bool fini = false;
+    // Zstandard
+    std::optional<ContexteZstd> contexte;
+    ZSTD_DCtx* zstd = nullptr;
+    ZSTD_inBuffer entree{nullptr, 0, 0};
+    bool dans_trame = false;
+    // XZ
+    lzma_stream xz = LZMA_STREAM_INIT;
+    bool xz_ouvert = false;
+
+    ~Etat() {
+        if (xz_ouvert) lzma_end(&xz);
+    }
+
+    // Input consumed: with the output, what tells a step that did something.
+    std::uint64_t lu() const { return compression == 5 ? entree.pos : donnees.size() - xz.avail_in; }
+
+    // One step of decoding with room for at least `voulu` more bytes.
+    void pas_zstd(std::uint64_t voulu) {
+        if (!dans_trame) {
+            const std::string_view reste = donnees.substr(entree.pos);
+            if (!magique_zstd(reste)) {
+                fini = true;
+                return;
+            }
+            const unsigned long long annonce = ZSTD_getFrameContentSize(reste.data(), reste.size());
+            if (annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR &&
+                annonce > limite - sortie.utilise())
+                throw TropGrand{};
+            dans_trame = true;
+        }
+        sortie.assurer(voulu);
+        ZSTD_outBuffer out{sortie.libre(), sortie.place(), 0};
+        const std::size_t r = ZSTD_decompressStream(zstd, &out, &entree);
+        sortie.avancer(out.pos);
+        if (ZSTD_isError(r)) throw erreur_zstd(r);
+        if (r == 0) dans_trame = false;
+        else if (entree.pos == entree.size && out.pos < out.size)
+            throw Erreur("décompression zstd : données tronquées");
+    }
+
+    void pas_xz(std::uint64_t voulu) {
+        sortie.assurer(voulu);
+        xz.next_out = reinterpret_cast<std::uint8_t*>(sortie.libre());
+        xz.avail_out = sortie.place();
+        const lzma_ret r = lzma_code(&xz, LZMA_FINISH);
+        sortie.avancer(sortie.place() - xz.avail_out);
+        if (r == LZMA_STREAM_END) fini = true;
+        else if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
+    }
+
+};
+
+DecodeurProgressif::DecodeurProgressif(unsigned compression, std::string_view donnees, std::uint64_t limite)
+    : etat_(std::make_unique<Etat>(std::min<std::uint64_t>(limite, TAMPON_INITIAL), limite)) {
+    Etat& e = *etat_;
+    e.compression = compression;
+    e.donnees = donnees;
+    if (compression == 5) {
+        if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
+        e.zstd = e.contexte.emplace().get();
+        e.entree = ZSTD_inBuffer{donnees.data(), donnees.size(), 0};
+    } else {
+        const lzma_ret r = lzma_stream_decoder(&e.xz, MEMOIRE_XZ, 0);
+        if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
+        e.xz_ouvert = true;
+        e.xz.next_in = reinterpret_cast<const std::uint8_t*>(donnees.data());
+        e.xz.avail_in = donnees.size();
+    }
+}
+
+DecodeurProgressif::~DecodeurProgressif() = default;
+
+std::string_view DecodeurProgressif::jusqua(std::uint64_t n) {
+    Etat& e = *etat_;
+    // Steps of at least 64 KiB: the decoders work a block at a time.
+    constexpr std::uint64_t PAS_MIN = 64 * 1024;
+    while (!e.fini && e.sortie.utilise() < n) {
+        const std::uint64_t voulu = std::max<std::uint64_t>(PAS_MIN, n - e.sortie.utilise());
+        const std::uint64_t pas = std::min<std::uint64_t>(voulu, e.limite - e.sortie.utilise());
+        const std::uint64_t avant = e.lu() + e.sortie.utilise();
+        if (e.compression == 5) e.pas_zstd(pas);
+        else e.pas_xz(pas);
+        // At the limit, a step that can neither read nor write has more to give.
+        if (pas == 0 && !e.fini && e.lu() + e.sortie.utilise() == avant) throw TropGrand{};
+    }
+    if (e.compression == 5 && e.fini && e.sortie.utilise() == 0) throw Erreur("cluster zstd vide ou illisible");
+    return e.sortie.vue();
 }
 
 }  // namespace tarvik::zim::detail

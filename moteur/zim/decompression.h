@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "moteur/zim/zim.h"
@@ -21,5 +22,25 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite);
 // magic; what follows the last frame is ignored. Failure: "décompression
 // zstd : {}", or "cluster zstd vide ou illisible" for no frame or no output.
 OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite);
+
+// A cluster's stored data (compression 4 or 5) decoded from its start only
+// as far as a reader asks: one blob near the start of a 2 MiB cluster costs
+// a fraction of the whole. Same failures as the two functions above.
+class DecodeurProgressif {
+public:
+    DecodeurProgressif(unsigned compression, std::string_view donnees, std::uint64_t limite);
+    DecodeurProgressif(const DecodeurProgressif&) = delete;
+    DecodeurProgressif& operator=(const DecodeurProgressif&) = delete;
+    ~DecodeurProgressif();
+
+    // Decodes until at least `n` bytes are out or the data ends; the bytes
+    // decoded so far (valid until the next call).
+    std::string_view jusqua(std::uint64_t n);
+
+    struct Etat;
+
+private:
+    std::unique_ptr<Etat> etat_;
+};
 
 }  // namespace tarvik::zim::detail

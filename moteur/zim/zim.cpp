@@ -455,37 +455,60 @@ InformationCluster information_cluster(const ArchiveZim& archive, std::uint32_t 
     return i;
 }
 
-// Decompresses into at most `limite` bytes ("cluster {} trop grand une fois décompressé" past it).
-ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite) {
+// A cluster's information byte and, when compressed, its stored data.
+struct ClusterStocke {
+    unsigned compression = 0;
+    unsigned largeur = 4;
+    std::uint64_t position = 0;  // of the data, just after the information byte
+    std::string donnees;         // compressed clusters only
+};
+
+ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster) {
     const InformationCluster information = information_cluster(archive, cluster);
-    const unsigned compression = information.compression;
     const std::uint64_t pointeur = information.pointeur;
-    ClusterZim c;
+    ClusterStocke c;
+    c.compression = information.compression;
     c.largeur = information.largeur;
-    if (compression <= 1) {
-        c.position = pointeur + 1;
-        return c;
-    }
+    c.position = pointeur + 1;
+    if (c.compression <= 1) return c;
     const auto& bornes = archive.bornes();
     const auto suivante = std::upper_bound(bornes.begin(), bornes.end(), pointeur);
     const std::uint64_t fin = suivante == bornes.end() ? archive.taille() : *suivante;
     const std::uint64_t longueur = fin > pointeur + 1 ? fin - (pointeur + 1) : 0;
     if (longueur > TAILLE_MAX_CLUSTER)
         throw Erreur("cluster " + std::to_string(cluster) + " trop grand (" + std::to_string(longueur) + " octets)");
-    const std::string stocke = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
+    c.donnees = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
+    return c;
+}
+
+// Runs a decoding step, its failures under the context "cluster {}".
+template <class Etape>
+auto dans_le_cluster(std::uint32_t cluster, unsigned compression, Etape etape) {
     try {
-        switch (compression) {
-            case 4: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_xz(stocke, limite)); break;
-            case 5: c.donnees = std::make_shared<const OctetsCluster>(detail::decompresser_zstd(stocke, limite)); break;
-            case 2:
-            case 3: throw Erreur("compression zlib ou bzip2 abandonnée par le format ZIM");
-            default: throw Erreur("compression " + std::to_string(compression) + " inconnue");
-        }
+        if (compression == 2 || compression == 3) throw Erreur("compression zlib ou bzip2 abandonnée par le format ZIM");
+        if (compression != 4 && compression != 5)
+            throw Erreur("compression " + std::to_string(compression) + " inconnue");
+        return etape();
     } catch (const detail::TropGrand&) {
         throw Erreur(contexte_cluster(cluster) + " trop grand une fois décompressé").avec_contexte(contexte_cluster(cluster));
     } catch (const Erreur& e) {
         throw e.avec_contexte(contexte_cluster(cluster));
     }
+}
+
+// Decompresses into at most `limite` bytes ("cluster {} trop grand une fois décompressé" past it).
+ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite) {
+    const ClusterStocke s = lire_stocke(archive, cluster);
+    ClusterZim c;
+    c.largeur = s.largeur;
+    if (s.compression <= 1) {
+        c.position = s.position;
+        return c;
+    }
+    c.donnees = dans_le_cluster(cluster, s.compression, [&] {
+        return std::make_shared<const OctetsCluster>(s.compression == 4 ? detail::decompresser_xz(s.donnees, limite)
+                                                                        : detail::decompresser_zstd(s.donnees, limite));
+    });
     return c;
 }
 
@@ -493,6 +516,41 @@ ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t c
 
 ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
     return decompresser_cluster_borne(archive, cluster, TAILLE_MAX_CLUSTER);
+}
+
+std::vector<std::string> lire_blobs_zim(const ArchiveZim& archive, std::uint32_t cluster,
+                                        const std::vector<std::uint32_t>& blobs) {
+    std::vector<std::string> sortie;
+    if (blobs.empty()) return sortie;
+    const ClusterStocke s = lire_stocke(archive, cluster);
+    if (s.compression <= 1) {
+        for (const std::uint32_t b : blobs) sortie.push_back(lire_blob_zim(archive, cluster, b));
+        return sortie;
+    }
+    const unsigned w = s.largeur;
+    std::optional<detail::DecodeurProgressif> decodeur;
+    const std::string_view v = dans_le_cluster(cluster, s.compression, [&] {
+        decodeur.emplace(s.compression, s.donnees, TAILLE_MAX_CLUSTER);
+        const std::uint32_t dernier = *std::max_element(blobs.begin(), blobs.end());
+        // The offset table as far as the last blob's end offset, then the
+        // data as far as the furthest end: extraire_blob checks the rest.
+        std::string_view v = decodeur->jusqua(w);
+        if (v.size() >= w) {
+            const std::uint64_t premier = le(v.data(), w);
+            const std::uint64_t n = premier < w ? 0 : premier / w - 1;
+            if (dernier < n) {
+                v = decodeur->jusqua((std::uint64_t{dernier} + 2) * w);
+                std::uint64_t fin = 0;
+                for (const std::uint32_t b : blobs)
+                    if ((std::uint64_t{b} + 2) * w <= v.size())
+                        fin = std::max(fin, le(v.data() + (std::size_t{b} + 1) * w, w));
+                v = decodeur->jusqua(fin);
+            }
+        }
+        return v;
+    });
+    for (const std::uint32_t b : blobs) sortie.emplace_back(extraire_blob(v, w, b));
+    return sortie;
 }
 
 std::pair<ClusterZim, std::uint32_t> lire_cluster_zim(const ArchiveZim& archive, std::uint32_t cluster) {

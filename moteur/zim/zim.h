@@ -171,6 +171,12 @@ EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& en
 std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
                           std::uint64_t max_octets = TAILLE_MAX_CLUSTER);
 
+// Blobs of one cluster, in the order asked, decompressing it from its start
+// only as far as the furthest of them ends; neither uses nor fills the
+// cache. For a few blobs of a cluster that is not read whole.
+std::vector<std::string> lire_blobs_zim(const ArchiveZim& archive, std::uint32_t cluster,
+                                        const std::vector<std::uint32_t>& blobs);
+
 // The blob of a content entry; any other kind is refused, and so is a blob
 // longer than `max_octets` ("« {chemin} » : contenu de {} octets, plus que {}").
 std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree,

@@ -5,7 +5,11 @@
 //   Titres_*: one suggestion per keystroke, prefixes of 1 to 8 characters
 //     of 200 titles (one seed), at most 30 results with paths and titles.
 //   Texte_*: 20 queries of one or two words from the titles, 25 results
-//     with our excerpts, libzim's with its snippets.
+//     with our excerpts, libzim's with its snippets (its query without
+//     accents, as it indexes), FTS5's with snippet() over the texts our
+//     index job gives our index, stored (fts5-snippet.sqlite, built once).
+//   Memoire_texte/*: 200 of those queries in one thread or taken in turn by
+//     a pool of the blocking pool's size; run each alone for its peak.
 //
 // Closing note, 2026-12-18, bancs preset, shared 15-core machine (load ~25),
 // two runs:
@@ -16,6 +20,20 @@
 //           0.77-0.81 a result. 71 % of ours is Zstandard: each excerpt
 //           decompresses its article's whole cluster (1.8 MB here), where
 //           libzim's snippets come from its index.
+//
+// Closing note, 2026-12-28, bancs preset, shared 15-core machine (load
+// 11-19), two runs, after the partial and parallel excerpt reads:
+//   text    tarvik p50 14.7-16.1 ms, p95 25-35 ms; FTS5 with snippet() p50
+//           2.3-4.8 ms, p95 12-22 ms: ratio 3.4-6.4 at p50, 1.6-2.1 at p95
+//           (the excerpts still decompress up to their article, where FTS5
+//           reads stored text); libzim p50 34-38 ms, p95 54-70 ms: ratio
+//           0.42-0.43 at p50, 0.46-0.49 at p95. With the partial reads
+//           alone, one cluster after another: tarvik p50 29-36 ms.
+//   titles  tarvik p50 126-181 us, libzim 520-549 us: ratio 0.23-0.35.
+//   memory  peak of 200 queries: one thread 19.6 MB, the pool 126 MB with
+//           an arena and two decoder contexts per thread, 27 MB with two
+//           arenas and lent contexts (ratio 1.37); with the clusters of a
+//           query decoded side by side, 38 and 44 MB (ratio 1.17).
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
@@ -23,16 +41,25 @@
 #include <zim/suggestion.h>
 
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "moteur/base/sqlite.h"
+#include "moteur/commun/texte.h"
 #include "moteur/wikipedia/index_wikipedia.h"
 #include "moteur/wikipedia/recherche_texte.h"
+#include "moteur/wikipedia/texte_html.h"
 #include "moteur/wikipedia/recherche_titres.h"
 #include "moteur/zim/zim.h"
 
@@ -112,7 +139,8 @@ const std::vector<std::string>& requetes() {
 
 template <class F>
 void mesurer(benchmark::State& state, const std::vector<std::string>& qs, F&& une) {
-    double pire = 0, somme = 0;
+    std::vector<double> durees;
+    double somme = 0;
     std::size_t resultats = 0;
     for (auto _ : state)
         for (const auto& q : qs) {
@@ -121,12 +149,57 @@ void mesurer(benchmark::State& state, const std::vector<std::string>& qs, F&& un
             const double us =
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut).count();
             somme += us;
-            pire = std::max(pire, us);
+            durees.push_back(us);
         }
+    std::sort(durees.begin(), durees.end());
+    const auto centile = [&](double c) { return durees[static_cast<std::size_t>(c * double(durees.size() - 1))]; };
     const auto n = static_cast<double>(state.iterations() * qs.size());
     state.counters["requete_us"] = somme / n;
-    state.counters["pire_us"] = pire;
+    state.counters["p50_us"] = centile(0.50);
+    state.counters["p95_us"] = centile(0.95);
+    state.counters["pire_us"] = durees.back();
     state.counters["resultats"] = static_cast<double>(resultats) / n;
+}
+
+// The raw side of the full-text search: FTS5 over the very texts our index
+// job gives our index, stored this time so that snippet() cuts the
+// excerpts from them, the same two expressions, the same ranking.
+fs::path base_fts5() { return donnees() / "fts5-snippet.sqlite"; }
+
+void preparer_fts5() {
+    if (fs::exists(base_fts5())) return;
+    const fs::path provisoire = fs::path(base_fts5()).concat(".provisoire");
+    fs::remove(provisoire);
+    auto db = tarvik::base::Connexion::ouvrir(provisoire, tarvik::base::Connexion::Acces::lecture_ecriture_creation);
+    db.executer(
+        "CREATE TABLE articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
+        "CREATE VIRTUAL TABLE textes USING fts5(titre, texte, tokenize = 'unicode61 remove_diacritics 2');"
+        "BEGIN;");
+    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+    const auto liste = tw::articles_a_indexer(a);
+    auto article = db.preparer("INSERT INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
+    auto texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
+    for (std::size_t i = 0; i < liste.size();) {
+        std::size_t j = i;
+        while (j < liste.size() && liste[j].cluster == liste[i].cluster) ++j;
+        const auto [cluster, numero] = tz::lire_cluster_zim(a, liste[i].cluster);
+        for (; i < j; ++i) {
+            const auto& x = liste[i];
+            const std::string t = tw::texte_de_html(
+                tarvik::utf8_avec_remplacement(tw::lire_blob_article(cluster, numero, a, x.blob)));
+            article.lier(1, static_cast<std::int64_t>(x.index)).lier(2, x.chemin).lier(3, x.titre);
+            article.pas();
+            article.reinitialiser();
+            texte.lier(1, static_cast<std::int64_t>(x.index))
+                .lier(2, tarvik::replier_ligatures(x.titre))
+                .lier(3, tarvik::replier_ligatures(tw::texte_sans_annexes(t)));
+            texte.pas();
+            texte.reinitialiser();
+        }
+    }
+    db.executer("COMMIT; INSERT INTO textes (textes) VALUES ('optimize');");
+    { tarvik::base::Connexion fermee = std::move(db); }
+    fs::rename(provisoire, base_fts5());
 }
 
 void Titres_tarvik(benchmark::State& state) {
@@ -161,21 +234,77 @@ void Texte_tarvik(benchmark::State& state) {
     mesurer(state, requetes(), [&](const std::string& q) { return tw::chercher_texte_zim(etat, NOM, q).size(); });
 }
 
+void Texte_fts5_snippet(benchmark::State& state) {
+    if (!preparer(state)) return;
+    preparer_fts5();
+    auto db = tarvik::base::Connexion::ouvrir(base_fts5(), tarvik::base::Connexion::Acces::lecture_seule);
+    mesurer(state, requetes(), [&](const std::string& q) {
+        const auto mots = tw::mots_requete(q);
+        if (mots.empty()) return std::size_t{0};
+        std::size_t n = 0;
+        for (const auto forme : {tw::FormeExpression::toutes, tw::FormeExpression::une}) {
+            auto r = db.preparer(
+                "SELECT a.id, a.chemin, a.titre, snippet(textes, 1, '', '', '…', 40) FROM textes "
+                "JOIN articles a ON a.id = textes.rowid WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) "
+                "LIMIT 25");
+            r.lier(1, tw::expression_match(mots, forme));
+            while (r.pas()) n += !r.texte(3).empty() || !r.texte(1).empty();
+            if (n > 0) break;
+        }
+        return n;
+    });
+}
+
 void Texte_libzim(benchmark::State& state) {
     if (!preparer(state)) return;
     const zim::Archive a(archive().string());
     zim::Searcher chercheur(a);
     mesurer(state, requetes(), [&](const std::string& q) {
         std::size_t n = 0;
-        const auto r = chercheur.search(zim::Query(q)).getResults(0, 25);
+        // libzim takes the accents off what it indexes, never off the query.
+        const auto r = chercheur.search(zim::Query(tw::motif_sans_accents(q))).getResults(0, 25);
         for (auto i = r.begin(); i != r.end(); ++i) n += !i.getSnippet().empty() || !i.getPath().empty();
         return n;
     });
 }
 
+// The process's peak resident memory (VmHWM), in MB.
+double pic_resident_mo() {
+    std::ifstream statut("/proc/self/status");
+    for (std::string ligne; std::getline(statut, ligne);)
+        if (ligne.starts_with("VmHWM:")) return std::stod(ligne.substr(6)) / 1024.0;
+    return 0;
+}
+
+// 200 full-text queries, one after another, in this thread or each on
+// whichever thread of a pool as large as the command path's blocking pool
+// takes it. Run each alone (--benchmark_filter): the peak is the process's.
+void Memoire_texte(benchmark::State& state, bool pool) {
+    if (!preparer(state)) return;
+    tw::EtatWikipedia etat(donnees());
+    asio::thread_pool fils(pool ? std::max(4u, std::thread::hardware_concurrency()) : 1);
+    std::size_t resultats = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < 200; ++i) {
+            const std::string& q = requetes()[i % requetes().size()];
+            if (!pool) {
+                resultats += tw::chercher_texte_zim(etat, NOM, q).size();
+                continue;
+            }
+            std::promise<std::size_t> promesse;
+            asio::post(fils, [&] { promesse.set_value(tw::chercher_texte_zim(etat, NOM, q).size()); });
+            resultats += promesse.get_future().get();
+        }
+    state.counters["pic_Mo"] = pic_resident_mo();
+    state.counters["resultats"] = static_cast<double>(resultats);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(Memoire_texte, un_fil, false)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(Memoire_texte, pool, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Titres_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Titres_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Texte_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Texte_fts5_snippet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Texte_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -14,6 +14,14 @@
 // libzim keeps 16 clusters where we keep 8; with ZIM_CLUSTERCACHE=8 it
 // reads doc_python in 1.10 ms a read (ratio 0.80): per decompression we are
 // the faster, the gap on doc_python is the hit rate of the smaller cache.
+//
+// Closing note, 2026-12-28, same machine (load 11-13), two runs, clusters
+// decoded in one pass into a buffer sized from the largest decoded before,
+// with the program's allocator settings:
+//   doc_python    tarvik 0.68-0.73 ms, libzim 0.50-0.52 ms: ratio 1.32-1.46;
+//                 libzim with ZIM_CLUSTERCACHE=8: 0.73 ms (ratio about 1.0).
+//                 libzim also stops decoding at the blob it reads.
+//   trente_mille  tarvik 1.68-1.79 ms, libzim 1.95-2.30 ms: ratio 0.78-0.86.
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>

@@ -1,5 +1,6 @@
 // Fuzz target of the ZIM reader: any bytes as an archive file. Opening, then
-// entries, redirects, metadata, the title listing and a few blobs, must
+// entries, redirects, metadata, the title listing and a few blobs (whole
+// clusters and partial reads, which must agree), must
 // either succeed or throw an Erreur: no crash, no read outside a buffer, no
 // unbounded allocation.
 #include <sys/mman.h>
@@ -51,6 +52,11 @@ void parcourir(const ArchiveZim& a) {
             else plage_blob_direct(a, c, 0);
         });
         essayer([&] { lire_blob_zim(a, c, 1); });
+        // The partial read gives what the whole cluster gives.
+        essayer([&] {
+            const auto lus = lire_blobs_zim(a, c, {1, 0});
+            if (lus.size() != 2 || lus[1] != lire_blob_zim(a, c, 0)) __builtin_trap();
+        });
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/langue.h"
@@ -122,6 +124,25 @@ TEST_F(AjoutDocument, AnAddedDocumentIsListedSearchedAndThenDeleted) {
     EXPECT_FALSE(fs::exists(copie));
     EXPECT_EQ(banc.appeler("supprimer_document", {{"id", "guide"}}).erreur.value_or(""),
               "guide n'est pas un document ajouté par l'utilisateur.");
+}
+
+// Documents added one after another share one embeddings server, which
+// stops once none followed for its rest time.
+TEST_F(AjoutDocument, DocumentsInTurnShareOneServerThatStopsWhenIdle) {
+    import->serveur = std::make_shared<bibliotheque::ServeurImport>(std::chrono::milliseconds(300));
+    for (const char* titre : {"Premier", "Second"}) {
+        const std::string fiche =
+            json{{"titre", titre}, {"domaine", "foyer"}, {"langue", "fr"}, {"nom_fichier", "note.txt"}}.dump();
+        const auto r = appeler("ajouter_document", Corps::depuis_octets(corps_envoi(fiche, mots(0, 60))));
+        ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    }
+    std::size_t lancements = 0;
+    for (const auto& e : faux.enregistrements()) lancements += e.contains("argv");
+    EXPECT_EQ(lancements, 1u);
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (import->serveur->en_marche() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(import->serveur->en_marche());
 }
 
 // What the household can get wrong reaches the page in its own language;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "moteur/assistant/client_llama.h"
 #include "moteur/bibliotheque/documents_personnels.h"
@@ -102,7 +104,12 @@ TEST_F(Import, SeventyPassagesGoInBatchesOf32AndStoreTheServersVectors) {
     auto argv = debut["argv"].get<std::vector<std::string>>();
     ASSERT_FALSE(argv.empty());
     argv.erase(argv.begin());
-    EXPECT_EQ(argv, assistant::arguments_llama_server(modele, port_import, assistant::ModeServeur::Vecteurs, {}));
+    EXPECT_EQ(argv, assistant::arguments_llama_server(modele, port_import, assistant::ModeServeur::Vecteurs,
+                                                      options_serveur_import()));
+    // One computing thread per core, for the batch as for each token.
+    const auto t = std::find(argv.begin(), argv.end(), "-t");
+    ASSERT_NE(t, argv.end());
+    EXPECT_EQ(*(t + 1), std::to_string(std::thread::hardware_concurrency()));
     EXPECT_EQ(debut["cle"].get<std::string>().size(), 32u);
     const auto requetes = faux.requetes();
     ASSERT_EQ(requetes.size(), 3u);
@@ -137,6 +144,32 @@ TEST_F(Import, SeventyPassagesGoInBatchesOf32AndStoreTheServersVectors) {
         std::memcpy(lu.data(), blob.data(), blob.size());
         EXPECT_EQ(lu, attendu);
     }
+}
+
+TEST_F(Import, DocumentsAddedInTurnShareOneServerThatStopsOnceIdle) {
+    ServeurImport partage(std::chrono::seconds(5));
+    options.serveur_partage = &partage;
+    const auto lancements = [&] {
+        std::size_t n = 0;
+        for (const auto& e : faux.enregistrements()) n += e.contains("argv");
+        return n;
+    };
+    importer(fiche("Premier", "a.txt"), mots(0, 300));
+    importer(fiche("Second", "b.txt"), mots(300, 600));
+    // A refused document gives the server back as well.
+    EXPECT_EQ(echec(fiche("Vide", "c.txt"), ""), "Le document est vide.");
+    EXPECT_EQ(lancements(), 1u);
+    EXPECT_EQ(requete("SELECT count(*) FROM documents;"), "2\n");
+
+    const auto maintenant = std::chrono::steady_clock::now();
+    partage.arreter_si_repos(maintenant);
+    EXPECT_TRUE(partage.en_marche());
+    partage.arreter_si_repos(maintenant + std::chrono::seconds(5));
+    EXPECT_FALSE(partage.en_marche());
+    // The next document starts it again.
+    importer(fiche("Troisieme", "d.txt"), mots(600, 900));
+    EXPECT_EQ(lancements(), 2u);
+    EXPECT_TRUE(partage.en_marche());
 }
 
 TEST_F(Import, RefusalsNameTheFaultAndLeaveNoDocument) {

@@ -194,6 +194,32 @@ TEST(BibliothequeVecteurs, StoredVectorsComeFromBothBases) {
 // Hits in both bases, each text of its own length so that no two bm25
 // values are equal: the answer is the 30 best of the two shells' own
 // bm25 values, merged.
+TEST(BibliothequeLigatures, EitherSpellingOfALigatureFindsTheOtherInBothBases) {
+    DossierTemporaire dossier;
+    const fs::path donnees = dossier.chemin() / "donnees";
+    const Cle32 cle = cle_de_test(5);
+    test::creer_index_bibliotheque(donnees,
+                                   "INSERT INTO documents (id, titre) VALUES ('guide', 'Guide');\n"
+                                   "INSERT INTO passages (id, document_id, texte) VALUES "
+                                   "(1, 'guide', 'Le cœur pompe le sang.'), (2, 'guide', 'Un œuf de poule.'), "
+                                   "(3, 'guide', 'L''oeil sans ligature.'), (4, 'guide', 'Les fables d''Æsope.'), "
+                                   "(5, 'guide', 'Une Straße de Berlin.'), (6, 'guide', 'La poésie lyrique.');\n"
+                                   "INSERT INTO passages_fts (rowid, texte) SELECT id, texte FROM passages;\n");
+    test::creer_base_personnelle(donnees, cle,
+                                 "INSERT INTO documents (id, titre) VALUES ('perso-a', 'A');\n"
+                                 "INSERT INTO passages (document_id, texte) VALUES ('perso-a', 'Ma sœur aînée.');\n"
+                                 "INSERT INTO passages_fts (rowid, texte) SELECT id, texte FROM passages;\n");
+    chiffrement::enregistrer_dossier_protege(donnees, &cle);
+    auto connexion = ouvrir_index_bibliotheque(donnees);
+    const std::vector<std::pair<std::string, std::vector<std::int64_t>>> cas{
+        {"coeur", {1}},  {"CŒUR", {1}},    {"oeuf", {2}},      {"œuf", {2}},    {"œil", {3}},
+        {"oeil", {3}},   {"aesope", {4}},  {"Æsope", {4}},     {"strasse", {5}}, {"Straße", {5}},
+        {"poesie", {6}}, {"soeur", {p40}}, {"sœur", {p40}},    {"sang", {1}},    {"zzzabsent", {}},
+    };
+    for (const auto& [question, attendu] : cas)
+        EXPECT_EQ(ids(rechercher_bibliotheque(connexion, question, std::nullopt)), attendu) << question;
+}
+
 TEST(BibliothequeClassement, PersonalAndLibraryHitsInterleaveByTheShellsBm25) {
     DossierTemporaire dossier;
     const fs::path donnees = dossier.chemin() / "donnees";

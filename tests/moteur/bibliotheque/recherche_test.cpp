@@ -56,6 +56,9 @@ TEST(ExpressionFts, KeepsQuotedWordsOfThreeCharactersOutsideTheStopList) {
         {"appeler le 112", R"("appeler" OR "112")"},
         {"ÉTÉ chaud, été froid : \"NEAR\" OR", R"("été" OR "chaud" OR "été" OR "froid" OR "near")"},
         {"a-b c'd ?!", std::nullopt},
+        // The pack's tokenizer keeps ligatures: both spellings are asked.
+        {"Cœur et oeuf", R"("cœur" OR "coeur" OR "oeuf" OR "œuf")"},
+        {"Straße", R"("straße" OR "strasse")"},
         {"", std::nullopt},
     };
     for (const auto& c : cas) EXPECT_EQ(expression_fts(c.question), c.attendu) << c.question;

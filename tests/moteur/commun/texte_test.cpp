@@ -45,6 +45,28 @@ TEST(NormaliserTexte, JoinsTheFoldedWordsWithSingleSpaces) {
     for (const Cas& c : cas) EXPECT_EQ(normaliser_texte(c.entree), c.attendu) << c.entree;
 }
 
+TEST(ReplierLigatures, WritesOutTheLigaturesOnlyAndListsBothSpellings) {
+    const std::vector<std::pair<std::string, std::string>> cas{
+        {"Le cœur de l'Œuvre", "Le coeur de l'oeuvre"},
+        {"Æsope, cæcum", "aesope, caecum"},
+        {"Straße, GROẞ", "Strasse, GROss"},
+        {"coeur déjà écrit", "coeur déjà écrit"},
+        {"ł ø é \xC3", "ł ø é \xC3"},
+        {"", ""},
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(replier_ligatures(texte), attendu) << texte;
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> formes{
+        {"cœur", {"cœur", "coeur"}},
+        {"coeur", {"coeur", "cœur"}},
+        {"œcoeur", {"œcoeur", "oecoeur", "œcœur"}},
+        {"straße", {"straße", "strasse"}},
+        {"aesope", {"aesope", "æsope"}},
+        {"potable", {"potable"}},
+    };
+    for (const auto& [mot, attendu] : formes) EXPECT_EQ(formes_ligatures(mot), attendu) << mot;
+}
+
 TEST(ReplierAccents, FoldsTheKeywordLettersAndLeavesOnlyWordsAndSingleSpaces) {
     const Cas cas[] = {
         {"Ai-je le droit de cueillir des champignons ?", "ai je le droit de cueillir des champignons"},

@@ -145,10 +145,11 @@ def formes(chemin):
     return liste
 
 
-dossier = sys.argv[1]
-n = int(sys.argv[2]) if len(sys.argv) > 2 else 30000
-os.makedirs(dossier, exist_ok=True)
-for nom, ecrire in (("cas", cas), ("formes", formes), ("titres", lambda p: titres(p, n))):
-    if nom == "titres" and n == 0:
-        continue
-    print(json.dumps({"nom": nom, "titres": len(ecrire(os.path.join(dossier, nom + ".zim")))}), flush=True)
+if __name__ == "__main__":
+    dossier = sys.argv[1]
+    n = int(sys.argv[2]) if len(sys.argv) > 2 else 30000
+    os.makedirs(dossier, exist_ok=True)
+    for nom, ecrire in (("cas", cas), ("formes", formes), ("titres", lambda p: titres(p, n))):
+        if nom == "titres" and n == 0:
+            continue
+        print(json.dumps({"nom": nom, "titres": len(ecrire(os.path.join(dossier, nom + ".zim")))}), flush=True)

@@ -102,6 +102,10 @@ protected:
                                     test::guillemets((scripts / "ecrire_titres_libzim.py").string()) + " " +
                                     test::guillemets(sources_->chemin().string()) + " 0 2>&1");
         ASSERT_EQ(s.code, 0) << s.texte;
+        const auto l = test::lancer(std::string(test::python_systeme) + " " +
+                                    test::guillemets((scripts / "ecrire_ligatures_libzim.py").string()) + " " +
+                                    test::guillemets(sources_->chemin().string()) + " 2>&1");
+        ASSERT_EQ(l.code, 0) << l.texte;
         const fs::path pages = *sources_ / "doc";
         fs::create_directories(pages);
         for (const char* d : {"tutorial", "howto", "_static"})
@@ -184,6 +188,24 @@ TEST_F(RechercheTexte, ToutesLesMotsPuisLUnDEux) {
     ASSERT_NE(l, r.end());
     EXPECT_EQ(resultat_texte_json(*l).dump(),
               R"({"chemin":"L_eau","titre":"L’eau","extrait":"L’eau potable se conserve à l'abri de la…"})");
+}
+
+TEST_F(RechercheTexte, LesLigaturesSeTrouventSousLeursDeuxGraphies) {
+    installer("ligatures.zim", "ligatures.zim");
+    indexer("ligatures.zim");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cas{
+        {"coeur", {"Coeur"}},   {"cœur", {"Coeur"}},       {"CŒUR", {"Coeur"}},     {"le cœ", {"Coeur"}},
+        {"oeuf", {"Oeuf"}},     {"Œuf poule", {"Oeuf"}},   {"oeuvre", {"Oeuvre"}},  {"œuvre", {"Oeuvre"}},
+        {"soeur", {"Soeur"}},   {"aesope", {"Aesope"}},    {"Æsope", {"Aesope"}},   {"caecum", {"Caecum"}},
+        {"strasse", {"Strasse"}}, {"Straße", {"Strasse"}}, {"œil", {"Oeil"}},       {"oeil", {"Oeil"}},
+        {"poesie", {"Poesie"}}, {"poésie lyrique", {"Poesie"}}, {"sang", {"Coeur"}}, {"zzzabsent", {}},
+    };
+    for (const auto& [requete, attendu] : cas) EXPECT_EQ(chemins("ligatures.zim", requete), attendu) << requete;
+    // The excerpt shows the article's own spelling (and ends at its last space).
+    const auto r = chercher_texte_zim(etat_, "ligatures.zim", "coeur");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].titre, "Cœur");
+    EXPECT_EQ(r[0].extrait, "Le cœur pompe le…");
 }
 
 TEST_F(RechercheTexte, UnIndexQuiNEstPasCeluiDeLArchiveEstRefuse) {

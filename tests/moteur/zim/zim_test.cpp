@@ -26,6 +26,7 @@
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 #include "tests/kit/chemins.h"
+#include "tests/kit/zim.h"
 
 namespace tarvik::zim {
 namespace {
@@ -464,6 +465,55 @@ TEST_F(Zim, TarvikZimDepuisLeShell) {
     }
 }
 
+TEST_F(Zim, LesBlobsLusEnPartieSontCeuxDuClusterEntier) {
+    for (const std::string nom :
+         {"libzim_zstd", "doc_python", "v5_xz", "v61_xz_larges", "neuf_clusters", "zstd_deux_trames", "vides_zstd"}) {
+        SCOPED_TRACE(nom);
+        const ArchiveZim a = ouvrir_zim(zim(nom));
+        std::map<std::uint32_t, std::vector<std::uint32_t>> par_cluster;
+        for (std::uint32_t i = 0; i < a.entete().nombre_entrees; ++i) {
+            const EntreeZim e = lire_entree_zim(a, i);
+            if (e.genre == GenreEntree::contenu) par_cluster[e.cluster].push_back(e.blob);
+        }
+        ASSERT_FALSE(par_cluster.empty());
+        for (auto& [cluster, blobs] : par_cluster) {
+            // Any order, repeats included: each blob as the whole cluster gives it.
+            std::reverse(blobs.begin(), blobs.end());
+            blobs.push_back(blobs.front());
+            const auto lus = lire_blobs_zim(a, cluster, blobs);
+            ASSERT_EQ(lus.size(), blobs.size());
+            for (std::size_t k = 0; k < blobs.size(); ++k) EXPECT_EQ(lus[k], lire_blob_zim(a, cluster, blobs[k]));
+        }
+    }
+    const ArchiveZim v = ouvrir_zim(zim("v60_zstd_larges"));
+    EXPECT_EQ(message([&] { lire_blobs_zim(v, 0, {0, 99}); }), message([&] { lire_blob_zim(v, 0, 99); }));
+    EXPECT_EQ(message([&] { lire_blobs_zim(v, 99999, {0}); }), message([&] { lire_blob_zim(v, 99999, 0); }));
+    const ArchiveZim z = ouvrir_zim(zim("zstd_vide"));
+    EXPECT_EQ(message([&] { lire_blobs_zim(z, 0, {0}); }), "cluster 0: cluster zstd vide ou illisible");
+}
+
+TEST(ZimBlobs, LaDecompressionSArreteALaFinDuBlobDemande) {
+    // A small first blob, then 400 KB that compress badly, the stream cut
+    // short (the checksum position, where the cluster ends, moved back):
+    // the first blob reads without decoding as far.
+    std::string bruit;
+    for (std::uint32_t x = 1; bruit.size() < 400000; x = x * 1103515245u + 12345u)
+        bruit += static_cast<char>('a' + (x >> 16) % 26);
+    for (const auto compression : {test::CompressionZim::zstd, test::CompressionZim::xz}) {
+        std::string octets = test::archive_faite_main({{'C', "Debut", "<p>premier</p>"}, {'C', "Suite", bruit}},
+                                                      compression);
+        std::uint64_t somme = 0;
+        for (int i = 7; i >= 0; --i) somme = (somme << 8) | static_cast<unsigned char>(octets[72 + i]);
+        somme -= 2000;
+        for (int i = 0; i < 8; ++i) octets[72 + i] = static_cast<char>((somme >> (8 * i)) & 0xFF);
+        test::DossierTemporaire d;
+        const ArchiveZim a = ouvrir_zim(d.ecrire("abime.zim", octets));
+        EXPECT_THROW(lire_blob_zim(a, 0, 0), Erreur);
+        EXPECT_EQ(lire_blobs_zim(a, 0, {0}), std::vector<std::string>{"<p>premier</p>"});
+        EXPECT_THROW(lire_blobs_zim(a, 0, {0, 1}), Erreur);
+    }
+}
+
 TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     // No declared size (streamed): the limit is met while decoding.
     const std::string zeros(100000, '\0');
@@ -485,6 +535,20 @@ TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     EXPECT_THROW(detail::decompresser_zstd(annonce.substr(0, annonce.size() / 2), 99999), detail::TropGrand);
     EXPECT_EQ(message([&] { detail::decompresser_zstd(annonce.substr(0, annonce.size() / 2), 100000); }),
               "décompression zstd : données tronquées");
+    // The progressive decoder: bounded alike, and short of the end when asked for less.
+    for (const auto& [code, flux] : {std::pair<unsigned, std::string>{5, zstd}, {4, xz}, {5, annonce}}) {
+        SCOPED_TRACE(code);
+        detail::DecodeurProgressif debut(code, flux, 100000);
+        EXPECT_EQ(debut.jusqua(10), std::string_view(zeros).substr(0, debut.jusqua(10).size()));
+        EXPECT_GE(debut.jusqua(10).size(), 10u);
+        EXPECT_EQ(debut.jusqua(1u << 30), zeros);
+        detail::DecodeurProgressif borne(code, flux, 99999);
+        EXPECT_THROW(borne.jusqua(1u << 30), detail::TropGrand);
+    }
+    EXPECT_EQ(message([&] { detail::DecodeurProgressif(5, annonce.substr(0, annonce.size() / 2), 100000).jusqua(1u << 30); }),
+              "décompression zstd : données tronquées");
+    // A frame that declares its size is decoded into a buffer of that size.
+    EXPECT_EQ(detail::decompresser_zstd(annonce, 100000).vue(), zeros);
 }
 
 }  // namespace
