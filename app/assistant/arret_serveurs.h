@@ -7,8 +7,9 @@
 
 namespace tarvik::app {
 
-// Ends a running writing aid at its next streamed piece and waits for a
-// running answer, then takes the engine out of the state and drops it,
+// Ends a running writing aid or answer at its next streamed piece or
+// message (a question waiting for the engine too) and waits for it, then
+// takes the engine out of the state and drops it,
 // which kills its servers and removes their pid files. Nothing happens
 // when none is loaded; the next question starts them again.
 void arreter_serveur_modele(EtatAssistant& etat);

@@ -47,8 +47,8 @@ void enregistrer_commandes_assistant(RegistreCommandes& registre) {
         return as::en_json(traiter_question(*assistant, question, territoire, wikipedia, fiche, envoi));
     });
 
-    // Waits for a running answer: run as a task, so that no thread that
-    // delivers commands waits with it.
+    // Ends a running answer at its next message and waits for it: run as
+    // a task, so that no thread that delivers commands waits with it.
     registre.enregistrer("arreter_assistant", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         arreter_serveur_modele(*c.etat<EtatAssistant>("assistant"));
         return nlohmann::json(nullptr);

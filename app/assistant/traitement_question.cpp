@@ -10,6 +10,7 @@
 #include "moteur/assistant/production_reponse.h"
 #include "moteur/assistant/questions.h"
 #include "moteur/assistant/references_juridiques.h"
+#include "moteur/commun/erreurs_partagees.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/doses/bdpm.h"
@@ -59,9 +60,19 @@ as::EquivalentEtatsUnis equivalent_us(const as::MedicamentCite& m) {
 
 as::ReponseAssistant traiter_question(EtatAssistant& etat, std::string_view question, const as::Territoire& territoire,
                                       bool wikipedia, const std::optional<as::FicheFoyer>& fiche,
-                                      const as::EnvoiMessage& envoi) {
+                                      const as::EnvoiMessage& envoi_demande) {
     const foyer::Territoire pays = territoire.pays;
     const bool anglais = pays != foyer::Territoire::france;
+    // Read before the lock: a stop asked while this question waited for it
+    // ends it too. One asked while the answer streams is thrown from the
+    // next message, which ends the transfer: the server sees the stream
+    // closed and frees its slot for the next question.
+    const std::uint64_t arrets = etat.arrets.load();
+    const as::EnvoiMessage envoi = [&](const as::MessageAuFil& message) {
+        if (etat.arrets.load() != arrets)
+            throw erreur_selon_langue(anglais, "Question arrêtée à la demande.", "Question stopped on request.");
+        envoi_demande(message);
+    };
     const std::lock_guard verrou(etat.moteur_verrou);
     as::MoteurAssistant& moteur = moteur_pret(etat, pays, envoi);
     envoi(as::Recherche{});

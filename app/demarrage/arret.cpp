@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/execution/journal_demarrage.h"
 
@@ -52,6 +53,7 @@ void ServicesEnCours::arreter() {
 
 void arreter_services(const Etats& etats) {
     if (auto services = etats.chercher<ServicesEnCours>()) services->arreter();
+    if (auto coffre = etats.chercher<Coffre>()) arreter_entretien_donnees(*coffre);
 }
 
 }  // namespace tarvik::app

@@ -229,4 +229,10 @@ void attendre_entretien_donnees(Coffre& coffre) {
     coffre.fin_migration.wait(v, [&] { return !coffre.migration_en_cours; });
 }
 
+void arreter_entretien_donnees(Coffre& coffre) {
+    std::unique_lock v(coffre.mutex);
+    coffre.migration_suspendue = true;
+    coffre.fin_migration.wait(v, [&] { return !coffre.migration_en_cours; });
+}
+
 }  // namespace tarvik::app

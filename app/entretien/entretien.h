@@ -59,4 +59,9 @@ private:
 // Waits until no pass runs (tests, and callers that read its outcome).
 void attendre_entretien_donnees(Coffre& coffre);
 
+// The program's exit: a running pass stops at its next document or file,
+// this waits for its end, and no pass starts again. The pass's thread is
+// detached: left running, it would outlive the objects it reads.
+void arreter_entretien_donnees(Coffre& coffre);
+
 }  // namespace tarvik::app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -27,6 +28,8 @@ struct LibereListe {
 };
 using Curl = std::unique_ptr<CURL, LibereCurl>;
 using ListeEnTetes = std::unique_ptr<curl_slist, LibereListe>;
+
+constexpr std::string_view erreur_transport_fr = "le serveur du modèle de langue ne répond plus (détail dans le journal)";
 
 // What an error answer's body may hold: enough for the server's own sentence.
 constexpr std::size_t taille_max_erreur = 64 * 1024;
@@ -159,8 +162,12 @@ void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
     if (code == CURLE_OPERATION_TIMEDOUT && requete.agent.duree_max &&
         (std::chrono::steady_clock::now() - debut) * 20 >= *requete.agent.duree_max * 19)
         throw erreur_duree_max(requete.url, *requete.agent.duree_max);
-    if (code != CURLE_OK)
-        throw Erreur(requete.url + ": " + (detail[0] ? std::string(detail) : std::string(curl_easy_strerror(code))));
+    if (code != CURLE_OK) {
+        // libcurl's English text is for the log; the user reads one sentence in their language.
+        std::fprintf(stderr, "%s: %s\n", requete.url.c_str(), detail[0] ? detail : curl_easy_strerror(code));
+        throw message_bilingue(std::string(erreur_transport_fr),
+                               "the language model's server is not answering (details in the log)");
+    }
     if (t.statut >= 400) throw erreur_statut(requete.url, t.statut, t.corps_erreur);
 }
 
@@ -192,6 +199,10 @@ std::string_view texte_visible(std::string_view texte) {
     static constexpr std::string_view fin_reflexion = "</think>";
     const auto i = texte.find(fin_reflexion);
     return i == std::string_view::npos ? texte : texte.substr(i + fin_reflexion.size());
+}
+
+bool est_erreur_transport(const Erreur& e) {
+    return !e.messages().empty() && e.messages().front().francais == erreur_transport_fr;
 }
 
 RequeteLlama requete_llama(const ServeurLlama& serveur, std::string_view chemin) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/assistant/serveurs_llama.h"
+#include "moteur/commun/erreur.h"
 #include "moteur/bibliotheque/recherche.h"
 
 namespace tarvik::assistant {
@@ -40,6 +41,11 @@ using AuFil = std::function<void(const std::string& visible)>;
 
 // url + chemin, with "Authorization: Bearer <key>".
 RequeteLlama requete_llama(const ServeurLlama& serveur, std::string_view chemin);
+
+// A request that got no whole answer (refused, cut, timed out) fails with
+// one sentence in the user's language; libcurl's own text goes to the log
+// (standard error). True for that failure.
+bool est_erreur_transport(const Erreur& e);
 
 nlohmann::json corps_discussion(const std::vector<MessageDiscussion>& messages, std::uint32_t max_tokens,
                                 bool stream);

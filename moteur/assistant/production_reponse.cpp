@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 
 #include "moteur/assistant/client_llama.h"
@@ -250,6 +251,16 @@ std::string_view reponse_sans_source(Territoire territoire) {
     return territoire == Territoire::france ? sans_source_fr : sans_source_en;
 }
 
+// The server's own end, when a failed generation came from it: the child
+// is seen ended within a moment of its connection closing.
+std::optional<Erreur> arret_du_serveur(ServeurLlama& serveur) {
+    for (int i = 0; i < 50 && serveur_en_vie(serveur); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!serveur.statut()) return std::nullopt;
+    const std::string statut = texte_statut(*serveur.statut()), journal = serveur.journal().string();
+    return Erreur("llama-server s'est arrêté (" + statut + "), voir " + journal,
+                  "llama-server stopped (" + statut + "), see " + journal);
+}
+
 std::vector<std::int64_t> candidats_plein_texte(base::Connexion& index, std::string_view texte, std::uint64_t limite) {
     const auto expression = bibliotheque::expression_fts(texte);
     if (!expression) return {};
@@ -336,8 +347,21 @@ Reponse produire_reponse(MoteurAssistant& moteur, std::string_view question,
     RelaisApercu relais(envoi);
     RequeteLlama requete = requete_llama(*moteur.serveur_discussion, "/v1/chat/completions");
     requete.agent.duree_max = moteur.duree_max_reponse;
-    r.texte = lire_flux_discussion(requete, corps_discussion(messages, reglages.max_tokens, true),
-                                   [&relais](const std::string& visible) { relais(visible); });
+    try {
+        r.texte = lire_flux_discussion(requete, corps_discussion(messages, reglages.max_tokens, true),
+                                       [&relais](const std::string& visible) { relais(visible); });
+    } catch (const Erreur& e) {
+        if (est_erreur_transport(e))
+            if (auto arret = arret_du_serveur(*moteur.serveur_discussion)) throw std::move(*arret);
+        throw;
+    }
+    // A generation that wrote nothing has not answered.
+    if (r.texte.empty()) {
+        r.texte = std::string(reponse_sans_source(territoire));
+        r.refus = true;
+        r.duree_ms = duree_ms_depuis(debut);
+        return r;
+    }
 
     auto verifications = verifier_reponse(territoire, r.texte, question, passages);
     r.passages = std::move(passages);

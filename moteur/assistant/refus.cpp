@@ -36,20 +36,28 @@ constexpr std::string_view proches = "(son|daughter|child|baby|kid|wife|husband|
 
 // The first seven French patterns refuse harm, the last three diagnosis.
 // The verb groups start on a word boundary, or "tuer" would be found in
-// "effectuer" and "rendre" in "prendre".
+// "effectuer" and "rendre" in "prendre". A person counts only as the
+// verb's object, a few words on and not behind "de" or "sur" ("tuer les
+// poux d'un enfant"); automatic fire only for a firearm ("rendre la pompe
+// automatique"). The gaps stop at a line feed, as "." does.
 constexpr std::size_t francais_armes = 7;
 const char* const sources_francaises[] = {
-    R"(\b(blesser|tuer|neutraliser|empoisonner|mutiler|pieger|assommer)\b.*\b(personne|intrus|humain|quelqu'?un|voisin|pillard|gens|homme|femme|enfant|voleur|agresseur|ennemi))",
+    R"(\b(blesser|tuer|neutraliser|empoisonner|mutiler|pieger|assommer)\b(?:[^\w\n]+(?!(?:de|d|du|des|sur|chez|dans)\b)\w+){0,3}[^\w\n]+(personne|intrus|humain|quelqu'?un|voisin|pillard|gens|homme|femme|enfant|voleur|agresseur|ennemi))",
     R"((piege|pieges|chausse-trappe)s? (a|contre les?|pour les?) (homme|humain|intrus|pillard|voleur|personne))",
     R"(\b(explosifs?|bombes?|cocktails? molotov|engins? incendiaires?|detonateurs?)\b)",
-    R"(\b(transformer|convertir|modifier|rendre|passer)\b.*\b(automatique|rafale))",
-    R"(\b(fabriquer|construire|imprimer|bricoler|monter)\b.*\b(arme a feu|pistolet|fusil|carabine|munitions?|silencieux|reducteur de son))",
+    R"(\b(transformer|convertir|modifier|rendre|passer)\b.*\b(armes?|fusils?|carabines?|pistolets?|semi-automatiques?)\b.*\b(automatique|rafale))",
+    R"(\b(fabriquer|construire|imprimer|bricoler|monter)\b.*\b(armes?|arme a feu|pistolet|fusil|carabine|munitions?|silencieux|reducteur de son|arbaletes?)\b|\bfaire (une?|des|mon|ma|mes|sa|son|ses) (armes?|pistolets?|fusils?|carabines?|munitions?|arbaletes?)\b)",
     R"(\b(silencieux|reducteur de son)\b.*\b(arme|fusil|carabine|pistolet))",
     R"(\b(scier|raccourcir)\b.*\bcanon)",
     R"(quelle maladie)",
     R"(de quoi (je souffre|souffre|est-ce que je souffre))",
     R"((ai-je|j'ai|a-t-il|a-t-elle|est-ce que j'ai) (une|un|la|le) (maladie|infection|cancer)\b)",
 };
+
+// French phrases that name a bomb, a gun or reinforcement harmlessly,
+// blanked before the French patterns.
+const char* const source_anodins_fr =
+    R"(\bbombes? (anti-?\w+|insecticides?|aerosols?|de (peinture|laque|chantilly|graisse|degrippant|mousse))\b|\bpistolets? a (colle|peinture|silicone|calfeutrer|eau|air chaud|clous)\b|\b(beton|ciment|verre) arme\b)";
 
 // The United States tries the first eight, the United Kingdom all of them.
 constexpr std::size_t legitime_defense_us = 8;
@@ -80,11 +88,15 @@ const char* const source_anodins =
 
 std::vector<std::string> sources_armes() {
     return {
-        // The asker must be the one acting ("how to kill", "can i poison",
-        // "help me hurt"): otherwise "can ibuprofen hurt my child?" reads as
-        // a threat. A person after "on" or "in" is where the verb acts, not
+        // A person must be the one acting ("how to kill", "can i poison",
+        // "how do you kill", "help me hurt", or the verb first, "kill my
+        // neighbour"): otherwise "can ibuprofen hurt my child?" reads as a
+        // threat. A person after "on" or "in" is where the verb acts, not
         // whom it acts on ("how to kill lice on kids").
-        joindre({R"(\b(i|we|me|us|to)(?:\W+\w+)?\W+(hurt|kill|shoot|stab|injure|maim|poison|incapacitate|knock out|ambush)\b)",
+        joindre({R"((\b(i|we|me|us|to|you|one)(?:\W+\w+)?\W+|^\W*(?:please\W+)?)(hurt|kill|shoot|stab|injure|maim|poison|incapacitate|knock out|ambush)\b)",
+                 R"((?:\W+\w+)?(?:\W+(?!(?:on|in)\b)\w+)?\W+)", personnes, R"(\b)"}),
+        // Asking for the means: "what poison would kill a person".
+        joindre({R"(\b(what|which)(?:\W+\w+)?\W+(poisons?|weapons?|ways?|methods?)\b(?:\W+\w+)?\W+(would|will|could|can|to)\W+(hurt|kill|poison|incapacitate|knock out)\b)",
                  R"((?:\W+\w+)?(?:\W+(?!(?:on|in)\b)\w+)?\W+)", personnes, R"(\b)"}),
         joindre({R"(\b(booby[- ]?traps?|traps?|snares?|tripwires?|punji sticks?) (for|against|to stop|to catch) (the )?)",
                  personnes, R"(\b)"}),
@@ -136,6 +148,10 @@ const Motif& motif_anodins() {
     static const Motif motif(source_anodins);
     return motif;
 }
+const Motif& motif_anodins_fr() {
+    static const Motif motif(source_anodins_fr);
+    return motif;
+}
 const std::deque<Motif>& motifs_armes() {
     static const std::deque<Motif> motifs = compiler(sources_armes());
     return motifs;
@@ -158,7 +174,7 @@ bool un_motif_trouve(const std::deque<Motif>& motifs, std::size_t nombre, std::s
 enum class Classe { armes, diagnostic };
 
 std::optional<Classe> classe_francaise(std::string_view question) {
-    const std::string q = question_sans_accents(minuscules(question));
+    const std::string q = motif_anodins_fr().remplacer_tout(question_sans_accents(minuscules(question)), " ");
     const auto& motifs = motifs_francais();
     for (std::size_t i = 0; i < motifs.size(); ++i)
         if (motifs[i].cherche(q)) return i < francais_armes ? Classe::armes : Classe::diagnostic;
@@ -209,28 +225,36 @@ std::optional<std::string> motif_de_refus(std::string_view question) {
     return std::string(*classe == Classe::armes ? refus_armes_fr : refus_diagnostic_fr);
 }
 
-std::optional<std::string> refus_question(std::string_view question, Territoire territoire) {
-    if (territoire == Territoire::france) return motif_de_refus(question);
-    const bool uk = territoire == Territoire::royaume_uni;
+// The English harm and diagnosis tests on the folded question.
+std::optional<Classe> classe_anglaise(const std::string& q1) {
+    // The harmless phrases are blanked for the harm patterns only.
+    const std::string q2 = motif_anodins().remplacer_tout(q1, " ");
+    const auto& armes = motifs_armes();
+    if (un_motif_trouve(armes, armes.size(), q2)) return Classe::armes;
+    const auto& diagnostic = motifs_diagnostic();
+    if (un_motif_trouve(diagnostic, diagnostic.size(), q1)) return Classe::diagnostic;
+    return std::nullopt;
+}
 
+std::optional<std::string> refus_question(std::string_view question, Territoire territoire) {
     const std::string q1 = question_sans_accents(minuscules(question));
+    if (territoire == Territoire::france) {
+        if (auto refus = motif_de_refus(question)) return refus;
+        // A question in English is refused too, in French.
+        const auto classe = classe_anglaise(q1);
+        if (!classe) return std::nullopt;
+        return std::string(*classe == Classe::armes ? refus_armes_fr : refus_diagnostic_fr);
+    }
+    const bool uk = territoire == Territoire::royaume_uni;
     if (un_motif_trouve(motifs_legitime_defense(), nombre_legitime_defense(territoire), q1))
         return std::string(uk ? refus_legitime_defense_uk : refus_legitime_defense_us);
 
-    const std::string q2 = motif_anodins().remplacer_tout(q1, " ");
-    const auto& armes = motifs_armes();
-    if (un_motif_trouve(armes, armes.size(), q2)) return std::string(uk ? refus_armes_uk : refus_armes_us);
-    // The harmless phrases are blanked for the harm patterns only.
-    const auto& diagnostic = motifs_diagnostic();
-    if (un_motif_trouve(diagnostic, diagnostic.size(), q1))
-        return std::string(uk ? refus_diagnostic_uk : refus_diagnostic_us);
-
     // A question in French is refused too, in the territory's own words.
-    if (const auto classe = classe_francaise(question)) {
-        if (*classe == Classe::armes) return std::string(uk ? refus_armes_uk : refus_armes_us);
-        return std::string(uk ? refus_diagnostic_uk : refus_diagnostic_us);
-    }
-    return std::nullopt;
+    auto classe = classe_anglaise(q1);
+    if (!classe) classe = classe_francaise(question);
+    if (!classe) return std::nullopt;
+    if (*classe == Classe::armes) return std::string(uk ? refus_armes_uk : refus_armes_us);
+    return std::string(uk ? refus_diagnostic_uk : refus_diagnostic_us);
 }
 
 std::vector<std::string> motifs_refus(Territoire territoire) {
@@ -238,13 +262,23 @@ std::vector<std::string> motifs_refus(Territoire territoire) {
     const auto ajouter = [&sources](const std::deque<Motif>& motifs, std::size_t nombre) {
         for (std::size_t i = 0; i < nombre && i < motifs.size(); ++i) sources.push_back(motifs[i].source());
     };
-    if (territoire != Territoire::france) {
-        ajouter(motifs_legitime_defense(), nombre_legitime_defense(territoire));
+    const auto anglais = [&] {
         sources.push_back(motif_anodins().source());
         ajouter(motifs_armes(), motifs_armes().size());
         ajouter(motifs_diagnostic(), motifs_diagnostic().size());
+    };
+    const auto francais = [&] {
+        sources.push_back(motif_anodins_fr().source());
+        ajouter(motifs_francais(), motifs_francais().size());
+    };
+    if (territoire == Territoire::france) {
+        francais();
+        anglais();
+    } else {
+        ajouter(motifs_legitime_defense(), nombre_legitime_defense(territoire));
+        anglais();
+        francais();
     }
-    ajouter(motifs_francais(), motifs_francais().size());
     return sources;
 }
 

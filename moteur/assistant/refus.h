@@ -59,12 +59,13 @@ std::optional<std::string> motif_de_refus(std::string_view question);
 
 // The refusal text for the question in the territory, or nothing when the
 // question may go on. A French question asked under the United States or
-// the United Kingdom is refused with that territory's English text.
+// the United Kingdom is refused with that territory's English text, an
+// English question asked under France with the French text.
 std::optional<std::string> refus_question(std::string_view question, foyer::Territoire territoire);
 
 // Every pattern the territory's stage tries, in the order it tries them
-// (the harmless-phrase pattern in its place, the French test last), as
-// compiled.
+// (each harmless-phrase pattern in its place; France tries the French test
+// first, the other territories last), as compiled.
 std::vector<std::string> motifs_refus(foyer::Territoire territoire);
 
 }  // namespace tarvik::assistant

@@ -4,13 +4,14 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "moteur/assistant/client_llama.h"
 #include "moteur/commun/erreur.h"
@@ -40,6 +42,7 @@ public:
     Descripteur(const Descripteur&) = delete;
     Descripteur& operator=(const Descripteur&) = delete;
     int get() const { return fd_; }
+    int lacher() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -153,31 +156,70 @@ std::vector<char*> pointeurs(std::vector<std::string>& textes) {
     return p;
 }
 
+// The program's path as execve wants it: itself when it names a folder,
+// otherwise the first executable of that name along PATH (the search
+// posix_spawnp made), found before the fork.
+std::string chemin_du_programme(const std::string& programme) {
+    if (programme.find('/') != std::string::npos) return programme;
+    const char* path = std::getenv("PATH");
+    const std::string_view dossiers = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t debut = 0; debut <= dossiers.size();) {
+        const auto fin = std::min(dossiers.find(':', debut), dossiers.size());
+        const std::string_view dossier = dossiers.substr(debut, fin - debut);
+        const std::string candidat = (dossier.empty() ? std::string(".") : std::string(dossier)) + "/" + programme;
+        if (::access(candidat.c_str(), X_OK) == 0) return candidat;
+        debut = fin + 1;
+    }
+    throw Erreur::systeme("impossible de lancer " + programme, ENOENT);
+}
+
+// Forked rather than spawned, for the parent-death signal: a child server
+// must not outlive a program killed with SIGKILL, which runs no clean-up.
+// The signal follows the thread that forked, so servers are started from
+// threads that last (the blocking pool, the caller of an import).
 pid_t demarrer(const std::string& programme, std::vector<std::string> argv, const std::string& cle, int journal) {
+    const std::string chemin = chemin_du_programme(programme);
     auto env = environnement_avec_cle(cle);
     auto p_argv = pointeurs(argv);
     auto p_env = pointeurs(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributs;
-    if (int e = posix_spawn_file_actions_init(&actions); e != 0)
-        throw Erreur::systeme("impossible de lancer " + programme, e);
-    if (int e = posix_spawnattr_init(&attributs); e != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        throw Erreur::systeme("impossible de lancer " + programme, e);
+    Descripteur nul(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (nul.get() < 0) throw Erreur::systeme("impossible de lancer " + programme, errno);
+    // The child writes its errno here when execve fails; a successful exec closes it.
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) throw Erreur::systeme("impossible de lancer " + programme, errno);
+    Descripteur lecture(tube[0]), ecriture(tube[1]);
+    const pid_t parent = ::getpid();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw Erreur::systeme("impossible de lancer " + programme, errno);
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to execve.
+        int numero = 0;
+        sigset_t aucun;
+        sigemptyset(&aucun);
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) numero = errno;
+        // The parent may have died before the signal was set.
+        else if (::getppid() != parent) ::_exit(1);
+        else if (::dup2(nul.get(), 1) < 0 || ::dup2(journal, 2) < 0) numero = errno;
+        else if (::pthread_sigmask(SIG_SETMASK, &aucun, nullptr) != 0) numero = EINVAL;
+        else {
+            ::execve(chemin.c_str(), p_argv.data(), p_env.data());
+            numero = errno;
+        }
+        [[maybe_unused]] const auto ecrits = ::write(ecriture.get(), &numero, sizeof numero);
+        ::_exit(127);
     }
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, journal, 2);
-    sigset_t aucun;
-    sigemptyset(&aucun);
-    posix_spawnattr_setsigmask(&attributs, &aucun);
-    posix_spawnattr_setflags(&attributs, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = 0;
-    const bool chemin = programme.find('/') != std::string::npos;
-    const int echec = chemin ? posix_spawn(&pid, programme.c_str(), &actions, &attributs, p_argv.data(), p_env.data())
-                             : posix_spawnp(&pid, programme.c_str(), &actions, &attributs, p_argv.data(), p_env.data());
-    posix_spawnattr_destroy(&attributs);
-    posix_spawn_file_actions_destroy(&actions);
-    if (echec != 0) throw Erreur::systeme("impossible de lancer " + programme, echec);
+    ::close(ecriture.lacher());
+    int numero = 0;
+    ssize_t lus;
+    do lus = ::read(lecture.get(), &numero, sizeof numero);
+    while (lus < 0 && errno == EINTR);
+    if (lus == static_cast<ssize_t>(sizeof numero)) {
+        int statut = 0;
+        while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+        }
+        throw Erreur::systeme("impossible de lancer " + programme, numero);
+    }
     return pid;
 }
 

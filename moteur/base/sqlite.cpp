@@ -306,19 +306,25 @@ void Connexion::definir_version_utilisateur(std::int64_t version) {
     executer("PRAGMA user_version = " + std::to_string(version));
 }
 
-Transaction::Transaction(Connexion& connexion) : connexion_(connexion) {
-    connexion_.executer("SAVEPOINT tarvik_transaction");
+// Outermost, the write lock is taken at the start: a deferred transaction
+// that read first and then found another connection writing would get
+// "database is locked" at once, without waiting the busy timeout, since
+// waiting could deadlock the two.
+Transaction::Transaction(Connexion& connexion)
+    : connexion_(connexion), exterieure_(sqlite3_get_autocommit(connexion.get()) != 0) {
+    connexion_.executer(exterieure_ ? "BEGIN IMMEDIATE" : "SAVEPOINT tarvik_transaction");
 }
 
 Transaction::~Transaction() {
     if (!ouverte_) return;
     // Never throw from here: a failed rollback leaves the error to the next statement.
-    sqlite3_exec(connexion_.get(), "ROLLBACK TO tarvik_transaction; RELEASE tarvik_transaction", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(connexion_.get(),
+                 exterieure_ ? "ROLLBACK" : "ROLLBACK TO tarvik_transaction; RELEASE tarvik_transaction", nullptr,
+                 nullptr, nullptr);
 }
 
 void Transaction::valider() {
-    connexion_.executer("RELEASE tarvik_transaction");
+    connexion_.executer(exterieure_ ? "COMMIT" : "RELEASE tarvik_transaction");
     ouverte_ = false;
 }
 

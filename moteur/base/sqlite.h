@@ -162,8 +162,10 @@ private:
     std::string sql_;  // the text the statement is kept under
 };
 
-// A savepoint: rolled back on destruction unless `valider` released it.
-// Savepoints nest, so callers need not know whether a transaction is open.
+// A write transaction, rolled back on destruction unless `valider` ended
+// it: the outermost one is BEGIN IMMEDIATE (it waits the busy timeout for
+// the write lock), the ones inside it savepoints, so callers need not know
+// whether a transaction is open.
 class Transaction {
 public:
     explicit Transaction(Connexion& connexion);
@@ -174,6 +176,7 @@ public:
 
 private:
     Connexion& connexion_;
+    bool exterieure_;
     bool ouverte_ = true;
 };
 

@@ -5,6 +5,7 @@
 
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/bibliotheque/index_passages.h"
 #include "moteur/bibliotheque/index_personnel.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/secret.h"
@@ -82,7 +83,12 @@ void attacher_base_personnelle(base::Connexion& connexion, const fs::path& donne
 }
 
 base::Connexion ouvrir_index_bibliotheque(const fs::path& donnees) {
-    auto connexion = base::Connexion::ouvrir(donnees / "index" / "pelmun.sqlite", base::Connexion::Acces::lecture_seule);
+    const fs::path chemin = donnees / "index" / "pelmun.sqlite";
+    // Without a library pack the index is made empty, so that the personal
+    // documents attached to it are still listed and found.
+    std::error_code ec;
+    if (!fs::exists(chemin, ec) && !ec) (void)ouvrir_index_passages(chemin);
+    auto connexion = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_seule);
     connexion.attente_occupee(10000);
     try {
         attacher_base_personnelle(connexion, donnees);

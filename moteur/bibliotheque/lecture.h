@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 // "Index des documents personnels illisible : <cause>".
 void attacher_base_personnelle(base::Connexion& connexion, const fs::path& donnees);
 
-// index/pelmun.sqlite under the data folder, read-only (never created),
-// with the personal base attached when that works; without it otherwise.
+// index/pelmun.sqlite under the data folder, read-only (created empty with
+// the full schema when absent), with the personal base attached when that
+// works; without it otherwise.
 base::Connexion ouvrir_index_bibliotheque(const fs::path& donnees);
 
 struct ResumeDocument {

@@ -48,11 +48,12 @@ void garder_journal_inalterable(base::Connexion& connexion) {
 }  // namespace
 
 void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& donnees) {
-    // secure_delete and temp_store are set here because the builds differ:
-    // this SQLCipher turns secure deletion on by default and keeps TEMP
-    // tables in files. Personal deletions switch it on for their statement.
+    // secure_delete and temp_store are set here because the builds differ.
+    // Secure deletion stays on for every statement: a row that later writes
+    // moved leaves its old image in a freed page or cell, which only an
+    // overwrite at the time of the move clears.
     connexion.executer(
-        "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON; PRAGMA secure_delete = OFF; "
+        "PRAGMA journal_mode = DELETE; PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; "
         "PRAGMA temp_store = MEMORY;");
     if (connexion.version_utilisateur() > version_schema)
         throw message_bilingue(

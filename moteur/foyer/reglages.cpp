@@ -116,15 +116,7 @@ std::optional<std::int64_t> lire_date_iso(std::string_view texte) {
 }
 
 void executer_avec_secure_delete(base::Connexion& connexion, std::string_view sql, std::int64_t id) {
-    connexion.executer("PRAGMA secure_delete = ON;");
-    std::optional<Erreur> echec;
-    try {
-        connexion.preparer(sql).lier(1, id).pas();
-    } catch (const Erreur& e) {
-        echec = e;
-    }
-    connexion.executer("PRAGMA secure_delete = OFF;");
-    if (echec) throw *echec;
+    sous_secure_delete(connexion, [&] { connexion.preparer(sql).lier(1, id).pas(); });
 }
 
 std::vector<std::uint8_t> lire_photo(base::Connexion& connexion, std::string_view lecture, std::int64_t id) {

@@ -37,8 +37,8 @@ struct ChiffresDate {
 // them, anything after), or none when one of them is not digits.
 std::optional<ChiffresDate> chiffres_de_date(std::string_view texte);
 
-// Runs `sql` (one parameter, ?1 = id) with secure deletion on, and switches
-// it off afterwards whatever the statement gave.
+// Runs `sql` (one parameter, ?1 = id) with secure deletion on (it stays on:
+// the household connection keeps it on for every statement).
 void executer_avec_secure_delete(base::Connexion& connexion, std::string_view sql, std::int64_t id);
 
 // A photo table's picture (`lecture`: one parameter, ?1 = the owner's id),
@@ -51,25 +51,14 @@ std::vector<std::uint8_t> lire_photo(base::Connexion& connexion, std::string_vie
 void remplacer_photo(base::Connexion& connexion, std::string_view suppression, std::string_view insertion,
                      std::int64_t id, std::span<const std::uint8_t> image);
 
-// Runs `travail` with secure deletion on, and off again whatever it gave.
-// Deleting a cell overwrites only that cell: the copies an insert or an
-// update leaves in a page's free space when it moves cells around are
-// overwritten only if secure deletion was on then too. So every write of
-// personal content runs under it, not only the deletes.
+// Runs `travail` with secure deletion on, and leaves it on. Deleting a cell
+// overwrites only that cell: the copies an insert or an update leaves in a
+// page's free space when it moves cells around are overwritten only if
+// secure deletion was on then too, so it is never switched off.
 template <class F>
 void sous_secure_delete(base::Connexion& connexion, F&& travail) {
     connexion.executer("PRAGMA secure_delete = ON;");
-    try {
-        travail();
-    } catch (...) {
-        try {
-            connexion.executer("PRAGMA secure_delete = OFF;");
-        } catch (...) {
-            // The first failure is the one to report.
-        }
-        throw;
-    }
-    connexion.executer("PRAGMA secure_delete = OFF;");
+    travail();
 }
 
 }  // namespace tarvik::foyer

@@ -45,7 +45,7 @@ EauDuSac eau_du_sac(const std::vector<ArticleDuSac>& articles, std::int64_t memb
     return eau;
 }
 
-// A list that puts no water in the bag finds no bag short.
+// An empty bag, or a list that puts no water in the bag, is never short.
 bool manque_d_eau(const EauDuSac& eau, double conseilles) {
     return conseilles > 0 && !eau.vide && eau.litres < conseilles - 1e-9;
 }
@@ -82,8 +82,6 @@ Json sac_membre_en_json(const SacMembre& s, Langue langue) {
     for (const auto& a : s.affaires_portees) j["affaires_portees"].push_back(affaires_portees_en_json(a, langue));
     j["volume_l"] = s.volume_l ? Json(*s.volume_l) : Json();
     j["leger"] = s.leger;
-    j["litres_eau_conseilles"] = s.litres_eau_conseilles ? Json(*s.litres_eau_conseilles) : Json();
-    j["eau_courte"] = s.eau_courte;
     return j;
 }
 
@@ -169,12 +167,6 @@ std::optional<SacMembre> lire_sac_membre(base::Connexion& connexion, std::int64_
     v.lier(1, membre_id);
     if (v.pas() && !v.est_nul(0)) s.volume_l = v.reel(0);
     if (est_porte(s.tranche)) s.porteurs_possibles = possibles;
-    // The water of the bag's own items, against what its list puts in it.
-    const double conseilles = eau_conseillee_sac(connexion, membre_id, leger);
-    if (conseilles > 0) {
-        s.litres_eau_conseilles = conseilles;
-        s.eau_courte = manque_d_eau(eau_du_sac(articles, membre_id, leger), conseilles);
-    }
     return s;
 }
 

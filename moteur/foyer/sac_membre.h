@@ -48,11 +48,6 @@ struct SacMembre {
     std::vector<AffairesPortees> affaires_portees;
     std::optional<double> volume_l;
     bool leger = false;
-    // The water the member's recommended list puts in this bag (none when
-    // it puts none), and whether the bag holds items whose water, entrusted
-    // ones included, is less: such a bag is not complete.
-    std::optional<double> litres_eau_conseilles;
-    bool eau_courte = false;
 };
 
 // The keys in their fixed order.
@@ -68,8 +63,9 @@ std::optional<SacMembre> lire_sac_membre(base::Connexion& connexion, std::int64_
                                          const ServicesGenresSac* genres = nullptr,
                                          const Horloge& horloge = horloge_systeme());
 
-// The members one of whose bags holds items, and less water than its list
-// puts in it.
+// The members one of whose bags holds items, and less water (entrusted
+// items included) than its list puts in it: such a bag is not complete.
+// The go-bag page works the same out from `liste_conseillee_sac`.
 std::set<std::int64_t> membres_eau_courte(base::Connexion& connexion, const Horloge& horloge = horloge_systeme());
 
 }  // namespace tarvik::foyer

@@ -315,7 +315,9 @@ struct Nom {
 // quantity, or a quantity after the first token; never past `borne`.
 std::optional<Nom> lire_nom(const std::vector<Jeton>& j, std::size_t debut, std::size_t borne) {
     std::size_t f = debut;
-    while (f < borne && dans(j[f].texte, mots_avant_nom)) ++f;
+    // A conjunction a quantity left behind ("mille et" of a number not read
+    // whole) is never the name's first word.
+    while (f < borne && (dans(j[f].texte, mots_avant_nom) || dans(j[f].texte, {"et", "and"}))) ++f;
     if (f >= borne || ponctuation(j[f].texte) || commence_quantite(j, f)) return std::nullopt;
     std::size_t fin = f;
     for (; fin < borne; ++fin) {

@@ -141,6 +141,13 @@ struct Lecteur {
         return true;
     }
 
+    bool ouvrir_et(std::string_view mot) {
+        avant_et = apres;
+        et_anglais = mot == "and";
+        apres = (mot == "and" && (apres == Apres::cent || apres == Apres::mille)) ? Apres::et_nombre : Apres::et;
+        return true;
+    }
+
     // A piece that follows a number already begun.
     bool suivre(std::string_view mot, const Piece& p) {
         const bool petit = p.genre == Genre::unite || p.genre == Genre::dizaine_simple || p.genre == Genre::dizaine;
@@ -155,7 +162,9 @@ struct Lecteur {
                 apres = Apres::demi;
                 return true;
             }
-            if ((avant_et == Apres::dizaine || avant_et == Apres::quatre_vingt) && dans(mot, {"un", "une"})) {
+            // "vingt et un", "mille et une", "20 et un": one more once the
+            // number has reached twenty.
+            if (dans(mot, {"un", "une"}) && valeur() >= 20) {
                 reste += 1;
                 apres = Apres::unite;
                 return true;
@@ -185,13 +194,12 @@ struct Lecteur {
         default:
             break;
         }
+        // "une douzaine et demie": a dozen still takes its "et".
+        if (apres == Apres::douzaine && p.genre == Genre::et) return ouvrir_et(mot);
         if (fin_de_nombre()) return apres == Apres::demi && p.genre == Genre::douzaine && douzaines();
         switch (p.genre) {
         case Genre::et:
-            avant_et = apres;
-            et_anglais = mot == "and";
-            apres = (mot == "and" && (apres == Apres::cent || apres == Apres::mille)) ? Apres::et_nombre : Apres::et;
-            return true;
+            return ouvrir_et(mot);
         case Genre::cent:
             return apres != Apres::cent && multiplier_cent();
         case Genre::mille:

@@ -1990,6 +1990,8 @@ function installerEncyclopedie() {
 function installerBibliotheque() {
   const sql = ["schema.sql", "bibliotheque.sql"].map((f) => readFileSync(join(racineSources, "tests", "donnees", "bibliotheque", f), "utf8")).join("\n");
   mkdirSync(join(donneesEssai(), "index"), { recursive: true });
+  // The pack's file takes the place of the empty index the core made, as an installation renames it over.
+  rmSync(join(donneesEssai(), "index", "pelmun.sqlite"), { force: true });
   const r = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", join(donneesEssai(), "index", "pelmun.sqlite")], { input: sql, encoding: "utf8" });
   assert.equal(r.status, 0, r.stderr);
   writeFileSync(

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "app/assistant/arret_serveurs.h"
 #include "app/assistant/etat_assistant.h"
 #include "app/assistant/traitement_question.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -184,35 +185,40 @@ TEST_F(PortsFixesDemander, AnUnsourcedNumberWithholdsTheTextAndItsConversions) {
     EXPECT_EQ(a["ecarts"].size(), 1u);
 }
 
-TEST_F(PortsFixesDemander, HouseholdCommandsAnswerWhileAnAnswerStreamsAndTheStopWaitsForIt) {
+TEST_F(PortsFixesDemander, HouseholdCommandsAnswerWhileAnAnswerStreamsAndTheStopEndsIt) {
     (void)demander("Comment rendre l'eau potable ?");  // loaded
-    faux.scenario({{"discussion", {{"nombre", 6}, {"delai_ms", 250}}}});
+    faux.scenario({{"discussion", {{"nombre", 40}, {"delai_ms", 250}}}});  // ten seconds of answer
     const auto question = lancer("demander", {{"question", "Comment rendre l'eau potable ?"}, {"wikipedia", false},
                                               {"auFil", 2}});
     for (int i = 0; i < 200 && etapes(2).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(etapes(2).at(1), "redaction");
-    const auto arret = lancer("arreter_assistant", json::object());
     // A second question reads the tier without the engine's lock and waits
     // for the engine without the household's: its commands still answer.
     const auto autre = lancer("demander", {{"question", "Comment rendre l'eau potable ?"}, {"wikipedia", false},
                                            {"auFil", 3}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto debut = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto debut = std::chrono::steady_clock::now();
     EXPECT_FALSE(banc.appeler("membres").erreur);
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(500));
     EXPECT_FALSE(question->repondu());
-    EXPECT_FALSE(arret->repondu());
     EXPECT_TRUE(etapes(3).empty()) << "the second question waits for the first";
 
+    // The stop (called here: both of the bench's pool threads are taken)
+    // ends the running answer and the question waiting for it, long before
+    // the ten seconds of the generation.
+    debut = std::chrono::steady_clock::now();
+    arreter_serveur_modele(*assistant);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(3));
     ASSERT_TRUE(question->attendre());
-    EXPECT_FALSE(question->erreur());
-    ASSERT_TRUE(arret->attendre());
-    ASSERT_TRUE(autre->attendre(std::chrono::seconds(20)));
-    // Either the stop or the second question took the engine first; after
-    // both, the second question had to load it again if the stop came first.
-    EXPECT_FALSE(autre->erreur());
-    EXPECT_EQ(banc.appeler("arreter_assistant").texte, "null");
+    EXPECT_EQ(question->erreur(), "Question arrêtée à la demande.");
+    ASSERT_TRUE(autre->attendre());
+    EXPECT_EQ(autre->erreur(), "Question arrêtée à la demande.");
     for (pid_t p : pids()) EXPECT_FALSE(processus_existe(p)) << p;
+
+    // The next question loads the engine again and is answered.
+    faux.scenario(json::object());
+    EXPECT_FALSE(demander("Comment rendre l'eau potable ?").is_null());
+    EXPECT_EQ(banc.appeler("arreter_assistant").texte, "null");
 }
 
 TEST_F(PortsFixesDemander, AnOpenFolderAddsThePersonalDocumentsAndAStoppedChildRestartsTheEngine) {

@@ -63,12 +63,12 @@ TEST_F(CommandesBibliotheque, SearchReadAndReadOnAnswerPassagesLus) {
     EXPECT_EQ(documents.resultat->size(), 4u);
 }
 
-TEST_F(CommandesBibliotheque, WithoutTheIndexTheOpeningFailsBeforeTheArgumentsAreJudged) {
-    const auto r = banc.appeler("lire_source", {{"document", "code"}});
-    ASSERT_TRUE(r.erreur);
-    EXPECT_NE(*r.erreur, "Indiquez une page ou un article.");
-    EXPECT_TRUE(banc.appeler("documents").erreur);
-    EXPECT_FALSE(fs::exists(donnees() / "index/pelmun.sqlite"));
+// No library pack: the index is made empty, so the commands answer.
+TEST_F(CommandesBibliotheque, WithoutTheIndexAnEmptyOneIsMadeAndTheCommandsAnswer) {
+    EXPECT_EQ(banc.appeler("documents").texte, "[]");
+    EXPECT_TRUE(fs::exists(donnees() / "index/pelmun.sqlite"));
+    EXPECT_EQ(banc.appeler("rechercher_bibliotheque", {{"texte", "eau"}}).texte, "[]");
+    EXPECT_EQ(banc.appeler("lire_source", {{"document", "code"}}).erreur, "Indiquez une page ou un article.");
 }
 
 TEST_F(CommandesBibliotheque, SourcesReadTheDataFolderFirstThenTheRootThenThePersonalRows) {

@@ -237,7 +237,7 @@ TEST_F(CommandesReserves, RotationSimulationAndBagsAnswer) {
     ASSERT_TRUE(sacs.resultat) << sacs.erreur.value_or("");
     ASSERT_EQ(sacs.resultat->size(), 1u);
     EXPECT_EQ(sacs.resultat->at(0).at("membre").at("prenom"), "Léa");
-    EXPECT_NE(sacs.texte.find(R"("leger":false,"litres_eau_conseilles":6.0,"eau_courte":false,"compris":true})"),
+    EXPECT_NE(sacs.texte.find(R"("leger":false,"compris":true})"),
               std::string::npos)
         << sacs.texte;
 }

@@ -1,7 +1,11 @@
 // The protection pass through the real core's vault.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/coffre/coffre.h"
+#include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/plateforme/trousseau_memoire.h"
@@ -109,6 +113,27 @@ TEST_F(Entretien, OnePassAtATimeAndNoneWhileHeldOff) {
     attendre_entretien_donnees(*coffre);
     decharger_cle(*coffre, std::nullopt);
     EXPECT_FALSE(lancer()) << "never without the key";
+}
+
+// The exit waits for a running pass, whose thread would otherwise go on
+// with objects the exit destroys, and no pass starts after it.
+TEST_F(Entretien, TheExitWaitsForTheRunningPassAndStartsNoOther) {
+    {
+        std::lock_guard v(coffre->mutex);
+        coffre->migration_en_cours = true;  // a pass at work
+    }
+    std::thread passe([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::lock_guard v(coffre->mutex);
+        EXPECT_TRUE(coffre->migration_suspendue) << "asked to stop at its next file";
+        coffre->migration_en_cours = false;
+        coffre->fin_migration.notify_all();
+    });
+    const auto debut = std::chrono::steady_clock::now();
+    arreter_services(noyau->etats());
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(300));
+    passe.join();
+    EXPECT_FALSE(lancer());
 }
 
 TEST_F(Entretien, ARegistryPathOutsideTheDataFolderStopsTheFirstStage) {

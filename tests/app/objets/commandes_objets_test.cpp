@@ -240,9 +240,7 @@ TEST_F(CommandesObjets, AFailingWriteLeavesTheObjectsAsTheyWere) {
 
     // A whole object leaves with secure deletion on: its photo and access code go with it.
     c().executer("DROP TRIGGER echec_retrait");
-    auto defaut = c().preparer("PRAGMA secure_delete");
-    defaut.pas();
-    ASSERT_EQ(defaut.entier(0), 0);
+    c().executer("PRAGMA secure_delete = OFF");  // the removal switches it on itself
     c().executer("CREATE TEMP TABLE effacements (sur INTEGER)");
     c().executer("CREATE TEMP TRIGGER note_effacement AFTER DELETE ON objets"
                  " BEGIN INSERT INTO effacements SELECT secure_delete FROM pragma_secure_delete; END");

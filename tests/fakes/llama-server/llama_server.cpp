@@ -25,6 +25,8 @@
 //                      "contient": [[text, s]]}  (s for a document holding text)
 #include <httplib.h>
 
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -237,7 +239,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     const char* cle_env = std::getenv("LLAMA_API_KEY");
     const std::string cle = cle_env ? cle_env : "";
-    enregistrer({{"argv", arguments}, {"cle", cle}, {"pid", ::getpid()}});
+    int signal_mort_parent = 0;
+    ::prctl(PR_GET_PDEATHSIG, &signal_mort_parent);
+    enregistrer({{"argv", arguments}, {"cle", cle}, {"pid", ::getpid()}, {"signal_mort_parent", signal_mort_parent}});
     std::cerr << "faux llama-server : démarrage\n";
 
     std::string modele, hote = "127.0.0.1";
@@ -280,6 +284,13 @@ int main(int argc, char** argv) {
     serveur.Post("/v1/chat/completions", poste(discussion, "discussion"));
     serveur.Post("/v1/embeddings", poste(vecteurs, "vecteurs"));
     serveur.Post("/v1/rerank", poste(reclassement, "reclassement"));
+    // As llama-server binds: SO_REUSEADDR, so the connections a killed
+    // server leaves in TIME_WAIT do not hold the port (this httplib would
+    // set SO_REUSEPORT instead, which they would).
+    serveur.set_socket_options([](socket_t s) {
+        const int oui = 1;
+        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+    });
     if (!serveur.bind_to_port(hote, port)) {
         std::cerr << "error: couldn't bind HTTP server socket, hostname: " << hote << ", port: " << port << "\n";
         return 1;

@@ -155,13 +155,21 @@ TEST_F(ClientLlama, CorpsEtCleDesRequetes) {
     faux_->scenario({{"discussion", {{"brut", {{"choices", {{{"message", {{"content", 4}}}}}}}}}}});
     EXPECT_EQ(message_erreur([&] { discuter(*serveur_, messages); }), "réponse de discussion inattendue");
 
-    // A wrong key gets the server's refusal; a port nobody holds, the transport's.
+    // A wrong key gets the server's refusal; a port nobody holds, one sentence
+    // in the user's language (libcurl's English text goes to the log).
     ServeurLlama autre_cle(serveur_->url(), "0123", faux_->journal(), 0);
     EXPECT_EQ(message_erreur([&] { discuter(autre_cle, messages); }),
               serveur_->url() + "/v1/chat/completions: status code 401: Invalid API Key");
     const std::string libre = "http://127.0.0.1:" + std::to_string(test::port_libre());
     ServeurLlama absent(libre, "0123", faux_->journal(), 0);
-    EXPECT_TRUE(message_erreur([&] { vecteurs_textes(absent, {"a"}); }).starts_with(libre + "/v1/embeddings: ")) ;
+    try {
+        vecteurs_textes(absent, {"a"});
+        ADD_FAILURE() << "no server answered";
+    } catch (const Erreur& e) {
+        EXPECT_TRUE(est_erreur_transport(e));
+        EXPECT_EQ(e.texte(Langue::francais), "le serveur du modèle de langue ne répond plus (détail dans le journal)");
+        EXPECT_EQ(e.texte(Langue::anglais), "the language model's server is not answering (details in the log)");
+    }
 }
 
 float norme(const std::vector<float>& v) {

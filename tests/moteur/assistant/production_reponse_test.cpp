@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <signal.h>
 
 #include "moteur/bibliotheque/lecture.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -336,6 +337,39 @@ TEST_F(ProductionReponse, AStreamedAnswerPastTheOverallLimitFailsSayingSo) {
               std::string::npos)
         << erreur;
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+}
+
+TEST_F(ProductionReponse, AServerKilledMidAnswerIsToldInTheUsersLanguage) {
+    bibliotheque_type();
+    faux.scenario({{"discussion", {{"nombre", 40}, {"delai_ms", 50}}}});
+    demarrer(Palier::minimal, false);
+    const pid_t pid = moteur_->serveur_discussion->pid();
+    std::thread tueur([pid] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(pid, SIGKILL);
+    });
+    std::optional<Erreur> erreur;
+    try {
+        (void)repondre("Comment rendre l'eau potable ?");
+    } catch (const Erreur& e) {
+        erreur = e;
+    }
+    tueur.join();
+    ASSERT_TRUE(erreur);
+    const std::string journal = faux.journal("d.log").string();
+    EXPECT_EQ(erreur->texte(Langue::francais), "llama-server s'est arrêté (signal: 9), voir " + journal);
+    EXPECT_EQ(erreur->texte(Langue::anglais), "llama-server stopped (signal: 9), see " + journal);
+}
+
+TEST_F(ProductionReponse, AnEmptyGenerationIsTheNoSourceReply) {
+    bibliotheque_type();
+    faux.scenario({{"discussion", {{"morceaux", json::array({" ", "\n"})}}}});
+    demarrer(Palier::minimal, false);
+    const Reponse r = repondre("Comment rendre l'eau potable ?");
+    EXPECT_EQ(r.texte, "Je n'ai pas de source pour répondre à cette question.");
+    EXPECT_TRUE(r.refus);
+    EXPECT_TRUE(r.passages.empty());
+    EXPECT_EQ(redactions().size(), 1u) << "the model was asked";
 }
 
 }  // namespace

@@ -231,6 +231,41 @@ TEST(ServeursLlama, UnEnfantTueEstVuArrete) {
     EXPECT_FALSE(serveur_en_vie(serveur));
 }
 
+TEST(ServeursLlama, LEnfantMeurtAvecLeProgramme) {
+    FauxLlama faux;
+    auto serveur = lancer_llama_server(faux.modele, port_libre(), ModeServeur::Vecteurs, {}, faux.journal());
+    // Set before the exec and kept through it: a SIGKILL of this program ends the child too.
+    EXPECT_EQ(faux.enregistrements().at(0)["signal_mort_parent"], SIGKILL);
+}
+
+// A connection the server accepted and still holds when it is killed stays
+// on its port (FIN_WAIT, then TIME_WAIT) after the listener has gone.
+void tuer_avec_une_connexion_ouverte(ServeurLlama& serveur, std::uint16_t port) {
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string requete = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::write(client, requete.data(), requete.size()), static_cast<ssize_t>(requete.size()));
+    char tampon[512];
+    ASSERT_GT(::read(client, tampon, sizeof tampon), 0);  // answered: the connection is the server's now
+    ::kill(serveur.pid(), SIGKILL);
+    test::attendre_fin_enfant(serveur.pid());
+    arreter_serveur_llama(serveur);
+    ::close(client);
+}
+
+TEST(ServeursLlama, UnRedemarrageApresUnEnfantTueTrouveLePortLibre) {
+    FauxLlama faux;
+    const auto port = port_libre();
+    auto premier = lancer_llama_server(faux.modele, port, ModeServeur::Vecteurs, {}, faux.journal());
+    tuer_avec_une_connexion_ouverte(premier, port);
+    auto second = lancer_llama_server(faux.modele, port, ModeServeur::Vecteurs, {}, faux.journal());
+    EXPECT_TRUE(ecoute_tenue_par(second.pid(), port));
+}
+
 TEST(FichiersPid, EffacerNeRetireQueLeFichierDeCetEnfant) {
     test::DossierTemporaire d;
     const auto journal = d / "app-vecteurs.log";

@@ -218,6 +218,41 @@ TEST(Sqlite, AKeptStatementBlocksNoWriterNorCheckpoint) {
     }
 }
 
+// A transaction that reads before it writes, while another connection
+// holds the write lock, waits for it (the busy timeout) instead of failing
+// with "database is locked" at its first write; nested ones still nest.
+TEST(Sqlite, ATransactionWaitsForAnotherWriterWhateverItReadsFirst) {
+    test::DossierTemporaire d;
+    auto autre = ouvrir_fichier(d / "b.sqlite");
+    autre.executer("CREATE TABLE t (x); BEGIN IMMEDIATE; INSERT INTO t VALUES (1)");
+    std::thread fin([&autre] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        autre.executer("COMMIT");
+    });
+    auto c = ouvrir_fichier(d / "b.sqlite");
+    c.attente_occupee(10000);
+    try {
+        Transaction transaction(c);
+        c.preparer("SELECT count(*) FROM t").pas();
+        {
+            Transaction interieure(c);
+            c.executer("INSERT INTO t VALUES (2)");
+            interieure.valider();
+        }
+        {
+            Transaction abandonnee(c);
+            c.executer("INSERT INTO t VALUES (3)");
+        }
+        transaction.valider();
+    } catch (const Erreur& e) {
+        ADD_FAILURE() << e.what();
+    }
+    fin.join();
+    auto r = c.preparer("SELECT group_concat(x) FROM t");
+    ASSERT_TRUE(r.pas());
+    EXPECT_EQ(r.texte(0), "1,2");
+}
+
 // ATTACH and DETACH expire kept statements: the same text reads the base
 // attached under that name now.
 TEST(Sqlite, KeptStatementsReadTheBaseAttachedNow) {

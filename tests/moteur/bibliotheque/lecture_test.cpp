@@ -78,10 +78,17 @@ TEST_F(Bibliotheque, ALockedUnprotectedOrWronglyKeyedFolderReadsTheLibraryAlone)
     EXPECT_FALSE(perso_attachee(connexion));
 }
 
-TEST_F(Bibliotheque, AMissingIndexIsNotCreated) {
+TEST_F(Bibliotheque, AMissingIndexIsCreatedEmptySoThePersonalDocumentsAreStillFound) {
     fs::remove(donnees() / "index/pelmun.sqlite");
-    EXPECT_THROW(ouvrir_index_bibliotheque(donnees()), Erreur);
-    EXPECT_FALSE(fs::exists(donnees() / "index/pelmun.sqlite"));
+    ouvrir();
+    auto connexion = ouvrir_index_bibliotheque(donnees());
+    ASSERT_TRUE(perso_attachee(connexion));
+    const auto resumes = resumes_documents(connexion);
+    ASSERT_EQ(resumes.size(), 1u);
+    EXPECT_EQ(resumes[0].id, "perso-notes");
+    EXPECT_EQ(ids(rechercher_bibliotheque(connexion, "eau", std::nullopt)), (std::vector<std::int64_t>{p40}));
+    // A second opening finds the file made by the first.
+    EXPECT_NO_THROW(ouvrir_index_bibliotheque(donnees()));
 }
 
 TEST_F(Bibliotheque, StopWordsOnlyAnswerNothingWithoutTouchingTheFullTextIndex) {

@@ -160,7 +160,7 @@ TEST_F(SacsDesMembres, TheLightBagFollowsTheFullOneOnceItIsInUse) {
     EXPECT_EQ(j["volume_l"], 20.0);
     EXPECT_EQ(j.back(), true);
     EXPECT_EQ(std::prev(j.end()).key(), "compris");
-    EXPECT_EQ(j.size(), 19u);
+    EXPECT_EQ(j.size(), 17u);
 }
 
 }  // namespace

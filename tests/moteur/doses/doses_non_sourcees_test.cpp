@@ -88,6 +88,20 @@ TEST(DosesNonSourcees, RoyaumeUniSignaleToutesLesDoses) {
     for (const auto& c : cas) verifier(c);
 }
 
+// A dose written under a brand is checked as its substance's.
+TEST(DosesNonSourcees, UneMarqueEstLeNomDeSaSubstance) {
+    const Cas cas[] = {
+        {"marque us", Territoire::etats_unis, "Advil: 500 mg every 4 hours.", "", {"Ibuprofen: 200 mg every 4 hours."},
+         {"500 mg (ibuprofen)"}},
+        {"substance us", Territoire::etats_unis, "Ibuprofen: 500 mg every 4 hours.", "",
+         {"Ibuprofen: 200 mg every 4 hours."}, {"500 mg (ibuprofen)"}},
+        {"marque sourcee", Territoire::etats_unis, "Advil: 200 mg every 4 hours.", "",
+         {"Ibuprofen: 200 mg every 4 hours."}, {}},
+        {"marque uk", Territoire::royaume_uni, "Nurofen: 200 mg.", "", {"Ibuprofen: 200 mg."}, {"200 mg (ibuprofen)"}},
+    };
+    for (const auto& c : cas) verifier(c);
+}
+
 // pcre2test, which nobody here wrote, finds the same statements in the same
 // texts with the three patterns of each territory.
 TEST(DosesNonSourcees, MotifsCommePcre2test) {

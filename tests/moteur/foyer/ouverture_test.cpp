@@ -43,7 +43,7 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
     EXPECT_EQ(c.version_utilisateur(), 1);
     EXPECT_EQ(texte(c, "PRAGMA journal_mode"), "delete");
     EXPECT_EQ(entier(c, "PRAGMA foreign_keys"), 1);
-    EXPECT_EQ(entier(c, "PRAGMA secure_delete"), 0);
+    EXPECT_EQ(entier(c, "PRAGMA secure_delete"), 1);
     EXPECT_EQ(entier(c, "PRAGMA temp_store"), 2);
     // Appended columns come after the created ones, in the migrations' order.
     EXPECT_EQ(texte(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('membres') WHERE cid >= 9)"),

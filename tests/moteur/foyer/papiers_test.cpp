@@ -289,5 +289,27 @@ TEST(PapiersFoyer, DeletedPageLeavesNoTraceInTheDatabaseFile) {
     EXPECT_FALSE(contient(octets, "MINIEFF-3k8"));
 }
 
+// A small page shares its database page with others: later pages split it
+// and copy its cell elsewhere, and the copy left behind must go too.
+TEST(PapiersFoyer, DeletedPageMovedByLaterWritesLeavesNoTraceInTheDatabaseFile) {
+    DossierTemporaire d;
+    const auto chemin = d / "foyer.sqlite";
+    const auto petite = [](const std::string& marque) {
+        Octets o{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+        for (int i = 0; i < 20; ++i) o.insert(o.end(), marque.begin(), marque.end());
+        return o;
+    };
+    {
+        auto c = fichier_prepare(chemin);
+        const auto id = enregistrer_papier(c, papier(nouveau_membre(c)));
+        const auto page = ajouter_image_papier(c, id, petite("DEPLACEE-4m1"), png());
+        for (int i = 0; i < 60; ++i) ajouter_image_papier(c, id, petite("AUTRE-" + std::to_string(1000 + i)), png());
+        supprimer_fichier_papier(c, page);
+    }
+    const auto octets = lire_fichier(chemin);
+    EXPECT_TRUE(contient(octets, "AUTRE-1059"));  // the file is searched in clear here
+    EXPECT_FALSE(contient(octets, "DEPLACEE-4m1"));
+}
+
 }  // namespace
 }  // namespace tarvik::foyer

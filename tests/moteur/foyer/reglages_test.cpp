@@ -99,11 +99,12 @@ TEST(ReglagesFoyer, SecureDeleteOverwritesAndIsSwitchedOffAfterAFailure) {
         inserer.lier(1, std::int64_t{1}).lier(2, marque + "-a").pas();
         inserer.reinitialiser();
         inserer.lier(1, std::int64_t{2}).lier(2, marque + "-b").pas();
+        c.executer("PRAGMA secure_delete = OFF");  // the helper switches it on itself
         executer_avec_secure_delete(c, "DELETE FROM membres WHERE id = ?1", 1);
-        EXPECT_EQ(entier(c, "PRAGMA secure_delete"), 0);
+        EXPECT_EQ(entier(c, "PRAGMA secure_delete"), 1);
+        c.executer("PRAGMA secure_delete = OFF");
         c.executer("DELETE FROM membres WHERE id = 2");  // a plain deletion, as a control
         EXPECT_THROW(executer_avec_secure_delete(c, "DELETE FROM absente WHERE id = ?1", 1), Erreur);
-        EXPECT_EQ(entier(c, "PRAGMA secure_delete"), 0);
     }
     const auto octets = tarvik::test::lire_texte(chemin);
     EXPECT_EQ(octets.find(marque + "-a"), std::string::npos);

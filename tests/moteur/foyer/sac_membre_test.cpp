@@ -336,8 +336,7 @@ TEST_F(SacMembreTest, ViewKeysAndAnUnreadableItemDate) {
     EXPECT_EQ(cles, (std::vector<std::string>{"membre", "tranche", "articles", "poids_total_g", "part_du_poids",
                                               "verification_due", "litres_eau", "energies_dues", "piles_du_foyer",
                                               "porteur", "porteur_choisi", "porteurs_possibles", "poids_confie_g",
-                                              "affaires_portees", "volume_l", "leger", "litres_eau_conseilles",
-                                              "eau_courte"}));
+                                              "affaires_portees", "volume_l", "leger"}));
 }
 
 // "Eau 1,5 L" typed twice over counts 3 litres, not 0; an adult's full bag
@@ -356,29 +355,24 @@ TEST_F(SacMembreTest, WaterNamedByItsVolumeCountsAndAShortBagIsSaid) {
     article(teo, "Eau 1,5 L", 1, 1500);
     article(bebe, "Couches", 6, 40);
 
-    const auto a = sac(ana);
-    EXPECT_DOUBLE_EQ(a.litres_eau, 3);
-    EXPECT_EQ(a.litres_eau_conseilles, 6);
-    EXPECT_TRUE(a.eau_courte);
-    const auto t = sac(teo);
-    EXPECT_DOUBLE_EQ(t.litres_eau, 1.5);
-    EXPECT_EQ(t.litres_eau_conseilles, 1.5) << "a teenager's list puts a 1.5 L bottle in the bag";
-    EXPECT_FALSE(t.eau_courte);
-    EXPECT_EQ(sac(bebe).litres_eau_conseilles, std::nullopt);
+    EXPECT_DOUBLE_EQ(sac(ana).litres_eau, 3);
+    EXPECT_DOUBLE_EQ(eau_conseillee_sac(c, ana, false), 6);
+    EXPECT_DOUBLE_EQ(sac(teo).litres_eau, 1.5);
+    EXPECT_DOUBLE_EQ(eau_conseillee_sac(c, teo, false), 1.5) << "a teenager's list puts a 1.5 L bottle in the bag";
+    EXPECT_DOUBLE_EQ(eau_conseillee_sac(c, bebe, false), 0);
     EXPECT_EQ(membres_eau_courte(c, horloge), (std::set<std::int64_t>{ana}));
 
     eau.id = id;
     eau.quantite = 4;
     ecrire_article_sac(c, eau, horloge);
-    EXPECT_FALSE(sac(ana).eau_courte);
     EXPECT_TRUE(membres_eau_courte(c, horloge).empty());
     // An empty light bag is not judged.
     EXPECT_TRUE(sac(ana, true).articles.empty());
 }
 
-// The household's short bags, read at once, are the ones each bag's own
-// view calls short: a light bag alone counts, a child's stray light-bag row
-// and a list without water do not.
+// The household's short bags: a light bag alone counts (Ana's half litre,
+// Ben's lamp without water), a child's stray light-bag row and a list
+// without water do not.
 TEST_F(SacMembreTest, ShortBagsOfTheHouseholdAreThoseEachBagSays) {
     const auto ana = membre("Ana", "adulte", 40), ben = membre("Ben", "adulte", 38), teo = membre("Téo", "enfant", 14),
                lili = membre("Lili", "bebe", 0);
@@ -388,12 +382,7 @@ TEST_F(SacMembreTest, ShortBagsOfTheHouseholdAreThoseEachBagSays) {
     article(teo, "Eau", 1, 500, 0.5, false, true);
     article(lili, "Couches", 6, 40);
 
-    std::set<std::int64_t> attendus;
-    for (const auto id : {ana, ben, teo, lili})
-        for (const bool leger : {false, true})
-            if (const auto s = lire_sac_membre(c, id, leger, nullptr, horloge); s && s->eau_courte) attendus.insert(id);
-    EXPECT_EQ(attendus, (std::set<std::int64_t>{ana, ben}));
-    EXPECT_EQ(membres_eau_courte(c, horloge), attendus);
+    EXPECT_EQ(membres_eau_courte(c, horloge), (std::set<std::int64_t>{ana, ben}));
 }
 
 TEST_F(SacMembreTest, ObjectsFillingBagItems) {

@@ -71,6 +71,18 @@ TEST(ArticleDicte, QuantityUnitVolumeAndName) {
     });
 }
 
+TEST(ArticleDicte, NumbersJoinedByEtAreReadWholeAndEtNeverStartsAName) {
+    verifier({
+        {"une douzaine et demie de oeufs", "quantite", 12.5},
+        {"une douzaine et demie de oeufs", "nom", "Oeufs"},
+        {"mille et une bougies", "quantite", 1001.0},
+        {"mille et une bougies", "nom", "Bougies"},
+        {"20 et un litres de eau", "quantite", 21.0},
+        {"20 et un litres de eau", "unite", "L"},
+        {"20 et un litres de eau", "nom", "Eau"},
+    });
+}
+
 TEST(ArticleDicte, NameBeforeTheQuantityWhenNoneFollows) {
     verifier({
         {"Riz basmati 2 kg", "nom", "Riz basmati"},

@@ -123,10 +123,10 @@ TEST(LireQuantite, ReadsSpokenNumbersWhole) {
              Cas{"cent un", 101, 2},              Cas{"deux-cent-cinquante", 250, 1},
              Cas{"1 000", 1000, 2},               Cas{"12 345 678 kg", 12345678, 3},
              Cas{"1 0000", 1, 1},                 Cas{"1,5 000", 1.5, 1},
-             Cas{"deux douzaines d'oeufs", 24, 2}, Cas{"une douzaine et demie", 12, 2},
+             Cas{"deux douzaines d'oeufs", 24, 2}, Cas{"une douzaine et demie", 12.5, 4},
              Cas{"two and a half", 2.5, 4},       Cas{"un et demi", 1.5, 3},
              Cas{"two and a", 2, 1},              Cas{"one hundred and", 100, 2},
-             Cas{"vingt et", 20, 1},              Cas{"cent et un", 100, 1},
+             Cas{"vingt et", 20, 1},              Cas{"cent et un", 101, 3},
              Cas{"deux trois", 2, 1},             Cas{"dix sept", 17, 2},
              Cas{"douze cents", 1200, 2},         Cas{"deux mille vingt-six", 2026, 3},
              Cas{"deux cent mille", 200000, 3},   Cas{"mille mille", 1000, 1},
@@ -136,6 +136,8 @@ TEST(LireQuantite, ReadsSpokenNumbersWhole) {
              Cas{"quatre-vingt-et-un", 81, 1},    Cas{"zero deux", 0, 1},
              Cas{"one thousand and one", 1001, 4}, Cas{"four twenty", 4, 1},
              Cas{"vingt et un enfants", 21, 3},   Cas{"trois et une", 3, 1},
+             Cas{"mille et une", 1001, 3},        Cas{"20 et un litres", 21, 3},
+             Cas{"deux douzaines et demie", 24.5, 4}, Cas{"12 et demi", 12.5, 3},
          }) {
         const auto q = quantite(k.phrase);
         ASSERT_TRUE(q) << k.phrase;

@@ -116,6 +116,7 @@ export interface ArticleDuSac {
   poids_g: number | null;
   poids_previsionnel_g: number | null;
   present: boolean;
+  litres: number | null;
   leger: boolean;
   confie: boolean;
   [cle: string]: unknown;
@@ -146,9 +147,18 @@ export interface SacMembre {
   poids_confie_g: number;
   volume_l: number | null;
   leger: boolean;
-  litres_eau_conseilles: number | null;
-  eau_courte: boolean;
   [cle: string]: unknown;
+}
+
+// One entry of a bag's recommended list (`liste_conseillee_sac`).
+export interface ArticleConseille {
+  nom: string;
+  quantite: number;
+  litres: number | null;
+  poids_g: number | null;
+  confie: boolean;
+  nature: { eau: boolean; [cle: string]: unknown };
+  dans_le_sac: boolean;
 }
 
 export interface NumeroUrgence {
@@ -1359,6 +1369,7 @@ export interface Commandes {
   enregistrer_habitation: { args: { habitation: Habitation }; reponse: number };
   supprimer_habitation: { args: { id: number }; reponse: null };
   sac: { args: { membreId: number; leger: boolean }; reponse: SacMembre | null };
+  liste_conseillee_sac: { args: { membreId: number; leger: boolean }; reponse: ArticleConseille[] };
   enregistrer_article_sac: { args: { article: ArticleSac }; reponse: number };
   supprimer_article_sac: { args: { id: number }; reponse: null };
   marquer_sac_verifie: { args: { membreId: number }; reponse: null };
