@@ -1,8 +1,9 @@
 # Read by ctest before the tests run (a TEST_INCLUDE_FILES script, see
 # tarvik_tests in tests/CMakeLists.txt): lists a GoogleTest program's cases
 # and registers them as ctest tests, one per group of at most
-# TARVIK_CAS_PAR_GROUPE cases, so that each group starts the program once. Starting a sanitizer-built test program costs 0.5 to 1 s of
-# processor time; once per case, that was a third of the whole test run.
+# TARVIK_CAS_PAR_GROUPE cases, so that each group starts the program once.
+# Starting a sanitizer-built test program costs 0.5 to 1 s of processor
+# time; once per case, that was a third of the whole test run.
 #
 # A group is named after its suites ("A+B" for small suites side by side,
 # "Suite/2" for the second group of a long one), so that ctest -R Suite still
