@@ -123,7 +123,9 @@ TEST(NettoyageArticle, UneImbricationTresProfondeEstAplatieVite) {
     };
     const auto debut = std::chrono::steady_clock::now();
     const std::string sortie = propre(imbrique(150000, "<div>", "</div>"));
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
+    // Under a second in a release build, about that in the sanitizer build on
+    // two busy cores; parsing the nesting itself took 45 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     EXPECT_EQ(occurrences(sortie, "<div>"), 512u);
     EXPECT_EQ(occurrences(sortie, "</div>"), 512u);
     EXPECT_NE(sortie.find("fond"), std::string::npos);

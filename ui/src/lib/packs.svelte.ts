@@ -89,6 +89,9 @@ class Telechargements {
         this.progression = null;
         this.installation = null;
         const installation = await invoke("telecharger_pack", { id: packs[i].id });
+        // Its last report may come after the answer: an installed pack came whole.
+        const p = this.progression as ProgressionPack | null;
+        if (p && p.pack === packs[i].id) this.progression = { ...p, fait: p.total };
         this.installes = [...this.installes, { pack: packs[i], installation }];
       }
     } catch (e) {
