@@ -19,6 +19,7 @@
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/sha256.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
 
@@ -598,6 +599,11 @@ void reprendre_sous_verrou(const fs::path& donnees) {
     if (!fs::exists(fs::symlink_status(chemin_en_cours(donnees), ec))) return;
     try {
         const EnCours e = lire_en_cours(donnees);
+        // A record names the data folder it lies in; one naming another is
+        // not this installation's and moves nothing.
+        if (fs::weakly_canonical(e.racines.donnees, ec) != fs::weakly_canonical(donnees, ec))
+            throw Erreur("enregistrement d'installation d'un autre dossier : " +
+                         extrait_pour_message(e.racines.donnees.string()));
         if (!e.mise_en_place) {
             nettoyer_en_cours(e);  // nothing at a destination had changed
         } else if (terminable(e)) {

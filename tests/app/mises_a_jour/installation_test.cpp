@@ -16,6 +16,7 @@
 #include "app/mises_a_jour/paquets_installes.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/sha256.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::app {
@@ -512,6 +513,28 @@ TEST(LigneInstallation, LueCommeEcriteEtLignesAbimeesRefusees) {
     for (const char* ligne : {"", R"({"le":1,"nom":"n","version":"v","fichiers":1)", R"({"le":1,"nom":"n","version":"v","fichiers":1})",
                               R"({"le":-1,"nom":"n","version":"v","fichiers":1,"octets":1})", "[1]"})
         EXPECT_EQ(lire_installation(ligne), std::nullopt) << ligne;
+}
+
+// A record lying in one data folder but naming another (copied, or
+// written by hand) finishes nothing there: the other folder stays as it was.
+TEST(ReprendreInstallation, ARecordNamingAnotherDataFolderMovesNothing) {
+    DossierTemporaire ici, ailleurs;
+    const fs::path source = ailleurs.ecrire("attente/a.bin", "nouveau");
+    Sha256 h;
+    h.ajouter(std::string_view("nouveau"));
+    const nlohmann::json record = {
+        {"etat", "mise_en_place"}, {"racine", ailleurs.chemin().string()},
+        {"donnees", (ailleurs / "donnees").string()}, {"mode", "deplacement"}, {"manifeste", "00"},
+        {"signature", nullptr},
+        {"fichiers", {{{"chemin", "donnees/a.bin"}, {"sha256", h.hexadecimal()}, {"octets", 7},
+                       {"source", source.string()}, {"existait", false}}}}};
+    const fs::path donnees = ici / "donnees";
+    fs::create_directories(donnees);
+    std::ofstream(donnees / nom_installation_en_cours) << record.dump();
+    reprendre_installation(donnees);
+    EXPECT_FALSE(fs::exists(ailleurs / "donnees/a.bin"));
+    EXPECT_TRUE(fs::exists(source));
+    EXPECT_FALSE(fs::exists(donnees / nom_installation_en_cours)) << "the record goes";
 }
 
 }  // namespace
