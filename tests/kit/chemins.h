@@ -13,6 +13,7 @@ std::string dossier_scripts();       // scripts/
 std::string programme_faux_llama();  // the test stand-in for llama-server
 std::string programme_zim();         // tarvik-zim
 std::string programme_commande();    // tarvik-commande
+std::string programme_radio();       // tarvik-radio
 std::string interface_construite();  // the interface's build output
 std::string pages_interface();       // ui/src/pages
 

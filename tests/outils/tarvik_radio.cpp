@@ -1,0 +1,425 @@
+// tarvik-radio: the radio codecs from the shell, for tests and for looking
+// at captured payloads. A test tool, never installed.
+//
+//   tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX
+//
+// One JSON value per line on standard output; bytes as lower-case
+// hexadecimal (read in either case). A failure prints the error's text as
+// the last line and exits with 1; an unknown subcommand or bad arguments
+// print the usage on standard error and exit with 2.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/json_strict.h"
+#include "radio/messages.h"
+
+using namespace tarvik;
+using namespace tarvik::radio;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX\n";
+
+struct MauvaisArguments {};
+
+constexpr const char* noms_genres[] = {
+    "Position", "Statut", "Sos", "Texte", "ObjetPartage", "Question", "Reponse", "Indicatif",
+    "TexteDirect", "AccuseLecture", "TexteGroupe", "AccuseReception",
+};
+constexpr const char* noms_objets[] = {
+    "Retrait", "Point", "Zone", "TrajetPartage", "PointDate", "Spot", "Contribution", "FicheFoyer",
+};
+
+void ligne(const ordered_json& j) {
+    std::cout << j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+}
+
+std::string en_hex(const Octets& o) {
+    static constexpr char chiffres[] = "0123456789abcdef";
+    std::string s;
+    for (const std::uint8_t b : o) {
+        s += chiffres[b >> 4];
+        s += chiffres[b & 15];
+    }
+    return s;
+}
+
+Octets depuis_hex(std::string_view texte) {
+    const auto valeur = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (texte.size() % 2 != 0) throw Erreur("hexadécimal invalide : nombre impair de chiffres");
+    Octets o;
+    for (std::size_t i = 0; i < texte.size(); i += 2) {
+        const int haut = valeur(texte[i]), bas = valeur(texte[i + 1]);
+        if (haut < 0 || bas < 0) throw Erreur("hexadécimal invalide à la position " + std::to_string(i));
+        o.push_back(static_cast<std::uint8_t>(haut << 4 | bas));
+    }
+    return o;
+}
+
+// ---- to JSON ----
+
+ordered_json position_json(const PositionAir& p) {
+    return {{"latitude", p.latitude}, {"longitude", p.longitude}, {"altitude", p.altitude}, {"temps", p.temps},
+            {"batterie", p.batterie}};
+}
+
+ordered_json sommets_json(const std::vector<Sommet>& sommets) {
+    ordered_json j = ordered_json::array();
+    for (const Sommet& s : sommets) j.push_back({s.latitude, s.longitude});
+    return j;
+}
+
+ordered_json texte_ou_nul(const std::string& t) { return t.empty() ? ordered_json(nullptr) : ordered_json(t); }
+
+template <class T>
+ordered_json optionnel(const std::optional<T>& v) {
+    return v ? ordered_json(*v) : ordered_json(nullptr);
+}
+
+ordered_json objet_json(const ObjetPartage& o) {
+    ordered_json j;
+    j["id"] = o.id;
+    j["revision"] = o.revision;
+    j["auteur"] = o.auteur;
+    if (const auto* p = std::get_if<PointPartage>(&o.corps)) {
+        j["genre"] = noms_objets[static_cast<int>(p->genre)];
+        j["categorie"] = p->categorie;
+        j["latitude"] = p->latitude;
+        j["longitude"] = p->longitude;
+        j["nom"] = p->nom;
+        j["notes"] = p->notes;
+        j["minutes"] = p->minutes;
+        j["etat"] = p->etat;
+        j["gravite"] = p->gravite;
+        j["fiabilite"] = p->fiabilite;
+        j["acces"] = p->acces;
+        j["texte1"] = texte_ou_nul(p->texte1);
+        j["texte2"] = texte_ou_nul(p->texte2);
+        j["texte3"] = texte_ou_nul(p->texte3);
+        j["attributs"] = p->attributs;
+    } else if (const auto* z = std::get_if<Zone>(&o.corps)) {
+        j["genre"] = "Zone";
+        j["categorie"] = z->categorie;
+        j["nom"] = z->nom;
+        j["sommets"] = sommets_json(z->sommets);
+    } else if (const auto* t = std::get_if<TrajetPartage>(&o.corps)) {
+        j["genre"] = "TrajetPartage";
+        j["nom"] = t->nom;
+        j["sommets"] = sommets_json(t->sommets);
+        j["profils"] = t->profils;
+    } else if (const auto* c = std::get_if<Contribution>(&o.corps)) {
+        j["genre"] = "Contribution";
+        j["cible"] = c->cible;
+        j["nature"] = c->nature;
+        j["etat"] = optionnel(c->etat);
+        j["gravite"] = optionnel(c->gravite);
+        j["minutes"] = c->minutes;
+        j["commentaire"] = c->commentaire;
+    } else if (const auto* f = std::get_if<FicheFoyer>(&o.corps)) {
+        j["genre"] = "FicheFoyer";
+        j["nom"] = f->nom;
+        j["minutes"] = f->minutes;
+        j["position"] = f->position ? ordered_json{f->position->latitude, f->position->longitude} : ordered_json(nullptr);
+        j["membres"] = ordered_json::array();
+        for (const MembreFiche& m : f->membres)
+            j["membres"].push_back({{"prenom", m.prenom}, {"categorie", m.categorie}, {"annee_naissance", m.annee_naissance}});
+        j["ressources"] = ordered_json::array();
+        for (const RessourceFiche& r : f->ressources) j["ressources"].push_back({{"code", r.code}, {"valeur", r.valeur}});
+    } else {
+        j["genre"] = "Retrait";
+    }
+    return j;
+}
+
+ordered_json message_json(const MessageAir& message) {
+    ordered_json j;
+    j["genre"] = noms_genres[message.index()];
+    std::visit(
+        [&](const auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, Position>) {
+                j["position"] = position_json(m.position);
+            } else if constexpr (std::is_same_v<T, Statut> || std::is_same_v<T, Sos>) {
+                j["code"] = m.code;
+                if constexpr (std::is_same_v<T, Statut>)
+                    j["position"] = m.position ? position_json(*m.position) : ordered_json(nullptr);
+                else
+                    j["position"] = position_json(m.position);
+            } else if constexpr (std::is_same_v<T, Texte> || std::is_same_v<T, Indicatif>) {
+                j["texte"] = m.texte;
+            } else if constexpr (std::is_same_v<T, ObjetPartage>) {
+                j["objet"] = objet_json(m);
+            } else if constexpr (std::is_same_v<T, Question> || std::is_same_v<T, TexteDirect> ||
+                                 std::is_same_v<T, TexteGroupe>) {
+                j["numero"] = m.numero;
+                j["texte"] = m.texte;
+            } else if constexpr (std::is_same_v<T, Reponse>) {
+                j["numero"] = m.numero;
+                j["empreinte"] = m.empreinte;
+                j["refus"] = m.refus;
+                j["passages"] = m.passages;
+                j["texte"] = m.texte;
+            } else if constexpr (std::is_same_v<T, AccuseLecture>) {
+                j["numeros"] = m.numeros;
+            } else {
+                j["entrees"] = ordered_json::array();
+                for (const EntreeAccuse& e : m.entrees) j["entrees"].push_back({{"noeud", e.noeud}, {"numeros", e.numeros}});
+            }
+        },
+        message);
+    return j;
+}
+
+// ---- from JSON ----
+
+// The member `cle` of `j`; absent and null read as the type's empty value.
+const json* membre(const json& j, const char* cle) {
+    const auto it = j.find(cle);
+    return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+
+template <class T>
+T entier_de(const json& v, const std::string& cle) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(u);
+    } else if (v.is_number_integer()) {
+        const auto s = v.get<std::int64_t>();
+        if constexpr (std::is_signed_v<T>) {
+            if (s >= std::numeric_limits<T>::min() && s <= std::numeric_limits<T>::max()) return static_cast<T>(s);
+        } else {
+            if (s >= 0 && static_cast<std::uint64_t>(s) <= std::numeric_limits<T>::max()) return static_cast<T>(s);
+        }
+    } else {
+        throw Erreur("« " + cle + " » n'est pas un nombre entier");
+    }
+    throw Erreur("« " + cle + " » hors limites : " + v.dump());
+}
+
+template <class T>
+T entier(const json& j, const char* cle, T defaut = 0) {
+    const json* v = membre(j, cle);
+    return v ? entier_de<T>(*v, cle) : defaut;
+}
+
+template <class T>
+std::optional<T> entier_optionnel(const json& j, const char* cle) {
+    const json* v = membre(j, cle);
+    return v ? std::optional<T>(entier_de<T>(*v, cle)) : std::nullopt;
+}
+
+std::string texte(const json& j, const char* cle) {
+    const json* v = membre(j, cle);
+    if (!v) return {};
+    if (!v->is_string()) throw Erreur(std::string("« ") + cle + " » n'est pas un texte");
+    return v->get<std::string>();
+}
+
+bool booleen(const json& j, const char* cle) {
+    const json* v = membre(j, cle);
+    if (!v) return false;
+    if (!v->is_boolean()) throw Erreur(std::string("« ") + cle + " » n'est pas un booléen");
+    return v->get<bool>();
+}
+
+const json& tableau(const json& j, const char* cle) {
+    static const json vide = json::array();
+    const json* v = membre(j, cle);
+    if (!v) return vide;
+    if (!v->is_array()) throw Erreur(std::string("« ") + cle + " » n'est pas une liste");
+    return *v;
+}
+
+const json& objet_de(const json& v, const char* cle) {
+    if (!v.is_object()) throw Erreur(std::string("« ") + cle + " » n'est pas un objet");
+    return v;
+}
+
+template <class T>
+std::vector<T> entiers(const json& j, const char* cle) {
+    std::vector<T> liste;
+    for (const json& v : tableau(j, cle)) liste.push_back(entier_de<T>(v, cle));
+    return liste;
+}
+
+std::vector<std::string> textes(const json& j, const char* cle) {
+    std::vector<std::string> liste;
+    for (const json& v : tableau(j, cle)) {
+        if (!v.is_string()) throw Erreur(std::string("« ") + cle + " » ne tient pas que des textes");
+        liste.push_back(v.get<std::string>());
+    }
+    return liste;
+}
+
+Sommet paire(const json& v, const char* cle) {
+    if (!v.is_array() || v.size() != 2) throw Erreur(std::string("« ") + cle + " » : [latitude, longitude] attendu");
+    return {entier_de<std::int32_t>(v[0], cle), entier_de<std::int32_t>(v[1], cle)};
+}
+
+std::vector<Sommet> sommets_de(const json& j) {
+    std::vector<Sommet> s;
+    for (const json& v : tableau(j, "sommets")) s.push_back(paire(v, "sommets"));
+    return s;
+}
+
+PositionAir position_de(const json& v) {
+    objet_de(v, "position");
+    return {entier<std::int32_t>(v, "latitude"), entier<std::int32_t>(v, "longitude"),
+            entier<std::int32_t>(v, "altitude"), entier<std::uint32_t>(v, "temps"),
+            entier<std::uint8_t>(v, "batterie", 255)};
+}
+
+std::size_t indice_nom(const json& j, const char* const* noms, std::size_t nombre) {
+    const std::string genre = texte(j, "genre");
+    for (std::size_t i = 0; i < nombre; ++i)
+        if (genre == noms[i]) return i;
+    throw Erreur("genre inconnu : « " + genre + " »");
+}
+
+ObjetPartage objet_depuis(const json& j) {
+    objet_de(j, "objet");
+    ObjetPartage o{entier<std::uint64_t>(j, "id"), entier<std::uint64_t>(j, "revision"),
+                   entier<std::uint32_t>(j, "auteur"), Retrait{}};
+    switch (indice_nom(j, noms_objets, std::size(noms_objets))) {
+        case 0: break;
+        case 1:
+        case 4:
+        case 5: {
+            // The encoder chooses the point genre from the content.
+            PointPartage p{.categorie = entier<std::uint8_t>(j, "categorie"),
+                           .latitude = entier<std::int32_t>(j, "latitude"),
+                           .longitude = entier<std::int32_t>(j, "longitude"),
+                           .nom = texte(j, "nom"),
+                           .notes = texte(j, "notes"),
+                           .minutes = entier<std::uint32_t>(j, "minutes"),
+                           .etat = entier<std::uint8_t>(j, "etat"),
+                           .gravite = entier<std::uint8_t>(j, "gravite"),
+                           .fiabilite = entier<std::uint8_t>(j, "fiabilite"),
+                           .acces = entier<std::uint8_t>(j, "acces"),
+                           .texte1 = texte(j, "texte1"),
+                           .texte2 = texte(j, "texte2"),
+                           .texte3 = texte(j, "texte3"),
+                           .attributs = textes(j, "attributs")};
+            p.genre = genre_du_point(p);
+            o.corps = std::move(p);
+            break;
+        }
+        case 2: o.corps = Zone{entier<std::uint8_t>(j, "categorie"), texte(j, "nom"), sommets_de(j)}; break;
+        case 3: o.corps = TrajetPartage{texte(j, "nom"), sommets_de(j), entiers<std::uint8_t>(j, "profils")}; break;
+        case 6:
+            o.corps = Contribution{entier<std::uint64_t>(j, "cible"), entier<std::uint8_t>(j, "nature"),
+                                   entier_optionnel<std::uint8_t>(j, "etat"),
+                                   entier_optionnel<std::uint8_t>(j, "gravite"), entier<std::uint32_t>(j, "minutes"),
+                                   texte(j, "commentaire")};
+            break;
+        default: {
+            FicheFoyer f{texte(j, "nom"), entier<std::uint32_t>(j, "minutes"), {}, {}, {}};
+            if (const json* p = membre(j, "position")) f.position = paire(*p, "position");
+            for (const json& m : tableau(j, "membres"))
+                f.membres.push_back({texte(objet_de(m, "membres"), "prenom"), entier<std::uint8_t>(m, "categorie"),
+                                     entier<std::uint16_t>(m, "annee_naissance")});
+            for (const json& r : tableau(j, "ressources"))
+                f.ressources.push_back(
+                    {entier<std::uint8_t>(objet_de(r, "ressources"), "code"), entier<std::uint32_t>(r, "valeur")});
+            o.corps = std::move(f);
+        }
+    }
+    return o;
+}
+
+MessageAir message_depuis(const json& j) {
+    objet_de(j, "message");
+    const auto position = [&] {
+        const json* p = membre(j, "position");
+        if (!p) throw Erreur("« position » manquante");
+        return position_de(*p);
+    };
+    switch (indice_nom(j, noms_genres, std::size(noms_genres))) {
+        case 0: return Position{position()};
+        case 1: {
+            Statut s{entier<std::uint8_t>(j, "code"), std::nullopt};
+            if (const json* p = membre(j, "position")) s.position = position_de(*p);
+            return s;
+        }
+        case 2: return Sos{entier<std::uint8_t>(j, "code"), position()};
+        case 3: return Texte{texte(j, "texte")};
+        case 4: {
+            const json* o = membre(j, "objet");
+            if (!o) throw Erreur("« objet » manquant");
+            return objet_depuis(*o);
+        }
+        case 5: return Question{entier<std::uint16_t>(j, "numero"), texte(j, "texte")};
+        case 6:
+            return Reponse{entier<std::uint16_t>(j, "numero"), entier<std::uint32_t>(j, "empreinte"),
+                           booleen(j, "refus"), entiers<std::uint32_t>(j, "passages"), texte(j, "texte")};
+        case 7: return Indicatif{texte(j, "texte")};
+        case 8: return TexteDirect{entier<std::uint16_t>(j, "numero"), texte(j, "texte")};
+        case 9: return AccuseLecture{entiers<std::uint16_t>(j, "numeros")};
+        case 10: return TexteGroupe{entier<std::uint16_t>(j, "numero"), texte(j, "texte")};
+        default: {
+            AccuseReception a;
+            for (const json& e : tableau(j, "entrees"))
+                a.entrees.push_back({entier<std::uint32_t>(objet_de(e, "entrees"), "noeud"),
+                                     entiers<std::uint16_t>(e, "numeros")});
+            return a;
+        }
+    }
+}
+
+std::uint32_t noeud(std::string_view s) {
+    std::uint32_t v = 0;
+    const auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc{} || fin != s.data() + s.size()) throw MauvaisArguments{};
+    return v;
+}
+
+int executer(const std::vector<std::string_view>& args) {
+    if (args.size() == 2 && args[0] == "message-encoder") {
+        ligne(en_hex(encoder_message_radio(message_depuis(lire_json_strict(args[1])))));
+    } else if (args.size() == 2 && args[0] == "message-decoder") {
+        ligne(message_json(decoder_message_radio(depuis_hex(args[1]))));
+    } else if (args.size() == 3 && args[0] == "empreinte") {
+        const std::uint32_t origine = noeud(args[1]);
+        const MessageDate message{origine, 0, decoder_message_radio(depuis_hex(args[2]))};
+        char chiffres[17];
+        std::snprintf(chiffres, sizeof chiffres, "%016llx",
+                      static_cast<unsigned long long>(empreinte_message(message)));
+        ligne(std::string(chiffres));
+    } else {
+        throw MauvaisArguments{};
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    try {
+        return executer(args);
+    } catch (const MauvaisArguments&) {
+        std::cerr << USAGE;
+        return 2;
+    } catch (const Erreur& e) {
+        std::cout << e.texte(Langue::francais) << '\n';
+        return 1;
+    }
+}
