@@ -48,6 +48,9 @@ Reponse lire_reponse(LecteurOctets& lecteur) {
         courant += static_cast<std::uint32_t>(lire_varint(lecteur));
         r.passages.push_back(courant);
     }
+    // Our encoder's sums never wrap; another one's may, and the list would
+    // then come out of order, unlike every list this station writes.
+    std::sort(r.passages.begin(), r.passages.end());
     r.texte = lire_reste_texte(lecteur);
     return r;
 }

@@ -134,6 +134,8 @@ TEST(DecoderMessageRadio, EdgeCasesOfEveryKindAndGenre) {
         {"position cut in a varint", Octets{1, 0x80}, Refus{"varint tronqué"}},
         {"answer citing 7, 3, 3", Octets{7} + varint(12) + u32(0xDEADBEEF) + Octets{0, 3, 3, 0, 4} + brut("ok"),
          Reponse{12, 0xDEADBEEF, false, {3, 3, 7}, "ok"}},
+        {"answer whose running sum wraps", Octets{7, 1} + u32(0) + Octets{0, 2} + varint(0xFFFFFFFF) + varint(2),
+         Reponse{1, 0, false, {1, 0xFFFFFFFF}, ""}},
         {"answer refused by any non-zero flag", Octets{7, 1} + u32(9) + Octets{2, 0}, Reponse{1, 9, true, {}, ""}},
         {"answer citing 64 passages", Octets{7, 1} + u32(0) + Octets{0} + varint(64) + repete(1, 64),
          [] {
