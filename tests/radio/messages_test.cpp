@@ -180,6 +180,8 @@ TEST(DecoderMessageRadio, EdgeCasesOfEveryKindAndGenre) {
         {"point of category 25", objet(1, 1, 1, 1) + Octets{25} + zz(450000000) + zz(-12000000) + chaine("Puits") +
                                      chaine(""),
          partage(PointPartage{.categorie = 0, .latitude = 450000000, .longitude = -12000000, .nom = "Puits"})},
+        {"name longer than the buffer", objet(1, 1, 1, 1) + Octets{1, 0, 0} + varint(std::uint64_t{1} << 62) + brut("P"),
+         Refus{"message tronqué"}},
         {"dated point", objet(1, 1, 1, 4) + corps_point + varint(29000000),
          partage(PointPartage{.genre = GenreObjet::point_date, .categorie = 1, .latitude = 450000000,
                               .longitude = -12000000, .nom = "Puits", .minutes = 29000000})},
