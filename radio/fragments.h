@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tarvik::radio {
@@ -30,5 +33,30 @@ Octets entete_morceau(std::uint16_t id, std::uint8_t index, std::uint8_t nombre,
 // The payloads of `message` in sending order. Throws Erreur "message de {n}
 // octets trop long pour la radio ({k} morceaux)" past longueur_message_max.
 std::vector<Octets> fragmenter_message(std::span<const std::uint8_t> message, std::uint16_t id);
+
+// The largest payload a sender makes: a 231-byte message whole, or a full part.
+inline constexpr std::size_t longueur_charge_max = entete_entier + longueur_decoupage - 1;
+inline constexpr std::uint64_t expiration_reassemblage_ms = 600'000;
+
+// A message of which some parts have arrived.
+struct MessagePartiel {
+    std::vector<std::optional<Octets>> morceaux;  // one slot per part, by index
+    std::uint64_t arrivee_ms = 0;                 // when its first part came
+};
+
+// The receiver's partial messages, keyed by (sender node, message id).
+struct EtatReassemblage {
+    std::map<std::pair<std::uint32_t, std::uint16_t>, MessagePartiel> partiels;
+    std::uint64_t expiration_ms = expiration_reassemblage_ms;
+};
+
+// Takes one payload from `emetteur`: the whole message once its last part
+// is in (possibly empty), nothing while parts are missing. Partial messages
+// `expiration_ms` old or older are dropped first, at each reception only.
+// Throws Erreur "charge radio invalide", "format radio version {v} non pris
+// en charge", "morceau {i}/{n} invalide" or "nombre de morceaux incohérent";
+// a refused payload leaves every partial message as it was.
+std::optional<Octets> reassembler_morceau(EtatReassemblage& etat, std::uint32_t emetteur,
+                                          std::span<const std::uint8_t> charge, std::uint64_t maintenant_ms);
 
 }  // namespace tarvik::radio
