@@ -248,5 +248,47 @@ TEST(EvaluerCoutTexte, AgreesWithAnIndependentPythonReading) {
     }
 }
 
+// The chip maker's time-on-air formula as its SX1276/77/78/79 datasheet
+// gives it (its "Time on air" formula), in exact fractions: explicit
+// header (IH = 0), CRC on, low data rate optimisation (DE = 1) where the
+// symbol lasts more than 16 ms. PL, the LoRa payload, is our radio payload
+// with the packet framing the radio layer counts on top of it. One line per
+// preset and size: "sf size ms".
+constexpr const char* formule_semtech = R"(
+from fractions import Fraction
+from math import ceil
+for sf, bw, cr in [(11, 250000, 1), (9, 250000, 1), (12, 125000, 4)]:
+    t_sym = Fraction(2 ** sf, bw) * 1000
+    de = 1 if t_sym > 16 else 0
+    t_preamble = (16 + Fraction(17, 4)) * t_sym
+    for size in range(0, 241):
+        pl = size + 21 + (1 if size >= 128 else 0)
+        crc, ih = 1, 0
+        n_payload = 8 + max(ceil(Fraction(8 * pl - 4 * sf + 28 + 16 * crc - 20 * ih, 4 * (sf - 2 * de))) * (cr + 4), 0)
+        print(sf, size, float(t_preamble + n_payload * t_sym))
+)";
+
+TEST(TempsAntenneTrame, AgreesWithTheDatasheetFormulaForEveryPresetAndSize) {
+    ASSERT_TRUE(std::filesystem::exists(test::python_systeme)) << "python3 missing: run scripts/installer";
+    const test::Sortie sortie = test::lancer(std::string(test::python_systeme) + " -c " + test::guillemets(formule_semtech));
+    ASSERT_EQ(sortie.code, 0) << sortie.texte;
+    std::istringstream lignes(sortie.texte);
+    std::size_t vues = 0;
+    for (const Prereglage& p : prereglages) {
+        const ParametresLora l = parametres_prereglage(p.nom);
+        for (std::size_t octets = 0; octets <= 240; ++octets) {
+            std::uint32_t sf = 0;
+            std::size_t taille = 0;
+            double ms = 0;
+            ASSERT_TRUE(lignes >> sf >> taille >> ms) << "python answered fewer lines";
+            ASSERT_EQ(sf, p.sf);
+            ASSERT_EQ(taille, octets);
+            EXPECT_NEAR(temps_antenne_trame_ms(octets, l), ms, 1e-9) << p.nom << " " << octets << " bytes";
+            ++vues;
+        }
+    }
+    EXPECT_EQ(vues, 3u * 241);
+}
+
 }  // namespace
 }  // namespace tarvik::radio

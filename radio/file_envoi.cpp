@@ -1,0 +1,119 @@
+// The outgoing queue, the airtime ring and the receipts to send.
+#include "radio/file_envoi.h"
+
+#include "radio/fragments.h"
+
+#include "moteur/commun/erreur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace tarvik::radio {
+
+namespace {
+
+std::uint64_t age(std::uint64_t maintenant, std::uint64_t le) { return maintenant > le ? maintenant - le : 0; }
+
+}  // namespace
+
+int rang_envoi(const MessageAir& message) {
+    switch (genre_message(message)) {
+        case GenreMessage::sos: return 110;
+        case GenreMessage::statut: return 100;
+        case GenreMessage::question:
+        case GenreMessage::reponse: return 80;
+        case GenreMessage::texte:
+        case GenreMessage::objet_partage:
+        case GenreMessage::texte_direct:
+        case GenreMessage::texte_groupe: return 70;
+        case GenreMessage::position:
+        case GenreMessage::indicatif:
+        case GenreMessage::accuse_lecture:
+        case GenreMessage::accuse_reception: return 10;
+    }
+    return 10;
+}
+
+std::optional<std::size_t> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms) {
+    // An SOS waits for the channel however long it takes.
+    std::erase_if(file.entrees, [&](const EntreeEnvoi& e) {
+        return !std::holds_alternative<Sos>(e.message) && age(maintenant_ms, e.le_ms) >= file.expiration_ms;
+    });
+    if (file.entrees.empty()) return std::nullopt;
+    std::size_t meilleur = 0;
+    int rang_meilleur = rang_envoi(file.entrees[0].message);
+    for (std::size_t i = 1; i < file.entrees.size(); ++i) {
+        const int rang = rang_envoi(file.entrees[i].message);
+        // Strictly earlier only: entries queued in one turn leave in the
+        // order they were queued.
+        if (rang > rang_meilleur || (rang == rang_meilleur && file.entrees[i].le_ms < file.entrees[meilleur].le_ms)) {
+            meilleur = i;
+            rang_meilleur = rang;
+        }
+    }
+    return meilleur;
+}
+
+void remplacer_envoi(FileEnvoi& file, std::uint32_t destination, MessageAir message, std::uint64_t maintenant_ms) {
+    if (std::holds_alternative<Position>(message))
+        std::erase_if(file.entrees, [&](const EntreeEnvoi& e) {
+            return e.destination == destination && std::holds_alternative<Position>(e.message);
+        });
+    file.entrees.push_back({std::move(message), maintenant_ms, destination});
+}
+
+BudgetAntenne budget_antenne(bool etats_unis) {
+    BudgetAntenne budget;
+    budget.fraction = etats_unis ? 0.2 : 0.1;
+    return budget;
+}
+
+bool peut_emettre(BudgetAntenne& budget, bool prioritaire, std::uint64_t maintenant_ms, double temps_ms) {
+    while (!budget.emissions.empty() && age(maintenant_ms, budget.emissions.front().le_ms) >= budget.fenetre_ms)
+        budget.emissions.pop_front();
+    const double utilise = std::accumulate(budget.emissions.begin(), budget.emissions.end(), 0.0,
+                                           [](double s, const Emission& e) { return s + e.temps_ms; });
+    const double allocation = budget.fraction * static_cast<double>(budget.fenetre_ms);
+    const double reserve = prioritaire ? 0.0 : allocation * budget.reserve;
+    return temps_ms <= std::max(allocation - utilise, 0.0) - reserve;
+}
+
+double temps_emission(const MessageAir& message, const ParametresLora& parametres) {
+    double total = 0;
+    for (const Octets& charge : fragmenter_message(encoder_message_radio(message), 0))
+        total += temps_antenne_trame_ms(charge.size(), parametres);
+    return total;
+}
+
+std::uint64_t budget_emission_horaire(bool etats_unis, double temps_ms) {
+    // A zero time would fill the hour forever.
+    if (!(temps_ms > 0) || !std::isfinite(temps_ms))
+        throw Erreur("temps d'antenne invalide : " + std::to_string(temps_ms) + " ms");
+    BudgetAntenne budget = budget_antenne(etats_unis);
+    std::uint64_t nombre = 0;
+    while (peut_emettre(budget, false, 0, temps_ms)) {
+        budget.emissions.push_back({0, temps_ms});
+        ++nombre;
+    }
+    return nombre;
+}
+
+std::uint64_t xorshift64(std::uint64_t& etat) {
+    etat ^= etat << 13;
+    etat ^= etat >> 7;
+    etat ^= etat << 17;
+    return etat;
+}
+
+void marquer_message_vu(AccusesEnAttente& accuses, std::uint32_t emetteur, std::uint16_t numero,
+                        std::uint64_t maintenant_ms) {
+    std::vector<std::uint16_t>& liste = accuses.numeros[emetteur];
+    if (std::find(liste.begin(), liste.end(), numero) == liste.end()) liste.push_back(numero);
+    if (accuses.echeance_ms) return;
+    // Spread over 20 to 90 s so that the stations that heard one message do
+    // not all answer at once.
+    accuses.echeance_ms = maintenant_ms + 20'000 + xorshift64(accuses.alea) % 70'001;
+}
+
+}  // namespace tarvik::radio
