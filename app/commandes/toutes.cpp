@@ -48,6 +48,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_article_wikipedia(registre);
     enregistrer_commandes_recherche_wikipedia(registre);
     enregistrer_commandes_carnet(registre);
+    enregistrer_commandes_budget_radio(registre);
 }
 
 }  // namespace tarvik::app

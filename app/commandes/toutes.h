@@ -54,5 +54,6 @@ void enregistrer_commandes_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_article_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
+void enregistrer_commandes_budget_radio(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
