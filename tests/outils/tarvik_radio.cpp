@@ -2,16 +2,24 @@
 // at captured payloads. A test tool, never installed.
 //
 //   tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX
+//              | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS
+//              | temps-emission PRESET JSON
 //
 // One JSON value per line on standard output; bytes as lower-case
 // hexadecimal (read in either case). A failure prints the error's text as
 // the last line and exits with 1; an unknown subcommand or bad arguments
 // print the usage on standard error and exit with 2.
+//
+// reassembler reads lines "EMETTEUR MAINTENANT_MS HEX" on standard input into
+// one receiver's store and answers each with {"message": HEX} once a message
+// is whole, null while parts are missing, or {"erreur": TEXT}; it goes on
+// after an error and exits with 0 at the end of its input.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +28,10 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "radio/file_envoi.h"
+#include "radio/fragments.h"
 #include "radio/messages.h"
+#include "radio/temps_antenne.h"
 
 using namespace tarvik;
 using namespace tarvik::radio;
@@ -30,7 +41,8 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr const char* USAGE =
-    "usage: tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX\n";
+    "usage: tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX\n"
+    "       | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS | temps-emission PRESET JSON\n";
 
 struct MauvaisArguments {};
 
@@ -383,11 +395,57 @@ MessageAir message_depuis(const json& j) {
     }
 }
 
-std::uint32_t noeud(std::string_view s) {
-    std::uint32_t v = 0;
+// A whole decimal number of type T, or none.
+template <class T>
+std::optional<T> nombre(std::string_view s) {
+    T v = 0;
     const auto [fin, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc{} || fin != s.data() + s.size()) throw MauvaisArguments{};
+    if (s.empty() || ec != std::errc{} || fin != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+template <class T>
+T argument_nombre(std::string_view s) {
+    const auto v = nombre<T>(s);
+    if (!v) throw MauvaisArguments{};
+    return *v;
+}
+
+std::uint32_t noeud(std::string_view s) { return argument_nombre<std::uint32_t>(s); }
+
+std::vector<std::string_view> champs(std::string_view ligne) {
+    std::vector<std::string_view> liste;
+    std::size_t i = 0;
+    while (i < ligne.size()) {
+        while (i < ligne.size() && (ligne[i] == ' ' || ligne[i] == '\t' || ligne[i] == '\r')) ++i;
+        const std::size_t debut = i;
+        while (i < ligne.size() && ligne[i] != ' ' && ligne[i] != '\t' && ligne[i] != '\r') ++i;
+        if (i > debut) liste.push_back(ligne.substr(debut, i - debut));
+    }
+    return liste;
+}
+
+// One answer per line read; an empty payload may leave its field out.
+void reassembler_entree() {
+    EtatReassemblage etat;
+    std::string texte;
+    while (std::getline(std::cin, texte)) {
+        ordered_json reponse;
+        try {
+            const auto c = champs(texte);
+            const auto emetteur = c.size() >= 2 ? nombre<std::uint32_t>(c[0]) : std::nullopt;
+            const auto maintenant = c.size() >= 2 ? nombre<std::uint64_t>(c[1]) : std::nullopt;
+            if (!emetteur || !maintenant || c.size() > 3)
+                throw Erreur("ligne illisible : « EMETTEUR MAINTENANT_MS HEX » attendu");
+            const Octets charge = c.size() == 3 ? depuis_hex(c[2]) : Octets{};
+            const auto message = reassembler_morceau(etat, *emetteur, charge, *maintenant);
+            if (message) reponse = {{"message", en_hex(*message)}};
+        } catch (const Erreur& e) {
+            reponse = {{"erreur", e.texte(Langue::francais)}};
+        }
+        ligne(reponse);
+        std::cout.flush();
+    }
 }
 
 int executer(const std::vector<std::string_view>& args) {
@@ -402,6 +460,19 @@ int executer(const std::vector<std::string_view>& args) {
         std::snprintf(chiffres, sizeof chiffres, "%016llx",
                       static_cast<unsigned long long>(empreinte_message(message)));
         ligne(std::string(chiffres));
+    } else if (args.size() == 3 && args[0] == "fragmenter") {
+        const auto id = argument_nombre<std::uint16_t>(args[2]);
+        ordered_json charges = ordered_json::array();
+        for (const Octets& charge : fragmenter_message(depuis_hex(args[1]), id)) charges.push_back(en_hex(charge));
+        ligne(charges);
+    } else if (args.size() == 1 && args[0] == "reassembler") {
+        reassembler_entree();
+    } else if (args.size() == 3 && args[0] == "temps-antenne") {
+        const auto octets = argument_nombre<std::size_t>(args[2]);
+        ligne(temps_antenne_trame_ms(octets, parametres_prereglage(args[1])));
+    } else if (args.size() == 3 && args[0] == "temps-emission") {
+        const ParametresLora parametres = parametres_prereglage(args[1]);
+        ligne(temps_emission(message_depuis(lire_json_strict(args[2])), parametres));
     } else {
         throw MauvaisArguments{};
     }

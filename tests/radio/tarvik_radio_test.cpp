@@ -1,6 +1,8 @@
 // tarvik-radio, the codecs' shell tool: each kind's JSON form goes to bytes
 // and comes back the same, and failures end as the tool promises.
+#include "radio/fragments.h"
 #include "radio/messages.h"
+#include "radio/temps_antenne.h"
 
 #include "tests/kit/chemins.h"
 #include "tests/kit/outils_externes.h"
@@ -76,6 +78,79 @@ TEST(TarvikRadio, FingerprintIsSixteenHexDigitsOfTheOriginAndTheEncoding) {
     EXPECT_EQ(hex_de(sortie), attendu);
 }
 
+std::string hex_octets(const Octets& o) {
+    std::string h;
+    char bloc[3];
+    for (std::uint8_t b : o) {
+        std::snprintf(bloc, sizeof bloc, "%02x", b);
+        h += bloc;
+    }
+    return h;
+}
+
+TEST(TarvikRadio, FragmentsGoBackThroughTheReassemblerLineByLine) {
+    Octets message(500);
+    for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 13);
+    const auto sortie = radio("fragmenter " + hex_octets(message) + " 4660");
+    ASSERT_EQ(sortie.code, 0) << sortie.texte;
+    const auto charges = nlohmann::json::parse(sortie.texte);
+    const auto parts = fragmenter_message(message, 0x1234);
+    ASSERT_EQ(charges.size(), parts.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(charges[i], hex_octets(parts[i])) << i;
+    EXPECT_EQ(nlohmann::json::parse(radio("fragmenter 0B07 0").texte), nlohmann::json::array({"01000b07"}));
+
+    // Parts 2, 0, 1 from station 7 around other stations' lines and faults.
+    const std::string lignes = "7 1000 " + charges[2].get<std::string>() + "\n" +
+                               "8 1000 " + charges[0].get<std::string>() + "\n" +
+                               "7 1001 " + charges[0].get<std::string>() + "\n" +
+                               "9 1002 02\n"
+                               "9 1002\n"
+                               "sept 1002 0100\n"
+                               "9 1002 0b0\n"
+                               "7 1003 010112340303\n"
+                               "7 1003 01011234000400\n"
+                               "7 1004 " + charges[1].get<std::string>() + "\n" +
+                               "9 1005 0100\n";
+    const auto r = test::lancer("printf '%s' " + test::guillemets(lignes) + " | " +
+                                test::guillemets(test::programme_radio()) + " reassembler");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.texte, "null\n"
+                       "null\n"
+                       "null\n"
+                       R"({"erreur":"format radio version 2 non pris en charge"})" "\n"
+                       R"({"erreur":"charge radio invalide"})" "\n"
+                       R"({"erreur":"ligne illisible : « EMETTEUR MAINTENANT_MS HEX » attendu"})" "\n"
+                       R"({"erreur":"hexadécimal invalide : nombre impair de chiffres"})" "\n"
+                       R"({"erreur":"morceau 3/3 invalide"})" "\n"
+                       R"({"erreur":"nombre de morceaux incohérent"})" "\n"
+                       R"({"message":")" + hex_octets(message) + "\"}\n"
+                       R"({"message":""})" "\n");
+}
+
+TEST(TarvikRadio, TimeOnAirOfOnePayloadAndOfAWholeMessage) {
+    struct Cas {
+        std::string arguments;
+        double attendu;
+    };
+    const Cas cas[] = {
+        {"temps-antenne long-fast 6", 436.224},
+        {"temps-antenne long-slow 6", 2498.56},
+        {"temps-antenne medium-fast 0", temps_antenne_trame_ms(0, parametres_prereglage("medium-fast"))},
+        {"temps-antenne long-fast 240", temps_antenne_trame_ms(240, parametres_prereglage("long-fast"))},
+        {"temps-emission long-fast " + test::guillemets(R"({"genre":"Statut","code":1,"position":null})"), 436.224},
+        {"temps-emission long-slow " + test::guillemets(R"({"genre":"Texte","texte":")" + std::string(100, 'x') + "\"}"),
+         7479.296},
+        {"temps-emission medium-fast " +
+             test::guillemets(R"({"genre":"Sos","code":7,"position":{"latitude":481234567,"longitude":64567890,"altitude":342,"temps":1795000000,"batterie":80}})"),
+         160.256},
+    };
+    for (const Cas& c : cas) {
+        const auto sortie = radio(c.arguments);
+        ASSERT_EQ(sortie.code, 0) << c.arguments << "\n" << sortie.texte;
+        EXPECT_NEAR(nlohmann::json::parse(sortie.texte).get<double>(), c.attendu, 1e-9) << c.arguments;
+    }
+}
+
 TEST(TarvikRadio, FailuresEndWithTheirTextAndBadArgumentsWithTheUsage) {
     struct Cas {
         std::string arguments;
@@ -92,6 +167,19 @@ TEST(TarvikRadio, FailuresEndWithTheirTextAndBadArgumentsWithTheUsage) {
         {"empreinte 7 0d", 1, "type de message inconnu : 13"},
         {"empreinte sept 0b00", 2, ""},
         {"message-decoder", 2, ""},
+        {"fragmenter " + std::string(7265 * 2, 'a') + " 1", 1, "message de 7265 octets trop long pour la radio (33 morceaux)"},
+        {"fragmenter 0b0 1", 1, "hexadécimal invalide : nombre impair de chiffres"},
+        {"fragmenter 0b00 65536", 2, ""},
+        {"fragmenter 0b00 -1", 2, ""},
+        {"fragmenter 0b00", 2, ""},
+        {"reassembler 1", 2, ""},
+        {"temps-antenne short-fast 6", 1, "préréglage radio inconnu : short-fast"},
+        {"temps-antenne long-fast six", 2, ""},
+        {"temps-emission short-fast " + test::guillemets(R"({"genre":"Statut","code":1})"), 1,
+         "préréglage radio inconnu : short-fast"},
+        {"temps-emission long-fast " + test::guillemets(R"({"genre":"Texte","texte":")" + std::string(7264, 'a') + "\"}"), 1,
+         "message de 7265 octets trop long pour la radio (33 morceaux)"},
+        {"temps-emission long-fast " + test::guillemets(R"({"genre":"Bavardage"})"), 1, "genre inconnu : « Bavardage »"},
         {"dechiffrer 00", 2, ""},
     };
     for (const Cas& c : cas) {
