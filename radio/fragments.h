@@ -55,7 +55,9 @@ struct EtatReassemblage {
 // `expiration_ms` old or older are dropped first, at each reception only.
 // Throws Erreur "charge radio invalide", "format radio version {v} non pris
 // en charge", "morceau {i}/{n} invalide" or "nombre de morceaux incohérent";
-// a refused payload leaves every partial message as it was.
+// past the expiry, a refused payload changes no partial message. Payloads
+// longer than longueur_charge_max are refused, so no message comes out
+// longer than longueur_message_max.
 std::optional<Octets> reassembler_morceau(EtatReassemblage& etat, std::uint32_t emetteur,
                                           std::span<const std::uint8_t> charge, std::uint64_t maintenant_ms);
 
