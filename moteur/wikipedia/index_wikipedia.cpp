@@ -5,6 +5,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <span>
+
+#include <zstd.h>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -17,15 +21,19 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 // 4: titles and texts are given to the index with their ligatures written
-// out (replier_ligatures), as the queries are.
-constexpr std::string_view FORMAT_INDEX = "4";
+// out (replier_ligatures), as the queries are. 5: each article's whole plain
+// text is kept compressed in `contenus`, for the search's excerpts.
+constexpr std::string_view FORMAT_INDEX = "5";
 constexpr int ATTENTE_LECTEURS_MS = 10000;
+// Indexing runs once; reading back is as fast at any level.
+constexpr int NIVEAU_CONTENUS = 9;
 
 // Bumped with FORMAT_INDEX: an index of another format is rebuilt.
 constexpr const char* SCHEMA_ARTICLES =
     "CREATE TABLE IF NOT EXISTS articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS textes USING fts5(titre, texte, content = '', "
-    "tokenize = 'unicode61 remove_diacritics 2');";
+    "tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE TABLE IF NOT EXISTS contenus (id INTEGER PRIMARY KEY, texte BLOB NOT NULL);";
 
 std::optional<double> lire_reel(const std::optional<std::string>& texte) {
     if (!texte || texte->empty()) return std::nullopt;
@@ -108,6 +116,42 @@ std::string texte_chaine(std::exception_ptr e) {
     }
 }
 
+// A blob's bytes, or nothing when it is over zim::TAILLE_MAX_ARTICLE.
+std::optional<std::string> blob_article(const zim::ClusterZim& cluster, std::uint32_t numero,
+                                        const zim::ArchiveZim& archive, std::uint32_t blob) {
+    if (!cluster.compresse()) {
+        const auto [debut, fin] = zim::plage_blob_direct(archive, numero, blob);
+        if (fin - debut > zim::TAILLE_MAX_ARTICLE) return std::nullopt;
+        return zim::lire_blob_zim(archive, numero, blob);
+    }
+    const std::string_view vue = zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob);
+    if (vue.size() > zim::TAILLE_MAX_ARTICLE) return std::nullopt;
+    return std::string(vue);
+}
+
+// One Zstandard frame per text (its size in the frame header), one context
+// for the whole job.
+class CompresseurContenus {
+public:
+    CompresseurContenus() : cctx_(ZSTD_createCCtx()) {
+        if (!cctx_) throw std::bad_alloc();
+        ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, NIVEAU_CONTENUS);
+    }
+    std::string compresser(std::string_view texte) {
+        std::string sortie(ZSTD_compressBound(texte.size()), '\0');
+        const std::size_t n = ZSTD_compress2(cctx_.get(), sortie.data(), sortie.size(), texte.data(), texte.size());
+        if (ZSTD_isError(n)) throw Erreur(std::string("compression zstd : ") + ZSTD_getErrorName(n));
+        sortie.resize(n);
+        return sortie;
+    }
+
+private:
+    struct Liberer {
+        void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+    };
+    std::unique_ptr<ZSTD_CCtx, Liberer> cctx_;
+};
+
 // Steps after the running-job slot was taken.
 EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& sorties, const std::string& fichier,
                                   const zim::ArchiveZim& archive) {
@@ -127,7 +171,9 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
 
     const std::string identite = identite_archive(archive);
     if (lire_etat_index(db, "uuid") != identite)
-        db.executer("DROP TABLE IF EXISTS articles; DROP TABLE IF EXISTS textes; DELETE FROM etat;");
+        db.executer(
+            "DROP TABLE IF EXISTS articles; DROP TABLE IF EXISTS textes; DROP TABLE IF EXISTS contenus; "
+            "DELETE FROM etat;");
     db.executer(SCHEMA_ARTICLES);
     ecrire_etat_index(db, "uuid", identite);
 
@@ -156,6 +202,8 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
 
     auto inserer_article = db.preparer("INSERT OR REPLACE INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
     auto inserer_texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
+    auto inserer_contenu = db.preparer("INSERT OR REPLACE INTO contenus (id, texte) VALUES (?1, ?2)");
+    CompresseurContenus compresseur;
 
     auto transaction = std::make_unique<TransactionDifferee>(db);
     auto minuteur = Horloge::now();
@@ -170,8 +218,8 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
         const auto [cluster, numero] = zim::lire_cluster_zim(archive, c);
         for (std::size_t k = i; k < j; ++k) {
             const ArticleAIndexer& a = liste[k];
-            const std::string html = utf8_avec_remplacement(lire_blob_article(cluster, numero, archive, a.blob));
-            const std::string texte = texte_de_html(html);
+            const std::optional<std::string> blob = blob_article(cluster, numero, archive, a.blob);
+            const std::string texte = texte_de_html(utf8_avec_remplacement(blob.value_or(std::string())));
             inserer_article.lier(1, static_cast<std::int64_t>(a.index)).lier(2, a.chemin).lier(3, a.titre);
             inserer_article.pas();
             inserer_article.reinitialiser();
@@ -180,6 +228,15 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
                 .lier(3, replier_ligatures(texte_sans_annexes(texte)));
             inserer_texte.pas();
             inserer_texte.reinitialiser();
+            // An article too large to read has no excerpt text: the search
+            // reports it from the archive.
+            if (blob) {
+                const std::string compresse = compresseur.compresser(texte);
+                inserer_contenu.lier(1, static_cast<std::int64_t>(a.index))
+                    .lier(2, std::span(reinterpret_cast<const std::uint8_t*>(compresse.data()), compresse.size()));
+                inserer_contenu.pas();
+                inserer_contenu.reinitialiser();
+            }
         }
         fait += j - i;
         ecrire_etat_index(db, "dernier_cluster", std::to_string(c));
@@ -326,12 +383,7 @@ std::string texte_sans_annexes(std::string_view texte) {
 
 std::string lire_blob_article(const zim::ClusterZim& cluster, std::uint32_t numero, const zim::ArchiveZim& archive,
                               std::uint32_t blob) {
-    if (!cluster.compresse()) {
-        const auto [debut, fin] = zim::plage_blob_direct(archive, numero, blob);
-        return fin - debut > zim::TAILLE_MAX_ARTICLE ? std::string() : zim::lire_blob_zim(archive, numero, blob);
-    }
-    const std::string_view vue = zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob);
-    return vue.size() > zim::TAILLE_MAX_ARTICLE ? std::string() : std::string(vue);
+    return blob_article(cluster, numero, archive, blob).value_or(std::string());
 }
 
 EtatIndex indexer_archive(EtatWikipedia& etat, const SortiesIndexation& sorties, const std::string& fichier) {

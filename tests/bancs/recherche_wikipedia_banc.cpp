@@ -47,6 +47,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <future>
 #include <thread>
 #include <cstdlib>
@@ -80,29 +81,31 @@ fs::path archive() { return dossier() / NOM; }
 // Our data folder: the archive installed, its index built once.
 fs::path donnees() { return dossier() / "donnees-recherche"; }
 
-bool preparer(benchmark::State& state) {
-    if (!fs::exists(archive())) {
-        state.SkipWithError(("missing " + archive().string() + ": run scripts/archives-zim-banc").c_str());
+// Installs `nom` into our data folder and builds its index once.
+bool preparer(benchmark::State& state, const std::string& nom = NOM) {
+    const fs::path source = dossier() / nom;
+    if (!fs::exists(source)) {
+        state.SkipWithError(("missing " + source.string() + ": run scripts/archives-zim-banc").c_str());
         return false;
     }
-    const fs::path installee = donnees() / "wikipedia" / NOM;
+    const fs::path installee = donnees() / "wikipedia" / nom;
     if (!fs::exists(installee)) {
         fs::create_directories(installee.parent_path());
-        fs::create_hard_link(archive(), installee);
+        fs::create_hard_link(source, installee);
     }
     tw::EtatWikipedia etat(donnees());
-    const auto a = tw::ouvrir_archive_wikipedia(etat, NOM);
+    const auto a = tw::ouvrir_archive_wikipedia(etat, nom);
     const fs::path index = tw::chemin_index_wikipedia(donnees() / "index", a->chemin());
     if (!std::holds_alternative<tw::IndexComplet>(tw::ouvrir_index_wikipedia(index, *a))) {
         tw::SortiesIndexation sorties;
         sorties.octets_libres = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
-        tw::indexer_archive(etat, sorties, NOM);
+        tw::indexer_archive(etat, sorties, nom);
     }
     return true;
 }
 
-std::vector<std::string> titres_tires(std::size_t n) {
-    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+std::vector<std::string> titres_tires(std::size_t n, const std::string& nom = NOM) {
+    const tz::ArchiveZim a = tz::ouvrir_zim(dossier() / nom);
     std::mt19937 hasard(GRAINE);
     std::uniform_int_distribution<std::uint32_t> tirage(0, a.liste_titres().positions() - 1);
     std::vector<std::string> t;
@@ -124,17 +127,16 @@ const std::vector<std::string>& prefixes() {
     return p;
 }
 
-// One or two words of titles, as a user would type them.
-const std::vector<std::string>& requetes() {
-    static const std::vector<std::string> r = [] {
-        std::vector<std::string> v;
-        for (const auto& t : titres_tires(20)) {
+// One or two words of titles of `nom`, as a user would type them.
+const std::vector<std::string>& requetes(const std::string& nom = NOM) {
+    static std::map<std::string, std::vector<std::string>> r;
+    auto& v = r[nom];
+    if (v.empty())
+        for (const auto& t : titres_tires(20, nom)) {
             const auto mots = tw::mots_requete(t);
             v.push_back(v.size() % 2 || mots.size() < 2 ? mots.front() : mots[0] + " " + mots[1]);
         }
-        return v;
-    }();
-    return r;
+    return v;
 }
 
 template <class F>
@@ -164,18 +166,20 @@ void mesurer(benchmark::State& state, const std::vector<std::string>& qs, F&& un
 // The raw side of the full-text search: FTS5 over the very texts our index
 // job gives our index, stored this time so that snippet() cuts the
 // excerpts from them, the same two expressions, the same ranking.
-fs::path base_fts5() { return donnees() / "fts5-snippet.sqlite"; }
+fs::path base_fts5(const std::string& nom) {
+    return donnees() / ("fts5-snippet-" + fs::path(nom).stem().string() + ".sqlite");
+}
 
-void preparer_fts5() {
-    if (fs::exists(base_fts5())) return;
-    const fs::path provisoire = fs::path(base_fts5()).concat(".provisoire");
+void preparer_fts5(const std::string& nom) {
+    if (fs::exists(base_fts5(nom))) return;
+    const fs::path provisoire = fs::path(base_fts5(nom)).concat(".provisoire");
     fs::remove(provisoire);
     auto db = tarvik::base::Connexion::ouvrir(provisoire, tarvik::base::Connexion::Acces::lecture_ecriture_creation);
     db.executer(
         "CREATE TABLE articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
         "CREATE VIRTUAL TABLE textes USING fts5(titre, texte, tokenize = 'unicode61 remove_diacritics 2');"
         "BEGIN;");
-    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+    const tz::ArchiveZim a = tz::ouvrir_zim(dossier() / nom);
     const auto liste = tw::articles_a_indexer(a);
     auto article = db.preparer("INSERT INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
     auto texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
@@ -199,7 +203,7 @@ void preparer_fts5() {
     }
     db.executer("COMMIT; INSERT INTO textes (textes) VALUES ('optimize');");
     { tarvik::base::Connexion fermee = std::move(db); }
-    fs::rename(provisoire, base_fts5());
+    fs::rename(provisoire, base_fts5(nom));
 }
 
 void Titres_tarvik(benchmark::State& state) {
@@ -228,17 +232,17 @@ void Titres_libzim(benchmark::State& state) {
     });
 }
 
-void Texte_tarvik(benchmark::State& state) {
-    if (!preparer(state)) return;
+void Texte_tarvik(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
     tw::EtatWikipedia etat(donnees());
-    mesurer(state, requetes(), [&](const std::string& q) { return tw::chercher_texte_zim(etat, NOM, q).size(); });
+    mesurer(state, requetes(nom), [&](const std::string& q) { return tw::chercher_texte_zim(etat, nom, q).size(); });
 }
 
-void Texte_fts5_snippet(benchmark::State& state) {
-    if (!preparer(state)) return;
-    preparer_fts5();
-    auto db = tarvik::base::Connexion::ouvrir(base_fts5(), tarvik::base::Connexion::Acces::lecture_seule);
-    mesurer(state, requetes(), [&](const std::string& q) {
+void Texte_fts5_snippet(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
+    preparer_fts5(nom);
+    auto db = tarvik::base::Connexion::ouvrir(base_fts5(nom), tarvik::base::Connexion::Acces::lecture_seule);
+    mesurer(state, requetes(nom), [&](const std::string& q) {
         const auto mots = tw::mots_requete(q);
         if (mots.empty()) return std::size_t{0};
         std::size_t n = 0;
@@ -255,11 +259,11 @@ void Texte_fts5_snippet(benchmark::State& state) {
     });
 }
 
-void Texte_libzim(benchmark::State& state) {
-    if (!preparer(state)) return;
-    const zim::Archive a(archive().string());
+void Texte_libzim(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
+    const zim::Archive a((dossier() / nom).string());
     zim::Searcher chercheur(a);
-    mesurer(state, requetes(), [&](const std::string& q) {
+    mesurer(state, requetes(nom), [&](const std::string& q) {
         std::size_t n = 0;
         // libzim takes the accents off what it indexes, never off the query.
         const auto r = chercheur.search(zim::Query(tw::motif_sans_accents(q))).getResults(0, 25);
@@ -305,6 +309,15 @@ BENCHMARK_CAPTURE(Memoire_texte, un_fil, false)->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(Memoire_texte, pool, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Titres_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Titres_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_fts5_snippet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_tarvik, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_fts5_snippet, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_libzim, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_tarvik, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_fts5_snippet, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_libzim, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
