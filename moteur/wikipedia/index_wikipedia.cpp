@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 
+#include <zdict.h>
 #include <zstd.h>
 
 #include "moteur/commun/erreur.h"
@@ -27,13 +28,19 @@ constexpr std::string_view FORMAT_INDEX = "5";
 constexpr int ATTENTE_LECTEURS_MS = 10000;
 // Indexing runs once; reading back is as fast at any level.
 constexpr int NIVEAU_CONTENUS = 9;
+constexpr std::size_t DICTIONNAIRE_OCTETS = 112640;
+// About a hundred times the dictionary, as libzstd advises.
+constexpr std::size_t ECHANTILLONS_OCTETS = 100 * DICTIONNAIRE_OCTETS;
+// Below this a dictionary gains next to nothing.
+constexpr std::size_t ECHANTILLONS_MIN = 4 * DICTIONNAIRE_OCTETS;
 
 // Bumped with FORMAT_INDEX: an index of another format is rebuilt.
 constexpr const char* SCHEMA_ARTICLES =
     "CREATE TABLE IF NOT EXISTS articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS textes USING fts5(titre, texte, content = '', "
     "tokenize = 'unicode61 remove_diacritics 2');"
-    "CREATE TABLE IF NOT EXISTS contenus (id INTEGER PRIMARY KEY, texte BLOB NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS contenus (id INTEGER PRIMARY KEY, texte BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS dictionnaire (id INTEGER PRIMARY KEY, octets BLOB NOT NULL);";
 
 std::optional<double> lire_reel(const std::optional<std::string>& texte) {
     if (!texte || texte->empty()) return std::nullopt;
@@ -129,13 +136,60 @@ std::optional<std::string> blob_article(const zim::ClusterZim& cluster, std::uin
     return std::string(vue);
 }
 
+// A dictionary trained on the plain texts of the archive's first articles:
+// a text of a few kilobytes alone compresses poorly, and the texts of one
+// archive share their words. Empty when there is too little to train on.
+std::string dictionnaire_des_textes(const zim::ArchiveZim& archive, const std::vector<ArticleAIndexer>& liste) {
+    std::string echantillons;
+    std::vector<std::size_t> tailles;
+    for (std::size_t i = 0; i < liste.size() && echantillons.size() < ECHANTILLONS_OCTETS;) {
+        std::size_t j = i;
+        while (j < liste.size() && liste[j].cluster == liste[i].cluster) ++j;
+        const auto [cluster, numero] = zim::lire_cluster_zim(archive, liste[i].cluster);
+        for (; i < j; ++i)
+            if (const auto blob = blob_article(cluster, numero, archive, liste[i].blob)) {
+                const std::string texte = texte_de_html(utf8_avec_remplacement(*blob));
+                if (texte.empty()) continue;
+                echantillons += texte;
+                tailles.push_back(texte.size());
+            }
+    }
+    if (echantillons.size() < ECHANTILLONS_MIN) return {};
+    std::string dictionnaire(DICTIONNAIRE_OCTETS, '\0');
+    const std::size_t n = ZDICT_trainFromBuffer(dictionnaire.data(), dictionnaire.size(), echantillons.data(),
+                                                tailles.data(), static_cast<unsigned>(tailles.size()));
+    if (ZDICT_isError(n)) return {};
+    dictionnaire.resize(n);
+    return dictionnaire;
+}
+
+// The index's dictionary, trained and stored at the job's first start.
+std::string dictionnaire_index(base::Connexion& db, const zim::ArchiveZim& archive,
+                               const std::vector<ArticleAIndexer>& liste) {
+    {
+        auto r = db.preparer("SELECT octets FROM dictionnaire WHERE id = 1");
+        if (r.pas()) return std::string(r.vue_octets(0));
+    }
+    const std::string d = dictionnaire_des_textes(archive, liste);
+    auto r = db.preparer("INSERT INTO dictionnaire (id, octets) VALUES (1, ?1)");
+    r.lier(1, std::span(reinterpret_cast<const std::uint8_t*>(d.data()), d.size()));
+    r.pas();
+    return d;
+}
+
 // One Zstandard frame per text (its size in the frame header), one context
-// for the whole job.
+// and the index's dictionary for the whole job.
 class CompresseurContenus {
 public:
-    CompresseurContenus() : cctx_(ZSTD_createCCtx()) {
+    explicit CompresseurContenus(std::string_view dictionnaire) : cctx_(ZSTD_createCCtx()) {
         if (!cctx_) throw std::bad_alloc();
-        ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, NIVEAU_CONTENUS);
+        if (!dictionnaire.empty()) {
+            cdict_.reset(ZSTD_createCDict(dictionnaire.data(), dictionnaire.size(), NIVEAU_CONTENUS));
+            if (!cdict_) throw std::bad_alloc();
+            ZSTD_CCtx_refCDict(cctx_.get(), cdict_.get());
+        } else {
+            ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, NIVEAU_CONTENUS);
+        }
     }
     std::string compresser(std::string_view texte) {
         std::string sortie(ZSTD_compressBound(texte.size()), '\0');
@@ -148,8 +202,10 @@ public:
 private:
     struct Liberer {
         void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+        void operator()(ZSTD_CDict* c) const { ZSTD_freeCDict(c); }
     };
     std::unique_ptr<ZSTD_CCtx, Liberer> cctx_;
+    std::unique_ptr<ZSTD_CDict, Liberer> cdict_;
 };
 
 // Steps after the running-job slot was taken.
@@ -173,6 +229,7 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
     if (lire_etat_index(db, "uuid") != identite)
         db.executer(
             "DROP TABLE IF EXISTS articles; DROP TABLE IF EXISTS textes; DROP TABLE IF EXISTS contenus; "
+            "DROP TABLE IF EXISTS dictionnaire; "
             "DELETE FROM etat;");
     db.executer(SCHEMA_ARTICLES);
     ecrire_etat_index(db, "uuid", identite);
@@ -203,7 +260,7 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
     auto inserer_article = db.preparer("INSERT OR REPLACE INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
     auto inserer_texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
     auto inserer_contenu = db.preparer("INSERT OR REPLACE INTO contenus (id, texte) VALUES (?1, ?2)");
-    CompresseurContenus compresseur;
+    CompresseurContenus compresseur(dictionnaire_index(db, archive, liste));
 
     auto transaction = std::make_unique<TransactionDifferee>(db);
     auto minuteur = Horloge::now();

@@ -67,11 +67,14 @@ std::vector<std::string> runs_alphanumeriques(std::string_view texte, std::size_
 
 bool suite_utf8(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// What motif_sans_accents makes of each one-byte character.
-const std::array<std::string, 128>& plis_ascii() {
-    static const std::array<std::string, 128> plis = [] {
-        std::array<std::string, 128> p;
-        for (std::size_t b = 0; b < p.size(); ++b) p[b] = motif_sans_accents(std::string(1, static_cast<char>(b)));
+// What motif_sans_accents makes of each one-byte character (one byte each).
+const std::array<char, 128>& plis_ascii() {
+    static const std::array<char, 128> plis = [] {
+        std::array<char, 128> p{};
+        for (std::size_t b = 0; b < p.size(); ++b) {
+            const std::string m = motif_sans_accents(std::string(1, static_cast<char>(b)));
+            p[b] = m.size() == 1 ? m[0] : static_cast<char>(b);
+        }
         return p;
     }();
     return plis;
@@ -82,10 +85,7 @@ const std::array<std::string, 128>& plis_ascii() {
 // from. The folded text only grows: what is folded stays as it is.
 class PliProgressif {
 public:
-    explicit PliProgressif(std::string_view texte) : texte_(texte) {
-        plie_.reserve(std::min<std::size_t>(texte.size(), PAS_PLI));
-        origines_.reserve(plie_.capacity());
-    }
+    explicit PliProgressif(std::string_view texte) : texte_(texte) {}
     bool fini() const { return lu_ >= texte_.size(); }
     const std::string& plie() const { return plie_; }
     std::size_t origine(std::size_t octet) const { return origines_[octet]; }
@@ -96,13 +96,17 @@ public:
         const auto* o = reinterpret_cast<const std::uint8_t*>(texte_.data());
         const auto taille = static_cast<std::int32_t>(texte_.size());
         const std::size_t but = std::min(texte_.size(), lu_ + octets);
+        if (plie_.capacity() < but + 16) {
+            const std::size_t place = std::max(but + 16, 2 * plie_.capacity());
+            plie_.reserve(place);
+            origines_.reserve(place);
+        }
         auto i = static_cast<std::int32_t>(lu_);
         while (static_cast<std::size_t>(i) < but) {
-            const std::size_t debut = static_cast<std::size_t>(i);
+            const auto debut = static_cast<std::uint32_t>(i);
             if (o[debut] < 0x80) {
-                const std::string& morceau = ascii[o[debut]];
-                plie_ += morceau;
-                origines_.insert(origines_.end(), morceau.size(), debut);
+                plie_.push_back(ascii[o[debut]]);
+                origines_.push_back(debut);
                 ++i;
                 continue;
             }
@@ -121,7 +125,8 @@ private:
     std::string_view texte_;
     std::size_t lu_ = 0;
     std::string plie_;
-    std::vector<std::size_t> origines_;
+    // Texts are at most zim::TAILLE_MAX_ARTICLE long.
+    std::vector<std::uint32_t> origines_;
 };
 
 // position_mot from `depuis` on: the first occurrence at or after it.
@@ -177,11 +182,18 @@ std::vector<LigneTexte> lignes(base::Connexion& db, const std::string& expressio
     return sortie;
 }
 
-// The texts the index job kept, one Zstandard frame each with its size.
+// The texts the index job kept, one Zstandard frame each with its size,
+// made with the index's dictionary when it has one.
 class DecompresseurContenus {
 public:
-    DecompresseurContenus() : dctx_(ZSTD_createDCtx()) {
+    explicit DecompresseurContenus(base::Connexion& index) : dctx_(ZSTD_createDCtx()) {
         if (!dctx_) throw std::bad_alloc();
+        auto r = index.preparer("SELECT octets FROM dictionnaire WHERE id = 1");
+        if (r.pas() && !r.vue_octets(0).empty()) {
+            const std::string_view d = r.vue_octets(0);
+            ddict_.reset(ZSTD_createDDict(d.data(), d.size()));
+            if (!ddict_) throw std::bad_alloc();
+        }
     }
     // Nothing when the bytes are no such frame, or announce more than an article may hold.
     std::optional<std::string> texte(std::string_view octets) {
@@ -189,7 +201,10 @@ public:
         if (taille == ZSTD_CONTENTSIZE_UNKNOWN || taille == ZSTD_CONTENTSIZE_ERROR || taille > zim::TAILLE_MAX_ARTICLE)
             return std::nullopt;
         std::string sortie(static_cast<std::size_t>(taille), '\0');
-        const std::size_t n = ZSTD_decompressDCtx(dctx_.get(), sortie.data(), sortie.size(), octets.data(), octets.size());
+        const std::size_t n =
+            ddict_ ? ZSTD_decompress_usingDDict(dctx_.get(), sortie.data(), sortie.size(), octets.data(), octets.size(),
+                                                ddict_.get())
+                   : ZSTD_decompressDCtx(dctx_.get(), sortie.data(), sortie.size(), octets.data(), octets.size());
         if (ZSTD_isError(n) || n != sortie.size()) return std::nullopt;
         return sortie;
     }
@@ -197,8 +212,10 @@ public:
 private:
     struct Liberer {
         void operator()(ZSTD_DCtx* c) const { ZSTD_freeDCtx(c); }
+        void operator()(ZSTD_DDict* c) const { ZSTD_freeDDict(c); }
     };
     std::unique_ptr<ZSTD_DCtx, Liberer> dctx_;
+    std::unique_ptr<ZSTD_DDict, Liberer> ddict_;
 };
 
 }  // namespace
@@ -322,7 +339,7 @@ std::vector<ResultatTexte> resultats_index(base::Connexion& index, const zim::Ar
     std::vector<LigneTexte> sans_texte;
     std::vector<std::size_t> rangs_sans_texte;
     {
-        DecompresseurContenus decompresseur;
+        DecompresseurContenus decompresseur(index);
         auto r = index.preparer("SELECT texte FROM contenus WHERE id = ?1");
         for (std::size_t i = 0; i < lignes.size(); ++i) {
             r.lier(1, static_cast<std::int64_t>(lignes[i].id));

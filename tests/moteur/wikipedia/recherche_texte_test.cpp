@@ -328,6 +328,12 @@ TEST_F(RechercheTexte, LesTextesGardesParLIndexDonnentLesExtraitsDeLArchive) {
     };
     comparer();
     EXPECT_GT(extraits, 100u);
+    // The pages share a dictionary; the few short articles of ligatures.zim have none.
+    EXPECT_EQ(sqlite3_cli("doc.zim", "SELECT length(octets) > 50000 FROM dictionnaire"), "1\n");
+    installer("ligatures.zim", "ligatures.zim");
+    indexer("ligatures.zim");
+    EXPECT_EQ(sqlite3_cli("ligatures.zim", "SELECT length(octets) FROM dictionnaire"), "0\n");
+    EXPECT_EQ(chercher_texte_zim(etat_, "ligatures.zim", "cœur"), depuis_l_archive("ligatures.zim", "cœur"));
     // A kept text that is missing, or no longer reads, is taken from the archive.
     const std::string effacer = "DELETE FROM contenus WHERE id % 3 = 0; UPDATE contenus SET texte = ";
     sqlite3_cli("doc.zim", effacer + "x'28b52ffd0058' WHERE id % 3 = 1");
