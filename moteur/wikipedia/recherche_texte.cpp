@@ -31,6 +31,8 @@ constexpr std::size_t FILS_EXTRAITS_MAX = 3;
 constexpr const char* SQL_RECHERCHE =
     "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
     "WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2";
+constexpr const char* SQL_MEILLEURS =
+    "SELECT rowid FROM textes WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2";
 
 enum class Longueur { caracteres, octets };
 
@@ -173,11 +175,39 @@ std::optional<std::size_t> premiere_occurrence(std::string_view texte, const std
     }
 }
 
+// The rows of SQL_RECHERCHE. The join there reads the article of every
+// match before the best are kept, thousands for a common word: the best
+// rowids come first, in the same order (the same scan, the same sort), and
+// only their articles are read. A rowid without its article (never written
+// so by the index job) would let the join take the next match: the join
+// itself answers then.
 std::vector<LigneTexte> lignes(base::Connexion& db, const std::string& expression) {
+    std::vector<LigneTexte> sortie;
+    {
+        auto r = db.preparer(SQL_MEILLEURS);
+        r.lier(1, expression);
+        r.lier(2, RESULTATS_TEXTE_MAX);
+        while (r.pas()) sortie.push_back({static_cast<std::uint32_t>(r.entier(0)), {}, {}});
+    }
+    bool complet = true;
+    {
+        auto a = db.preparer("SELECT chemin, titre FROM articles WHERE id = ?1");
+        for (LigneTexte& l : sortie) {
+            a.lier(1, static_cast<std::int64_t>(l.id));
+            if (!a.pas()) {
+                complet = false;
+                break;
+            }
+            l.chemin = a.texte(0);
+            l.titre = a.texte(1);
+            a.reinitialiser();
+        }
+    }
+    if (complet) return sortie;
+    sortie.clear();
     auto r = db.preparer(SQL_RECHERCHE);
     r.lier(1, expression);
     r.lier(2, RESULTATS_TEXTE_MAX);
-    std::vector<LigneTexte> sortie;
     while (r.pas()) sortie.push_back({static_cast<std::uint32_t>(r.entier(0)), r.texte(1), r.texte(2)});
     return sortie;
 }

@@ -232,9 +232,33 @@ void Titres_libzim(benchmark::State& state) {
     });
 }
 
+// The results as the search gave them before its index kept the texts:
+// the statement joined, every excerpt from the article in the archive.
+std::vector<tw::ResultatTexte> depuis_l_archive(tw::EtatWikipedia& etat, const std::string& nom, const std::string& q) {
+    const auto a = tw::ouvrir_archive_wikipedia(etat, nom);
+    auto db = tarvik::base::Connexion::ouvrir(tw::chemin_index_wikipedia(donnees() / "index", a->chemin()),
+                                              tarvik::base::Connexion::Acces::lecture_seule);
+    std::vector<tw::LigneTexte> lignes;
+    for (const auto forme : {tw::FormeExpression::toutes, tw::FormeExpression::une}) {
+        auto r = db.preparer(
+            "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
+            "WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2");
+        r.lier(1, tw::expression_match(tw::mots_requete(q), forme)).lier(2, std::int64_t{25});
+        while (r.pas()) lignes.push_back({static_cast<std::uint32_t>(r.entier(0)), r.texte(1), r.texte(2)});
+        if (!lignes.empty()) break;
+    }
+    return tw::resultats_texte(*a, q, lignes);
+}
+
 void Texte_tarvik(benchmark::State& state, const std::string& nom) {
     if (!preparer(state, nom)) return;
     tw::EtatWikipedia etat(donnees());
+    // Same articles, same order, same excerpts, or no figure.
+    for (const auto& q : requetes(nom))
+        if (tw::chercher_texte_zim(etat, nom, q) != depuis_l_archive(etat, nom, q)) {
+            state.SkipWithError(("results differ from the archive's for " + q).c_str());
+            return;
+        }
     mesurer(state, requetes(nom), [&](const std::string& q) { return tw::chercher_texte_zim(etat, nom, q).size(); });
 }
 
