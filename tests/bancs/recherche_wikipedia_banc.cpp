@@ -7,7 +7,11 @@
 //   Texte_*: 20 queries of one or two words from the titles, 25 results
 //     with our excerpts, libzim's with its snippets (its query without
 //     accents, as it indexes), FTS5's with snippet() over the texts our
-//     index job gives our index, stored (fts5-snippet.sqlite, built once).
+//     index job gives our index, stored (fts5-snippet-*.sqlite, built
+//     once), on cent_vingt_mille_index.zim (the same generator, 120,000
+//     articles) and doc_python_index.zim (zimwriterfs over python3.11-doc,
+//     with its full-text index). Ours first checks that its answers equal
+//     those read from the archive with the joined statement.
 //   Memoire_texte/*: 200 of those queries in one thread or taken in turn by
 //     a pool of the blocking pool's size; run each alone for its peak.
 //
@@ -34,6 +38,20 @@
 //           an arena and two decoder contexts per thread, 27 MB with two
 //           arenas and lent contexts (ratio 1.37); with the clusters of a
 //           query decoded side by side, 38 and 44 MB (ratio 1.17).
+//
+// Closing note, 2026-12-28 evening, same machine (load 10-14), two runs
+// pinned to four cores, after the index keeps each article's plain text
+// (Zstandard, one dictionary an index) and the matches are ranked alone:
+//   120,000   tarvik p50 6.0-7.2 ms, p95 12.1-13.1 ms; FTS5 with snippet()
+//             p50 10.7-12.1 ms, p95 20.5-23.2 ms: ratio 0.56-0.59 at p50,
+//             0.56-0.59 at p95; libzim p50 79-116 ms: ratio 0.06-0.08
+//             (p95 0.10-0.11). Before, same day: ratio 1.5-2.4 at p50.
+//   doc_python tarvik p50 3.8-4.1 ms, p95 5.7-6.5 ms; FTS5 p50 10.9-11.4 ms,
+//             p95 22.5-25.4 ms: ratio 0.35-0.36 at p50, 0.25 at p95;
+//             libzim p50 57-69 ms: ratio 0.06-0.07. Before: 4.1-4.5 at p50.
+//   index     120,000: 211 MB before, 334 MB now (98 MB of kept texts; FTS5
+//             with its texts stored: 710 MB), built in 77 s where it took
+//             53 s; doc_python: 2.8 MB before, 6.2 MB now.
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
