@@ -26,8 +26,9 @@ using Horloge = std::chrono::steady_clock;
 // text is kept compressed in `contenus`, for the search's excerpts.
 constexpr std::string_view FORMAT_INDEX = "5";
 constexpr int ATTENTE_LECTEURS_MS = 10000;
-// Indexing runs once; reading back is as fast at any level.
-constexpr int NIVEAU_CONTENUS = 9;
+// Reading back is as fast at any level; 6 keeps within 3 % of 9's size
+// at twice its speed.
+constexpr int NIVEAU_CONTENUS = 6;
 constexpr std::size_t DICTIONNAIRE_OCTETS = 112640;
 // About a hundred times the dictionary, as libzstd advises.
 constexpr std::size_t ECHANTILLONS_OCTETS = 100 * DICTIONNAIRE_OCTETS;
