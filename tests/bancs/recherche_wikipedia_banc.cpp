@@ -39,19 +39,21 @@
 //           arenas and lent contexts (ratio 1.37); with the clusters of a
 //           query decoded side by side, 38 and 44 MB (ratio 1.17).
 //
-// Closing note, 2026-12-28 evening, same machine (load 10-14), two runs
+// Closing note, 2026-12-28 evening, same machine (load 8-14), four runs
 // pinned to four cores, after the index keeps each article's plain text
-// (Zstandard, one dictionary an index) and the matches are ranked alone:
-//   120,000   tarvik p50 6.0-7.2 ms, p95 12.1-13.1 ms; FTS5 with snippet()
-//             p50 10.7-12.1 ms, p95 20.5-23.2 ms: ratio 0.56-0.59 at p50,
-//             0.56-0.59 at p95; libzim p50 79-116 ms: ratio 0.06-0.08
-//             (p95 0.10-0.11). Before, same day: ratio 1.5-2.4 at p50.
-//   doc_python tarvik p50 3.8-4.1 ms, p95 5.7-6.5 ms; FTS5 p50 10.9-11.4 ms,
-//             p95 22.5-25.4 ms: ratio 0.35-0.36 at p50, 0.25 at p95;
-//             libzim p50 57-69 ms: ratio 0.06-0.07. Before: 4.1-4.5 at p50.
-//   index     120,000: 211 MB before, 334 MB now (98 MB of kept texts; FTS5
-//             with its texts stored: 710 MB), built in 77 s where it took
-//             53 s; doc_python: 2.8 MB before, 6.2 MB now.
+// (Zstandard level 6, one dictionary an index) and the matches are ranked
+// before their articles are read:
+//   120,000   tarvik p50 4.0-7.1 ms, p95 7.4-12.9 ms; FTS5 with snippet()
+//             p50 7.5-13.4 ms, p95 15-25 ms: ratio 0.30-0.83 at p50 (0.57-
+//             0.59 in the two quietest runs), 0.29-0.84 at p95; libzim p50
+//             61-109 ms: ratio 0.06-0.10 (p95 0.07-0.18). Before, same day,
+//             two runs: 1.5-2.4 at p50, 0.67-1.8 at p95.
+//   doc_python tarvik p50 2.5-3.7 ms, p95 3.9-5.9 ms; FTS5 p50 7.9-11.4 ms,
+//             p95 17-25 ms: ratio 0.29-0.34 at p50, 0.23-0.24 at p95;
+//             libzim p50 58-91 ms: ratio 0.04-0.05. Before: 4.1-4.5 at p50.
+//   index     120,000: 211 MB before, 334 MB now (99 MB of kept texts; FTS5
+//             with its texts stored: 710 MB), built in 55 s (53 s before);
+//             doc_python: 2.8 MB before, 6.3 MB now, 2.8 s (1.6 s).
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
