@@ -450,4 +450,9 @@ std::vector<std::uint8_t> Requete::octets(int colonne) const {
     return b ? std::vector<std::uint8_t>(b, b + sqlite3_column_bytes(st_, colonne)) : std::vector<std::uint8_t>();
 }
 
+std::string_view Requete::vue_octets(int colonne) const {
+    const auto* b = static_cast<const char*>(sqlite3_column_blob(st_, colonne));
+    return b ? std::string_view(b, static_cast<std::size_t>(sqlite3_column_bytes(st_, colonne))) : std::string_view();
+}
+
 }  // namespace tarvik::base

@@ -147,6 +147,8 @@ public:
     double reel(int colonne) const;
     std::string texte(int colonne) const;
     std::vector<std::uint8_t> octets(int colonne) const;
+    // The same bytes without a copy, valid until the next pas() or reset.
+    std::string_view vue_octets(int colonne) const;
     // Nullable columns: nullopt for NULL, else the value as above.
     std::optional<std::int64_t> entier_ou_rien(int colonne) const;
     std::optional<double> reel_ou_rien(int colonne) const;

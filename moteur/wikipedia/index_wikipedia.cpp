@@ -5,6 +5,11 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <span>
+
+#include <zdict.h>
+#include <zstd.h>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -17,15 +22,26 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 // 4: titles and texts are given to the index with their ligatures written
-// out (replier_ligatures), as the queries are.
-constexpr std::string_view FORMAT_INDEX = "4";
+// out (replier_ligatures), as the queries are. 5: each article's whole plain
+// text is kept compressed in `contenus`, for the search's excerpts.
+constexpr std::string_view FORMAT_INDEX = "5";
 constexpr int ATTENTE_LECTEURS_MS = 10000;
+// Reading back is as fast at any level; 6 keeps within 3 % of 9's size
+// at twice its speed.
+constexpr int NIVEAU_CONTENUS = 6;
+constexpr std::size_t DICTIONNAIRE_OCTETS = 112640;
+// About a hundred times the dictionary, as libzstd advises.
+constexpr std::size_t ECHANTILLONS_OCTETS = 100 * DICTIONNAIRE_OCTETS;
+// Below this a dictionary gains next to nothing.
+constexpr std::size_t ECHANTILLONS_MIN = 4 * DICTIONNAIRE_OCTETS;
 
 // Bumped with FORMAT_INDEX: an index of another format is rebuilt.
 constexpr const char* SCHEMA_ARTICLES =
     "CREATE TABLE IF NOT EXISTS articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
     "CREATE VIRTUAL TABLE IF NOT EXISTS textes USING fts5(titre, texte, content = '', "
-    "tokenize = 'unicode61 remove_diacritics 2');";
+    "tokenize = 'unicode61 remove_diacritics 2');"
+    "CREATE TABLE IF NOT EXISTS contenus (id INTEGER PRIMARY KEY, texte BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS dictionnaire (id INTEGER PRIMARY KEY, octets BLOB NOT NULL);";
 
 std::optional<double> lire_reel(const std::optional<std::string>& texte) {
     if (!texte || texte->empty()) return std::nullopt;
@@ -108,6 +124,91 @@ std::string texte_chaine(std::exception_ptr e) {
     }
 }
 
+// A blob's bytes, or nothing when it is over zim::TAILLE_MAX_ARTICLE.
+std::optional<std::string> blob_article(const zim::ClusterZim& cluster, std::uint32_t numero,
+                                        const zim::ArchiveZim& archive, std::uint32_t blob) {
+    if (!cluster.compresse()) {
+        const auto [debut, fin] = zim::plage_blob_direct(archive, numero, blob);
+        if (fin - debut > zim::TAILLE_MAX_ARTICLE) return std::nullopt;
+        return zim::lire_blob_zim(archive, numero, blob);
+    }
+    const std::string_view vue = zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob);
+    if (vue.size() > zim::TAILLE_MAX_ARTICLE) return std::nullopt;
+    return std::string(vue);
+}
+
+// A dictionary trained on the plain texts of the archive's first articles:
+// a text of a few kilobytes alone compresses poorly, and the texts of one
+// archive share their words. Empty when there is too little to train on.
+std::string dictionnaire_des_textes(const zim::ArchiveZim& archive, const std::vector<ArticleAIndexer>& liste) {
+    std::string echantillons;
+    std::vector<std::size_t> tailles;
+    for (std::size_t i = 0; i < liste.size() && echantillons.size() < ECHANTILLONS_OCTETS;) {
+        std::size_t j = i;
+        while (j < liste.size() && liste[j].cluster == liste[i].cluster) ++j;
+        const auto [cluster, numero] = zim::lire_cluster_zim(archive, liste[i].cluster);
+        for (; i < j; ++i)
+            if (const auto blob = blob_article(cluster, numero, archive, liste[i].blob)) {
+                const std::string texte = texte_de_html(utf8_avec_remplacement(*blob));
+                if (texte.empty()) continue;
+                echantillons += texte;
+                tailles.push_back(texte.size());
+            }
+    }
+    if (echantillons.size() < ECHANTILLONS_MIN) return {};
+    std::string dictionnaire(DICTIONNAIRE_OCTETS, '\0');
+    const std::size_t n = ZDICT_trainFromBuffer(dictionnaire.data(), dictionnaire.size(), echantillons.data(),
+                                                tailles.data(), static_cast<unsigned>(tailles.size()));
+    if (ZDICT_isError(n)) return {};
+    dictionnaire.resize(n);
+    return dictionnaire;
+}
+
+// The index's dictionary, trained and stored at the job's first start.
+std::string dictionnaire_index(base::Connexion& db, const zim::ArchiveZim& archive,
+                               const std::vector<ArticleAIndexer>& liste) {
+    {
+        auto r = db.preparer("SELECT octets FROM dictionnaire WHERE id = 1");
+        if (r.pas()) return std::string(r.vue_octets(0));
+    }
+    const std::string d = dictionnaire_des_textes(archive, liste);
+    auto r = db.preparer("INSERT INTO dictionnaire (id, octets) VALUES (1, ?1)");
+    r.lier(1, std::span(reinterpret_cast<const std::uint8_t*>(d.data()), d.size()));
+    r.pas();
+    return d;
+}
+
+// One Zstandard frame per text (its size in the frame header), one context
+// and the index's dictionary for the whole job.
+class CompresseurContenus {
+public:
+    explicit CompresseurContenus(std::string_view dictionnaire) : cctx_(ZSTD_createCCtx()) {
+        if (!cctx_) throw std::bad_alloc();
+        if (!dictionnaire.empty()) {
+            cdict_.reset(ZSTD_createCDict(dictionnaire.data(), dictionnaire.size(), NIVEAU_CONTENUS));
+            if (!cdict_) throw std::bad_alloc();
+            ZSTD_CCtx_refCDict(cctx_.get(), cdict_.get());
+        } else {
+            ZSTD_CCtx_setParameter(cctx_.get(), ZSTD_c_compressionLevel, NIVEAU_CONTENUS);
+        }
+    }
+    std::string compresser(std::string_view texte) {
+        std::string sortie(ZSTD_compressBound(texte.size()), '\0');
+        const std::size_t n = ZSTD_compress2(cctx_.get(), sortie.data(), sortie.size(), texte.data(), texte.size());
+        if (ZSTD_isError(n)) throw Erreur(std::string("compression zstd : ") + ZSTD_getErrorName(n));
+        sortie.resize(n);
+        return sortie;
+    }
+
+private:
+    struct Liberer {
+        void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+        void operator()(ZSTD_CDict* c) const { ZSTD_freeCDict(c); }
+    };
+    std::unique_ptr<ZSTD_CCtx, Liberer> cctx_;
+    std::unique_ptr<ZSTD_CDict, Liberer> cdict_;
+};
+
 // Steps after the running-job slot was taken.
 EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& sorties, const std::string& fichier,
                                   const zim::ArchiveZim& archive) {
@@ -127,7 +228,10 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
 
     const std::string identite = identite_archive(archive);
     if (lire_etat_index(db, "uuid") != identite)
-        db.executer("DROP TABLE IF EXISTS articles; DROP TABLE IF EXISTS textes; DELETE FROM etat;");
+        db.executer(
+            "DROP TABLE IF EXISTS articles; DROP TABLE IF EXISTS textes; DROP TABLE IF EXISTS contenus; "
+            "DROP TABLE IF EXISTS dictionnaire; "
+            "DELETE FROM etat;");
     db.executer(SCHEMA_ARTICLES);
     ecrire_etat_index(db, "uuid", identite);
 
@@ -156,6 +260,8 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
 
     auto inserer_article = db.preparer("INSERT OR REPLACE INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
     auto inserer_texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
+    auto inserer_contenu = db.preparer("INSERT OR REPLACE INTO contenus (id, texte) VALUES (?1, ?2)");
+    CompresseurContenus compresseur(dictionnaire_index(db, archive, liste));
 
     auto transaction = std::make_unique<TransactionDifferee>(db);
     auto minuteur = Horloge::now();
@@ -170,8 +276,8 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
         const auto [cluster, numero] = zim::lire_cluster_zim(archive, c);
         for (std::size_t k = i; k < j; ++k) {
             const ArticleAIndexer& a = liste[k];
-            const std::string html = utf8_avec_remplacement(lire_blob_article(cluster, numero, archive, a.blob));
-            const std::string texte = texte_de_html(html);
+            const std::optional<std::string> blob = blob_article(cluster, numero, archive, a.blob);
+            const std::string texte = texte_de_html(utf8_avec_remplacement(blob.value_or(std::string())));
             inserer_article.lier(1, static_cast<std::int64_t>(a.index)).lier(2, a.chemin).lier(3, a.titre);
             inserer_article.pas();
             inserer_article.reinitialiser();
@@ -180,6 +286,15 @@ EtatIndex indexer_dans_le_creneau(EtatWikipedia& etat, const SortiesIndexation& 
                 .lier(3, replier_ligatures(texte_sans_annexes(texte)));
             inserer_texte.pas();
             inserer_texte.reinitialiser();
+            // An article too large to read has no excerpt text: the search
+            // reports it from the archive.
+            if (blob) {
+                const std::string compresse = compresseur.compresser(texte);
+                inserer_contenu.lier(1, static_cast<std::int64_t>(a.index))
+                    .lier(2, std::span(reinterpret_cast<const std::uint8_t*>(compresse.data()), compresse.size()));
+                inserer_contenu.pas();
+                inserer_contenu.reinitialiser();
+            }
         }
         fait += j - i;
         ecrire_etat_index(db, "dernier_cluster", std::to_string(c));
@@ -326,12 +441,7 @@ std::string texte_sans_annexes(std::string_view texte) {
 
 std::string lire_blob_article(const zim::ClusterZim& cluster, std::uint32_t numero, const zim::ArchiveZim& archive,
                               std::uint32_t blob) {
-    if (!cluster.compresse()) {
-        const auto [debut, fin] = zim::plage_blob_direct(archive, numero, blob);
-        return fin - debut > zim::TAILLE_MAX_ARTICLE ? std::string() : zim::lire_blob_zim(archive, numero, blob);
-    }
-    const std::string_view vue = zim::extraire_blob(cluster.donnees->vue(), cluster.largeur, blob);
-    return vue.size() > zim::TAILLE_MAX_ARTICLE ? std::string() : std::string(vue);
+    return blob_article(cluster, numero, archive, blob).value_or(std::string());
 }
 
 EtatIndex indexer_archive(EtatWikipedia& etat, const SortiesIndexation& sorties, const std::string& fichier) {

@@ -55,7 +55,9 @@ struct LigneTexte {
     std::string titre;
 };
 
-// The result of each row, in order. The articles are read with partial
+// The result of each row, in order, from the articles in the archive (the
+// search takes the texts its index keeps, and comes here for a row whose
+// text the index lacks). The articles are read with partial
 // decompressions, one per cluster the rows share, never through the cache
 // (the excerpts need only the start of a cluster, and the articles they
 // name may never be opened), a few clusters at once on helper threads.
@@ -63,7 +65,8 @@ std::vector<ResultatTexte> resultats_texte(const zim::ArchiveZim& archive, std::
                                            const std::vector<LigneTexte>& lignes);
 
 // The search in the index file `index` of `archive`: refused unless that
-// index was made for this archive (partial or complete).
+// index was made for this archive (partial or complete). The excerpts come
+// from the plain texts the index keeps, never decompressing a cluster.
 std::vector<ResultatTexte> chercher_texte_index(const zim::ArchiveZim& archive, const fs::path& index,
                                                 std::string_view texte);
 

@@ -7,7 +7,11 @@
 //   Texte_*: 20 queries of one or two words from the titles, 25 results
 //     with our excerpts, libzim's with its snippets (its query without
 //     accents, as it indexes), FTS5's with snippet() over the texts our
-//     index job gives our index, stored (fts5-snippet.sqlite, built once).
+//     index job gives our index, stored (fts5-snippet-*.sqlite, built
+//     once), on cent_vingt_mille_index.zim (the same generator, 120,000
+//     articles) and doc_python_index.zim (zimwriterfs over python3.11-doc,
+//     with its full-text index). Ours first checks that its answers equal
+//     those read from the archive with the joined statement.
 //   Memoire_texte/*: 200 of those queries in one thread or taken in turn by
 //     a pool of the blocking pool's size; run each alone for its peak.
 //
@@ -34,6 +38,22 @@
 //           an arena and two decoder contexts per thread, 27 MB with two
 //           arenas and lent contexts (ratio 1.37); with the clusters of a
 //           query decoded side by side, 38 and 44 MB (ratio 1.17).
+//
+// Closing note, 2026-12-28 evening, same machine (load 8-14), four runs
+// pinned to four cores, after the index keeps each article's plain text
+// (Zstandard level 6, one dictionary an index) and the matches are ranked
+// before their articles are read:
+//   120,000   tarvik p50 4.0-7.1 ms, p95 7.4-12.9 ms; FTS5 with snippet()
+//             p50 7.5-13.4 ms, p95 15-25 ms: ratio 0.30-0.83 at p50 (0.57-
+//             0.59 in the two quietest runs), 0.29-0.84 at p95; libzim p50
+//             61-109 ms: ratio 0.06-0.10 (p95 0.07-0.18). Before, same day,
+//             two runs: 1.5-2.4 at p50, 0.67-1.8 at p95.
+//   doc_python tarvik p50 2.5-3.7 ms, p95 3.9-5.9 ms; FTS5 p50 7.9-11.4 ms,
+//             p95 17-25 ms: ratio 0.29-0.34 at p50, 0.23-0.24 at p95;
+//             libzim p50 58-91 ms: ratio 0.04-0.05. Before: 4.1-4.5 at p50.
+//   index     120,000: 211 MB before, 334 MB now (99 MB of kept texts; FTS5
+//             with its texts stored: 710 MB), built in 55 s (53 s before);
+//             doc_python: 2.8 MB before, 6.3 MB now, 2.8 s (1.6 s).
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
@@ -47,6 +67,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <future>
 #include <thread>
 #include <cstdlib>
@@ -80,29 +101,31 @@ fs::path archive() { return dossier() / NOM; }
 // Our data folder: the archive installed, its index built once.
 fs::path donnees() { return dossier() / "donnees-recherche"; }
 
-bool preparer(benchmark::State& state) {
-    if (!fs::exists(archive())) {
-        state.SkipWithError(("missing " + archive().string() + ": run scripts/archives-zim-banc").c_str());
+// Installs `nom` into our data folder and builds its index once.
+bool preparer(benchmark::State& state, const std::string& nom = NOM) {
+    const fs::path source = dossier() / nom;
+    if (!fs::exists(source)) {
+        state.SkipWithError(("missing " + source.string() + ": run scripts/archives-zim-banc").c_str());
         return false;
     }
-    const fs::path installee = donnees() / "wikipedia" / NOM;
+    const fs::path installee = donnees() / "wikipedia" / nom;
     if (!fs::exists(installee)) {
         fs::create_directories(installee.parent_path());
-        fs::create_hard_link(archive(), installee);
+        fs::create_hard_link(source, installee);
     }
     tw::EtatWikipedia etat(donnees());
-    const auto a = tw::ouvrir_archive_wikipedia(etat, NOM);
+    const auto a = tw::ouvrir_archive_wikipedia(etat, nom);
     const fs::path index = tw::chemin_index_wikipedia(donnees() / "index", a->chemin());
     if (!std::holds_alternative<tw::IndexComplet>(tw::ouvrir_index_wikipedia(index, *a))) {
         tw::SortiesIndexation sorties;
         sorties.octets_libres = [](const fs::path&) { return std::optional<std::uint64_t>(std::uint64_t{1} << 40); };
-        tw::indexer_archive(etat, sorties, NOM);
+        tw::indexer_archive(etat, sorties, nom);
     }
     return true;
 }
 
-std::vector<std::string> titres_tires(std::size_t n) {
-    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+std::vector<std::string> titres_tires(std::size_t n, const std::string& nom = NOM) {
+    const tz::ArchiveZim a = tz::ouvrir_zim(dossier() / nom);
     std::mt19937 hasard(GRAINE);
     std::uniform_int_distribution<std::uint32_t> tirage(0, a.liste_titres().positions() - 1);
     std::vector<std::string> t;
@@ -124,17 +147,16 @@ const std::vector<std::string>& prefixes() {
     return p;
 }
 
-// One or two words of titles, as a user would type them.
-const std::vector<std::string>& requetes() {
-    static const std::vector<std::string> r = [] {
-        std::vector<std::string> v;
-        for (const auto& t : titres_tires(20)) {
+// One or two words of titles of `nom`, as a user would type them.
+const std::vector<std::string>& requetes(const std::string& nom = NOM) {
+    static std::map<std::string, std::vector<std::string>> r;
+    auto& v = r[nom];
+    if (v.empty())
+        for (const auto& t : titres_tires(20, nom)) {
             const auto mots = tw::mots_requete(t);
             v.push_back(v.size() % 2 || mots.size() < 2 ? mots.front() : mots[0] + " " + mots[1]);
         }
-        return v;
-    }();
-    return r;
+    return v;
 }
 
 template <class F>
@@ -164,18 +186,20 @@ void mesurer(benchmark::State& state, const std::vector<std::string>& qs, F&& un
 // The raw side of the full-text search: FTS5 over the very texts our index
 // job gives our index, stored this time so that snippet() cuts the
 // excerpts from them, the same two expressions, the same ranking.
-fs::path base_fts5() { return donnees() / "fts5-snippet.sqlite"; }
+fs::path base_fts5(const std::string& nom) {
+    return donnees() / ("fts5-snippet-" + fs::path(nom).stem().string() + ".sqlite");
+}
 
-void preparer_fts5() {
-    if (fs::exists(base_fts5())) return;
-    const fs::path provisoire = fs::path(base_fts5()).concat(".provisoire");
+void preparer_fts5(const std::string& nom) {
+    if (fs::exists(base_fts5(nom))) return;
+    const fs::path provisoire = fs::path(base_fts5(nom)).concat(".provisoire");
     fs::remove(provisoire);
     auto db = tarvik::base::Connexion::ouvrir(provisoire, tarvik::base::Connexion::Acces::lecture_ecriture_creation);
     db.executer(
         "CREATE TABLE articles (id INTEGER PRIMARY KEY, chemin TEXT NOT NULL, titre TEXT NOT NULL);"
         "CREATE VIRTUAL TABLE textes USING fts5(titre, texte, tokenize = 'unicode61 remove_diacritics 2');"
         "BEGIN;");
-    const tz::ArchiveZim a = tz::ouvrir_zim(archive());
+    const tz::ArchiveZim a = tz::ouvrir_zim(dossier() / nom);
     const auto liste = tw::articles_a_indexer(a);
     auto article = db.preparer("INSERT INTO articles (id, chemin, titre) VALUES (?1, ?2, ?3)");
     auto texte = db.preparer("INSERT INTO textes (rowid, titre, texte) VALUES (?1, ?2, ?3)");
@@ -199,7 +223,7 @@ void preparer_fts5() {
     }
     db.executer("COMMIT; INSERT INTO textes (textes) VALUES ('optimize');");
     { tarvik::base::Connexion fermee = std::move(db); }
-    fs::rename(provisoire, base_fts5());
+    fs::rename(provisoire, base_fts5(nom));
 }
 
 void Titres_tarvik(benchmark::State& state) {
@@ -228,17 +252,41 @@ void Titres_libzim(benchmark::State& state) {
     });
 }
 
-void Texte_tarvik(benchmark::State& state) {
-    if (!preparer(state)) return;
-    tw::EtatWikipedia etat(donnees());
-    mesurer(state, requetes(), [&](const std::string& q) { return tw::chercher_texte_zim(etat, NOM, q).size(); });
+// The results as the search gave them before its index kept the texts:
+// the statement joined, every excerpt from the article in the archive.
+std::vector<tw::ResultatTexte> depuis_l_archive(tw::EtatWikipedia& etat, const std::string& nom, const std::string& q) {
+    const auto a = tw::ouvrir_archive_wikipedia(etat, nom);
+    auto db = tarvik::base::Connexion::ouvrir(tw::chemin_index_wikipedia(donnees() / "index", a->chemin()),
+                                              tarvik::base::Connexion::Acces::lecture_seule);
+    std::vector<tw::LigneTexte> lignes;
+    for (const auto forme : {tw::FormeExpression::toutes, tw::FormeExpression::une}) {
+        auto r = db.preparer(
+            "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
+            "WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2");
+        r.lier(1, tw::expression_match(tw::mots_requete(q), forme)).lier(2, std::int64_t{25});
+        while (r.pas()) lignes.push_back({static_cast<std::uint32_t>(r.entier(0)), r.texte(1), r.texte(2)});
+        if (!lignes.empty()) break;
+    }
+    return tw::resultats_texte(*a, q, lignes);
 }
 
-void Texte_fts5_snippet(benchmark::State& state) {
-    if (!preparer(state)) return;
-    preparer_fts5();
-    auto db = tarvik::base::Connexion::ouvrir(base_fts5(), tarvik::base::Connexion::Acces::lecture_seule);
-    mesurer(state, requetes(), [&](const std::string& q) {
+void Texte_tarvik(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
+    tw::EtatWikipedia etat(donnees());
+    // Same articles, same order, same excerpts, or no figure.
+    for (const auto& q : requetes(nom))
+        if (tw::chercher_texte_zim(etat, nom, q) != depuis_l_archive(etat, nom, q)) {
+            state.SkipWithError(("results differ from the archive's for " + q).c_str());
+            return;
+        }
+    mesurer(state, requetes(nom), [&](const std::string& q) { return tw::chercher_texte_zim(etat, nom, q).size(); });
+}
+
+void Texte_fts5_snippet(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
+    preparer_fts5(nom);
+    auto db = tarvik::base::Connexion::ouvrir(base_fts5(nom), tarvik::base::Connexion::Acces::lecture_seule);
+    mesurer(state, requetes(nom), [&](const std::string& q) {
         const auto mots = tw::mots_requete(q);
         if (mots.empty()) return std::size_t{0};
         std::size_t n = 0;
@@ -255,11 +303,11 @@ void Texte_fts5_snippet(benchmark::State& state) {
     });
 }
 
-void Texte_libzim(benchmark::State& state) {
-    if (!preparer(state)) return;
-    const zim::Archive a(archive().string());
+void Texte_libzim(benchmark::State& state, const std::string& nom) {
+    if (!preparer(state, nom)) return;
+    const zim::Archive a((dossier() / nom).string());
     zim::Searcher chercheur(a);
-    mesurer(state, requetes(), [&](const std::string& q) {
+    mesurer(state, requetes(nom), [&](const std::string& q) {
         std::size_t n = 0;
         // libzim takes the accents off what it indexes, never off the query.
         const auto r = chercheur.search(zim::Query(tw::motif_sans_accents(q))).getResults(0, 25);
@@ -305,6 +353,15 @@ BENCHMARK_CAPTURE(Memoire_texte, un_fil, false)->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(Memoire_texte, pool, true)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Titres_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Titres_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_tarvik)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_fts5_snippet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Texte_libzim)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_tarvik, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_fts5_snippet, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_libzim, cent_vingt_mille, std::string("cent_vingt_mille_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_tarvik, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_fts5_snippet, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(Texte_libzim, doc_python, std::string("doc_python_index.zim"))
+    ->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -231,6 +231,9 @@ TEST_F(IndexWikipedia, LIndexCompletSeLitAvecSqlite3) {
     EXPECT_EQ(sqlite3_cli(index, "SELECT cle FROM etat ORDER BY cle"),
               "dernier_cluster\nfait\nsecondes\ntermine\ntotal\nuuid\n");
     EXPECT_EQ(sqlite3_cli(index, "SELECT count(*) FROM articles"), std::to_string(total) + "\n");
+    // Every article's text is kept for the excerpts.
+    EXPECT_EQ(sqlite3_cli(index, "SELECT count(*) FROM contenus JOIN articles USING (id)"),
+              std::to_string(total) + "\n");
     EXPECT_EQ(sqlite3_cli(index, "SELECT count(*) FROM articles WHERE chemin IN ('Redir','style.css','Cachee')"),
               "0\n");
     EXPECT_EQ(sqlite3_cli(index, "SELECT titre FROM articles WHERE chemin = 'Article_0007'"), "Article 0007\n");

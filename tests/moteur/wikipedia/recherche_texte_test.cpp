@@ -14,9 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unicode/utf8.h>
+
+#include "moteur/base/sqlite.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "moteur/wikipedia/index_wikipedia.h"
+#include "moteur/wikipedia/recherche_titres.h"
+#include "moteur/wikipedia/texte_html.h"
 #include "tests/kit/images.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -92,6 +97,86 @@ TEST(ExtraitTexte, DeuxCentSoixanteOctetsCoupesAuxEspaces) {
     for (const auto& [texte, requete, extrait] : cas) EXPECT_EQ(extrait_texte(texte, requete), extrait) << texte;
 }
 
+// The excerpt as first written: the whole text folded, then every word
+// looked for in it. The search folds only as far as the match.
+std::string extrait_de_reference(std::string_view texte, std::string_view requete) {
+    std::string plie;
+    std::vector<std::size_t> origines;
+    std::size_t d = 0;
+    for (const std::string& c : caracteres_utf8(texte)) {
+        const std::string m = motif_sans_accents(c);
+        plie += m;
+        origines.insert(origines.end(), m.size(), d);
+        d += c.size();
+    }
+    std::vector<std::string> mots;
+    const std::string q = motif_sans_accents(requete);
+    const auto* o = reinterpret_cast<const std::uint8_t*>(q.data());
+    std::int32_t debut_mot = -1;
+    for (std::int32_t i = 0, n = static_cast<std::int32_t>(q.size());;) {
+        const std::int32_t ici = i;
+        UChar32 c = -1;
+        if (i < n) U8_NEXT(o, i, n, c);
+        if (ici < n && c >= 0 && est_alphanumerique(static_cast<char32_t>(c))) {
+            if (debut_mot < 0) debut_mot = ici;
+            continue;
+        }
+        if (debut_mot >= 0 && ici - debut_mot >= 2) mots.push_back(q.substr(debut_mot, ici - debut_mot));
+        debut_mot = -1;
+        if (ici >= n) break;
+    }
+    std::optional<std::size_t> premier;
+    for (const auto& mot : mots)
+        if (const auto p = position_mot(plie, mot); p && (!premier || *p < *premier)) premier = p;
+    const std::size_t m = premier ? origines[*premier] : 0;
+    const auto suite = [&](std::size_t i) { return (static_cast<unsigned char>(texte[i]) & 0xC0) == 0x80; };
+    std::size_t debut = 0;
+    if (m > 86) {
+        debut = m - 86;
+        while (debut > 0 && suite(debut)) --debut;
+        if (const auto e = texte.find(' ', debut); e != std::string_view::npos && e + 1 <= m) debut = e + 1;
+    }
+    std::size_t fin = std::min(debut + 260, texte.size());
+    while (fin < texte.size() && suite(fin)) ++fin;
+    if (fin > 0)
+        if (const auto e = texte.rfind(' ', fin - 1); e != std::string_view::npos && e > m) fin = e;
+    std::string x = debut > 0 ? "…" : "";
+    for (std::size_t i = debut; i < fin; ++i) x += texte[i] == '\n' ? std::string(" · ") : std::string(1, texte[i]);
+    return fin < texte.size() ? x + "…" : x;
+}
+
+TEST(ExtraitTexte, PareilQueLeTexteEntierPlie) {
+    // Matches on either side of the 4,096-byte steps of the folding, words
+    // cut by them, characters that fold to more or fewer bytes, a word that
+    // occurs late while another occurs early inside longer words.
+    const std::string long_a = fois("bureau ", 585) + "eau";  // 4,098 bytes
+    std::vector<std::pair<std::string, std::string>> cas{
+        {fois("x", 4093) + " potable", "potable"},
+        {fois("x", 4090) + " potable", "potable"},
+        {fois("é", 2047) + " cœur", "coeur"},
+        {fois("İ", 1400) + " eau", "eau"},
+        {fois("ab ", 1365) + "zzz potable", "potable zzz"},
+        {long_a, "eau"},
+        {long_a + " " + fois("y", 5000) + " potable", "potable eau"},
+        {fois("y ", 3000) + "Straße " + fois("z ", 3000) + "strasse", "strasse"},
+        {fois("y", 4095) + "\xff\xfe eau \xc3", "eau"},
+        {fois("mot ", 3000), "absent"},
+    };
+    // The plain text of real pages, with words taken from them.
+    for (const char* page : {"tutorial/classes.html", "library/re.html"}) {
+        std::ifstream f((fs::path("/usr/share/doc/python3.11/html") / page).string(), std::ios::binary);
+        ASSERT_TRUE(f) << page << ": python3.11-doc is needed (scripts/installer)";
+        std::ostringstream html;
+        html << f.rdbuf();
+        const std::string texte = texte_de_html(html.str());
+        for (const char* q : {"class", "Iterators generator", "zzz", "the", "ÉNUMÉRATION", "lambda", "sorted key",
+                              "groupdict", "flags", "raise", "module namespace"})
+            cas.emplace_back(texte, q);
+    }
+    for (const auto& [texte, requete] : cas)
+        EXPECT_EQ(extrait_texte(texte, requete), extrait_de_reference(texte, requete)) << requete;
+}
+
 // cas.zim and the tutorial of python3.11-doc (with libzim's full-text
 // index) are written once; each test installs them in its own data folder.
 class RechercheTexte : public testing::Test {
@@ -152,6 +237,21 @@ protected:
         for (std::string l; std::getline(flux, l);) chemins.push_back(l);
         return chemins;
     }
+    // The answer as it was before the index kept the texts: the same
+    // statement, each excerpt taken from the article in the archive.
+    std::vector<ResultatTexte> depuis_l_archive(const std::string& fichier, const std::string& q) {
+        auto db = base::Connexion::ouvrir(index_de(fichier), base::Connexion::Acces::lecture_seule);
+        std::vector<LigneTexte> lignes;
+        for (const auto forme : {FormeExpression::toutes, FormeExpression::une}) {
+            auto r = db.preparer(
+                "SELECT a.id, a.chemin, a.titre FROM textes JOIN articles a ON a.id = textes.rowid\n"
+                "WHERE textes MATCH ?1 ORDER BY bm25(textes, 8.0, 1.0) LIMIT ?2");
+            r.lier(1, expression_match(mots_requete(q), forme)).lier(2, std::int64_t{25});
+            while (r.pas()) lignes.push_back({static_cast<std::uint32_t>(r.entier(0)), r.texte(1), r.texte(2)});
+            if (!lignes.empty()) break;
+        }
+        return resultats_texte(*ouvrir_archive_wikipedia(etat_, fichier), q, lignes);
+    }
     std::vector<std::string> chemins(const std::string& fichier, const std::string& texte) {
         std::vector<std::string> c;
         for (const auto& r : chercher_texte_zim(etat_, fichier, texte)) c.push_back(r.chemin);
@@ -206,6 +306,39 @@ TEST_F(RechercheTexte, LesLigaturesSeTrouventSousLeursDeuxGraphies) {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].titre, "Cœur");
     EXPECT_EQ(r[0].extrait, "Le cœur pompe le…");
+}
+
+TEST_F(RechercheTexte, LesTextesGardesParLIndexDonnentLesExtraitsDeLArchive) {
+    installer("doc.zim", "doc.zim");
+    indexer("doc.zim");
+    installer("cas.zim", "cas.zim");
+    indexer("cas.zim");
+    const std::vector<std::pair<std::string, std::string>> requetes{
+        {"doc.zim", "list comprehension"}, {"doc.zim", "exception"},    {"doc.zim", "the"},
+        {"doc.zim", "zzzabsent"},          {"doc.zim", "Python zzzabsent"}, {"doc.zim", "floating point"},
+        {"doc.zim", "unicode"},            {"doc.zim", "sorting how"},  {"cas.zim", "lac"},
+        {"cas.zim", "l’eau potable"},      {"cas.zim", "année chaque"}, {"cas.zim", "Lac numéro"}};
+    std::size_t extraits = 0;
+    const auto comparer = [&] {
+        for (const auto& [fichier, q] : requetes) {
+            const auto r = chercher_texte_zim(etat_, fichier, q);
+            EXPECT_EQ(r, depuis_l_archive(fichier, q)) << fichier << " " << q;
+            for (const auto& x : r) extraits += !x.extrait.empty();
+        }
+    };
+    comparer();
+    EXPECT_GT(extraits, 100u);
+    // The pages share a dictionary; the few short articles of ligatures.zim have none.
+    EXPECT_EQ(sqlite3_cli("doc.zim", "SELECT length(octets) > 50000 FROM dictionnaire"), "1\n");
+    installer("ligatures.zim", "ligatures.zim");
+    indexer("ligatures.zim");
+    EXPECT_EQ(sqlite3_cli("ligatures.zim", "SELECT length(octets) FROM dictionnaire"), "0\n");
+    EXPECT_EQ(chercher_texte_zim(etat_, "ligatures.zim", "cœur"), depuis_l_archive("ligatures.zim", "cœur"));
+    // A kept text that is missing, or no longer reads, is taken from the archive.
+    const std::string effacer = "DELETE FROM contenus WHERE id % 3 = 0; UPDATE contenus SET texte = ";
+    sqlite3_cli("doc.zim", effacer + "x'28b52ffd0058' WHERE id % 3 = 1");
+    sqlite3_cli("cas.zim", effacer + "x'00' WHERE id % 3 = 1");
+    comparer();
 }
 
 TEST_F(RechercheTexte, UnIndexQuiNEstPasCeluiDeLArchiveEstRefuse) {
