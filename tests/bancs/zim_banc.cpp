@@ -22,6 +22,18 @@
 //                 libzim with ZIM_CLUSTERCACHE=8: 0.73 ms (ratio about 1.0).
 //                 libzim also stops decoding at the blob it reads.
 //   trente_mille  tarvik 1.68-1.79 ms, libzim 1.95-2.30 ms: ratio 0.78-0.86.
+//
+// Closing note, 2026-12-28, same machine (load 12-15), taskset -c 6-9, two
+// runs, both readers keeping 8 clusters (ZIM_CLUSTERCACHE=8 for libzim),
+// a cached Zstandard cluster decoded block by block only as far as the
+// blobs read from it (92 % of our time was libzstd decoding whole clusters):
+//   doc_python    p50 tarvik 0.41-0.42 ms, libzim 0.66-0.68 ms: ratio 0.62;
+//                 p95 1.13-1.19 ms and 1.99-2.12 ms (0.57).
+//                 Before the change, same run: p50 1.08-1.26 ms and
+//                 0.92-1.05 ms (ratio 1.17-1.20), though 0.77 by the mean.
+//                 libzim at its own 16 clusters: p50 0.17 ms (most reads
+//                 hit its cache), tarvik 0.39 ms.
+//   trente_mille  p50 tarvik 1.02-1.09 ms, libzim 2.22-2.28 ms: ratio 0.46-0.48.
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
