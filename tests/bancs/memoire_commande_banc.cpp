@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
 }
 
 // Closing note, 2026-12-28, bancs preset, shared 15-core machine (load
-// 12-15), taskset -c 6-9 (a pool of 15 threads all the same), three runs:
-//   before the pool bounded the allocator itself (only the program's
+// 12-15), taskset -c 6-9 (a pool of 15 threads all the same), three runs
+// each: before the pool bounded the allocator itself (only the program's
 //   start-up did): fonction 77.6-80.8 MB, commande 124.3-125.8 MB, ratio
-//   1.56-1.60; after: fonction 79.6-80.1 MB, commande 91.8-94.2 MB, ratio
+//   1.56-1.60; after: fonction 79.3-80.1 MB, commande 91.2-94.2 MB, ratio
 //   1.15-1.18. With the program's settings in both processes
 //   (GLIBC_TUNABLES): fonction 85.0 MB, commande 91.4 MB (1.08).
