@@ -7,6 +7,11 @@
 // files lie in TARVIK_BANC_TELECHARGEMENT when set, else under the
 // temporary folder, and are removed at the end. Run it under
 // flock /tmp/tarvik-ports.lock.
+//
+// Closing note, 2026-12-28, bancs preset, shared 15-core machine (load
+// 12-15), taskset -c 6-9, two runs: telecharger_pack 2.14-2.45 s, the
+// by-hand side 2.23-2.46 s (ratio 0.87-1.10); with its four sums one after
+// the other once all was fetched, the by-hand side took 5.4 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
