@@ -10,6 +10,7 @@
 #include <asio/steady_timer.hpp>
 
 #include "app/rapports/rapports.h"
+#include "moteur/commun/processus.h"
 
 namespace tarvik::app {
 
@@ -34,8 +35,13 @@ void proteger(const std::string& contexte, const std::function<void()>& travail)
 
 }  // namespace
 
+// The allocator is bounded before the pool's threads start, whoever built
+// the core (the program, the command-line tool, a test): each thread taking
+// commands in turn would otherwise keep, in an arena of its own, what the
+// large queries it ran freed.
 Execution::Execution(unsigned fils_bloquants)
-    : garde_(asio::make_work_guard(contexte_)), pool_(taille_pool(fils_bloquants)) {
+    : garde_(asio::make_work_guard(contexte_)),
+      pool_((regler_allocateur_memoire(), taille_pool(fils_bloquants))) {
     for (int i = 0; i < 2; ++i)
         fils_runtime_.emplace_back([this] { proteger("exécution", [this] { contexte_.run(); }); });
 }

@@ -1,15 +1,19 @@
 // XZ and Zstandard cluster decoding with an output cap, checked as bytes come
 // out and, for Zstandard, against each frame's declared size before anything
 // is allocated for it. A whole Zstandard cluster is decoded in one pass
-// straight into its buffer; the progressive decoder streams.
+// straight into its buffer; the progressive decoder streams; a cached
+// cluster is decoded a block at a time as its readers need.
 #include "moteur/zim/decompression.h"
 
 #include <lzma.h>
+// The buffer-less decoder: one block at a time, straight into our buffer.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -152,6 +156,12 @@ private:
 
 Erreur erreur_zstd(std::size_t code) { return Erreur(std::string("décompression zstd : ") + ZSTD_getErrorName(code)); }
 
+std::uint64_t le_octets(const char* p, unsigned n) {
+    std::uint64_t v = 0;
+    for (unsigned i = n; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
 bool magique_zstd(std::string_view reste) {
     return reste.size() >= 4 && static_cast<unsigned char>(reste[0]) == 0x28 &&
            static_cast<unsigned char>(reste[1]) == 0xB5 && static_cast<unsigned char>(reste[2]) == 0x2F &&
@@ -219,6 +229,164 @@ OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) 
     }
     if (sortie.utilise() == 0) throw Erreur("cluster zstd vide ou illisible");
     return std::move(sortie).finir();
+}
+
+struct ClusterPartiel::Decodeur {
+    ContexteZstd contexte;
+    std::size_t lu = 0;       // compressed bytes consumed
+    bool dans_trame = false;
+};
+
+namespace {
+
+// Room past the furthest offset for the block that crosses it: a block
+// decodes whole, and none is larger.
+constexpr std::uint64_t MARGE_BLOC = ZSTD_BLOCKSIZE_MAX;
+
+}  // namespace
+
+ClusterPartiel::ClusterPartiel() = default;
+ClusterPartiel::~ClusterPartiel() = default;
+
+void ClusterPartiel::commencer(std::uint64_t capacite) {
+    // No copy is kept: what was decoded is decoded again into the new room.
+    octets_.reset();
+    void* p = std::malloc(static_cast<std::size_t>(std::max<std::uint64_t>(capacite, 1)));
+    if (!p) throw Erreur("mémoire insuffisante pour décompresser le cluster");
+    octets_.reset(static_cast<char*>(p));
+    capacite_ = static_cast<std::size_t>(capacite);
+    decodes_ = 0;
+    if (!decodeur_) decodeur_ = std::make_unique<Decodeur>();
+    decodeur_->lu = 0;
+    decodeur_->dans_trame = false;
+}
+
+void ClusterPartiel::liberer_decodeur() {
+    decodeur_.reset();
+    std::string().swap(donnees_);
+}
+
+// Decodes whole blocks until `n` bytes are out or the frames end (the
+// decoder then dropped); the checksum that follows a frame's last block is
+// read with it.
+void ClusterPartiel::avancer(std::uint64_t n) {
+    while (decodeur_ && decodes_ < n) {
+        Decodeur& d = *decodeur_;
+        ZSTD_DCtx* contexte = d.contexte.get();
+        if (!d.dans_trame) {
+            if (!magique_zstd(std::string_view(donnees_).substr(d.lu))) {
+                decodeur_.reset();  // the data ends here
+                break;
+            }
+            const std::size_t r = ZSTD_decompressBegin(contexte);
+            if (ZSTD_isError(r)) throw erreur_zstd(r);
+            d.dans_trame = true;
+        }
+        for (bool suite = true; suite;) {
+            const std::size_t besoin = ZSTD_nextSrcSizeToDecompress(contexte);
+            if (besoin == 0) {
+                d.dans_trame = false;
+                break;
+            }
+            if (besoin > donnees_.size() - d.lu) throw Erreur("décompression zstd : données tronquées");
+            const ZSTD_nextInputType_e genre = ZSTD_nextInputType(contexte);
+            const std::size_t r = ZSTD_decompressContinue(contexte, octets_.get() + decodes_, capacite_ - decodes_,
+                                                          donnees_.data() + d.lu, besoin);
+            if (ZSTD_isError(r)) throw erreur_zstd(r);
+            d.lu += besoin;
+            decodes_ += r;
+            // A block out: stop there, unless only its frame's checksum follows.
+            suite = genre != ZSTDnit_block && genre != ZSTDnit_lastBlock;
+            if (!suite && ZSTD_nextInputType(contexte) == ZSTDnit_checksum) suite = true;
+        }
+    }
+}
+
+std::shared_ptr<ClusterPartiel> ClusterPartiel::ouvrir(std::string& donnees, std::uint64_t limite, std::uint64_t budget,
+                                                       unsigned largeur) {
+    if (!magique_zstd(donnees)) throw Erreur("cluster zstd vide ou illisible");
+    const unsigned long long annonce = ZSTD_getFrameContentSize(donnees.data(), donnees.size());
+    const bool annoncee = annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR;
+    if (annoncee && annonce > limite) return nullptr;
+    std::shared_ptr<ClusterPartiel> c(new ClusterPartiel());
+    c->donnees_ = std::move(donnees);
+    // Given back when the cluster is decoded whole after all.
+    const auto rendre = [&] {
+        donnees = std::move(c->donnees_);
+        return nullptr;
+    };
+    c->utile_ = std::numeric_limits<std::uint64_t>::max();
+    // A first guess; the table tells the size, and a guess short of it
+    // starts again (unless the data has ended within it).
+    std::uint64_t prevu = annoncee ? annonce : taille_prevue(c->donnees_.size(), limite);
+    std::uint64_t utile = prevu;
+    for (int essai = 0; essai < 4; ++essai) {
+        if (prevu + MARGE_BLOC > budget) return rendre();
+        c->commencer(prevu + MARGE_BLOC);
+        utile = prevu;
+        c->avancer(largeur);
+        if (c->decodes_ < largeur) break;  // shorter than one offset: every blob is refused
+        const std::uint64_t table = le_octets(c->octets_.get(), largeur);
+        if (table > limite) return rendre();
+        if (table > prevu) {
+            if (!c->decodeur_) break;
+            prevu = table;
+            continue;
+        }
+        c->avancer(table);
+        if (c->decodes_ < table) break;  // the data ends inside its table
+        utile = table;
+        for (std::uint64_t i = 0; i + largeur <= table; i += largeur)
+            utile = std::max(utile, le_octets(c->octets_.get() + i, largeur));
+        if (utile > limite) return rendre();
+        if (utile > prevu) {
+            if (!c->decodeur_) break;
+            prevu = utile;
+            continue;
+        }
+        // A guess far too large is cut down where the buffer lies, else decoded again.
+        if (prevu - utile > MARGE_BLOC && c->decodeur_) {
+            char* avant = c->octets_.get();
+            void* p = std::realloc(avant, static_cast<std::size_t>(utile + MARGE_BLOC));
+            if (p != avant) {
+                if (p) {
+                    (void)c->octets_.release();
+                    c->octets_.reset(static_cast<char*>(p));
+                }
+                prevu = utile;
+                continue;
+            }
+            c->capacite_ = static_cast<std::size_t>(utile + MARGE_BLOC);
+        }
+        plus_grande_taille = std::max(plus_grande_taille, utile);
+        break;
+    }
+    if (c->decodes_ == 0) throw Erreur("cluster zstd vide ou illisible");
+    c->utile_ = utile;
+    c->prets_.store(c->decodes_, std::memory_order_release);
+    if (!c->decodeur_ || c->decodes_ >= c->utile_) c->liberer_decodeur();
+    return c;
+}
+
+std::string_view ClusterPartiel::jusqua(std::uint64_t n) {
+    const std::size_t prets = prets_.load(std::memory_order_acquire);
+    if (n <= prets) return {octets_.get(), prets};
+    std::lock_guard garde(verrou_);
+    if (decodes_ < n) {
+        if (echec_) throw *echec_;
+        if (decodeur_) {
+            try {
+                avancer(std::min(n, utile_));
+            } catch (const Erreur& e) {
+                echec_ = e;
+                liberer_decodeur();
+                throw;
+            }
+            prets_.store(decodes_, std::memory_order_release);
+            if (!decodeur_ || decodes_ >= utile_) liberer_decodeur();
+        }
+    }
+    return {octets_.get(), decodes_};
 }
 
 struct DecodeurProgressif::Etat {

@@ -3,10 +3,15 @@
 // over concatenated frames. Both stop at `limite` output bytes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "moteur/commun/erreur.h"
 #include "moteur/zim/zim.h"
 
 namespace tarvik::zim::detail {
@@ -41,6 +46,50 @@ public:
 
 private:
     std::unique_ptr<Etat> etat_;
+};
+
+// A Zstandard cluster kept in the cache and decoded from its start only as
+// far as its readers have asked, block by block, into one buffer sized from
+// its offset table: the buffer never moves, so a reader keeps its view of
+// what is decoded while another decodes further. A frame's checksum is
+// checked as soon as its last block is decoded.
+class ClusterPartiel {
+public:
+    // Reads the offset table, taking `donnees` (the stored data). Nothing,
+    // and `donnees` left, when the table names an offset past `limite` or
+    // the buffer would pass `budget` (or a frame declares more than
+    // `limite`): such a cluster is decoded whole. Failure: as decompresser_zstd.
+    static std::shared_ptr<ClusterPartiel> ouvrir(std::string& donnees, std::uint64_t limite, std::uint64_t budget,
+                                                  unsigned largeur);
+    ClusterPartiel(const ClusterPartiel&) = delete;
+    ClusterPartiel& operator=(const ClusterPartiel&) = delete;
+    ~ClusterPartiel();
+
+    // The bytes decoded, at least the first `n` when the cluster holds
+    // them (fewer when it ends before). Any thread; a decoding failure is
+    // thrown again to every later reader that needs more.
+    std::string_view jusqua(std::uint64_t n);
+    // The buffer's size: what the cache counts.
+    std::uint64_t octets() const { return capacite_; }
+
+    struct Decodeur;
+
+private:
+    ClusterPartiel();
+    // Room for `capacite` bytes, decoding started again from the first byte.
+    void commencer(std::uint64_t capacite);
+    void avancer(std::uint64_t n);
+    void liberer_decodeur();
+
+    std::mutex verrou_;
+    std::atomic<std::size_t> prets_{0};  // decoded bytes, published for readers
+    std::unique_ptr<char, OctetsCluster::Liberer> octets_;
+    std::size_t capacite_ = 0;
+    std::uint64_t utile_ = 0;     // the largest offset of the table: no reader needs more
+    std::size_t decodes_ = 0;     // under verrou_
+    std::string donnees_;         // compressed, until decoding ends
+    std::unique_ptr<Decodeur> decodeur_;
+    std::optional<Erreur> echec_;
 };
 
 }  // namespace tarvik::zim::detail

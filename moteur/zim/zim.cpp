@@ -1,5 +1,6 @@
 // ZIM reading: little-endian header and lists read with pread, entries read
-// in growing pieces, clusters decompressed whole into a small shared cache.
+// in growing pieces, clusters kept in a small shared cache (Zstandard ones
+// decoded only as far as the blobs read from them so far).
 #include "moteur/zim/zim.h"
 
 #include <fcntl.h>
@@ -225,10 +226,17 @@ std::uint32_t ListeTitres::positions() const {
 }
 
 struct ArchiveZim::Cache {
+    // A cluster decoded whole, or a Zstandard one decoded as far as asked.
+    struct Donnees {
+        std::shared_ptr<const OctetsCluster> entier;
+        std::shared_ptr<detail::ClusterPartiel> partiel;
+        unsigned largeur = 4;
+
+        std::uint64_t octets() const { return partiel ? partiel->octets() : entier->vue().size(); }
+    };
     struct Entree {
         std::uint32_t numero;
-        std::shared_ptr<const OctetsCluster> donnees;
-        unsigned largeur;
+        Donnees donnees;
     };
     std::mutex verrou;
     std::vector<Entree> entrees;  // most recently used first
@@ -236,15 +244,15 @@ struct ArchiveZim::Cache {
 
     // Puts `donnees` first, dropping the least recently used past 8 clusters
     // or the byte budget; a cluster over the budget alone is not kept.
-    void garder(std::uint32_t numero, std::shared_ptr<const OctetsCluster> donnees, unsigned largeur) {
-        const std::uint64_t taille = donnees->vue().size();
+    void garder(std::uint32_t numero, Donnees donnees) {
+        const std::uint64_t taille = donnees.octets();
         // Another thread may have put it there meanwhile.
         retirer([&](const Entree& e) { return e.numero == numero; });
         if (taille > BUDGET_CACHE_CLUSTERS) return;
-        entrees.insert(entrees.begin(), Entree{numero, std::move(donnees), largeur});
+        entrees.insert(entrees.begin(), Entree{numero, std::move(donnees)});
         octets += taille;
         while (entrees.size() > CACHE_MAX || octets > BUDGET_CACHE_CLUSTERS) {
-            octets -= entrees.back().donnees->vue().size();
+            octets -= entrees.back().donnees.octets();
             entrees.pop_back();
         }
     }
@@ -256,7 +264,7 @@ struct ArchiveZim::Cache {
                 ++it;
                 continue;
             }
-            octets -= it->donnees->vue().size();
+            octets -= it->donnees.octets();
             it = entrees.erase(it);
         }
     }
@@ -497,8 +505,7 @@ auto dans_le_cluster(std::uint32_t cluster, unsigned compression, Etape etape) {
 }
 
 // Decompresses into at most `limite` bytes ("cluster {} trop grand une fois décompressé" past it).
-ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite) {
-    const ClusterStocke s = lire_stocke(archive, cluster);
+ClusterZim decompresser_stocke(std::uint32_t cluster, const ClusterStocke& s, std::uint64_t limite) {
     ClusterZim c;
     c.largeur = s.largeur;
     if (s.compression <= 1) {
@@ -510,6 +517,10 @@ ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t c
                                                                         : detail::decompresser_zstd(s.donnees, limite));
     });
     return c;
+}
+
+ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite) {
+    return decompresser_stocke(cluster, lire_stocke(archive, cluster), limite);
 }
 
 }  // namespace
@@ -602,37 +613,79 @@ std::uint64_t octets_cache_zim(const ArchiveZim& archive) {
 namespace {
 
 // A blob through the cache, refused past `max_octets` (naming `nom`), its
-// cluster decoded into at most `limite_cluster` bytes.
+// cluster decoded into at most `limite_cluster` bytes. A Zstandard cluster
+// is decoded only as far as the blobs read from it so far.
 std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
                             std::uint64_t max_octets, std::uint64_t limite_cluster, std::string_view nom) {
+    using Donnees = ArchiveZim::Cache::Donnees;
     ArchiveZim::Cache& cache = AccesCache::de(archive);
-    const auto couper = [&](const std::shared_ptr<const OctetsCluster>& donnees, unsigned largeur) {
-        const std::string_view vue = extraire_blob(donnees->vue(), largeur, blob);
+    const auto couper = [&](const Donnees& d) {
+        const unsigned w = d.largeur;
+        std::string_view donnees;
+        if (d.entier) {
+            donnees = d.entier->vue();
+        } else {
+            // The table is decoded: it tells how far this blob ends.
+            donnees = d.partiel->jusqua(0);
+            std::uint64_t fin = 0;
+            if (donnees.size() >= w) {
+                const std::uint64_t premier = le(donnees.data(), w);
+                const std::uint64_t n = premier < w ? 0 : premier / w - 1;
+                if (blob < n && (std::uint64_t{blob} + 2) * w <= donnees.size())
+                    fin = le(donnees.data() + (std::size_t{blob} + 1) * w, w);
+            }
+            try {
+                donnees = dans_le_cluster(cluster, 5, [&] { return d.partiel->jusqua(fin); });
+            } catch (const Erreur&) {
+                // Decoding failed further in: the cluster is not kept.
+                std::lock_guard verrou(cache.verrou);
+                cache.retirer([&](const auto& e) { return e.donnees.partiel == d.partiel; });
+                throw;
+            }
+        }
+        const std::string_view vue = extraire_blob(donnees, w, blob);
         verifier_taille_blob(vue.size(), max_octets, nom);
         return std::string(vue);
     };
     {
-        std::shared_ptr<const OctetsCluster> donnees;
-        unsigned largeur = 4;
+        Donnees trouvees;
         {
             std::lock_guard verrou(cache.verrou);
             auto& v = cache.entrees;
             const auto it = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e.numero == cluster; });
             if (it != v.end()) {
                 std::rotate(v.begin(), it, it + 1);
-                donnees = v.front().donnees;
-                largeur = v.front().largeur;
+                trouvees = v.front().donnees;
             }
         }
-        if (donnees) return couper(donnees, largeur);
+        if (trouvees.entier || trouvees.partiel) return couper(trouvees);
     }
-    const ClusterZim c = decompresser_cluster_borne(archive, cluster, limite_cluster);
+    ClusterStocke s = lire_stocke(archive, cluster);
+    if (s.compression == 5 && s.donnees.size() >= 4) {
+        Donnees d;
+        d.largeur = s.largeur;
+        d.partiel = dans_le_cluster(cluster, s.compression, [&] {
+            return detail::ClusterPartiel::ouvrir(s.donnees, limite_cluster, BUDGET_CACHE_CLUSTERS, s.largeur);
+        });
+        if (d.partiel) {
+            {
+                std::lock_guard verrou(cache.verrou);
+                cache.garder(cluster, d);
+            }
+            return couper(d);
+        }
+        // Too large to be decoded as it is read: whole, as any other.
+    }
+    const ClusterZim c = decompresser_stocke(cluster, s, limite_cluster);
     if (c.compresse()) {
+        Donnees d;
+        d.entier = c.donnees;
+        d.largeur = c.largeur;
         {
             std::lock_guard verrou(cache.verrou);
-            cache.garder(cluster, c.donnees, c.largeur);
+            cache.garder(cluster, d);
         }
-        return couper(c.donnees, c.largeur);
+        return couper(d);
     }
     const auto [debut, fin] = plage_directe(archive, c, cluster, blob);
     if (fin - debut > TAILLE_MAX_CLUSTER) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");

@@ -165,7 +165,9 @@ EntreeZim lire_entree_zim(const ArchiveZim& archive, std::uint32_t index);
 // The first entry of the redirect chain from `entree` that is not a redirect.
 EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& entree);
 
-// An owned copy of a blob, through the cluster cache. A blob longer than
+// An owned copy of a blob, through the cluster cache, where a Zstandard
+// cluster is decoded only as far as the blobs read from it so far (a fault
+// further in fails the reads that reach it). A blob longer than
 // `max_octets` is refused ("contenu de {} octets, plus que {}") before it is
 // copied or, in an uncompressed cluster, read.
 std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,

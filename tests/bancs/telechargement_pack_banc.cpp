@@ -1,9 +1,17 @@
 // Downloading and installing a signed pack of four 256 MiB files (one of
 // them also offered as a Zstandard copy) from nginx on the loopback, beside
-// what a user would do by hand with the same files in the same run: curl
-// fetching them one after the other, then sha256sum of each. The files lie
-// in TARVIK_BANC_TELECHARGEMENT when set, else under the temporary folder,
-// and are removed at the end. Run it under flock /tmp/tarvik-ports.lock.
+// what a user would do by hand with the same files in the same run, doing
+// the same work: four curl at once, the first file fetched as its Zstandard
+// copy and expanded by zstd -d as it arrives, each file then checked by
+// sha256sum in its own job. The
+// files lie in TARVIK_BANC_TELECHARGEMENT when set, else under the
+// temporary folder, and are removed at the end. Run it under
+// flock /tmp/tarvik-ports.lock.
+//
+// Closing note, 2026-12-28, bancs preset, shared 15-core machine (load
+// 12-15), taskset -c 6-9, two runs: telecharger_pack 2.14-2.45 s, the
+// by-hand side 2.23-2.46 s (ratio 0.87-1.10); with its four sums one after
+// the other once all was fetched, the by-hand side took 5.4 s.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -126,30 +134,35 @@ void BM_telecharger_pack(benchmark::State& etat) {
 }
 BENCHMARK(BM_telecharger_pack)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
-void BM_curl_sha256sum(benchmark::State& etat) {
+void BM_curl_zstd_sha256sum(benchmark::State& etat) {
     Banc& b = banc();
     if (!b.pret) {
         etat.SkipWithError("pack not made");
         return;
     }
     const fs::path copies = b.racine / "curl";
-    std::string curl = "curl -sf", sommes = "sha256sum";
+    // One background job a file, fetching then summing it; each job's
+    // status waited for in turn (the script in double quotes for sh, its
+    // variables kept for bash).
+    std::string jobs, attentes = "true";
     for (int i = 0; i < nombre_fichiers; ++i) {
-        const std::string copie = (copies / ("f" + std::to_string(i))).string();
-        curl += " -o '" + copie + "' '" + b.nginx->adresse() + "/banc/" + chemin_en_url(nom_fichier(i)) + "'";
-        sommes += " '" + copie + "'";
+        const std::string copie = "'" + (copies / ("f" + std::to_string(i))).string() + "'";
+        const std::string url = "'" + b.nginx->adresse() + "/banc/" + chemin_en_url(nom_fichier(i)) + (i == 0 ? ".zst'" : "'");
+        const std::string recu = i == 0 ? "curl -sf " + url + " | zstd -d -q -o " + copie : "curl -sf -o " + copie + " " + url;
+        jobs += "{ " + recu + " && sha256sum " + copie + " > /dev/null; } & p" + std::to_string(i) + "=\\$!; ";
+        attentes += " && wait \\$p" + std::to_string(i);
     }
-    const std::string commande = curl + " && " + sommes + " > /dev/null";
+    const std::string commande = "bash -c \"set -o pipefail; " + jobs + attentes + "\"";
     for (auto _ : etat) {
         etat.PauseTiming();
         fs::remove_all(b.racine);
         fs::create_directories(copies);
         executer("sync");
         etat.ResumeTiming();
-        if (!executer(commande)) etat.SkipWithError("curl or sha256sum failed");
+        if (!executer(commande)) etat.SkipWithError("curl, zstd or sha256sum failed");
     }
     etat.SetBytesProcessed(static_cast<std::int64_t>(etat.iterations() * taille_fichier * nombre_fichiers));
 }
-BENCHMARK(BM_curl_sha256sum)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_curl_zstd_sha256sum)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -22,11 +22,25 @@
 //                 libzim with ZIM_CLUSTERCACHE=8: 0.73 ms (ratio about 1.0).
 //                 libzim also stops decoding at the blob it reads.
 //   trente_mille  tarvik 1.68-1.79 ms, libzim 1.95-2.30 ms: ratio 0.78-0.86.
+//
+// Closing note, 2026-12-28, same machine (load 12-15), taskset -c 6-9, two
+// runs, both readers keeping 8 clusters (ZIM_CLUSTERCACHE=8 for libzim),
+// a cached Zstandard cluster decoded block by block only as far as the
+// blobs read from it (92 % of our time was libzstd decoding whole clusters):
+//   doc_python    p50 tarvik 0.41-0.42 ms, libzim 0.66-0.68 ms: ratio 0.62;
+//                 p95 1.13-1.19 ms and 1.99-2.12 ms (0.57).
+//                 Before the change, same run: p50 1.08-1.26 ms and
+//                 0.92-1.05 ms (ratio 1.17-1.20), though 0.77 by the mean.
+//                 libzim at its own 16 clusters: p50 0.17 ms (most reads
+//                 hit its cache), tarvik 0.39 ms.
+//   trente_mille  p50 tarvik 1.02-1.09 ms, libzim 2.22-2.28 ms: ratio 0.46-0.48.
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
 #include <zim/item.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -42,6 +56,12 @@ namespace tz = tarvik::zim;
 
 constexpr int LECTURES = 5000;
 constexpr unsigned GRAINE = 62;
+
+// Both readers keep 8 decompressed clusters, so that they do the same work:
+// libzim 8 keeps 16 unless ZIM_CLUSTERCACHE, read at each opening, says
+// otherwise (it has no setter). Set for the whole program, so the search
+// benchmarks beside these compare at the same cache too.
+[[maybe_unused]] const bool cache_libzim = (::setenv("ZIM_CLUSTERCACHE", "8", 0), true);
 
 fs::path archive(const std::string& nom) {
     const char* dossier = std::getenv("TARVIK_ZIM_BANC");
@@ -62,6 +82,29 @@ bool presente(benchmark::State& state, const fs::path& chemin) {
     return false;
 }
 
+// Times one read into `durees`, in microseconds.
+class Chrono {
+public:
+    explicit Chrono(std::vector<double>& durees) : durees_(durees), debut_(std::chrono::steady_clock::now()) {}
+    ~Chrono() {
+        durees_.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - debut_).count());
+    }
+
+private:
+    std::vector<double>& durees_;
+    std::chrono::steady_clock::time_point debut_;
+};
+
+void compter(benchmark::State& state, std::size_t octets, std::vector<double>& durees) {
+    const auto n = static_cast<double>(durees.size());
+    state.counters["octets_par_lecture"] = static_cast<double>(octets) / n;
+    state.counters["lecture_ms"] = benchmark::Counter(static_cast<double>(state.iterations() * LECTURES),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    std::sort(durees.begin(), durees.end());
+    state.counters["p50_us"] = durees[durees.size() / 2];
+    state.counters["p95_us"] = durees[static_cast<std::size_t>(0.95 * (n - 1))];
+}
+
 void Ouverture_tarvik(benchmark::State& state, const std::string& nom) {
     const fs::path chemin = archive(nom);
     if (!presente(state, chemin)) return;
@@ -78,32 +121,32 @@ void Lectures_tarvik(benchmark::State& state, const std::string& nom) {
     const fs::path chemin = archive(nom);
     if (!presente(state, chemin)) return;
     std::size_t octets = 0;
+    std::vector<double> durees;
     for (auto _ : state) {
         const tz::ArchiveZim a = tz::ouvrir_zim(chemin);
         for (const std::uint32_t p : positions(a.liste_titres().positions())) {
+            const Chrono c(durees);
             const tz::EntreeZim e = tz::suivre_redirections_zim(a, tz::lire_entree_zim(a, tz::entree_par_titre(a, p)));
             octets += tz::contenu_entree_zim(a, e).size();
         }
     }
-    state.counters["octets_par_lecture"] = static_cast<double>(octets) / static_cast<double>(state.iterations() * LECTURES);
-    state.counters["lecture_ms"] = benchmark::Counter(static_cast<double>(state.iterations() * LECTURES),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    compter(state, octets, durees);
 }
 
 void Lectures_libzim(benchmark::State& state, const std::string& nom) {
     const fs::path chemin = archive(nom);
     if (!presente(state, chemin)) return;
     std::size_t octets = 0;
+    std::vector<double> durees;
     for (auto _ : state) {
         const ::zim::Archive a(chemin.string());
         for (const std::uint32_t p : positions(a.getArticleCount())) {
+            const Chrono c(durees);
             const ::zim::Item item = a.getEntryByTitle(p).getItem(true);
             octets += item.getData().size();
         }
     }
-    state.counters["octets_par_lecture"] = static_cast<double>(octets) / static_cast<double>(state.iterations() * LECTURES);
-    state.counters["lecture_ms"] = benchmark::Counter(static_cast<double>(state.iterations() * LECTURES),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    compter(state, octets, durees);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Fuzz target of the ZIM reader: any bytes as an archive file. Opening, then
 // entries, redirects, metadata, the title listing and a few blobs (whole
-// clusters and partial reads, which must agree), must
+// clusters, cached reads and partial reads, which must agree), must
 // either succeed or throw an Erreur: no crash, no read outside a buffer, no
 // unbounded allocation.
 #include <sys/mman.h>
@@ -48,8 +48,14 @@ void parcourir(const ArchiveZim& a) {
     for (std::uint32_t c = 0; c < std::min(a.entete().nombre_clusters, BLOBS_MAX); ++c) {
         essayer([&] {
             const ClusterZim cluster = lire_cluster_zim(a, c).first;
-            if (cluster.compresse()) extraire_blob(cluster.donnees->vue(), cluster.largeur, 0);
-            else plage_blob_direct(a, c, 0);
+            if (!cluster.compresse()) {
+                plage_blob_direct(a, c, 0);
+                return;
+            }
+            // A blob read through the cache, decoded only as far as it
+            // ends, is the blob of the whole cluster.
+            const std::string_view entier = extraire_blob(cluster.donnees->vue(), cluster.largeur, 0);
+            if (lire_blob_zim(a, c, 0) != entier) __builtin_trap();
         });
         essayer([&] { lire_blob_zim(a, c, 1); });
         // The partial read gives what the whole cluster gives.

@@ -495,7 +495,9 @@ TEST_F(Zim, LesBlobsLusEnPartieSontCeuxDuClusterEntier) {
 TEST(ZimBlobs, LaDecompressionSArreteALaFinDuBlobDemande) {
     // A small first blob, then 400 KB that compress badly, the stream cut
     // short (the checksum position, where the cluster ends, moved back):
-    // the first blob reads without decoding as far.
+    // the first blob reads without decoding as far. Through the cache too
+    // for Zstandard, where a read that needs the missing end fails, and
+    // the cluster is not kept: the next read decodes it again.
     std::string bruit;
     for (std::uint32_t x = 1; bruit.size() < 400000; x = x * 1103515245u + 12345u)
         bruit += static_cast<char>('a' + (x >> 16) % 26);
@@ -508,10 +510,113 @@ TEST(ZimBlobs, LaDecompressionSArreteALaFinDuBlobDemande) {
         for (int i = 0; i < 8; ++i) octets[72 + i] = static_cast<char>((somme >> (8 * i)) & 0xFF);
         test::DossierTemporaire d;
         const ArchiveZim a = ouvrir_zim(d.ecrire("abime.zim", octets));
-        EXPECT_THROW(lire_blob_zim(a, 0, 0), Erreur);
+        if (compression == test::CompressionZim::zstd) {
+            EXPECT_EQ(lire_blob_zim(a, 0, 0), "<p>premier</p>");
+            EXPECT_EQ(message([&] { lire_blob_zim(a, 0, 1); }), "cluster 0: décompression zstd : données tronquées");
+            EXPECT_EQ(octets_cache_zim(a), 0u);
+            EXPECT_EQ(lire_blob_zim(a, 0, 0), "<p>premier</p>");
+            EXPECT_GT(octets_cache_zim(a), 0u);
+        } else {
+            EXPECT_THROW(lire_blob_zim(a, 0, 0), Erreur);
+        }
         EXPECT_EQ(lire_blobs_zim(a, 0, {0}), std::vector<std::string>{"<p>premier</p>"});
         EXPECT_THROW(lire_blobs_zim(a, 0, {0, 1}), Erreur);
     }
+}
+
+// A cluster body as a writer makes it: the offset table, then the blobs.
+std::string corps_cluster(const std::vector<std::string>& blobs) {
+    std::string corps;
+    const auto le32 = [&](std::uint64_t v) {
+        for (int i = 0; i < 4; ++i) corps.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    std::uint64_t decalage = 4 * (blobs.size() + 1);
+    for (const auto& b : blobs) {
+        le32(decalage);
+        decalage += b.size();
+    }
+    le32(decalage);
+    for (const auto& b : blobs) corps += b;
+    return corps;
+}
+
+// Compressed as libzim's writer streams it: without a declared size.
+std::string zstd_sans_taille(const std::string& octets) {
+    test::DossierTemporaire d;
+    const fs::path source = d.ecrire("corps", octets);
+    return test::lancer("cat " + test::guillemets(source.string()) + " | zstd -q -c").texte;
+}
+
+TEST(ZimDecompression, UnClusterGardeSeDecodeAuFurEtAMesureDesLectures) {
+    std::string bruit;
+    for (std::uint32_t x = 7; bruit.size() < 1200000; x = x * 1103515245u + 12345u)
+        bruit += static_cast<char>('a' + (x >> 16) % 26);
+    // 40 blobs of 30 KB that compress badly (the guess from the stored size
+    // is cut down), and the same number of repeated text, which compresses
+    // a hundredfold (the guess is short: decoding starts again at its size).
+    for (const bool repete : {false, true}) {
+        SCOPED_TRACE(repete);
+        std::vector<std::string> blobs;
+        for (int i = 0; i < 40; ++i) {
+            std::string b = "<p>blob " + std::to_string(i) + "</p>";
+            while (b.size() < 30000) b += repete ? std::string("une phrase qui revient ") : bruit.substr(b.size() + 30000u * i, 977);
+            blobs.push_back(b.substr(0, 30000));
+        }
+        const std::string corps = corps_cluster(blobs);
+        const std::string stocke = zstd_sans_taille(corps);
+        std::string donnees = stocke;
+        const auto c = detail::ClusterPartiel::ouvrir(donnees, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+        ASSERT_TRUE(c);
+        EXPECT_TRUE(donnees.empty());  // taken
+        EXPECT_GE(c->octets(), corps.size());
+        EXPECT_LE(c->octets(), corps.size() + (256u << 10));
+        // The table and little more: the first blocks only.
+        const std::string_view debut = c->jusqua(0);
+        EXPECT_GE(debut.size(), 4u * 41);
+        EXPECT_LT(debut.size(), corps.size() / 4);
+        EXPECT_EQ(debut, std::string_view(corps).substr(0, debut.size()));
+        const std::size_t fin_blob_3 = 4 * 41 + 4 * 30000;
+        const std::string_view trois = c->jusqua(fin_blob_3);
+        EXPECT_GE(trois.size(), fin_blob_3);
+        EXPECT_LT(trois.size(), corps.size() / 2);
+        EXPECT_EQ(c->jusqua(1u << 30), corps);
+        // Eight threads at once on a cluster not yet decoded, each asking
+        // the blobs in another order: every byte as the whole cluster has it.
+        std::string copie = stocke;
+        const auto partage = detail::ClusterPartiel::ouvrir(copie, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+        std::vector<std::thread> fils;
+        std::vector<int> fautes(8);
+        for (int f = 0; f < 8; ++f)
+            fils.emplace_back([&, f] {
+                for (int k = 0; k < 40; ++k) {
+                    const int i = (f % 2 ? 39 - k : k * 7 + f) % 40;
+                    if (extraire_blob(partage->jusqua(4 * 41 + 30000u * (i + 1)), 4, i) != blobs[i]) ++fautes[f];
+                }
+            });
+        for (auto& f : fils) f.join();
+        EXPECT_EQ(fautes, std::vector<int>(8, 0));
+    }
+}
+
+TEST(ZimDecompression, UnClusterTropGrandPourSonTampon) {
+    // A table naming an offset past the limit, or a buffer past the budget:
+    // not kept partly decoded, the stored data left for a whole decoding.
+    std::string corps = corps_cluster({"<p>un</p>", "<p>deux</p>"});
+    const std::string stocke = zstd_sans_taille(corps);
+    std::string donnees = stocke;
+    EXPECT_FALSE(detail::ClusterPartiel::ouvrir(donnees, 16, BUDGET_CACHE_CLUSTERS, 4));
+    EXPECT_EQ(donnees, stocke);
+    EXPECT_FALSE(detail::ClusterPartiel::ouvrir(donnees, TAILLE_MAX_CLUSTER, 1024, 4));
+    EXPECT_EQ(donnees, stocke);
+    // Its offset table announcing more than the data holds: what there is, no more.
+    corps[8] = '\x7F';
+    std::string menteur = zstd_sans_taille(corps);
+    const auto c = detail::ClusterPartiel::ouvrir(menteur, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->jusqua(0x7F000), corps);
+    EXPECT_EQ(message([&] { extraire_blob(c->jusqua(0x7F000), 4, 1); }), "blob 1 hors du cluster");
+    EXPECT_EQ(message([&] { std::string vide = zstd_sans_taille(""); detail::ClusterPartiel::ouvrir(vide, 1 << 20, 1 << 20, 4); }),
+              "cluster zstd vide ou illisible");
 }
 
 TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
