@@ -238,9 +238,9 @@ test("archives a household already holds: where they are read from, the path to 
   await titre().filter({ hasText: "Encyclopédie" }).waitFor();
   const carte = page.locator("[data-dossier-archives]");
   await carte.getByText("Tarvik lit les archives .zim du dossier wikipedia/ de son dossier de données.", { exact: false }).waitFor();
-  const champ = carte.getByLabel("Dossier des archives");
-  await page.waitForFunction((c) => document.querySelector("[data-dossier-archives] input")?.value === c, dossierArchives);
-  assert.equal(await champ.getAttribute("readonly"), "");
+  // Shown whole, however long, and copied whole.
+  await carte.locator("code[data-chemin]").filter({ hasText: dossierArchives }).waitFor();
+  assert.equal(await carte.locator("code[data-chemin]").textContent(), dossierArchives);
   await carte.getByRole("button", { name: "Copier le chemin" }).click();
   await carte.getByRole("status").getByText("Chemin copié.").waitFor();
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), dossierArchives);
@@ -259,8 +259,9 @@ test("archives a household already holds: where they are read from, the path to 
   await aller("mises_a_jour");
   await page.getByLabel("Dossier à examiner").fill(cle);
   await page.getByRole("button", { name: "Chercher les paquets" }).click();
-  await page.getByText(`des archives .zim (wikipedia_fr_medecine.zim) : ce ne sont pas des paquets. Copiez-les dans le dossier wikipedia/ du dossier de données (${dossierArchives})`, { exact: false }).waitFor();
+  await page.locator("[data-archives-zim]").getByText(`des archives .zim (wikipedia_fr_medecine.zim) : ce ne sont pas des paquets. Copiez-les dans le dossier wikipedia/ du dossier de données (${dossierArchives})`, { exact: false }).waitFor();
   assert.equal(await page.locator("[data-aucun-paquet]").count(), 0);
+  assert.equal(await page.getByRole("alert").count(), 0, "an answer, not a failure");
   await capture("mises-a-jour-cle-zim");
 });
 
