@@ -214,7 +214,7 @@ test("the library before any library pack says what to install and leads to the 
   await aller("bibliotheque");
   await titre().filter({ hasText: "Bibliothèque" }).waitFor();
   const vide = page.locator("[data-sans-bibliotheque]");
-  await vide.getByText("La bibliothèque de référence vient avec le pack de base de votre territoire : installez-le depuis la page Packs pour y chercher.").waitFor();
+  await vide.getByText("La bibliothèque n'est pas installée : elle vient avec le pack de base de votre territoire, à installer depuis la page Packs.").waitFor();
   await page.locator("[data-source], section[aria-labelledby='bibliotheque-sources'] .vide").first().waitFor();
   assert.equal(await page.getByRole("alert").count(), 0, "no red alert for the missing register");
   const texte = await page.locator("main").textContent();
