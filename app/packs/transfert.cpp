@@ -116,8 +116,8 @@ void retirer(const fs::path& chemin) {
 enum class Arret { aucun, annule, trop, plage, statut, fichier };
 
 // A failure of the server or of the way to it (no answer, a dropped
-// connection, an error status, a body cut short), as opposed to one of the
-// storage or of the file's content.
+// connection, an error status), as opposed to one of the storage or of the
+// file's content.
 struct EchecServeur : Erreur {
     EchecServeur(std::string texte, long statut_http = 0) : Erreur(std::move(texte)), statut(statut_http) {}
     long statut;  // the answer's error status; 0: no answer

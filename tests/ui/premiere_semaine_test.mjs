@@ -333,13 +333,16 @@ import functools, http.server, sys, time
 class Lent(http.server.SimpleHTTPRequestHandler):
     def copyfile(self, source, sortie):
         lent = "/donnees/" in self.path
-        while True:
-            bloc = source.read(32768)
-            if not bloc:
-                break
-            sortie.write(bloc)
-            if lent:
-                time.sleep(0.08)
+        try:
+            while True:
+                bloc = source.read(32768)
+                if not bloc:
+                    break
+                sortie.write(bloc)
+                if lent:
+                    time.sleep(0.08)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the rate measurement reads a few seconds, then hangs up
     def log_message(self, *a):
         pass
 serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Lent, directory=sys.argv[1]))
