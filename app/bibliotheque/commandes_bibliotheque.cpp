@@ -87,7 +87,11 @@ void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
 
     registre.enregistrer("sources", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto chemins = c.etat<Chemins>("chemins");
-        auto sources = bibliotheque::lire_registre_sources(chemins->registre_sources());
+        // Before any library pack there is no register: no source yet, not a failure.
+        std::vector<bibliotheque::Source> sources;
+        std::error_code ec;
+        if (fs::exists(chemins->registre_sources(), ec) || ec)
+            sources = bibliotheque::lire_registre_sources(chemins->registre_sources());
         const auto personnelles = bibliotheque::documents_personnels(chemins->donnees);
         sources.insert(sources.end(), personnelles.begin(), personnelles.end());
         auto liste = nlohmann::ordered_json::array();

@@ -16,11 +16,15 @@ void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre) {
         const auto dossier = c.arguments.optionnel<std::string>("dossier");
         const auto chemins = c.etat<Chemins>("chemins");
         const auto volumes = c.etat<VolumesMontes>("volumes")->volumes();
+        const RacinesPaquet racines{chemins->racine, chemins->donnees};
+        const auto choisi = dossier ? std::optional<fs::path>(*dossier) : std::nullopt;
         nlohmann::ordered_json liste = nlohmann::ordered_json::array();
-        for (const auto& p : rechercher_paquets({chemins->racine, chemins->donnees},
-                                                dossier ? std::optional<fs::path>(*dossier) : std::nullopt, volumes,
-                                                editeurs_de_confiance()))
+        for (const auto& p : rechercher_paquets(racines, choisi, volumes, editeurs_de_confiance()))
             liste.push_back(paquet_examine_en_json(p));
+        // A stick of encyclopaedia archives is not "nothing found": they go elsewhere.
+        if (liste.empty())
+            if (const auto archives = rechercher_archives_zim(racines, choisi, volumes); !archives.empty())
+                throw archives_zim_sans_paquet(archives, chemins->wikipedia());
         return liste;
     });
 
@@ -39,7 +43,9 @@ void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre) {
     });
 
     registre.enregistrer("inventaire", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
-        return inventaire(*c.etat<Chemins>("chemins"), TARVIK_VERSION);
+        auto reponse = inventaire(*c.etat<Chemins>("chemins"), TARVIK_VERSION);
+        reponse["editeurs"] = noms_editeurs_de_confiance();
+        return reponse;
     });
 }
 

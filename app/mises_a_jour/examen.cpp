@@ -66,8 +66,12 @@ PaquetExamine lire_manifeste_paquet(const RacinesPaquet& racines, const fs::path
         p.signature = p.signataire ? EtatSignature::valide : EtatSignature::absente;
     } catch (const Erreur&) {
         p.signature = EtatSignature::invalide;
-        probleme("Signature invalide : le paquet a été modifié après sa signature, ou ne vient pas d'un éditeur de "
-                 "confiance.");
+        // With no publisher to check against, an intact package is not "modified".
+        if (editeurs.empty())
+            probleme(sans_editeur_de_confiance().texte(Langue::francais));
+        else
+            probleme("Signature invalide : le paquet a été modifié après sa signature, ou ne vient pas d'un éditeur de "
+                     "confiance.");
     }
     if (p.signature != EtatSignature::invalide && p.manifeste.format != format_paquet)
         probleme("Format de paquet " + std::to_string(p.manifeste.format) +

@@ -490,6 +490,7 @@ Installation installer_paquet(const RacinesPaquet& racines, const fs::path& doss
     // One cut short on a card that was away at start-up is put right first.
     reprendre_sous_verrou(racines.donnees);
     const PaquetExamine examen = examiner_paquet(racines, dossier, editeurs);
+    if (editeurs.empty() && examen.signature == EtatSignature::invalide) throw sans_editeur_de_confiance();
     if (examen.probleme) throw Erreur(*examen.probleme);
     if (examen.signature != EtatSignature::valide)
         throw Erreur("Paquet non signé : rien ne garantit son origine, il est refusé.");

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 
@@ -185,13 +186,34 @@ std::optional<std::array<std::uint8_t, 32>> cle_depuis_hexadecimal(std::string_v
     return cle;
 }
 
+namespace {
+std::atomic<bool> editeurs_oublies{false};
+}  // namespace
+
 const EditeursDeConfiance& editeurs_de_confiance() {
     static const EditeursDeConfiance editeurs = [] {
         EditeursDeConfiance e;
         if (const auto cle = cle_depuis_hexadecimal(TARVIK_CLE_EDITEUR)) e.push_back({"Équipe Tarvik (2026)", *cle});
         return e;
     }();
-    return editeurs;
+    static const EditeursDeConfiance aucun;
+    return editeurs_oublies.load(std::memory_order_acquire) ? aucun : editeurs;
+}
+
+nlohmann::ordered_json noms_editeurs_de_confiance() {
+    nlohmann::ordered_json noms = nlohmann::ordered_json::array();
+    for (const auto& e : editeurs_de_confiance()) noms.push_back(e.nom);
+    return noms;
+}
+
+void oublier_editeurs_de_confiance() { editeurs_oublies.store(true, std::memory_order_release); }
+
+Erreur sans_editeur_de_confiance() {
+    return Erreur("Cette version de Tarvik ne fait confiance à aucun éditeur : elle n'installe aucun paquet ni pack "
+                  "signé. Une version construite avec la clé publique d'un éditeur (option -DTARVIK_CLE_EDITEUR) le "
+                  "peut ; le README dit comment.",
+                  "This build of Tarvik trusts no publisher: it installs no signed package or pack. A build given a "
+                  "publisher's public key (option -DTARVIK_CLE_EDITEUR) does; the README says how.");
 }
 
 std::optional<Octets> lire_signature_paquet(const fs::path& dossier) {
@@ -211,6 +233,7 @@ std::optional<Octets> lire_signature_paquet(const fs::path& dossier) {
 
 std::string verifier_octets_signature(std::span<const std::uint8_t> contenu, std::span<const std::uint8_t> manifeste,
                                       const EditeursDeConfiance& editeurs) {
+    if (editeurs.empty()) throw sans_editeur_de_confiance();
     std::vector<std::uint8_t> signature;
     if (contenu.size() == 64) {
         signature.assign(contenu.begin(), contenu.end());

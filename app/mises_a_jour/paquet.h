@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/commun/erreur.h"
+
 namespace tarvik::app {
 
 namespace fs = std::filesystem;
@@ -59,6 +61,17 @@ using EditeursDeConfiance = std::vector<EditeurDeConfiance>;
 // given to the build (TARVIK_CLE_EDITEUR); none when the build has no key.
 const EditeursDeConfiance& editeurs_de_confiance();
 
+// Their names, for the pages: an empty list says this build trusts no one.
+nlohmann::ordered_json noms_editeurs_de_confiance();
+
+// From now on editeurs_de_confiance() is empty, as in a build given no key:
+// for the tests of that build's pages. It can only take trust away.
+void oublier_editeurs_de_confiance();
+
+// What examining or installing a signed package or pack answers when no
+// publisher is trusted: this build trusts none, and how a build gets one.
+Erreur sans_editeur_de_confiance();
+
 // The 32 bytes written as 64 hexadecimal digits (either case); nothing otherwise.
 std::optional<std::array<std::uint8_t, 32>> cle_depuis_hexadecimal(std::string_view texte);
 
@@ -69,7 +82,8 @@ std::optional<std::vector<std::uint8_t>> lire_signature_paquet(const fs::path& d
 
 // Checks `signature` (a signature file's bytes) as a pure Ed25519 signature
 // of `manifeste`: the name of the first publisher whose key verifies it.
-// Throws Erreur as verifier_signature_paquet does.
+// Throws Erreur as verifier_signature_paquet does, or
+// sans_editeur_de_confiance() when `editeurs` is empty.
 std::string verifier_octets_signature(std::span<const std::uint8_t> signature, std::span<const std::uint8_t> manifeste,
                                       const EditeursDeConfiance& editeurs);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/mises_a_jour/examen.h"
+#include "moteur/commun/erreur.h"
 
 namespace tarvik::app {
 
@@ -27,5 +28,17 @@ std::vector<fs::path> paquets_sous(const fs::path& candidat);
 std::vector<PaquetExamine> rechercher_paquets(const RacinesPaquet& racines, const std::optional<fs::path>& dossier,
                                               const std::vector<fs::path>& volumes,
                                               const EditeursDeConfiance& editeurs);
+
+// The .zim archives at `candidat` or at most two levels below it, walked as
+// paquets_sous walks (package folders not entered), links not followed, sorted.
+std::vector<fs::path> archives_zim_sous(const fs::path& candidat);
+
+// The .zim archives of every candidate rechercher_paquets looks at, in its order.
+std::vector<fs::path> rechercher_archives_zim(const RacinesPaquet& racines, const std::optional<fs::path>& dossier,
+                                              const std::vector<fs::path>& volumes);
+
+// The answer to a search that found no package but `archives`: they are
+// not packages, and are read from `dossier_wikipedia` once copied there.
+Erreur archives_zim_sans_paquet(const std::vector<fs::path>& archives, const fs::path& dossier_wikipedia);
 
 }  // namespace tarvik::app

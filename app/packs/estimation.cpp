@@ -37,6 +37,7 @@ EstimationTelechargement estimer_telechargement_pack(const EtatPacks& etat, std:
                                                      const AgentHttp& agent,
                                                      std::chrono::steady_clock::duration duree_mesure) {
     const Pack& pack = trouver_pack(etat.catalogue.packs, id);
+    if (editeurs_de_confiance().empty()) throw sans_editeur_de_confiance();
     const std::string base = url_serveur_packs(etat.catalogue, adresse_reglages, territoire, pack);
     if (base.empty())
         throw Erreur("Aucun serveur de packs n'est encore en service.", "No pack server is in service yet.");

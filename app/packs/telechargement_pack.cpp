@@ -109,6 +109,9 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
     if (!pack.inclut.empty())
         throw Erreur("« " + pack.nom + " » est une offre groupée : téléchargez un à un les packs qu'elle débloque.");
     if (pack.fonction) throw Erreur("« " + pack.nom + " » n'a rien à télécharger : il débloque une fonction de Tarvik.");
+    const EditeursDeConfiance& editeurs = services.editeurs ? *services.editeurs : editeurs_de_confiance();
+    // Nothing this build could install is fetched.
+    if (editeurs.empty()) throw sans_editeur_de_confiance();
     const std::string base = url_serveur_packs(etat.catalogue, adresse_fournie, territoire, pack);
     if (base.empty())
         throw Erreur("Aucun serveur de packs n'est encore en service. Un pack copié sur carte microSD ou clé USB "
@@ -117,7 +120,6 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
     const TelechargementEnCours un_seul(etat, pack.id);
     etat.arret.store(false, std::memory_order_release);
 
-    const EditeursDeConfiance& editeurs = services.editeurs ? *services.editeurs : editeurs_de_confiance();
     const std::string adresse = adresse_pack(base, pack.id);
     const Chemins stockage = dossier_packs(etat.chemins, pack.gratuit);
     const RacinesPaquet racines{stockage.racine, stockage.donnees};
@@ -176,7 +178,11 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
         [&](const std::string& fichier, std::uint64_t fait, std::uint64_t total) {
             emettre("progression-pack", {{"pack", pack.id}, {"fichier", fichier}, {"fait", fait}, {"total", total}});
         },
-        services.horloge);
+        services.horloge,
+        [&](const std::string& fichier, unsigned essai, unsigned sur, std::chrono::seconds attente) {
+            emettre("reprise-pack", {{"pack", pack.id}, {"fichier", fichier}, {"essai", essai}, {"sur", sur},
+                                     {"dans_secondes", attente.count()}});
+        });
 
     if (services.arreter_serveurs) services.arreter_serveurs();
     const Installation installation = installer_paquet(

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -89,6 +90,7 @@ struct Appel {
     fs::path dossier;
     const HorlogeTelechargement& horloge;
     Avancement& avancement;
+    const RapportReprise& reprise;
     std::atomic<bool> arret{false};  // set by the first failing worker
 
     bool arreter() const { return annuler.load(std::memory_order_acquire) || arret.load(std::memory_order_acquire); }
@@ -112,6 +114,19 @@ void retirer(const fs::path& chemin) {
 }
 
 enum class Arret { aucun, annule, trop, plage, statut, fichier };
+
+// A failure of the server or of the way to it (no answer, a dropped
+// connection, an error status), as opposed to one of the storage or of the
+// file's content.
+struct EchecServeur : Erreur {
+    EchecServeur(std::string texte, long statut_http = 0) : Erreur(std::move(texte)), statut(statut_http) {}
+    long statut;  // the answer's error status; 0: no answer
+};
+
+// The attempts at a file all failed on its server: the download ends.
+struct ServeurPerdu : Erreur {
+    explicit ServeurPerdu(long statut) : Erreur(serveur_packs_perdu(statut)) {}
+};
 
 // One answer being received into the target.
 struct Reception {
@@ -271,7 +286,7 @@ std::optional<std::string> tentative(Appel& appel, const Cible& cible) {
             r.fichier->fermer();
         }
     };
-    if (!code && !appel.arreter()) throw Erreur(texte_cible(cible, "le client HTTP a échoué"));
+    if (!code && !appel.arreter()) throw EchecServeur(texte_cible(cible, "le client HTTP a échoué"));
     if (!code || r.arret == Arret::annule) {
         garder();
         throw Erreur(std::string(message_annulation));
@@ -285,7 +300,7 @@ std::optional<std::string> tentative(Appel& appel, const Cible& cible) {
             retirer(cible.chemin);
             throw Erreur(texte_cible(cible, "réponse partielle d'une autre plage que celle demandée, reprise depuis le début."));
         case Arret::statut:
-            throw Erreur(texte_cible(cible, "statut HTTP " + std::to_string(r.statut)));
+            throw EchecServeur(texte_cible(cible, "statut HTTP " + std::to_string(r.statut)), r.statut);
         case Arret::fichier:
             if (r.fichier) r.fichier->fermer();
             throw *r.echec_fichier;
@@ -301,10 +316,10 @@ std::optional<std::string> tentative(Appel& appel, const Cible& cible) {
         }
         // A body that ended early is judged by its size below; any other
         // failure during the body keeps what came.
-        if (!r.fichier) throw Erreur(texte_cible(cible, description_curl(*code, detail)));
+        if (!r.fichier) throw EchecServeur(texte_cible(cible, description_curl(*code, detail)), statut >= 400 ? statut : 0);
         if (*code != CURLE_PARTIAL_FILE) {
             r.fichier->fermer();
-            throw Erreur(description_curl(*code, detail));
+            throw EchecServeur(texte_cible(cible, description_curl(*code, detail)));
         }
     }
     if (!r.fichier && !r.ouvrir()) {  // an answer without a body
@@ -313,7 +328,7 @@ std::optional<std::string> tentative(Appel& appel, const Cible& cible) {
             retirer(cible.chemin);
             throw Erreur(texte_cible(cible, "réponse partielle d'une autre plage que celle demandée, reprise depuis le début."));
         }
-        throw Erreur(texte_cible(cible, "statut HTTP " + std::to_string(r.statut)));
+        throw EchecServeur(texte_cible(cible, "statut HTTP " + std::to_string(r.statut)), r.statut);
     }
     if (cible.octets >= seuil_synchronisation) r.fichier->synchroniser();
     r.fichier->fermer();
@@ -339,15 +354,29 @@ std::optional<std::string> boucle_transfert(Appel& appel, const Cible& cible) {
     for (unsigned essai = 1;; ) {
         try {
             return tentative(appel, cible);
-        } catch (const Erreur&) {
+        } catch (const Erreur& e) {
             const std::uint64_t apres = taille_ou_zero(cible.chemin);
             const bool croissance = apres > plus_grand;
             plus_grand = std::max(plus_grand, apres);
-            if (appel.arreter() || essai >= tentatives_sans_progres) throw;
+            if (appel.arreter()) throw;
+            if (essai >= tentatives_sans_progres) {
+                // The page gets the sentence; the address and the client's words go to the log.
+                const auto* serveur = dynamic_cast<const EchecServeur*>(&e);
+                if (!serveur) throw;
+                std::cerr << "pack : " << e.what() << " (" << essai << " essais)\n";
+                throw ServeurPerdu(serveur->statut);
+            }
             const auto attente = croissance ? std::chrono::seconds(2) : std::chrono::seconds(std::min(5u * essai, 30u));
+            essai = croissance ? 1 : essai + 1;
+            if (appel.reprise) {
+                try {
+                    appel.reprise(cible.nom, essai, tentatives_sans_progres, attente);
+                } catch (const std::exception&) {
+                    // A report that cannot be sent costs nothing of the download.
+                }
+            }
             if (!attendre_sauf_annulation(attente, appel.annuler, appel.arret, appel.horloge))
                 throw Erreur(std::string(message_annulation));
-            essai = croissance ? 1 : essai + 1;
         }
     }
 }
@@ -385,6 +414,8 @@ std::optional<std::string> telecharger_fichier_pack(Appel& appel, const FichierP
         try {
             (void)boucle_transfert(appel, copie);
             return expanser(appel, copie.chemin, chemin, f, position, zst->octets);
+        } catch (const ServeurPerdu&) {
+            throw;  // the uncompressed file lies on the same server
         } catch (const Erreur&) {
             retirer(avec_suffixe(chemin, ".decomp"));
             if (appel.arreter()) throw;
@@ -401,6 +432,21 @@ std::optional<std::string> telecharger_fichier_pack(Appel& appel, const FichierP
 
 }  // namespace
 
+Erreur serveur_packs_perdu(long statut_http) {
+    const std::string n = std::to_string(tentatives_sans_progres);
+    if (statut_http > 0) {
+        const std::string statut = std::to_string(statut_http);
+        return Erreur("Le serveur de packs répond par une erreur (statut HTTP " + statut +
+                          ") : le téléchargement s'est arrêté après " + n + " essais. Il reprendra là où il s'est arrêté.",
+                      "The pack server answers with an error (HTTP status " + statut + "): the download stopped after " +
+                          n + " attempts. It will resume where it stopped.");
+    }
+    return Erreur("Le serveur de packs ne répond plus : le téléchargement s'est arrêté après " + n +
+                      " essais. Il reprendra là où il s'est arrêté.",
+                  "The pack server no longer answers: the download stopped after " + n +
+                      " attempts. It will resume where it stopped.");
+}
+
 bool attendre_sauf_annulation(std::chrono::steady_clock::duration duree, const std::atomic<bool>& annuler,
                               const std::atomic<bool>& arret, const HorlogeTelechargement& horloge) {
     const Instant echeance = horloge.maintenant() + duree;
@@ -415,7 +461,7 @@ bool attendre_sauf_annulation(std::chrono::steady_clock::duration duree, const s
 EmpreintesConnues traiter_fichiers_pack(const std::atomic<bool>& annuler, const AgentHttp& agent,
                                         std::string_view adresse_pack, const fs::path& dossier,
                                         const Manifeste& manifeste, const IndexZst& index, const RapportPack& rapport,
-                                        const HorlogeTelechargement& horloge) {
+                                        const HorlogeTelechargement& horloge, const RapportReprise& reprise) {
     const auto& fichiers = manifeste.fichiers;
     std::vector<std::uint64_t> fait(fichiers.size()), attendu(fichiers.size());
     std::vector<std::optional<EntreeZst>> copies(fichiers.size());
@@ -442,7 +488,7 @@ EmpreintesConnues traiter_fichiers_pack(const std::atomic<bool>& annuler, const 
     if (avancement.total() != 0) avancement.signaler_pack();
     if (travail.empty()) return {};
 
-    Appel appel{annuler, agent, std::string(adresse_pack), dossier, horloge, avancement};
+    Appel appel{annuler, agent, std::string(adresse_pack), dossier, horloge, avancement, reprise};
     std::mutex verrou;  // the queue, the digests and the first failure
     std::deque<std::size_t> file;
     for (const auto& [reste, position] : travail) file.push_back(position);

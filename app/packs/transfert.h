@@ -18,6 +18,7 @@
 #include "app/mises_a_jour/installation.h"
 #include "app/mises_a_jour/paquet.h"
 #include "app/packs/serveur_packs.h"
+#include "moteur/commun/erreur.h"
 
 namespace tarvik::app {
 
@@ -40,6 +41,14 @@ struct HorlogeTelechargement {
 // about the whole pack; bytes done; bytes expected), download sizes both.
 using RapportPack = std::function<void(const std::string&, std::uint64_t, std::uint64_t)>;
 
+// A file's attempt failed and another follows: (chemin of the file, the
+// number of the next attempt, the attempts allowed, the wait before it).
+using RapportReprise = std::function<void(const std::string&, unsigned, unsigned, std::chrono::seconds)>;
+
+// The sentence a download ends with when its server stopped answering
+// (`statut_http` 0), or kept answering a file with that error status.
+Erreur serveur_packs_perdu(long statut_http = 0);
+
 // Non-final reports are held back to one per this interval.
 inline constexpr std::chrono::milliseconds intervalle_rapports{400};
 // A wait looks at the flags at least this often.
@@ -54,11 +63,13 @@ bool attendre_sauf_annulation(std::chrono::steady_clock::duration duree, const s
 // Brings every file of `manifeste` into `dossier` from `adresse_pack`
 // (whose paths the caller has checked). Answers the SHA-256 of each file
 // hashed whole while written (fetched from its first byte, or expanded);
-// files completed by resuming are not in it. Throws the first failure, or
-// the cancellation sentence once `annuler` is set.
+// files completed by resuming are not in it. Each failed attempt that is
+// followed by another is told to `reprise`. Throws the first failure (a
+// file whose server no longer answers: serveur_packs_perdu()), or the
+// cancellation sentence once `annuler` is set.
 EmpreintesConnues traiter_fichiers_pack(const std::atomic<bool>& annuler, const AgentHttp& agent,
                                         std::string_view adresse_pack, const fs::path& dossier,
                                         const Manifeste& manifeste, const IndexZst& index, const RapportPack& rapport,
-                                        const HorlogeTelechargement& horloge = {});
+                                        const HorlogeTelechargement& horloge = {}, const RapportReprise& reprise = {});
 
 }  // namespace tarvik::app

@@ -277,6 +277,16 @@ std::string programme_llama_server() {
     return "llama-server";
 }
 
+bool llama_server_disponible() {
+    const std::string programme = programme_llama_server();
+    if (programme.empty()) return false;
+    try {
+        return ::access(chemin_du_programme(programme).c_str(), X_OK) == 0;
+    } catch (const Erreur&) {
+        return false;
+    }
+}
+
 std::string texte_statut(int statut) {
     if (WIFEXITED(statut)) return "exit status: " + std::to_string(WEXITSTATUS(statut));
     if (WIFSIGNALED(statut)) return "signal: " + std::to_string(WTERMSIG(statut));

@@ -73,6 +73,10 @@ std::vector<std::string> arguments_llama_server(const fs::path& modele, std::uin
 // PELMUN_LLAMA_SERVER when set and valid text, otherwise "llama-server" on PATH.
 std::string programme_llama_server();
 
+// Whether that program can be started: a path that is executable, or a
+// name found along PATH.
+bool llama_server_disponible();
+
 // The bounds of the start; tests shorten them.
 struct DelaisLancement {
     std::chrono::milliseconds attente_max{300'000};

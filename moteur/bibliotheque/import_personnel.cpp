@@ -57,7 +57,15 @@ private:
 namespace {
 
 assistant::ServeurLlama lancer_serveur_import(const fs::path& donnees, const OptionsImport& options) {
-    return assistant::lancer_llama_server(donnees / "modeles" / "bge-m3-Q8_0.gguf", options.port,
+    const fs::path modele = donnees / "modeles" / "bge-m3-Q8_0.gguf";
+    // The household sees what to install, not a file name.
+    std::error_code ec;
+    if (!fs::exists(modele, ec) && !ec)
+        throw Erreur("Pour ajouter un document, installez d'abord le pack « Modèles de l'assistant » depuis la page "
+                     "Packs : il apporte le modèle de recherche par le sens.",
+                     "To add a document, first install the pack “The assistant's models” from the Packs page: it "
+                     "brings the model of search by meaning.");
+    return assistant::lancer_llama_server(modele, options.port,
                                           assistant::ModeServeur::Vecteurs, options_serveur_import(),
                                           donnees / "index" / "journaux" / "app-import.log", options.delais);
 }

@@ -7,7 +7,9 @@
 // channels among them. A test tool: never installed, never part of the
 // program.
 //
-//   tarvik-serveur-essai --racine DIR
+//   tarvik-serveur-essai --racine DIR [--sans-editeur]
+//
+// --sans-editeur: the core trusts no publisher, as a build given no key.
 //
 // Prints "port N" once it listens on 127.0.0.1:N; stops when its standard
 // input closes (the test that started it has ended). A line "ouvrir URL" on
@@ -26,6 +28,7 @@
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
 #include "app/demarrage/racine.h"
+#include "app/mises_a_jour/paquet.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/plateforme/contexte.h"
 #include "app/plateforme/interface_embarquee.h"
@@ -70,13 +73,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--racine" && i + 1 < argc) racine = argv[++i];
+        else if (a == "--sans-editeur") oublier_editeurs_de_confiance();
         else {
-            std::cerr << "usage : tarvik-serveur-essai --racine DIR\n";
+            std::cerr << "usage : tarvik-serveur-essai --racine DIR [--sans-editeur]\n";
             return 2;
         }
     }
     if (!racine) {
-        std::cerr << "usage : tarvik-serveur-essai --racine DIR\n";
+        std::cerr << "usage : tarvik-serveur-essai --racine DIR [--sans-editeur]\n";
         return 2;
     }
 

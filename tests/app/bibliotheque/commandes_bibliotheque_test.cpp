@@ -72,10 +72,10 @@ TEST_F(CommandesBibliotheque, WithoutTheIndexAnEmptyOneIsMadeAndTheCommandsAnswe
 }
 
 TEST_F(CommandesBibliotheque, SourcesReadTheDataFolderFirstThenTheRootThenThePersonalRows) {
-    const fs::path sous_racine = racine() / "sources/registre.csv";
+    // Before any library pack there is no register: no source, and no failure naming a path.
     const auto manquant = banc.appeler("sources");
-    ASSERT_TRUE(manquant.erreur);
-    EXPECT_TRUE(manquant.erreur->starts_with("lecture du registre " + sous_racine.string() + ": ")) << *manquant.erreur;
+    ASSERT_TRUE(manquant.resultat) << manquant.erreur.value_or("");
+    EXPECT_EQ(manquant.texte, "[]");
 
     dossier.ecrire("racine/sources/registre.csv", entete + "racine,R,,,,,,,,,,,\n");
     auto r = banc.appeler("sources");

@@ -156,7 +156,10 @@ TEST_F(CommandesMisesAJour, InstallationEnJsonProgressionEtInventaire) {
     ASSERT_FALSE(inv.erreur) << *inv.erreur;
     EXPECT_EQ((*inv.resultat)["version"], "0.1.63");
     EXPECT_EQ((*inv.resultat)["composants"][2]["nom"], "m.gguf");
-    EXPECT_NE(inv.texte.find(R"("historique":[)" + r.texte + "]}"), std::string::npos) << inv.texte;
+    // The publishers the build trusts close the answer: the tests preset's key.
+    EXPECT_NE(inv.texte.find(R"("historique":[)" + r.texte + R"x(],"editeurs":["Équipe Tarvik (2026)"]})x"),
+              std::string::npos)
+        << inv.texte;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "app/mises_a_jour/installation.h"
+#include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
@@ -181,7 +183,34 @@ TEST(SignaturePaquet, LaPremiereCleQuiVerifieNommeLeSignataire) {
     editeurs.push_back(editeurs_essai("Premier")[0]);
     editeurs.push_back(editeurs_essai("Second")[0]);
     EXPECT_EQ(verifier_signature_paquet(p.dossier, manifeste, editeurs), "Premier");
-    EXPECT_EQ(message_de([&] { verifier_signature_paquet(p.dossier, manifeste, {}); }), "signature invalide");
+    EXPECT_EQ(message_de([&] { verifier_signature_paquet(p.dossier, manifeste, {editeurs[0]}); }),
+              "signature invalide");
+}
+
+// A build given no publisher key: an intact package is not called modified;
+// the sentence says the build trusts no one and how a build gets a key.
+TEST(SignaturePaquet, SansEditeurLaPhraseDitQueCetteVersionNeFaitConfianceAPersonne) {
+    DossierTemporaire d;
+    Paquet p(d / "p");
+    p.ecrire();
+    const Octets manifeste = tarvik::lire_fichier(p.dossier / std::string(nom_manifeste));
+    try {
+        (void)verifier_signature_paquet(p.dossier, manifeste, {});
+        ADD_FAILURE() << "no failure";
+    } catch (const Erreur& e) {
+        EXPECT_EQ(e.texte(Langue::francais), sans_editeur_de_confiance().texte(Langue::francais));
+        EXPECT_NE(e.texte(Langue::francais).find("ne fait confiance à aucun éditeur"), std::string::npos);
+        EXPECT_NE(e.texte(Langue::anglais).find("-DTARVIK_CLE_EDITEUR"), std::string::npos);
+    }
+    const PaquetExamine examen = examiner_paquet({d / "R", d / "D"}, p.dossier, {});
+    EXPECT_EQ(examen.signature, EtatSignature::invalide);
+    EXPECT_EQ(examen.probleme, sans_editeur_de_confiance().texte(Langue::francais));
+    try {
+        (void)installer_paquet({d / "R", d / "D"}, p.dossier, {}, {}, ModeInstallation::copie);
+        ADD_FAILURE() << "installed";
+    } catch (const Erreur& e) {
+        EXPECT_EQ(e.texte(Langue::anglais), sans_editeur_de_confiance().texte(Langue::anglais));
+    }
 }
 
 // The tests preset builds the test key in as the publisher's.

@@ -106,6 +106,43 @@ TEST(CommandeRechercherMisesAJour, RapportsEnJsonDansLOrdreDesCles) {
     EXPECT_TRUE(banc.appeler("rechercher_mises_a_jour", {{"dossier", 3}}).erreur);
 }
 
+// A stick of encyclopaedia archives: not "no package found", but where
+// they go, in both languages; packages found beside them come first.
+TEST(CommandeRechercherMisesAJour, DesArchivesZimSansPaquetDisentOuLesCopier) {
+    DossierTemporaire d;
+    BancCommandes banc;
+    banc.etats.enregistrer(std::make_shared<Chemins>(Chemins{d / "racine", d / "racine/donnees"}));
+    banc.etats.enregistrer<VolumesMontes>(std::make_shared<VolumesFixes>(std::vector<fs::path>{d / "media/CLE"}));
+    d.ecrire("media/CLE/wikipedia_fr_medicine.zim", "zim");
+    d.ecrire("media/CLE/kiwix/b.zim", "zim");
+    d.ecrire("media/CLE/.cache/c.zim", "zim");  // hidden: not looked at
+    d.ecrire("media/CLE/notes.txt", "x");
+    EXPECT_EQ(relatifs(archives_zim_sous(d / "media/CLE"), d / "media/CLE"),
+              (std::vector<std::string>{"kiwix/b.zim", "wikipedia_fr_medicine.zim"}));
+
+    const auto r = banc.appeler("rechercher_mises_a_jour", {{"dossier", nullptr}});
+    ASSERT_TRUE(r.erreur);
+    const std::string wikipedia = (d / "racine/donnees/wikipedia").string();
+    EXPECT_EQ(*r.erreur, "Aucun paquet de mise à jour ici, mais des archives .zim (b.zim, wikipedia_fr_medicine.zim) : "
+                         "ce ne sont pas des paquets. Copiez-les dans le dossier wikipedia/ du dossier de données (" +
+                             wikipedia + ") ; l'Encyclopédie les liste à sa prochaine ouverture.");
+    const Erreur e = archives_zim_sans_paquet({d / "a.zim"}, d / "w");
+    EXPECT_EQ(e.texte(Langue::anglais), "No update package here, but .zim archives (a.zim): they are not packages. "
+                                        "Copy them into the wikipedia/ folder of the data folder (" +
+                                            (d / "w").string() + "); the Encyclopaedia lists them the next time it opens.");
+
+    Paquet(d / "media/CLE/paquet").fichier("donnees/carte/a.pmtiles", "carte").ecrire();
+    const auto avec = banc.appeler("rechercher_mises_a_jour", {{"dossier", nullptr}});
+    ASSERT_TRUE(avec.resultat) << avec.erreur.value_or("");
+    EXPECT_EQ(avec.resultat->size(), 1u);
+
+    // Nothing at all: the empty list the page words itself.
+    fs::remove_all(d / "media/CLE");
+    const auto rien = banc.appeler("rechercher_mises_a_jour", {{"dossier", nullptr}});
+    ASSERT_TRUE(rien.resultat) << rien.erreur.value_or("");
+    EXPECT_EQ(rien.texte, "[]");
+}
+
 TEST(VolumesMontes, DossiersSousChaqueRacineSansSuivreLesLiens) {
     DossierTemporaire d;
     fs::create_directories(d / "media/alice/CLE");

@@ -248,6 +248,16 @@ TEST_F(TelechargementPack, LesRefusAvantLeReseauNeTouchentPasEnCours) {
     }
     EXPECT_TRUE(serveur.journal().empty());
     EXPECT_EQ(erreur(*etat_pour(serveur.adresse(), {pack_de("essai")}), "essai", services()).rfind("lecture du manifeste du pack: ", 0), 0u);
+
+    // A build that trusts no publisher fetches nothing it could not install.
+    const std::size_t requetes = serveur.journal().size();
+    const EditeursDeConfiance aucun;
+    ServicesTelechargement sans_editeur = services();
+    sans_editeur.editeurs = &aucun;
+    auto etat_sans = etat_pour(serveur.adresse(), {pack_de("essai")});
+    EXPECT_EQ(erreur(*etat_sans, "essai", sans_editeur), sans_editeur_de_confiance().texte(Langue::francais));
+    EXPECT_EQ(etat_sans->pack_en_cours(), std::nullopt);
+    EXPECT_EQ(serveur.journal().size(), requetes);
 }
 
 TEST_F(TelechargementPack, DeuxAppelsALaFoisLUnAttendPas) {

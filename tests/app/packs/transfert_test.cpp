@@ -175,12 +175,15 @@ TEST_F(Transfert, HuitTentativesSansProgresPuisLEchec) {
         double attente;
     };
     const std::vector<Cas> cas = {
+        // The household reads the core's sentence, not the client's words and the address.
         {"always 503", contenu, std::vector<Comportement>(20, s::statut(503)),
-         " : The requested URL returned error: 503", 8, 5 + 10 + 15 + 20 + 25 + 30 + 30},
+         "Le serveur de packs répond par une erreur (statut HTTP 503) : le téléchargement s'est arrêté après 8 "
+         "essais. Il reprendra là où il s'est arrêté.",
+         8, 5 + 10 + 15 + 20 + 25 + 30 + 30},
         // Short, then 416 on its end, then short again: only the first
         // short body was progress, so this ends too.
         {"server file shorter than listed", contenu.substr(0, 60'000), {},
-         " : fichier incomplet (60000 octets sur 100000).", 9, 2 + 5 + 10 + 15 + 20 + 25 + 30 + 30},
+         "{adresse} : fichier incomplet (60000 octets sur 100000).", 9, 2 + 5 + 10 + 15 + 20 + 25 + 30 + 30},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -195,10 +198,57 @@ TEST_F(Transfert, HuitTentativesSansProgresPuisLEchec) {
                                         h.horloge());
             ADD_FAILURE() << "no failure";
         } catch (const Erreur& e) {
-            EXPECT_EQ(e.what(), srv.adresse() + url + c.erreur);
+            std::string attendu = c.erreur;
+            if (attendu.starts_with("{adresse}")) attendu = srv.adresse() + url + attendu.substr(9);
+            EXPECT_EQ(e.what(), attendu);
         }
         EXPECT_EQ(srv.journal().size(), c.requetes);
         EXPECT_EQ(h.secondes(), c.attente);
+    }
+}
+
+// A server gone mid-way: every wait is told before it starts (the next
+// attempt's number, of eight, and the wait), and the end is the core's
+// sentence in both languages, without the address or the client's English.
+TEST_F(Transfert, UnServeurPerduAnnonceChaqueNouvelEssaiPuisFinitParSaPhrase) {
+    std::string adresse;
+    {
+        ServeurScripte parti;
+        adresse = parti.adresse();
+    }
+    HorlogeFactice h;
+    struct Reprise {
+        std::string fichier;
+        unsigned essai, sur;
+        std::int64_t secondes;
+        double deja_attendu;
+    };
+    std::vector<Reprise> reprises;
+    Manifeste m{1, "essai", "1", {}, {}, {{nom, contenu.size(), sha256(contenu)}}};
+    try {
+        (void)traiter_fichiers_pack(annuler, agent_telechargement, adresse + "/p", dossier / "dl", m, {}, {},
+                                    h.horloge(), [&](const std::string& f, unsigned essai, unsigned sur, std::chrono::seconds s) {
+                                        reprises.push_back({f, essai, sur, s.count(), h.secondes()});
+                                    });
+        ADD_FAILURE() << "no failure";
+    } catch (const Erreur& e) {
+        EXPECT_EQ(e.texte(Langue::francais),
+                  "Le serveur de packs ne répond plus : le téléchargement s'est arrêté après 8 essais. Il reprendra là "
+                  "où il s'est arrêté.");
+        EXPECT_EQ(e.texte(Langue::anglais),
+                  "The pack server no longer answers: the download stopped after 8 attempts. It will resume where it "
+                  "stopped.");
+    }
+    ASSERT_EQ(reprises.size(), 7u);
+    const std::int64_t attentes[] = {5, 10, 15, 20, 25, 30, 30};
+    double attendu = 0;
+    for (unsigned i = 0; i < 7; ++i) {
+        EXPECT_EQ(reprises[i].fichier, nom);
+        EXPECT_EQ(reprises[i].essai, i + 2);
+        EXPECT_EQ(reprises[i].sur, 8u);
+        EXPECT_EQ(reprises[i].secondes, attentes[i]);
+        EXPECT_EQ(reprises[i].deja_attendu, attendu) << "told before the wait";
+        attendu += static_cast<double>(attentes[i]);
     }
 }
 

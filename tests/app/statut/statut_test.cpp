@@ -68,7 +68,7 @@ TEST(Statut, RacineVideDonneTousLesAbsents) {
     ASSERT_FALSE(r.erreur) << *r.erreur;
     const nlohmann::ordered_json chemins{{"racine", inst.racine.chemin().string()}, {"donnees", inst.donnees.string()}};
     EXPECT_EQ(r.texte, "{\"chemins\":" + chemins.dump() +
-                           ",\"assistant\":{\"actif\":false,\"modele\":null,\"index_present\":false,"
+                           ",\"assistant\":{\"actif\":false,\"programme\":false,\"modele\":null,\"index_present\":false,"
                            "\"modele_recherche\":false,\"wikipedia\":false,\"palier\":\"extraits-seuls\","
                            "\"palier_auto\":\"complet\",\"memoire_octets\":null},\"fonds_de_carte\":[],"
                            "\"itineraires\":false,\"relief\":false,\"dictee\":false}");

@@ -206,10 +206,12 @@ TEST_F(Import, RefusalsNameTheFaultAndLeaveNoDocument) {
     EXPECT_EQ(requete("SELECT count(*) FROM documents;"), "0\n");
 }
 
-TEST_F(Import, AMissingModelFailsAfterTheStartEvent) {
+// The household is told which pack to install, not which file is missing.
+TEST_F(Import, AMissingModelNamesThePackAfterTheStartEvent) {
     fs::remove(donnees() / "modeles/bge-m3-Q8_0.gguf");
     EXPECT_EQ(echec(fiche("T", "a.txt"), mots(0, 40)),
-              "modèle introuvable : " + (donnees() / "modeles/bge-m3-Q8_0.gguf").string());
+              "Pour ajouter un document, installez d'abord le pack « Modèles de l'assistant » depuis la page Packs : "
+              "il apporte le modèle de recherche par le sens.");
     EXPECT_EQ(evenements, std::vector<std::string>{"demarrage 0/0"});
 }
 

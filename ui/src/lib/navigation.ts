@@ -51,7 +51,8 @@ export function menuReplie(largeurPx: number, taillePoliceRacinePx: number): boo
 export interface Cible {
   habitationId?: number;
   scenario?: string;
-  champ?: "position";
+  // A field to focus: a place's position, or the settings' pack server.
+  champ?: "position" | "packs.adresse";
   // A library passage read around itself, or an encyclopaedia article.
   passage?: { document: string; id: number };
   article?: { fichier: string; chemin: string };

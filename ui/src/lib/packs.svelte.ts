@@ -4,7 +4,7 @@
 // packs that come with it (or a bundle's members) go one after the other.
 import {
   invoke, listen, phrase,
-  type EstimationPack, type Installation, type ProgressionInstallation, type ProgressionPack, type VuePack,
+  type EstimationPack, type Installation, type ProgressionInstallation, type ProgressionPack, type ReprisePack, type VuePack,
 } from "./pont";
 
 export interface PackDemande {
@@ -56,6 +56,8 @@ class Telechargements {
   enCours = $state(false);
   progression = $state<ProgressionPack | null>(null);
   installation = $state<ProgressionInstallation | null>(null);
+  // The server failed the last attempt: the next one and when it comes, until bytes come again.
+  reprise = $state<(ReprisePack & { fait: number }) | null>(null);
   // How the last run ended: the packs installed, then the sentence that stopped it.
   installes = $state<{ pack: PackDemande; installation: Installation }[]>([]);
   erreur = $state("");
@@ -67,7 +69,13 @@ class Telechargements {
     if (this.suivi) return;
     this.suivi = true;
     void listen<ProgressionPack>("progression-pack", (e) => {
-      if (!this.enCours || e.pack === this.suite[this.rang]?.id) this.progression = e;
+      if (!this.enCours || e.pack === this.suite[this.rang]?.id) {
+        this.progression = e;
+        if (this.reprise && e.fait > this.reprise.fait) this.reprise = null;
+      }
+    });
+    void listen<ReprisePack>("reprise-pack", (e) => {
+      if (!this.enCours || e.pack === this.suite[this.rang]?.id) this.reprise = { ...e, fait: this.progression?.fait ?? 0 };
     });
     // The same event tells an update package's installation: only the
     // installation of a pack of this run is taken here.
@@ -88,6 +96,7 @@ class Telechargements {
         this.rang = i;
         this.progression = null;
         this.installation = null;
+        this.reprise = null;
         const installation = await invoke("telecharger_pack", { id: packs[i].id });
         // Its last report may come after the answer: an installed pack came whole.
         const p = this.progression as ProgressionPack | null;
@@ -98,6 +107,7 @@ class Telechargements {
       this.erreur = phrase(e);
     } finally {
       this.enCours = false;
+      this.reprise = null;
     }
   }
 

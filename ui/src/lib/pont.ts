@@ -1169,6 +1169,8 @@ export type PalierAssistant = "complet" | "leger" | "minimal" | "extraits-seuls"
 // The installation status (command `statut`); the pages read its assistant part.
 export interface StatutAssistant {
   actif: boolean;
+  // llama-server can be started (found in outils/, named or along PATH).
+  programme: boolean;
   modele: string | null;
   index_present: boolean;
   modele_recherche: boolean;
@@ -1276,7 +1278,8 @@ export interface TerminalPack {
   liens: { libelle: string; adresse: string }[];
   territoire?: string;
 }
-export interface CataloguePacks { serveur: string; packs: VuePack[]; terminaux: TerminalPack[] }
+// `editeurs`: the publishers this build trusts; none, and nothing signed installs.
+export interface CataloguePacks { serveur: string; packs: VuePack[]; terminaux: TerminalPack[]; editeurs: string[] }
 export interface EstimationPack {
   octets: number;
   reste: number;
@@ -1287,6 +1290,8 @@ export interface EstimationPack {
 }
 // Event `progression-pack`; `fichier` is empty on a download's first and last event.
 export interface ProgressionPack { pack: string; fichier: string; fait: number; total: number }
+// Event `reprise-pack`: an attempt at a file failed; attempt `essai` of `sur` comes in `dans_secondes`.
+export interface ReprisePack { pack: string; fichier: string; essai: number; sur: number; dans_secondes: number }
 // Event `progression-mise-a-jour`, while a package's or a pack's files are put in place.
 export interface ProgressionInstallation { fichier: string; fait: number; total: number }
 export interface Installation { le: number; nom: string; version: string; fichiers: number; octets: number }
@@ -1322,7 +1327,7 @@ export interface ComposantInstalle {
   octets: number;
   modifie_le: number | null;
 }
-export interface InventaireDonnees { version: string; composants: ComposantInstalle[]; historique: Installation[] }
+export interface InventaireDonnees { version: string; composants: ComposantInstalle[]; historique: Installation[]; editeurs: string[] }
 // The program's own update (plugin `versions`, event "tarvik-version-ordinateur").
 export type EtapeVersion =
   | "inconnu" | "manuelle" | "a-jour" | "disponible" | "indisponible" | "telechargement" | "prete" | "installation" | "echec";
