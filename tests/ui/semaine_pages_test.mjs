@@ -45,7 +45,7 @@ function portAnnonce(processus) {
       if (m) resolve(m[1]);
     });
     processus.on("exit", (code) => reject(new Error("the test server stopped: " + code)));
-    setTimeout(() => reject(new Error("the test server did not start")), 60_000);
+    setTimeout(() => reject(new Error("the test server did not start")), 60_000).unref();
   });
 }
 
@@ -343,5 +343,49 @@ test("crisis screen: the other hazards a visible disclosure; Bordeaux's flood sh
   await manquantes.filter({ hasText: "les sites à risque" }).waitFor();
   assert.doesNotMatch(await manquantes.textContent(), /zones inondables/);
   await capture("urgence-bordeaux-200");
-  await usuel();
+});
+
+test("the catalogue puts the whole word first; members show their treatments and allergies", async () => {
+  await aller("equipement");
+  await page.getByRole("button", { name: "Ajouter un objet" }).click();
+  const formulaire = page.locator("form", { has: page.getByRole("heading", { name: "Nouvel objet" }) });
+  await formulaire.getByLabel("Chercher dans le catalogue").fill("radio");
+  const options = await formulaire.locator('select[name="genre"] option').allTextContents();
+  assert.equal(options[0], "Radio");
+  // Every label holding "radio" as a word comes before those that only hold the letters.
+  const mot = (o) => /(^|\s)radio(\s|$)/i.test(o);
+  const dernierMot = options.findLastIndex(mot);
+  const premierAutre = options.findIndex((o) => !mot(o));
+  assert.ok(premierAutre === -1 || dernierMot < premierAutre, "whole words first: " + options.join(", "));
+  await capture("catalogue-radio-200", { vue: true });
+  await page.keyboard.press("Escape");
+
+  await appeler("enregistrer_membre", { membre: { id: null, prenom: "Denis", categorie: "adulte", annee_naissance: 1950,
+    poids_kg: null, traitements: "Insuline, deux fois par jour", allergies: "Pénicilline", notes: "" } });
+  await aller("membres");
+  const denis = page.locator('li[data-membre="Denis"]');
+  await denis.locator("[data-traitements]").filter({ hasText: "Traitements : Insuline, deux fois par jour" }).waitFor();
+  await denis.locator("[data-allergies]").filter({ hasText: "Allergies : Pénicilline" }).waitFor();
+  assert.equal(await page.locator('li[data-membre="Alice"] [data-traitements]').count(), 0, "nothing said for none");
+  await capture("membres-200");
+});
+
+test("library: domains and days in words, one passage said so", async () => {
+  const sql = ["schema.sql", "bibliotheque.sql"].map((f) => readFileSync(join(racineSources, "tests", "donnees", "bibliotheque", f), "utf8")).join("\n") +
+    "\nINSERT INTO documents VALUES ('fiche', 'Fiche radio', NULL, NULL, NULL, NULL, 'fr', 'premiers-secours', 'oui');" +
+    "\nINSERT INTO passages VALUES (900, 'fiche', 1, NULL, 'Écouter la radio.', NULL);" +
+    "\nINSERT INTO passages_fts(passages_fts) VALUES ('rebuild');\n";
+  mkdirSync(join(donnees(), "index"), { recursive: true });
+  rmSync(join(donnees(), "index", "pelmun.sqlite"), { force: true });
+  const r = spawnSync("/usr/bin/sqlite3", ["-batch", "-bail", join(donnees(), "index", "pelmun.sqlite")], { input: sql, encoding: "utf8" });
+  assert.equal(r.status, 0, r.stderr);
+  writeFileSync(join(donnees(), "registre.csv"),
+    "id,titre,domaine,langue,editeur,edition,licence,conditions,redistribuable,url,date_verification,fichier,remarques\n" +
+    "guide,Guide,survie,fr,Éditions du Test,2e édition,CC BY,,oui,https://exemple.org/guide,2026-01-10,guide.pdf,\n");
+  await aller("bibliotheque");
+  const fiche = page.locator('[data-document="fiche"]');
+  await fiche.getByText("Premiers secours — 1 passage").waitFor();
+  assert.match(await page.locator('[data-document="guide"]').textContent(), /Survie/);
+  await page.locator('[data-source="guide"]').getByText("vérifiée le 10 janvier 2026").waitFor();
+  await capture("bibliotheque-200");
 });
