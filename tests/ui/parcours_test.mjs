@@ -3062,7 +3062,7 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByText("Territory saved.").waitFor();
   await menuSacs.filter({ hasText: "Go-bags" }).waitFor();
   await page.getByText("Your household's country chooses the guidance").waitFor();
-  assert.equal(await page.locator("[data-subdivision]").textContent(), "OR");
+  assert.equal(await page.locator("[data-subdivision]").textContent(), "Oregon (OR)");
   await capture("territoire-us");
   await aller("premiers_secours");
   await page.locator("[data-sans-guide]").filter({ hasText: "not available for your territory" }).waitFor();
