@@ -2849,6 +2849,10 @@ test("small windows: at 1000 x 680 and at 200 % text the menu folds, every entry
   await parcourirMenu("1000x680");
 
   await tailleTexte(200);
+  // At large text the confirmation is a row of the bar: let go first, as its
+  // leaving shortens the page under the measure.
+  await page.keyboard.press("Escape");
+  await page.locator("[data-annonce-barre]").waitFor({ state: "detached" });
   await parcourirMenu("1000x680-texte-200");
   // Large text folds the menu in a wide window too.
   await page.setViewportSize({ width: 1360, height: 860 });

@@ -199,6 +199,17 @@ test("the confirmation leaves on Escape, at the next click or after a few second
   await capture("annonce-200", { vue: true });
   await page.keyboard.press("Escape");
   await rangee.waitFor({ state: "detached" });
+
+  // The row's coming and going moves nothing under the pointer of a scrolled page.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  const enregistrer = page.getByRole("button", { name: "Enregistrer" });
+  const avant = (await enregistrer.boundingBox()).y;
+  await enregistrer.click();
+  await rangee.waitFor();
+  assert.ok(Math.abs((await enregistrer.boundingBox()).y - avant) <= 1, "the button stays under the pointer");
+  await page.keyboard.press("Escape");
+  await rangee.waitFor({ state: "detached" });
+  assert.ok(Math.abs((await enregistrer.boundingBox()).y - avant) <= 1, "and stays when the row goes");
 });
 
 test("a long article: no sideways scroll, its title once, its footnote and sections followed inside it; the found words marked", async () => {
@@ -214,6 +225,8 @@ test("a long article: no sideways scroll, its title once, its footnote and secti
   const recherche = await page.locator("section[aria-labelledby='encyclopedie-recherche']").boundingBox();
   const archives = await page.locator("section[aria-labelledby='encyclopedie-archives']").boundingBox();
   assert.ok(recherche.y < archives.y, "the search before the archives");
+  // The archive's day in words.
+  assert.match(await livre.locator(".details").textContent(), /1 février 2026/);
   await capture("encyclopedie-200");
 
   const champ = page.getByLabel("Titre ou mots");
@@ -388,4 +401,21 @@ test("library: domains and days in words, one passage said so", async () => {
   assert.match(await page.locator('[data-document="guide"]').textContent(), /Survie/);
   await page.locator('[data-source="guide"]').getByText("vérifiée le 10 janvier 2026").waitFor();
   await capture("bibliotheque-200");
+});
+
+test("an American household in English: its state by name, French titles marked as French", async () => {
+  await appeler("choisir_territoire", { id: "us", etat: "LA", comte: null, langue: "en" });
+  await aller("appareil");
+  await page.getByLabel("Langue").selectOption("en");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Device settings saved.").waitFor();
+  await aller("territoire");
+  await page.locator("[data-subdivision]").filter({ hasText: /^Louisiana \(LA\)$/ }).waitFor();
+  await capture("territoire-us-200");
+  await aller("bibliotheque");
+  const titre = page.locator('[data-document="guide"] strong');
+  await titre.waitFor();
+  assert.equal(await titre.getAttribute("lang"), "fr");
+  assert.equal(await page.locator('[data-source="guide"] strong').getAttribute("lang"), "fr");
+  await capture("bibliotheque-en-200");
 });
