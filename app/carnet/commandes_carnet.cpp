@@ -64,10 +64,13 @@ void enregistrer_commandes_carnet(RegistreCommandes& registre) {
 
     registre.enregistrer("exporter_carnet", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto filtre = lire_filtre(c);
+        // The page's locale orders the dates as the page writes them.
+        const auto locale = c.arguments.optionnel<std::string>("locale");
+        const auto ordre = locale ? carnet::ordre_date_locale(*locale) : carnet::OrdreDate::selon_langue;
         const auto chemins = c.etat<Chemins>("chemins");
         return nlohmann::json(sous_verrou_foyer(c, [&](base::Connexion& connexion) {
                                   return carnet::exporter_carnet(connexion, filtre, langue_interface(),
-                                                                 chemins->exports());
+                                                                 chemins->exports(), ordre);
                               }).string());
     });
 }

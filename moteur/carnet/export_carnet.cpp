@@ -68,18 +68,25 @@ void lignes_du_texte(std::string& sortie, std::string_view texte) {
 
 }  // namespace
 
-std::string formater_heure_carnet(base::Connexion& connexion, std::string_view le, Langue langue) {
+OrdreDate ordre_date_locale(std::string_view locale) {
+    if (locale == "fr" || locale == "en-GB") return OrdreDate::jour_mois;
+    if (locale == "en-US") return OrdreDate::mois_jour;
+    return OrdreDate::selon_langue;
+}
+
+std::string formater_heure_carnet(base::Connexion& connexion, std::string_view le, Langue langue, OrdreDate ordre) {
+    if (ordre == OrdreDate::selon_langue) ordre = langue == Langue::francais ? OrdreDate::jour_mois : OrdreDate::mois_jour;
     auto r = connexion.preparer("SELECT strftime(?2, ?1, 'localtime')");
-    r.lier(1, le).lier(2, std::string_view(langue == Langue::francais ? "%d/%m/%Y %H:%M" : "%m/%d/%Y %H:%M"));
+    r.lier(1, le).lier(2, std::string_view(ordre == OrdreDate::jour_mois ? "%d/%m/%Y %H:%M" : "%m/%d/%Y %H:%M"));
     if (r.pas() && !r.est_nul(0)) return r.texte(0);
     return std::string(le);
 }
 
-std::string texte_export_carnet(base::Connexion& connexion, const FiltreCarnet& filtre, Langue langue) {
+std::string texte_export_carnet(base::Connexion& connexion, const FiltreCarnet& filtre, Langue langue, OrdreDate ordre) {
     const bool fr = langue == Langue::francais;
     auto entrees = carnet_recent(connexion, filtre);
     std::reverse(entrees.begin(), entrees.end());
-    const auto maintenant = formater_heure_carnet(connexion, une_valeur(connexion, "SELECT datetime('now')"), langue);
+    const auto maintenant = formater_heure_carnet(connexion, une_valeur(connexion, "SELECT datetime('now')"), langue, ordre);
 
     std::string t = fr ? "TARVIK · CARNET DE BORD\n" : "TARVIK · LOGBOOK\n";
     t += (fr ? "Exporté le " : "Exported on ") + maintenant + (fr ? " (heure de l'appareil)\n" : " (device time)\n");
@@ -91,7 +98,7 @@ std::string texte_export_carnet(base::Connexion& connexion, const FiltreCarnet& 
         if (filtre.evenement->empty()) parts.push_back(fr ? "hors évènement" : "outside any incident");
         else
             parts.push_back((fr ? "évènement du " : "incident of ") +
-                            formater_heure_carnet(connexion, *filtre.evenement, langue));
+                            formater_heure_carnet(connexion, *filtre.evenement, langue, ordre));
     }
     if (!parts.empty()) t += (fr ? "Filtre : " : "Filter: ") + joindre(parts, ", ") + "\n";
     t += std::to_string(entrees.size()) + (fr ? " entrée(s)\n" : " entry(ies)\n");
@@ -106,11 +113,11 @@ std::string texte_export_carnet(base::Connexion& connexion, const FiltreCarnet& 
             if (!e.evenement) t += fr ? "--- Hors évènement ---\n" : "--- Outside any incident ---\n";
             else
                 t += "--- " + e.evenement->titre + (fr ? " (début le " : " (started ") +
-                     formater_heure_carnet(connexion, e.evenement->debut, langue) + ") ---\n";
+                     formater_heure_carnet(connexion, e.evenement->debut, langue, ordre) + ") ---\n";
         }
         premiere = false;
         cle_precedente = cle;
-        t += formater_heure_carnet(connexion, e.le.value_or(""), langue) + " · " + majuscules(libelle(e.categorie, fr));
+        t += formater_heure_carnet(connexion, e.le.value_or(""), langue, ordre) + " · " + majuscules(libelle(e.categorie, fr));
         if (!e.auteur.empty()) t += " · " + e.auteur;
         t += "\n";
         lignes_du_texte(t, e.texte);
@@ -121,8 +128,8 @@ std::string texte_export_carnet(base::Connexion& connexion, const FiltreCarnet& 
 }
 
 std::filesystem::path exporter_carnet(base::Connexion& connexion, const FiltreCarnet& filtre, Langue langue,
-                                      const std::filesystem::path& dossier) {
-    const std::string texte = texte_export_carnet(connexion, filtre, langue);
+                                      const std::filesystem::path& dossier, OrdreDate ordre) {
+    const std::string texte = texte_export_carnet(connexion, filtre, langue, ordre);
     const std::string minute = une_valeur(connexion, "SELECT strftime('%Y-%m-%d-%H%M', 'now', 'localtime')");
     creer_dossiers_prives(dossier);
     return deposer_fichier_nouveau(

@@ -63,7 +63,7 @@ const std::array<AttributsElement, 17>& attributs_par_element() {
 }
 
 bool attribut_permis(std::string_view element, std::string_view attribut) {
-    if (attribut == "lang" || attribut == "title") return true;
+    if (attribut == "lang" || attribut == "title" || attribut == "id") return true;
     for (const auto& e : attributs_par_element())
         if (e.element == element) return std::find(e.attributs.begin(), e.attributs.end(), attribut) != e.attributs.end();
     return false;
@@ -385,12 +385,36 @@ std::string nettoyer_article(std::string_view html, std::string_view chemin, std
 
 DecisionAttribut filtrer_attribut_article(std::string_view element, std::string_view attribut, std::string_view valeur,
                                           std::string_view chemin, std::string_view base) {
+    // The article's ids are prefixed, so that none can meet an id of the
+    // page it is placed into; its in-page links follow them.
+    if (attribut == "id") {
+        if (valeur.empty()) return {DecisionAttribut::Genre::retirer, {}};
+        return {DecisionAttribut::Genre::remplacer, std::string(PREFIXE_ANCRE) + std::string(valeur)};
+    }
     const bool lien = element == "a" && attribut == "href";
+    if (lien) {
+        if (const auto ancre = ancre_dans_article(chemin, valeur))
+            return {DecisionAttribut::Genre::remplacer, "#" + std::string(PREFIXE_ANCRE) + *ancre};
+    }
     if (!lien && !(attribut == "src" || attribut == "cite" || attribut == "longdesc" || attribut == "href")) return {};
     const auto cible = resoudre_lien_article(chemin, valeur);
     if (!cible) return {DecisionAttribut::Genre::retirer, {}};
     if (lien) return {DecisionAttribut::Genre::remplacer, lien_zim(*cible)};
     return {DecisionAttribut::Genre::remplacer, std::string(base) + encoder_chemin_url(*cible)};
+}
+
+std::optional<std::string> ancre_dans_article(std::string_view chemin, std::string_view lien) {
+    const std::string_view v = rogner_blancs_unicode(lien);
+    const std::size_t diese = v.find('#');
+    if (diese == std::string_view::npos || diese + 1 == v.size()) return std::nullopt;
+    const std::string_view avant = v.substr(0, diese);
+    if (!avant.empty()) {
+        // "Paris#Histoire" from the article "A/Paris" is a place in it too.
+        if (avant.find('?') != std::string_view::npos) return std::nullopt;
+        const auto cible = resoudre_lien_article(chemin, avant);
+        if (!cible || *cible != chemin) return std::nullopt;
+    }
+    return decoder_chemin_url(v.substr(diese + 1));
 }
 
 std::optional<std::string> resoudre_lien_article(std::string_view chemin, std::string_view lien) {

@@ -1,7 +1,8 @@
 // Article pages made safe to place into the interface's own page: only the
 // body, parsed as an HTML fragment, with a fixed set of elements and
-// attributes; links to other articles become "zim:" links and resources
-// point into the archive through the `wikipedia` scheme. Also the
+// attributes; links to other articles become "zim:" links, ids and links
+// to places in the article itself take a prefix, and resources point into
+// the archive through the `wikipedia` scheme. Also the
 // percent-encoding of paths that the scheme's addresses use.
 //
 // Pure functions over their arguments; safe on several threads at once.
@@ -28,6 +29,14 @@ struct DecisionAttribut {
 
 DecisionAttribut filtrer_attribut_article(std::string_view element, std::string_view attribut, std::string_view valeur,
                                           std::string_view chemin, std::string_view base);
+
+// What the article's ids start with once cleaned.
+inline constexpr std::string_view PREFIXE_ANCRE = "article-";
+
+// The place a link of the article at `chemin` leads to inside that same
+// article ("#Histoire", or its own path and a fragment), decoded; nothing
+// for any other link or an empty fragment.
+std::optional<std::string> ancre_dans_article(std::string_view chemin, std::string_view lien);
 
 // The archive path a link of the article at `chemin` leads to, or nothing
 // for an anchor, a query, an absolute path, an address with a scheme or a

@@ -2849,6 +2849,10 @@ test("small windows: at 1000 x 680 and at 200 % text the menu folds, every entry
   await parcourirMenu("1000x680");
 
   await tailleTexte(200);
+  // At large text the confirmation is a row of the bar: let go first, as its
+  // leaving shortens the page under the measure.
+  await page.keyboard.press("Escape");
+  await page.locator("[data-annonce-barre]").waitFor({ state: "detached" });
   await parcourirMenu("1000x680-texte-200");
   // Large text folds the menu in a wide window too.
   await page.setViewportSize({ width: 1360, height: 860 });
@@ -3062,7 +3066,7 @@ test("device language set to English turns the pages to English", async () => {
   await page.getByText("Territory saved.").waitFor();
   await menuSacs.filter({ hasText: "Go-bags" }).waitFor();
   await page.getByText("Your household's country chooses the guidance").waitFor();
-  assert.equal(await page.locator("[data-subdivision]").textContent(), "OR");
+  assert.equal(await page.locator("[data-subdivision]").textContent(), "Oregon (OR)");
   await capture("territoire-us");
   await aller("premiers_secours");
   await page.locator("[data-sans-guide]").filter({ hasText: "not available for your territory" }).waitFor();

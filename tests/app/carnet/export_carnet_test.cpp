@@ -111,6 +111,35 @@ TEST_F(ExportCarnet, MatchesTheFilesDateWroteUnderEachZoneAndLanguage) {
     }
 }
 
+// British English writes the day first, as the page does; American English
+// and French keep their order; an unknown locale falls back on the language.
+TEST_F(ExportCarnet, DatesFollowThePagesLocale) {
+    remplir();
+    Fuseau fuseau("Europe/Paris");
+    struct Cas {
+        Langue langue;
+        const char* locale;
+        const char* ligne;
+    };
+    const Cas cas[] = {
+        {Langue::anglais, "en-GB", "Exported on 31/03/2024 14:00"},
+        {Langue::anglais, "en-US", "Exported on 03/31/2024 14:00"},
+        {Langue::anglais, "xx", "Exported on 03/31/2024 14:00"},
+        {Langue::francais, "fr", "Exporté le 31/03/2024 14:00"},
+    };
+    for (const auto& c : cas) {
+        regler_langue_interface(c.langue);
+        const auto r = banc.appeler("exporter_carnet", {{"filtre", json::object()}, {"locale", c.locale}});
+        ASSERT_FALSE(r.erreur) << r.erreur.value_or("");
+        const auto texte = lire(fs::path(r.resultat->get<std::string>()));
+        EXPECT_NE(texte.find(c.ligne), std::string::npos) << c.locale << "\n" << texte;
+        // Every entry's date in the same order as the heading's.
+        EXPECT_NE(texte.find(std::string(c.ligne).ends_with("31/03/2024 14:00") ? "10/03/2024" : "03/10/2024"),
+                  std::string::npos)
+            << c.locale;
+    }
+}
+
 TEST_F(ExportCarnet, ExportsArePrivateAndNeverReplaceAnEarlierOne) {
     remplir();
     Fuseau fuseau("Europe/Paris");

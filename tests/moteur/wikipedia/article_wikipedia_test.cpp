@@ -68,13 +68,14 @@ TEST_F(ArticleWikipedia, RedirectionsEtPageDAccueil) {
 TEST_F(ArticleWikipedia, LaPageEstNettoyeeAvecLesAdressesDeLArchive) {
     const std::string html = article_zim(etat, "encyclopedie.zim", "A/Paris").html;
     for (const char* present :
-         {R"(<a href="zim:A/Lyon">Lyon</a>)", R"(<a href="zim:A/Gare_de_Lyon">la gare</a>)", "<a>[1]</a>",
+         {R"(<a href="zim:A/Lyon">Lyon</a>)", R"(<a href="zim:A/Gare_de_Lyon">la gare</a>)", R"(<a href="#article-cite_note-1">[1]</a>)",
+          R"(<h1 id="article-titre">Paris</h1>)",
           "<a>en ligne</a>", "<a>l'aide</a>", R"(<a href="zim:A/Cat%C3%A9gorie%3AParis">la catégorie</a>)",
           R"(<a href="zim:Lyon">Lyon encore</a>)",
           R"(<img src="wikipedia://localhost/encyclopedie.zim/I/Tour.png" alt="Tour" width="48" height="48">)",
           "<div>", "<section><p>Fin <math>x</math></p></section>", "<table><tr><td>pied</td></tr></table>"})
         EXPECT_NE(html.find(present), std::string::npos) << present << "\n" << html;
-    for (const char* absent : {"alert", "document.write", "color", "commentaire", "class=", "id=", "<title", "onclick"})
+    for (const char* absent : {"alert", "document.write", "color", "commentaire", "class=", " id=\"titre", "<title", "onclick"})
         EXPECT_EQ(html.find(absent), std::string::npos) << absent << "\n" << html;
 
     // Namespace "C": the article has no folder; a climb past the top is ignored.

@@ -28,7 +28,14 @@ TEST(NettoyageArticle, LiensEtRessourcesReecrits) {
         {R"(<a href="Lyon">Lyon</a>)", R"(<a href="zim:A/Lyon">Lyon</a>)"},
         {R"(<a href="./Gare_de_Lyon#Histoire">g</a>)", R"(<a href="zim:A/Gare_de_Lyon">g</a>)"},
         {R"(<a href="Nulle_part">n</a>)", R"(<a href="zim:A/Nulle_part">n</a>)"},
-        {R"(<a href="#cite_note-1">1</a>)", "<a>1</a>"},
+        // A place in the article itself stays a link to it, beside its prefixed id.
+        {R"(<a href="#cite_note-1">1</a>)", R"(<a href="#article-cite_note-1">1</a>)"},
+        {R"(<a href="Paris#Histoire">h</a>)", R"(<a href="#article-Histoire">h</a>)"},
+        {R"(<a href="./Paris#caf%C3%A9">c</a>)", R"(<a href="#article-café">c</a>)"},
+        {R"(<a href="#">vide</a>)", "<a>vide</a>"},
+        {R"(<a href="Paris?x=1#Histoire">q</a>)", R"(<a href="zim:A/Paris">q</a>)"},
+        {R"(<sup id="cite_ref-1"><a href="#cite_note-1">[1]</a></sup><li id="">n</li>)",
+         R"(<sup id="article-cite_ref-1"><a href="#article-cite_note-1">[1]</a></sup><li>n</li>)"},
         {R"(<a href="https://fr.wikipedia.org/wiki/Lyon">w</a>)", "<a>w</a>"},
         {R"(<a href="http://exemple.org/">h</a>)", "<a>h</a>"},
         {R"(<a href="mailto:x@y.fr">m</a>)", "<a>m</a>"},
@@ -64,7 +71,7 @@ TEST(NettoyageArticle, SeulsLesElementsEtAttributsPermisRestent) {
         std::string html, attendu;
     };
     const std::vector<Cas> cas{
-        {R"(<div class="infobox" id="i" lang="fr">Texte</div>)", R"(<div lang="fr">Texte</div>)"},
+        {R"(<div class="infobox" id="i" lang="fr">Texte</div>)", R"(<div id="article-i" lang="fr">Texte</div>)"},
         {R"x(<span style="color:red" onclick="x()" title="t">s</span>)x", R"(<span title="t">s</span>)"},
         {R"(<section data-mw-section-id="1"><p>Para</p></section>)", "<section><p>Para</p></section>"},
         {R"(<math display="block"><mi>x</mi><mo>=</mo><mn>1</mn></math>)", "<math>x=1</math>"},

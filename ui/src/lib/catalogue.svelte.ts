@@ -54,3 +54,16 @@ export function catalogue(): Promise<GenreCatalogue[]> {
   });
   return charge;
 }
+
+// How well a folded label answers a folded query, lower first: the label
+// itself, then the query as a whole word of it, at its start, at the start
+// of one of its words, then anywhere; null when it is not there at all.
+export function rangCatalogue(libelle: string, q: string): number | null {
+  if (libelle === q) return 0;
+  const mots = libelle.split(" ");
+  const n = q.split(" ").length;
+  for (let i = 0; i + n <= mots.length; i++) if (mots.slice(i, i + n).join(" ") === q) return 1;
+  if (libelle.startsWith(q)) return 2;
+  if (mots.some((m, i) => mots.slice(i).join(" ").startsWith(q))) return 3;
+  return libelle.includes(q) ? 4 : null;
+}

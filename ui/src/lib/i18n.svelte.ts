@@ -164,6 +164,9 @@ export const date = (texte: string) => jourStocke(texte, { day: "2-digit", month
 export const dateEnLettres = (texte: string) =>
   jourStocke(texte, { weekday: "long", day: "numeric", month: "long", year: "numeric" });
 
+// The same day in words without its weekday ("30 juin 2027").
+export const jourEnLettres = (texte: string) => jourStocke(texte, { day: "numeric", month: "long", year: "numeric" });
+
 // A month and its year in words ("février 2027").
 export function moisEnLettres(annee: number, mois: number): string {
   return formaterJour(annee, mois, 1, { month: "long", year: "numeric" });

@@ -1517,7 +1517,7 @@ export interface Commandes {
   evenements_carnet: { args: Aucun; reponse: EvenementCarnet[] };
   enregistrer_entree_carnet: { args: { entree: EntreeCarnet }; reponse: number };
   supprimer_entree_carnet: { args: { id: number }; reponse: null };
-  exporter_carnet: { args: { filtre: FiltreCarnet }; reponse: string };
+  exporter_carnet: { args: { filtre: FiltreCarnet; locale?: string }; reponse: string };
   rediger_compte_rendu: { args: { note: string; auFil: number }; reponse: CompteRendu };
   point_de_situation: { args: { lignes: LigneDatee[]; auFil: number }; reponse: TexteRedige };
   journal: { args: { filtre: FiltreJournal }; reponse: EntreeJournal[] };

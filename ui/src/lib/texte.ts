@@ -15,3 +15,22 @@ export function replierAccents(texte: string): string {
   for (const c of texte.toLowerCase()) sortie += PLIS[c] ?? (ALPHANUMERIQUE.test(c) ? c : " ");
   return sortie.split(" ").filter((m) => m !== "").join(" ");
 }
+
+// A found text cut into runs, the words that start with a word of the
+// query (both folded, as the core's search matches them) marked found.
+export interface Morceau {
+  texte: string;
+  trouve: boolean;
+}
+export function morceauxTrouves(texte: string, requete: string): Morceau[] {
+  const cherches = replierAccents(requete).split(" ").filter((m) => m.length >= 2);
+  const morceaux: Morceau[] = [];
+  for (const m of texte.match(/[\p{Alphabetic}\p{Nd}\p{Nl}\p{No}]+|[^\p{Alphabetic}\p{Nd}\p{Nl}\p{No}]+/gu) ?? []) {
+    const plie = replierAccents(m);
+    const trouve = plie !== "" && cherches.some((c) => plie.startsWith(c));
+    const dernier = morceaux.at(-1);
+    if (dernier && dernier.trouve === trouve && !trouve) dernier.texte += m;
+    else morceaux.push({ texte: m, trouve });
+  }
+  return morceaux;
+}
