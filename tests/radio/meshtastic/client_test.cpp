@@ -100,6 +100,9 @@ TEST(MessagesModule, LeLecteurDeChamps) {
         {hexa("08 80 80"), "varint tronqué"},
         {hexa("08") + essai::repete(0x80, 9) + hexa("01"), ""},
         {hexa("08") + essai::repete(0x80, 10) + hexa("01"), "varint trop long"},
+        // Unlike the radio messages' reader, ten bytes still asking for more
+        // at the very end are too long here, not cut short.
+        {hexa("08") + essai::repete(0x80, 10), "varint trop long"},
         {hexa("08") + essai::repete(0xFF, 10), "varint trop long"},
         {hexa("80 80 80 80 80 01"), "numéro de champ invalide"},
         {hexa("f8 ff ff ff 7f 00"), ""},  // field 2^32-1: accepted, skipped
