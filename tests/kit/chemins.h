@@ -16,5 +16,8 @@ std::string programme_commande();    // tarvik-commande
 std::string programme_radio();       // tarvik-radio
 std::string interface_construite();  // the interface's build output
 std::string pages_interface();       // ui/src/pages
+std::string programme_protoc();      // protoc, the protobuf compiler (for --decode_raw)
+std::string programme_node();        // node
+std::string faux_module_meshtastic(); // tests/fakes/module-meshtastic
 
 }  // namespace tarvik::test

@@ -4,6 +4,10 @@
 //   tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX
 //              | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS
 //              | temps-emission PRESET JSON
+//              | vers-radio JSON | config-module ID | battement | admin-cle
+//              | admin-canal JSON | admin-lora JSON | lora-neuve PRESET true|false
+//              | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE
+//              | lien-ecrire JSON PREFIXE
 //
 // One JSON value per line on standard output; bytes as lower-case
 // hexadecimal (read in either case). A failure prints the error's text as
@@ -14,6 +18,14 @@
 // one receiver's store and answers each with {"message": HEX} once a message
 // is whole, null while parts are missing, or {"erreur": TEXT}; it goes on
 // after an error and exits with 0 at the end of its input.
+//
+// The module's client messages: vers-radio takes the packet fields under
+// their Meshtastic names (payload in hex); admin-canal {nom, cle, passe} and
+// admin-lora {lora, preset, us, passe} take bytes in hex, lora null when
+// unknown; a PRESET is a number or long-fast, long-slow, medium-fast.
+// depuis-radio prints {"variante": ..., then that form's fields}. trames
+// cuts the raw bytes of standard input, read 1024 at a time, into one
+// payload per line, then {"reste": HEX}.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +42,9 @@
 #include "moteur/commun/json_strict.h"
 #include "radio/file_envoi.h"
 #include "radio/fragments.h"
+#include "radio/meshtastic/client.h"
+#include "radio/meshtastic/liens_canal.h"
+#include "radio/meshtastic/trames.h"
 #include "radio/messages.h"
 #include "radio/temps_antenne.h"
 
@@ -42,7 +57,10 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: tarvik-radio message-encoder JSON | message-decoder HEX | empreinte ORIGINE HEX\n"
-    "       | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS | temps-emission PRESET JSON\n";
+    "       | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS | temps-emission PRESET JSON\n"
+    "       | vers-radio JSON | config-module ID | battement | admin-cle | admin-canal JSON | admin-lora JSON\n"
+    "       | lora-neuve PRESET true|false | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE\n"
+    "       | lien-ecrire JSON PREFIXE\n";
 
 struct MauvaisArguments {};
 
@@ -448,6 +466,162 @@ void reassembler_entree() {
     }
 }
 
+
+// ---- the module's client messages ----
+
+namespace mt = tarvik::radio::meshtastic;
+
+Octets octets_hex(const json& j, const char* cle) { return depuis_hex(texte(j, cle)); }
+
+std::uint32_t preset_de(std::string_view s) {
+    if (s == "long-fast") return mt::preset_long_fast;
+    if (s == "long-slow") return mt::preset_long_slow;
+    if (s == "medium-fast") return mt::preset_medium_fast;
+    return argument_nombre<std::uint32_t>(s);
+}
+
+bool drapeau(std::string_view s) {
+    if (s == "true") return true;
+    if (s == "false") return false;
+    throw MauvaisArguments{};
+}
+
+mt::PaquetRadio paquet_depuis(const json& j) {
+    objet_de(j, "paquet");
+    mt::PaquetRadio p;
+    p.from = entier<std::uint32_t>(j, "from");
+    p.to = entier<std::uint32_t>(j, "to");
+    p.channel = entier<std::uint32_t>(j, "channel");
+    p.id = entier<std::uint32_t>(j, "id");
+    p.portnum = entier<std::uint32_t>(j, "portnum");
+    p.payload = octets_hex(j, "payload");
+    p.want_response = booleen(j, "want_response");
+    p.request_id = entier<std::uint32_t>(j, "request_id");
+    p.hop_limit = entier<std::uint32_t>(j, "hop_limit");
+    p.want_ack = booleen(j, "want_ack");
+    p.priority = entier<std::uint32_t>(j, "priority");
+    return p;
+}
+
+ordered_json mesures_json(const std::optional<mt::MesuresBatterie>& m) {
+    if (!m) return nullptr;
+    return {{"tension", optionnel(m->tension)}, {"niveau", optionnel(m->niveau)}, {"secteur", m->secteur}};
+}
+
+ordered_json depuis_radio_json(const mt::DepuisRadio& d) {
+    static constexpr const char* noms[] = {"Paquet", "Routage", "MonNoeud", "InfoNoeud", "Canal",
+                                           "ConfigLora", "ConfigFinie", "Redemarrage", "Autre"};
+    ordered_json j;
+    j["variante"] = noms[d.index()];
+    if (const auto* p = std::get_if<mt::PaquetRadio>(&d)) {
+        j["from"] = p->from;
+        j["to"] = p->to;
+        j["channel"] = p->channel;
+        j["id"] = p->id;
+        j["portnum"] = p->portnum;
+        j["payload"] = en_hex(p->payload);
+        j["want_response"] = p->want_response;
+        j["request_id"] = p->request_id;
+        j["hop_limit"] = p->hop_limit;
+        j["want_ack"] = p->want_ack;
+        j["priority"] = p->priority;
+        j["rx_snr"] = optionnel(p->rx_snr);
+        j["rx_rssi"] = optionnel(p->rx_rssi);
+    } else if (const auto* r = std::get_if<mt::Routage>(&d)) {
+        j["request_id"] = r->request_id;
+        j["erreur"] = r->erreur;
+    } else if (const auto* m = std::get_if<mt::MonNoeud>(&d)) {
+        j["noeud"] = m->noeud;
+    } else if (const auto* i = std::get_if<mt::InfoNoeud>(&d)) {
+        j["noeud"] = i->noeud;
+        j["nom"] = optionnel(i->nom);
+        j["licencie"] = i->licencie;
+        j["position"] = i->position ? ordered_json{{"latitude_i", i->position->latitude_i},
+                                                   {"longitude_i", i->position->longitude_i},
+                                                   {"altitude", i->position->altitude},
+                                                   {"temps", i->position->temps}}
+                                    : ordered_json(nullptr);
+        j["vu"] = i->vu;
+        j["batterie"] = mesures_json(i->batterie);
+    } else if (const auto* c = std::get_if<mt::Canal>(&d)) {
+        j["index"] = c->index;
+        j["nom"] = c->reglages.nom;
+        j["cle"] = en_hex(c->reglages.cle);
+        j["primaire"] = c->primaire;
+    } else if (const auto* l = std::get_if<mt::ConfigLora>(&d)) {
+        j["lora"] = en_hex(l->lora);
+    } else if (const auto* f = std::get_if<mt::ConfigFinie>(&d)) {
+        j["id"] = f->id;
+    }
+    return j;
+}
+
+class FluxMemoire : public mt::FluxModule {
+public:
+    Octets octets;
+    void ecrire(std::span<const std::uint8_t> o) override { octets.insert(octets.end(), o.begin(), o.end()); }
+    void vider() override {}
+};
+
+// Reads like the station loop: up to 1024 bytes, then cuts.
+void trames_entree() {
+    Octets tampon;
+    char bloc[1024];
+    while (std::cin.read(bloc, sizeof bloc) || std::cin.gcount() > 0) {
+        tampon.insert(tampon.end(), bloc, bloc + std::cin.gcount());
+        for (const Octets& charge : mt::couper_trames(tampon)) ligne(en_hex(charge));
+    }
+    ligne({{"reste", en_hex(tampon)}});
+}
+
+ordered_json canal_json(const mt::CanalPrive& c) {
+    return {{"nom", c.nom}, {"cle", en_hex(c.cle)}, {"preset", c.preset}, {"region_us", c.region_us}};
+}
+
+int executer_module(const std::vector<std::string_view>& args) {
+    if (args.size() == 2 && args[0] == "vers-radio") {
+        ligne(en_hex(mt::encoder_vers_radio(paquet_depuis(lire_json_strict(args[1])))));
+    } else if (args.size() == 2 && args[0] == "config-module") {
+        ligne(en_hex(mt::demander_config_module(argument_nombre<std::uint32_t>(args[1]))));
+    } else if (args.size() == 1 && args[0] == "battement") {
+        ligne(en_hex(mt::encoder_battement()));
+    } else if (args.size() == 1 && args[0] == "admin-cle") {
+        ligne(en_hex(mt::demander_cle_session()));
+    } else if (args.size() == 2 && args[0] == "admin-canal") {
+        const json j = lire_json_strict(args[1]);
+        objet_de(j, "admin-canal");
+        ligne(en_hex(mt::encoder_reglage_canal({texte(j, "nom"), octets_hex(j, "cle")}, octets_hex(j, "passe"))));
+    } else if (args.size() == 2 && args[0] == "admin-lora") {
+        const json j = lire_json_strict(args[1]);
+        objet_de(j, "admin-lora");
+        std::optional<Octets> lora;
+        if (membre(j, "lora")) lora = octets_hex(j, "lora");
+        ligne(en_hex(mt::encoder_config_lora(lora, entier<std::uint32_t>(j, "preset"), booleen(j, "us"),
+                                             octets_hex(j, "passe"))));
+    } else if (args.size() == 3 && args[0] == "lora-neuve") {
+        ligne(en_hex(mt::config_lora_neuve(preset_de(args[1]), drapeau(args[2]))));
+    } else if (args.size() == 2 && args[0] == "depuis-radio") {
+        ligne(depuis_radio_json(mt::decoder_depuis_radio(depuis_hex(args[1]))));
+    } else if (args.size() == 2 && args[0] == "trame") {
+        FluxMemoire flux;
+        mt::ecrire_trame_module(flux, depuis_hex(args[1]));
+        ligne(en_hex(flux.octets));
+    } else if (args.size() == 1 && args[0] == "trames") {
+        trames_entree();
+    } else if (args.size() == 2 && args[0] == "lien-lire") {
+        ligne(canal_json(mt::lire_lien_canal(args[1])));
+    } else if (args.size() == 3 && args[0] == "lien-ecrire") {
+        const json j = lire_json_strict(args[1]);
+        objet_de(j, "lien-ecrire");
+        const mt::CanalPrive canal{texte(j, "nom"), octets_hex(j, "cle"), entier<std::uint32_t>(j, "preset"),
+                                   booleen(j, "region_us")};
+        ligne(mt::ecrire_lien_canal(canal, args[2]));
+    } else {
+        throw MauvaisArguments{};
+    }
+    return 0;
+}
+
 int executer(const std::vector<std::string_view>& args) {
     if (args.size() == 2 && args[0] == "message-encoder") {
         ligne(en_hex(encoder_message_radio(message_depuis(lire_json_strict(args[1])))));
@@ -474,7 +648,7 @@ int executer(const std::vector<std::string_view>& args) {
         const ParametresLora parametres = parametres_prereglage(args[1]);
         ligne(temps_emission(message_depuis(lire_json_strict(args[2])), parametres));
     } else {
-        throw MauvaisArguments{};
+        return executer_module(args);
     }
     return 0;
 }
