@@ -1,6 +1,7 @@
 // Fuzz target of the article cleaner: any bytes are cleaned as the page
 // A/Paris, and the fragment is read back tag by tag: only allowed elements
-// and attributes, links only "zim:", resources only under the base address,
+// and attributes, links only "zim:" or to a place in the
+// article, resources only under the base address,
 // no comment, valid UTF-8. The path helpers run on the same bytes.
 //
 // Seeds in corpus/nettoyage_article: the first 16 KiB of two pages of
@@ -28,6 +29,7 @@ void exiger(bool condition) {
     if (!condition) std::abort();
 }
 
+const std::string prefixe_ancre(tarvik::wikipedia::PREFIXE_ANCRE);
 constexpr std::string_view base = "wikipedia://localhost/encyclop%C3%A9die.zim/";
 
 constexpr std::array elements{
@@ -39,7 +41,7 @@ constexpr std::array elements{
     "ruby"sv, "s"sv, "samp"sv, "section"sv, "small"sv, "span"sv, "strike"sv, "strong"sv, "sub"sv, "summary"sv,
     "sup"sv, "table"sv, "tbody"sv, "td"sv, "th"sv, "thead"sv, "time"sv, "tr"sv, "tt"sv, "u"sv, "ul"sv, "var"sv,
     "wbr"sv};
-constexpr std::array attributs{"lang"sv,  "title"sv,    "href"sv, "hreflang"sv, "dir"sv,     "cite"sv,
+constexpr std::array attributs{"id"sv, "lang"sv,  "title"sv,    "href"sv, "hreflang"sv, "dir"sv,     "cite"sv,
                                "align"sv, "char"sv,     "charoff"sv, "span"sv,  "datetime"sv, "size"sv,
                                "width"sv, "alt"sv,      "height"sv, "src"sv,    "start"sv,   "summary"sv,
                                "colspan"sv, "headers"sv, "rowspan"sv, "scope"sv};
@@ -71,7 +73,10 @@ void verifier_balises(std::string_view html) {
             exiger(guillemet != std::string_view::npos);
             const std::string_view valeur = reste.substr(egal + 2, guillemet - egal - 2);
             exiger(dans(attributs, attribut));
-            if (attribut == "href") exiger(nom == "a" && valeur.starts_with("zim:"));
+            // In-page links and ids carry the article's own prefix.
+            if (attribut == "href")
+                exiger(nom == "a" && (valeur.starts_with("zim:") || valeur.starts_with("#" + prefixe_ancre)));
+            if (attribut == "id") exiger(valeur.starts_with(prefixe_ancre));
             if (attribut == "src" || attribut == "cite") exiger(valeur.starts_with(base));
             reste = reste.substr(guillemet + 1);
         }
