@@ -1,8 +1,8 @@
 // Fuzz target of the article cleaner: any bytes are cleaned as the page
 // A/Paris, and the fragment is read back tag by tag: only allowed elements
-// and attributes, links only "zim:" or to a place in the
-// article, resources only under the base address,
-// no comment, valid UTF-8. The path helpers run on the same bytes.
+// and attributes, links only "zim:" or to a place in the article,
+// resources only under the base address, no comment, valid UTF-8. The path
+// helpers run on the same bytes.
 //
 // Seeds in corpus/nettoyage_article: the first 16 KiB of two pages of
 // Python's documentation (Debian package python3.11-doc 3.11.2,
