@@ -34,8 +34,17 @@ public:
     ~DecodeurProgressif();
 
     // Decodes until at least `n` bytes are out or the data ends; the bytes
-    // decoded so far (valid until the next call).
+    // decoded so far from debut() on (valid until the next call).
     std::string_view jusqua(std::uint64_t n);
+    // Decodes as far as byte `n` (or the end), dropping every byte before it
+    // as it comes: the output then starts at `n`.
+    void passer(std::uint64_t n);
+    // The position of the output's first byte: what passer() dropped.
+    std::uint64_t debut() const;
+    // Whether the data has ended.
+    bool fini() const;
+    // The bytes decoded so far, from debut() on.
+    OctetsCluster prendre() &&;
 
     struct Etat;
 

@@ -372,11 +372,9 @@ TEST_F(Zim, LesEntreesTropLonguesSontRefuseesAvantDEtreLues) {
     EXPECT_EQ(metadonnee_zim(a, "Title"), "Essai");
     EXPECT_EQ(message([&] { metadonnee_zim(a, "Description"); }),
               "« M/Description » : contenu de 1048576 octets, plus que " + std::to_string(TAILLE_MAX_METADONNEE));
-    // A metadata value is never looked for in a cluster this large.
-    const auto creator = lire_entree_zim(a, *chercher_entree_zim(a, 'M', "Creator"));
+    // Refused from the cluster's offset table, before its 100 MiB are decoded.
     EXPECT_EQ(message([&] { metadonnee_zim(a, "Creator"); }),
-              "cluster " + std::to_string(creator.cluster) + ": cluster " + std::to_string(creator.cluster) +
-                  " trop grand une fois décompressé");
+              "« M/Creator » : contenu de 104857600 octets, plus que " + std::to_string(TAILLE_MAX_METADONNEE));
     const auto longue = lire_entree_zim(a, *chercher_entree_zim(a, 'C', "Long"));
     EXPECT_EQ(message([&] { contenu_entree_zim(a, longue, TAILLE_MAX_ARTICLE); }),
               "« C/Long » : contenu de " + std::to_string((9 << 20) + 7) + " octets, plus que " +
