@@ -65,7 +65,10 @@ public:
     // `prevu`: a first guess of the output size, within the limit.
     Sortie(std::uint64_t prevu, std::uint64_t limite) : limite_(limite) { reserver(prevu); }
     char* libre() { return octets_.get() + utilise_; }
-    std::size_t place() const { return capacite_ - utilise_; }
+    // Room within the buffer and the limit (a buffer kept after jeter_debut may pass it).
+    std::size_t place() const {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(capacite_, limite_) - utilise_);
+    }
     std::size_t utilise() const { return utilise_; }
     void avancer(std::size_t n) { utilise_ += n; }
     // At least `n` more bytes of room, or TropGrand past the limit.

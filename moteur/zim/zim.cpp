@@ -646,7 +646,7 @@ std::string blob_decode(const ArchiveZim& archive, ArchiveZim::Cache& cache, std
         v = decoder([&] { return d->jusqua((n + 1) * w); });
         if (v.size() >= (n + 1) * w) total = le(v.data() + n * w, w);
     }
-    if (total <= BUDGET_CACHE_CLUSTERS && total >= fin) {
+    if (total <= BUDGET_CACHE_CLUSTERS && total >= fin && total < limite) {
         // One byte further: the data ends there, its checksum verified.
         decoder([&] { return d->jusqua(total + 1); });
         const bool entier = d->fini();

@@ -549,5 +549,28 @@ TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
     EXPECT_EQ(detail::decompresser_zstd(annonce, 100000).vue(), zeros);
 }
 
+TEST(ZimDecompression, LeDecodeurPasseDesOctetsSansLesGarder) {
+    test::DossierTemporaire d;
+    std::string octets(3u << 20, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = static_cast<char>((i * 7919) >> 9);
+    const fs::path source = d.ecrire("motif", octets);
+    constexpr std::size_t debut = 2'500'000;
+    for (const auto& [code, commande] : {std::pair<unsigned, std::string>{5, "zstd -q -c"}, {4, "xz -q -c"}}) {
+        SCOPED_TRACE(code);
+        const std::string flux = test::lancer("cat " + test::guillemets(source.string()) + " | " + commande).texte;
+        detail::DecodeurProgressif decodeur(code, flux, octets.size());
+        decodeur.passer(debut);
+        EXPECT_EQ(decodeur.debut(), debut);
+        const std::string_view v = decodeur.jusqua(debut + 100);
+        EXPECT_LT(v.size(), 2u << 20) << "what came before is not held";
+        EXPECT_EQ(v.substr(0, 100), std::string_view(octets).substr(debut, 100));
+        EXPECT_EQ(decodeur.jusqua(1u << 30), std::string_view(octets).substr(debut));
+        // The dropped bytes count towards the limit.
+        detail::DecodeurProgressif borne(code, flux, octets.size() - 1);
+        borne.passer(debut);
+        EXPECT_THROW(borne.jusqua(1u << 30), detail::TropGrand);
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::zim
