@@ -190,7 +190,7 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite) {
     return std::move(sortie).finir();
 }
 
-OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
+OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite, std::uint64_t prevu) {
     if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
     // The frames' extent and, when every frame declares it, their total size.
     std::size_t trames = 0;
@@ -216,7 +216,7 @@ OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) 
     ZSTD_DCtx* contexte = emprunte.get();
     // One pass straight into the buffer (no copy through the decoder's
     // window); a guess that proves short is doubled and the pass run again.
-    Sortie sortie(connue ? annoncee : taille_prevue(donnees.size(), limite), limite);
+    Sortie sortie(connue ? annoncee : prevu > 0 ? std::min(prevu, limite) : taille_prevue(donnees.size(), limite), limite);
     for (;;) {
         const std::size_t r = ZSTD_decompressDCtx(contexte, sortie.libre(), sortie.place(), donnees.data(), trames);
         if (!ZSTD_isError(r)) {

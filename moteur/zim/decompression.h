@@ -21,7 +21,8 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite);
 // Zstandard frames one after another while the next 4 bytes are the frame
 // magic; what follows the last frame is ignored. Failure: "décompression
 // zstd : {}", or "cluster zstd vide ou illisible" for no frame or no output.
-OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite);
+// `prevu`, when known (a cluster's offset table tells), sizes the buffer.
+OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite, std::uint64_t prevu = 0);
 
 // A cluster's stored data (compression 4 or 5) decoded from its start only
 // as far as a reader asks: one blob near the start of a 2 MiB cluster costs

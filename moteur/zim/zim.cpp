@@ -647,10 +647,21 @@ std::string blob_decode(const ArchiveZim& archive, ArchiveZim::Cache& cache, std
         if (v.size() >= (n + 1) * w) total = le(v.data() + n * w, w);
     }
     if (total <= BUDGET_CACHE_CLUSTERS && total >= fin && total < limite) {
-        // One byte further: the data ends there, its checksum verified.
-        decoder([&] { return d->jusqua(total + 1); });
-        const bool entier = d->fini();
-        auto donnees = std::make_shared<const OctetsCluster>(std::move(*d).prendre());
+        // Zstandard decodes fastest in one pass into a buffer of the size
+        // the table gives; data longer than that is decoded on as it streams.
+        std::optional<OctetsCluster> tout;
+        if (s.compression == 5)
+            tout = decoder([&]() -> std::optional<OctetsCluster> {
+                try {
+                    return detail::decompresser_zstd(s.donnees, total, total);
+                } catch (const detail::TropGrand&) {
+                    return std::nullopt;
+                }
+            });
+        // Else one byte further: the data ends there, its checksum verified.
+        if (!tout) decoder([&] { return d->jusqua(total + 1); });
+        const bool entier = tout || d->fini();
+        auto donnees = std::make_shared<const OctetsCluster>(tout ? std::move(*tout) : std::move(*d).prendre());
         const std::string_view octets = extraire_blob(donnees->vue(), w, blob);
         std::string copie(octets);
         if (entier) {

@@ -22,6 +22,14 @@
 //                 libzim with ZIM_CLUSTERCACHE=8: 0.73 ms (ratio about 1.0).
 //                 libzim also stops decoding at the blob it reads.
 //   trente_mille  tarvik 1.68-1.79 ms, libzim 1.95-2.30 ms: ratio 0.78-0.86.
+//
+// Closing note, 2026-12-28 evening (load 6-12), reads that learn a blob's
+// length from the offset table before decoding it (a cluster within the
+// cache's budget then decoded whole in one pass), against the build before,
+// two runs each:
+//   doc_python    0.77-0.92 ms, before 0.79-1.04 ms
+//   trente_mille  2.07 ms, before 1.72-1.81 ms: the table's first block is
+//                 decoded twice; libzim in the same run 2.37 ms.
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
