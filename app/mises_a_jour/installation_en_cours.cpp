@@ -68,10 +68,14 @@ EnCours analyser_en_cours(std::string_view texte) {
         e.mode = j.at("mode").get<std::string>() == "copie" ? ModeInstallation::copie : ModeInstallation::deplacement;
         e.manifeste = octets_en_cours(j.at("manifeste").get<std::string>());
         if (!j.at("signature").is_null()) e.signature = octets_en_cours(j.at("signature").get<std::string>());
-        for (const auto& f : j.at("fichiers"))
+        for (const auto& f : j.at("fichiers")) {
+            // A size is a whole number of bytes: a float or a negative one is no size.
+            const auto& octets = f.at("octets");
+            if (!octets.is_number_unsigned()) throw en_cours_illisible();
             e.fichiers.push_back({f.at("chemin").get<std::string>(), f.at("sha256").get<std::string>(),
-                                  f.at("octets").get<std::uint64_t>(), f.at("source").get<std::string>(),
+                                  octets.get<std::uint64_t>(), f.at("source").get<std::string>(),
                                   f.at("existait").get<bool>()});
+        }
         return e;
     } catch (const nlohmann::json::exception&) {
         throw en_cours_illisible();
