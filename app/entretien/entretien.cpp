@@ -7,7 +7,9 @@
 
 #include "app/execution/execution.h"
 #include "moteur/bibliotheque/index_passages.h"
+#include "moteur/bibliotheque/documents_personnels.h"
 #include "moteur/bibliotheque/index_personnel.h"
+#include "moteur/bibliotheque/sources.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
@@ -62,6 +64,20 @@ void copier_document(base::Connexion& perso, const std::string& id) {
     transaction.valider();
 }
 
+// What an import cut short by a kill left goes, as the next import would
+// remove it. An import running now holds the lock and does it itself.
+void reconcilier_imports(const ContexteEntretien& c) {
+    if (!c.import || !fs::exists(bibliotheque::chemin_index_personnel(c.chemins.donnees))) return;
+    std::unique_lock verrou(c.import->verrou_import, std::try_to_lock);
+    if (!verrou.owns_lock()) return;
+    auto index = bibliotheque::ouvrir_index_personnel(c.chemins.donnees, c.cle);
+    const auto sources = bibliotheque::lire_registre_personnel(c.chemins.donnees, &c.cle);
+    if (bibliotheque::reconcilier_documents_personnels(c.chemins.donnees, index, sources)) {
+        verrou.unlock();
+        recharger_assistant_apres_import(*c.import);
+    }
+}
+
 // The first stage; the number of personal documents the common index held.
 std::uint64_t documents_personnels(const ContexteEntretien& c) {
     const fs::path& donnees = c.chemins.donnees;
@@ -100,6 +116,11 @@ std::uint64_t documents_personnels(const ContexteEntretien& c) {
         ch::chiffrer_fichier_en_place(fichier_du_registre(donnees, relatif), c.cle);
     }
     ch::chiffrer_fichier_en_place(bibliotheque::chemin_registre_personnel(donnees), c.cle);
+    try {
+        reconcilier_imports(c);
+    } catch (const std::exception&) {
+        // A registry that cannot be read removes nothing; the next import says why.
+    }
     if (nombre > 0) {
         // The assistant's library handles are reloaded here once the assistant exists.
         noter_etape(*c.coffre, "Compactage de l'index commun");
@@ -177,7 +198,8 @@ void migrer_donnees_personnelles(ContexteEntretien c) {
     coffre.fin_migration.notify_all();
 }
 
-bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemins& chemins) {
+bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemins& chemins,
+                              std::shared_ptr<EtatImport> import) {
     std::optional<Cle32> cle;
     {
         std::lock_guard v(coffre->mutex);
@@ -193,7 +215,7 @@ bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemi
             if (avertissement)
                 if (const auto i = avertissement->find(suite); i != std::string::npos) avertissement->resize(i);
     }
-    auto contexte = std::make_shared<ContexteEntretien>(ContexteEntretien{*cle, chemins, coffre});
+    auto contexte = std::make_shared<ContexteEntretien>(ContexteEntretien{*cle, chemins, coffre, std::move(import)});
     if (lancer_fil("protection des données personnelles",
                    [contexte] { migrer_donnees_personnelles(std::move(*contexte)); }))
         return true;
@@ -209,7 +231,7 @@ bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemi
 
 bool lancer_entretien_donnees(const Etats& etats) {
     return lancer_entretien_donnees(etats.obtenir<Coffre>("coffre", "entretien"),
-                                    *etats.obtenir<Chemins>("chemins", "entretien"));
+                                    *etats.obtenir<Chemins>("chemins", "entretien"), etats.chercher<EtatImport>());
 }
 
 PauseEntretien::PauseEntretien(Coffre& coffre) : coffre_(coffre) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/commandes/etats.h"
@@ -21,6 +22,7 @@ struct ContexteEntretien {
     Cle32 cle;  // a copy of the master key, wiped with the context
     Chemins chemins;
     std::shared_ptr<Coffre> coffre;
+    std::shared_ptr<EtatImport> import;  // absent in a core without personal documents
 };
 
 // Starts the pass on a thread of its own and returns at once. Nothing is
@@ -28,7 +30,8 @@ struct ContexteEntretien {
 // share the same temporary files) or while a PauseEntretien holds it off.
 // True when a pass was started.
 bool lancer_entretien_donnees(const Etats& etats);
-bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemins& chemins);
+bool lancer_entretien_donnees(const std::shared_ptr<Coffre>& coffre, const Chemins& chemins,
+                              std::shared_ptr<EtatImport> import = nullptr);
 
 // The pass itself, on the calling thread. The launcher has already marked
 // the vault's migration state as running.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/mises_a_jour/examen.h"
+#include "app/mises_a_jour/installation_en_cours.h"
 #include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
@@ -228,86 +229,6 @@ mode_t mode_installe(const std::string& chemin) { return elements_de(chemin).fro
 
 void etape() {
     if (point_d_arret_installation) point_d_arret_installation();
-}
-
-std::string en_hexadecimal(std::span<const std::uint8_t> octets) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string t;
-    t.reserve(2 * octets.size());
-    for (const std::uint8_t o : octets) {
-        t.push_back(chiffres[o >> 4]);
-        t.push_back(chiffres[o & 0xF]);
-    }
-    return t;
-}
-
-std::vector<std::uint8_t> depuis_hexadecimal(std::string_view t) {
-    const auto chiffre = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        throw Erreur("enregistrement d'installation illisible");
-    };
-    if (t.size() % 2 != 0) throw Erreur("enregistrement d'installation illisible");
-    std::vector<std::uint8_t> octets;
-    for (std::size_t i = 0; i < t.size(); i += 2)
-        octets.push_back(static_cast<std::uint8_t>(chiffre(t[i]) * 16 + chiffre(t[i + 1])));
-    return octets;
-}
-
-// One file of an installation under way, as its record lists it.
-struct FichierEnCours {
-    std::string chemin;
-    std::string attendu;
-    std::uint64_t octets = 0;
-    fs::path source;        // move mode
-    bool existait = false;  // something lay at the destination before
-};
-
-struct EnCours {
-    bool mise_en_place = false;  // the renames may have begun
-    RacinesPaquet racines;
-    ModeInstallation mode = ModeInstallation::copie;
-    std::vector<std::uint8_t> manifeste;
-    std::optional<std::vector<std::uint8_t>> signature;
-    std::vector<FichierEnCours> fichiers;
-};
-
-fs::path chemin_en_cours(const fs::path& donnees) { return donnees / nom_installation_en_cours; }
-
-void ecrire_en_cours(const EnCours& e) {
-    nlohmann::json fichiers = nlohmann::json::array();
-    for (const auto& f : e.fichiers)
-        fichiers.push_back({{"chemin", f.chemin}, {"sha256", f.attendu}, {"octets", f.octets},
-                            {"source", f.source.string()}, {"existait", f.existait}});
-    const nlohmann::json j{{"etat", e.mise_en_place ? "mise_en_place" : "copie"},
-                           {"racine", e.racines.racine.string()},
-                           {"donnees", e.racines.donnees.string()},
-                           {"mode", e.mode == ModeInstallation::copie ? "copie" : "deplacement"},
-                           {"manifeste", en_hexadecimal(e.manifeste)},
-                           {"signature", e.signature ? nlohmann::json(en_hexadecimal(*e.signature)) : nlohmann::json()},
-                           {"fichiers", fichiers}};
-    const std::string texte = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    ecrire_fichier_atomique(chemin_en_cours(e.racines.donnees), octets_de(texte));
-}
-
-EnCours lire_en_cours(const fs::path& donnees) {
-    const Octets octets = lire_fichier(chemin_en_cours(donnees), 64u << 20);
-    try {
-        const nlohmann::json j = lire_json_strict(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
-        EnCours e;
-        e.mise_en_place = j.at("etat").get<std::string>() == "mise_en_place";
-        e.racines = {j.at("racine").get<std::string>(), j.at("donnees").get<std::string>()};
-        e.mode = j.at("mode").get<std::string>() == "copie" ? ModeInstallation::copie : ModeInstallation::deplacement;
-        e.manifeste = depuis_hexadecimal(j.at("manifeste").get<std::string>());
-        if (!j.at("signature").is_null()) e.signature = depuis_hexadecimal(j.at("signature").get<std::string>());
-        for (const auto& f : j.at("fichiers"))
-            e.fichiers.push_back({f.at("chemin").get<std::string>(), f.at("sha256").get<std::string>(),
-                                  f.at("octets").get<std::uint64_t>(), f.at("source").get<std::string>(),
-                                  f.at("existait").get<bool>()});
-        return e;
-    } catch (const nlohmann::json::exception&) {
-        throw Erreur("enregistrement d'installation illisible");
-    }
 }
 
 void supprimer_a_cote(const Destination& d, std::string_view suffixe) {

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/mises_a_jour/installation_en_cours.h"
 #include "app/mises_a_jour/paquet.h"
 
 namespace tarvik::app {
@@ -28,10 +29,6 @@ inline constexpr std::string_view suffixe_provisoire_maj = ".maj-provisoire";
 // The replaced file, kept beside its destination until the installation is
 // complete, so that one cut short can be rolled back.
 inline constexpr std::string_view suffixe_ancien_maj = ".maj-ancien";
-// Under the destination data folder while an installation is under way: the
-// manifest, the mode and the destinations, written before the first
-// temporary copy and again before the first rename.
-inline constexpr std::string_view nom_installation_en_cours = "installation-en-cours.json";
 
 // One completed installation, as returned and as logged.
 struct Installation {
@@ -74,10 +71,6 @@ private:
 std::string empreinte_et_copie(const fs::path& source, int destination, CompteurProgression* compteur,
                                const std::string& chemin);
 
-enum class ModeInstallation {
-    copie,        // update packages: the package folder is left untouched
-    deplacement,  // downloaded packs: files verified where they lie, then moved
-};
 
 // From a file's chemin to the SHA-256 already computed for it while it was downloaded.
 using EmpreintesConnues = std::map<std::string, std::string>;

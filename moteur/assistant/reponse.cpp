@@ -51,7 +51,9 @@ ordered_json en_json(const MessageAuFil& message) {
         ordered_json operator()(const Chargement&) const { return {{"etape", "chargement"}}; }
         ordered_json operator()(const Recherche&) const { return {{"etape", "recherche"}}; }
         ordered_json operator()(const Redaction&) const { return {{"etape", "redaction"}}; }
-        ordered_json operator()(const Texte& t) const { return {{"etape", "texte"}, {"apercu", t.apercu}}; }
+        ordered_json operator()(const Texte& t) const {
+            return {{"etape", "texte"}, {"numero", t.numero}, {"debut", t.debut}, {"ajout", t.ajout}};
+        }
     };
     return std::visit(Ecrire{}, message);
 }
@@ -196,11 +198,33 @@ std::uint64_t duree_ms_depuis(std::chrono::steady_clock::time_point debut) {
 RelaisApercu::RelaisApercu(Envoi envoi, Montre montre)
     : envoi_(std::move(envoi)), montre_(std::move(montre)), dernier_(montre_() - intervalle) {}
 
+namespace {
+
+// The UTF-16 units of UTF-8 text: the page's string lengths.
+std::uint64_t unites_utf16(std::string_view texte) {
+    std::uint64_t n = 0;
+    for (const char c : texte) {
+        const auto o = static_cast<unsigned char>(c);
+        if ((o & 0xC0) != 0x80) n += o >= 0xF0 ? 2 : 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 void RelaisApercu::operator()(std::string_view texte_jusqu_ici) {
     const auto maintenant = montre_();
     if (maintenant - dernier_ < intervalle) return;
+    std::string apercu = masquer_nombres(texte_jusqu_ici);
+    const auto [fin, _] = std::mismatch(apercu.begin(), apercu.end(), envoye_.begin(), envoye_.end());
+    auto commun = static_cast<std::size_t>(fin - apercu.begin());
+    if (commun == apercu.size() && commun == envoye_.size()) return;
+    // A piece starts on a character.
+    while (commun > 0 && commun < apercu.size() && (static_cast<unsigned char>(apercu[commun]) & 0xC0) == 0x80) --commun;
     dernier_ = maintenant;
-    envoi_(Texte{masquer_nombres(texte_jusqu_ici)});
+    Texte piece{++pieces_, unites_utf16(std::string_view(apercu).substr(0, commun)), apercu.substr(commun)};
+    envoye_ = std::move(apercu);
+    envoi_(piece);
 }
 
 }  // namespace tarvik::assistant

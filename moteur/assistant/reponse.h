@@ -32,12 +32,18 @@ enum class Palier : std::uint8_t { complet = 0, leger = 1, minimal = 2, extraits
 std::string_view serialiser_palier(Palier palier);
 
 // One progress message: the servers start, the excerpts are searched, the
-// answer is written, or a preview of the text so far (numbers masked).
+// answer is written, or the next piece of the preview (numbers masked): the
+// page keeps the first `debut` UTF-16 units of its text and appends `ajout`
+// (a masked number may change as its digits come, so a piece may start
+// before the end of the last). `numero` counts the pieces from 1, so that a
+// page tells a lost one.
 struct Chargement {};
 struct Recherche {};
 struct Redaction {};
 struct Texte {
-    std::string apercu;
+    std::uint64_t numero = 0;
+    std::uint64_t debut = 0;
+    std::string ajout;
 };
 using MessageAuFil = std::variant<Chargement, Recherche, Redaction, Texte>;
 
@@ -155,8 +161,9 @@ nlohmann::ordered_json en_json(const LoisRoyaumeUni& lois);
 nlohmann::ordered_json en_json(const ReponseAssistant& reponse);
 
 // Stands between the streamed answer and the interface: each call gives the
-// whole visible text so far; a preview (numbers masked, [n] kept) goes out
-// only when 150 ms have passed since the last one, and the first at once.
+// whole visible text so far; the preview (numbers masked, [n] kept) goes
+// out as the piece that changed since the last one sent, only when 150 ms
+// have passed since then (the first at once), and not when nothing changed.
 class RelaisApercu {
 public:
     using Montre = std::function<std::chrono::steady_clock::time_point()>;
@@ -172,6 +179,8 @@ private:
     Envoi envoi_;
     Montre montre_;
     std::chrono::steady_clock::time_point dernier_;
+    std::string envoye_;  // the preview as the page holds it
+    std::uint64_t pieces_ = 0;
 };
 
 }  // namespace tarvik::assistant

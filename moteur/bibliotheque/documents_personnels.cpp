@@ -45,7 +45,7 @@ std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_vie
     return donnees / "import-personnel" / fs::path(std::string(nom));
 }
 
-void reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
+bool reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
                                       const std::vector<Source>& sources) {
     std::set<std::string> inscrits;
     for (const Source& s : sources) inscrits.insert(s.champs[0]);
@@ -71,6 +71,7 @@ void reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& 
             // Encrypted, and named by no row: nothing reads it.
         }
     }
+    return !orphelins.empty();
 }
 
 void supprimer_document_utilisateur(const fs::path& donnees, std::mutex& verrou_import, std::string_view id,

@@ -38,8 +38,9 @@ std::optional<fs::path> copie_a_effacer(const fs::path& donnees, std::string_vie
 // index that no registry row names (a kill came between the index's commit
 // and the registry's write), and a stored copy "import-personnel/perso-…"
 // that no row names, are what an unfinished import left, and go. Run with
-// the import lock held, before an import and on a removal.
-void reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
+// the import lock held, before an import, on a removal and at every start
+// (the protection pass). True when an index document went.
+bool reconcilier_documents_personnels(const fs::path& donnees, base::Connexion& index,
                                       const std::vector<Source>& sources);
 
 // Removes the user's document `id`. `verrou_import` is taken without

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -68,7 +69,10 @@ public:
     // `prevu`: a first guess of the output size, within the limit.
     Sortie(std::uint64_t prevu, std::uint64_t limite) : limite_(limite) { reserver(prevu); }
     char* libre() { return octets_.get() + utilise_; }
-    std::size_t place() const { return capacite_ - utilise_; }
+    // Room within the buffer and the limit (a buffer kept after jeter_debut may pass it).
+    std::size_t place() const {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(capacite_, limite_) - utilise_);
+    }
     std::size_t utilise() const { return utilise_; }
     void avancer(std::size_t n) { utilise_ += n; }
     // At least `n` more bytes of room, or TropGrand past the limit.
@@ -79,6 +83,12 @@ public:
     }
     void agrandir() { assurer(std::max<std::uint64_t>(1, place() + 1)); }
     std::string_view vue() const { return {octets_.get(), utilise_}; }
+    // Drops the first `n` bytes written; the limit counts them still.
+    void jeter_debut(std::size_t n) {
+        std::memmove(octets_.get(), octets_.get() + n, utilise_ - n);
+        utilise_ -= n;
+        limite_ -= n;
+    }
     // The bytes written, their buffer cut to them (in place: no copy).
     OctetsCluster finir() && {
         if (utilise_ < capacite_) reserver(utilise_);
@@ -190,7 +200,7 @@ OctetsCluster decompresser_xz(std::string_view donnees, std::uint64_t limite) {
     return std::move(sortie).finir();
 }
 
-OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) {
+OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite, std::uint64_t prevu) {
     if (donnees.size() < 4) throw Erreur("cluster zstd vide ou illisible");
     // The frames' extent and, when every frame declares it, their total size.
     std::size_t trames = 0;
@@ -216,7 +226,7 @@ OctetsCluster decompresser_zstd(std::string_view donnees, std::uint64_t limite) 
     ZSTD_DCtx* contexte = emprunte.get();
     // One pass straight into the buffer (no copy through the decoder's
     // window); a guess that proves short is doubled and the pass run again.
-    Sortie sortie(connue ? annoncee : taille_prevue(donnees.size(), limite), limite);
+    Sortie sortie(connue ? annoncee : prevu > 0 ? std::min(prevu, limite) : taille_prevue(donnees.size(), limite), limite);
     for (;;) {
         const std::size_t r = ZSTD_decompressDCtx(contexte, sortie.libre(), sortie.place(), donnees.data(), trames);
         if (!ZSTD_isError(r)) {
@@ -395,6 +405,7 @@ struct DecodeurProgressif::Etat {
     std::string_view donnees;
     Sortie sortie;
     std::uint64_t limite;
+    std::uint64_t jetes = 0;  // bytes decoded and dropped before the output's start
     bool fini = false;
     // Zstandard
     std::optional<ContexteZstd> contexte;
@@ -409,6 +420,9 @@ struct DecodeurProgressif::Etat {
         if (xz_ouvert) lzma_end(&xz);
     }
 
+    std::uint64_t produit() const { return jetes + sortie.utilise(); }
+    std::uint64_t permis() const { return limite - produit(); }
+
     // Input consumed: with the output, what tells a step that did something.
     std::uint64_t lu() const { return compression == 5 ? entree.pos : donnees.size() - xz.avail_in; }
 
@@ -422,7 +436,7 @@ struct DecodeurProgressif::Etat {
             }
             const unsigned long long annonce = ZSTD_getFrameContentSize(reste.data(), reste.size());
             if (annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR &&
-                annonce > limite - sortie.utilise())
+                annonce > permis())
                 throw TropGrand{};
             dans_trame = true;
         }
@@ -446,6 +460,18 @@ struct DecodeurProgressif::Etat {
         else if (r != LZMA_OK) throw Erreur("décompression xz : " + message_lzma(r));
     }
 
+    // One step towards `n` bytes produced in all.
+    void avancer_vers(std::uint64_t n) {
+        // Steps of at least 64 KiB: the decoders work a block at a time.
+        constexpr std::uint64_t PAS_MIN = 64 * 1024;
+        const std::uint64_t voulu = std::max<std::uint64_t>(PAS_MIN, n - produit());
+        const std::uint64_t pas = std::min<std::uint64_t>(voulu, permis());
+        const std::uint64_t avant = lu() + produit();
+        if (compression == 5) pas_zstd(pas);
+        else pas_xz(pas);
+        // At the limit, a step that can neither read nor write has more to give.
+        if (pas == 0 && !fini && lu() + produit() == avant) throw TropGrand{};
+    }
 };
 
 DecodeurProgressif::DecodeurProgressif(unsigned compression, std::string_view donnees, std::uint64_t limite)
@@ -470,19 +496,31 @@ DecodeurProgressif::~DecodeurProgressif() = default;
 
 std::string_view DecodeurProgressif::jusqua(std::uint64_t n) {
     Etat& e = *etat_;
-    // Steps of at least 64 KiB: the decoders work a block at a time.
-    constexpr std::uint64_t PAS_MIN = 64 * 1024;
-    while (!e.fini && e.sortie.utilise() < n) {
-        const std::uint64_t voulu = std::max<std::uint64_t>(PAS_MIN, n - e.sortie.utilise());
-        const std::uint64_t pas = std::min<std::uint64_t>(voulu, e.limite - e.sortie.utilise());
-        const std::uint64_t avant = e.lu() + e.sortie.utilise();
-        if (e.compression == 5) e.pas_zstd(pas);
-        else e.pas_xz(pas);
-        // At the limit, a step that can neither read nor write has more to give.
-        if (pas == 0 && !e.fini && e.lu() + e.sortie.utilise() == avant) throw TropGrand{};
-    }
-    if (e.compression == 5 && e.fini && e.sortie.utilise() == 0) throw Erreur("cluster zstd vide ou illisible");
+    while (!e.fini && e.produit() < n) e.avancer_vers(n);
+    if (e.compression == 5 && e.fini && e.produit() == 0) throw Erreur("cluster zstd vide ou illisible");
     return e.sortie.vue();
 }
+
+void DecodeurProgressif::passer(std::uint64_t n) {
+    Etat& e = *etat_;
+    // Pieces of at most 1 MiB: what lies before `n` is never held whole.
+    constexpr std::uint64_t MORCEAU = 1 << 20;
+    for (;;) {
+        const std::uint64_t avant_n = n > e.jetes ? std::min<std::uint64_t>(n - e.jetes, e.sortie.utilise()) : 0;
+        if (avant_n > 0) {
+            e.sortie.jeter_debut(static_cast<std::size_t>(avant_n));
+            e.jetes += avant_n;
+        }
+        if (e.fini || e.jetes >= n) break;
+        e.avancer_vers(std::min(n, e.jetes + MORCEAU));
+    }
+    if (e.compression == 5 && e.fini && e.produit() == 0) throw Erreur("cluster zstd vide ou illisible");
+}
+
+std::uint64_t DecodeurProgressif::debut() const { return etat_->jetes; }
+
+bool DecodeurProgressif::fini() const { return etat_->fini; }
+
+OctetsCluster DecodeurProgressif::prendre() && { return std::move(etat_->sortie).finir(); }
 
 }  // namespace tarvik::zim::detail

@@ -471,7 +471,15 @@ struct ClusterStocke {
     std::string donnees;         // compressed clusters only
 };
 
-ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster) {
+// Stored bytes that decode to at most `limite` bytes: no more than that
+// and the decoders' overhead on incompressible data (a few bytes a block).
+std::uint64_t entree_utile(std::uint64_t limite) {
+    return somme_bornee(limite, limite / 64 + (1 << 20));
+}
+
+// `limite`: what the caller decodes at most; no more stored bytes are read
+// than could decode within it.
+ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite = TAILLE_MAX_CLUSTER) {
     const InformationCluster information = information_cluster(archive, cluster);
     const std::uint64_t pointeur = information.pointeur;
     ClusterStocke c;
@@ -485,7 +493,8 @@ ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster) {
     const std::uint64_t longueur = fin > pointeur + 1 ? fin - (pointeur + 1) : 0;
     if (longueur > TAILLE_MAX_CLUSTER)
         throw Erreur("cluster " + std::to_string(cluster) + " trop grand (" + std::to_string(longueur) + " octets)");
-    c.donnees = archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(longueur));
+    c.donnees =
+        archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(std::min(longueur, entree_utile(limite))));
     return c;
 }
 
@@ -612,6 +621,78 @@ std::uint64_t octets_cache_zim(const ArchiveZim& archive) {
 
 namespace {
 
+// A blob of a compressed cluster that is not in the cache, decoded from the
+// cluster's start only as far as the blob's end, its length checked on the
+// offset table before its bytes are decoded. A cluster whose table announces
+// it within the cache's budget is decoded whole and kept; a larger one is
+// decoded past the bytes before the blob without holding them.
+std::string blob_decode(const ArchiveZim& archive, ArchiveZim::Cache& cache, std::uint32_t cluster,
+                        std::uint32_t blob, std::uint64_t max_octets, std::uint64_t limite, std::string_view nom) {
+    const ClusterStocke s = lire_stocke(archive, cluster, limite);
+    const unsigned w = s.largeur;
+    std::optional<detail::DecodeurProgressif> d;
+    const auto decoder = [&](auto etape) { return dans_le_cluster(cluster, s.compression, etape); };
+    std::string_view v = decoder([&] {
+        d.emplace(s.compression, s.donnees, limite);
+        return d->jusqua(w);
+    });
+    if (v.size() < w) throw Erreur("cluster vide");
+    const std::uint64_t premier = le(v.data(), w);
+    const std::uint64_t n = premier < w ? 0 : premier / w - 1;
+    if (blob >= n)
+        throw Erreur("blob " + std::to_string(blob) + " absent du cluster (" + std::to_string(n) + " blobs)");
+    const auto hors = [&] { return Erreur("blob " + std::to_string(blob) + " hors du cluster"); };
+    const std::uint64_t table = (std::uint64_t{blob} + 2) * w;
+    if (table > limite) throw hors();
+    v = decoder([&] { return d->jusqua(table); });
+    if (v.size() < table) throw hors();
+    const std::uint64_t debut = le(v.data() + std::size_t{blob} * w, w);
+    const std::uint64_t fin = le(v.data() + (std::size_t{blob} + 1) * w, w);
+    if (fin < debut) throw hors();
+    verifier_taille_blob(fin - debut, max_octets, nom);
+    if (fin > limite) throw hors();
+    // The whole table, when it lies before the blob: its last offset is the cluster's size.
+    std::uint64_t total = std::numeric_limits<std::uint64_t>::max();
+    if ((n + 1) * w <= debut) {
+        v = decoder([&] { return d->jusqua((n + 1) * w); });
+        if (v.size() >= (n + 1) * w) total = le(v.data() + n * w, w);
+    }
+    if (total <= BUDGET_CACHE_CLUSTERS && total >= fin && total < limite) {
+        // Zstandard decodes fastest in one pass into a buffer of the size
+        // the table gives; data longer than that is decoded on as it streams.
+        std::optional<OctetsCluster> tout;
+        if (s.compression == 5)
+            tout = decoder([&]() -> std::optional<OctetsCluster> {
+                try {
+                    return detail::decompresser_zstd(s.donnees, total, total);
+                } catch (const detail::TropGrand&) {
+                    return std::nullopt;
+                }
+            });
+        // Else one byte further: the data ends there, its checksum verified.
+        if (!tout) decoder([&] { return d->jusqua(total + 1); });
+        const bool entier = tout || d->fini();
+        auto donnees = std::make_shared<const OctetsCluster>(tout ? std::move(*tout) : std::move(*d).prendre());
+        const std::string_view octets = extraire_blob(donnees->vue(), w, blob);
+        std::string copie(octets);
+        if (entier) {
+            ArchiveZim::Cache::Donnees garde;
+            garde.entier = std::move(donnees);
+            garde.largeur = w;
+            std::lock_guard verrou(cache.verrou);
+            cache.garder(cluster, std::move(garde));
+        }
+        return copie;
+    }
+    decoder([&] {
+        d->passer(debut);
+        return 0;
+    });
+    v = decoder([&] { return d->jusqua(fin); });
+    if (d->debut() != debut || v.size() < fin - debut) throw hors();
+    return std::string(v.substr(0, static_cast<std::size_t>(fin - debut)));
+}
+
 // A blob through the cache, refused past `max_octets` (naming `nom`), its
 // cluster decoded into at most `limite_cluster` bytes. A Zstandard cluster
 // is decoded only as far as the blobs read from it so far.
@@ -631,8 +712,12 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
             if (donnees.size() >= w) {
                 const std::uint64_t premier = le(donnees.data(), w);
                 const std::uint64_t n = premier < w ? 0 : premier / w - 1;
-                if (blob < n && (std::uint64_t{blob} + 2) * w <= donnees.size())
+                if (blob < n && (std::uint64_t{blob} + 2) * w <= donnees.size()) {
                     fin = le(donnees.data() + (std::size_t{blob} + 1) * w, w);
+                    // Refused on the table, before its bytes are decoded.
+                    const std::uint64_t debut = le(donnees.data() + std::size_t{blob} * w, w);
+                    if (fin >= debut) verifier_taille_blob(fin - debut, max_octets, nom);
+                }
             }
             try {
                 donnees = dans_le_cluster(cluster, 5, [&] { return d.partiel->jusqua(fin); });
@@ -660,33 +745,30 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
         }
         if (trouvees.entier || trouvees.partiel) return couper(trouvees);
     }
-    ClusterStocke s = lire_stocke(archive, cluster);
-    if (s.compression == 5 && s.donnees.size() >= 4) {
-        Donnees d;
-        d.largeur = s.largeur;
-        d.partiel = dans_le_cluster(cluster, s.compression, [&] {
-            return detail::ClusterPartiel::ouvrir(s.donnees, limite_cluster, BUDGET_CACHE_CLUSTERS, s.largeur);
-        });
-        if (d.partiel) {
-            {
-                std::lock_guard verrou(cache.verrou);
-                cache.garder(cluster, d);
+    const InformationCluster information = information_cluster(archive, cluster);
+    if (information.compression == 5) {
+        ClusterStocke s = lire_stocke(archive, cluster, limite_cluster);
+        if (s.donnees.size() >= 4) {
+            Donnees d;
+            d.largeur = s.largeur;
+            d.partiel = dans_le_cluster(cluster, s.compression, [&] {
+                return detail::ClusterPartiel::ouvrir(s.donnees, limite_cluster, BUDGET_CACHE_CLUSTERS, s.largeur);
+            });
+            if (d.partiel) {
+                {
+                    std::lock_guard verrou(cache.verrou);
+                    cache.garder(cluster, d);
+                }
+                return couper(d);
             }
-            return couper(d);
         }
-        // Too large to be decoded as it is read: whole, as any other.
+        // Too large to be kept as it is read: decoded up to the blob only.
     }
-    const ClusterZim c = decompresser_stocke(cluster, s, limite_cluster);
-    if (c.compresse()) {
-        Donnees d;
-        d.entier = c.donnees;
-        d.largeur = c.largeur;
-        {
-            std::lock_guard verrou(cache.verrou);
-            cache.garder(cluster, d);
-        }
-        return couper(d);
-    }
+    if (information.compression > 1)
+        return blob_decode(archive, cache, cluster, blob, max_octets, limite_cluster, nom);
+    ClusterZim c;
+    c.position = information.pointeur + 1;
+    c.largeur = information.largeur;
     const auto [debut, fin] = plage_directe(archive, c, cluster, blob);
     if (fin - debut > TAILLE_MAX_CLUSTER) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");
     verifier_taille_blob(fin - debut, max_octets, nom);

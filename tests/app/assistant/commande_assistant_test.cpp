@@ -78,7 +78,7 @@ TEST(PortsFixesCommandeAssistant, QuestionsStopAndStartAgainAndTheExitLeavesNoSe
     }
     const json chargement{{"etape", "chargement"}}, recherche{{"etape", "recherche"}}, redaction{{"etape", "redaction"}};
     // The preview masks the number; the final text keeps it.
-    const json apercu{{"etape", "texte"}, {"apercu", "Faites bouillir l'eau … minute [1]."}};
+    const json apercu{{"etape", "texte"}, {"numero", 1}, {"debut", 0}, {"ajout", "Faites bouillir l'eau … minute [1]."}};
     EXPECT_EQ(s.canaux.at(1), (std::vector<json>{chargement, recherche, redaction, apercu}));
     EXPECT_EQ(s.canaux.at(2), (std::vector<json>{recherche, redaction, apercu}));
     EXPECT_EQ(s.canaux.at(3), (std::vector<json>{chargement, recherche, redaction, apercu}));

@@ -11,6 +11,7 @@
 #include "app/plateforme/trousseau_memoire.h"
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/bibliotheque/index_personnel.h"
+#include "moteur/bibliotheque/sources.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "tests/app/doubles.h"
@@ -24,9 +25,13 @@ namespace ch = tarvik::chiffrement;
 
 class Entretien : public ::testing::Test {
 protected:
-    void SetUp() override {
-        noyau = assembler_noyau({racine.chemin(), donnees}, std::make_shared<test::PontEnregistreur>(),
-                                nouvelle_cle_invocation(), std::make_shared<TrousseauMemoire>());
+    void SetUp() override { demarrer(); }
+    // A start of the program on the same data folder and keychain.
+    void demarrer() {
+        if (coffre) attendre_entretien_donnees(*coffre);
+        noyau.reset();
+        noyau = assembler_noyau({racine.chemin(), donnees}, std::make_shared<test::PontEnregistreur>(), cle_invocation,
+                                trousseau);
         coffre = noyau->etats().obtenir<Coffre>("coffre", "test");
         ASSERT_TRUE(coffre->copie_cle());
         attendre_entretien_donnees(*coffre);  // the pass the start-up itself launched
@@ -36,6 +41,8 @@ protected:
 
     tarvik::test::DossierTemporaire racine;
     fs::path donnees = racine / "donnees";
+    const std::string cle_invocation = nouvelle_cle_invocation();
+    const std::shared_ptr<TrousseauMemoire> trousseau = std::make_shared<TrousseauMemoire>();
     std::unique_ptr<Noyau> noyau;
     std::shared_ptr<Coffre> coffre;
 };
@@ -146,6 +153,42 @@ TEST_F(Entretien, ARegistryPathOutsideTheDataFolderStopsTheFirstStage) {
     EXPECT_EQ(coffre->avertissement_radio.value_or(""), "Documents personnels : chemin refusé dans le registre : ../dehors.txt");
     EXPECT_EQ(tarvik::test::lire_texte(racine / "dehors.txt"), "à laisser");
     EXPECT_TRUE(ch::fichier_est_chiffre(racine / "recus/photo.jpg")) << "the second stage still runs";
+}
+
+TEST_F(Entretien, AStartRemovesWhatAKilledImportLeft) {
+    // A kill between the personal base's commit and the registry's write:
+    // the base holds a document and the folder its encrypted copy, and no
+    // registry row names either; a sound document beside it.
+    const Cle32 cle = *coffre->copie_cle();
+    {
+        auto perso = bibliotheque::ouvrir_index_personnel(donnees, cle);
+        perso.executer(
+            "INSERT INTO documents (id, titre) VALUES ('perso-bail', 'Bail'), ('perso-coupe', 'Coupé');"
+            "INSERT INTO passages (document_id, page, texte) VALUES ('perso-bail', 1, 'loyer de janvier'),"
+            " ('perso-coupe', 1, 'loyer de février');"
+            "INSERT INTO passages_fts (rowid, texte) SELECT id, texte FROM passages;");
+    }
+    bibliotheque::Source bail;
+    bail.champs[0] = "perso-bail";
+    bail.champs[1] = "Bail";
+    bail.champs[11] = "import-personnel/perso-bail.txt";
+    bibliotheque::ecrire_registre_personnel(donnees, {bail}, &cle);
+    for (const char* copie : {"perso-bail.txt", "perso-coupe.pdf", "perso-coupe-2.txt"}) {
+        const std::string_view octets = copie;
+        ch::ecrire_fichier_protege(donnees / "import-personnel" / copie,
+                                   {reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()}, &cle);
+    }
+
+    demarrer();
+    auto perso = bibliotheque::ouvrir_index_personnel(donnees, cle);
+    EXPECT_EQ(ch::compter_lignes(perso, "SELECT count(*) FROM documents"), 1);
+    EXPECT_EQ(ch::compter_lignes(perso, "SELECT count(*) FROM documents WHERE id = 'perso-bail'"), 1);
+    EXPECT_EQ(ch::compter_lignes(perso, "SELECT count(*) FROM passages_fts WHERE passages_fts MATCH 'loyer'"), 1);
+    EXPECT_TRUE(fs::exists(donnees / "import-personnel/perso-bail.txt"));
+    EXPECT_FALSE(fs::exists(donnees / "import-personnel/perso-coupe.pdf"));
+    EXPECT_FALSE(fs::exists(donnees / "import-personnel/perso-coupe-2.txt"));
+    std::lock_guard v(coffre->mutex);
+    EXPECT_FALSE(coffre->avertissement_radio) << *coffre->avertissement_radio;
 }
 
 }  // namespace

@@ -537,5 +537,30 @@ TEST(ReprendreInstallation, ARecordNamingAnotherDataFolderMovesNothing) {
     EXPECT_FALSE(fs::exists(donnees / nom_installation_en_cours)) << "the record goes";
 }
 
+TEST(EnregistrementEnCours, LuCommeEcritEtTaillesQuiNeSontPasDesOctetsRefusees) {
+    EnCours e;
+    e.mise_en_place = true;
+    e.racines = {"/R", "/R/donnees"};
+    e.mode = ModeInstallation::deplacement;
+    e.manifeste = {0x7B, 0x7D};
+    e.fichiers = {{"donnees/a.bin", std::string(64, 'a'), 7, "/tmp/a.bin", true}};
+    const EnCours relu = analyser_en_cours(texte_en_cours(e));
+    EXPECT_TRUE(relu.mise_en_place);
+    EXPECT_EQ(relu.racines.donnees, "/R/donnees");
+    EXPECT_EQ(relu.manifeste, e.manifeste);
+    EXPECT_FALSE(relu.signature);
+    EXPECT_EQ(relu.fichiers, e.fichiers);
+    for (const char* octets : {"1e125", "-1", "1.5", "\"7\""}) {
+        std::string texte = texte_en_cours(e);
+        texte.replace(texte.find("\"octets\":7"), 10, std::string("\"octets\":") + octets);
+        try {
+            analyser_en_cours(texte);
+            ADD_FAILURE() << octets << " read";
+        } catch (const std::exception& err) {
+            EXPECT_STREQ(err.what(), "enregistrement d'installation illisible") << octets;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarvik::app

@@ -238,7 +238,7 @@ TEST_F(ProductionReponse, TheCompleteSearchEmbedsEachQueryOnceAndRanksBothLangua
     EXPECT_EQ(r.texte, "Faites bouillir l'eau [1] une minute [1].");
     EXPECT_EQ(r.numeros_cites, (std::vector<std::uint64_t>{1}));
     EXPECT_EQ(messages.front(), R"({"etape":"redaction"})");
-    EXPECT_EQ(messages.at(1), R"({"etape":"texte","apercu":"Faites bouillir l'eau [1]"})");
+    EXPECT_EQ(messages.at(1), R"({"etape":"texte","numero":1,"debut":0,"ajout":"Faites bouillir l'eau [1]"})");
 }
 
 TEST_F(ProductionReponse, TheSimpleSearchOfALightTierSkipsRewriteRerankAndWikipedia) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "moteur/assistant/nombres_textes.h"
 #include "moteur/assistant/refus.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -113,9 +114,9 @@ TEST(MessageAuFil, EachStepIsItsOwnObject) {
     EXPECT_EQ(en_json(MessageAuFil{Chargement{}}).dump(), R"({"etape":"chargement"})");
     EXPECT_EQ(en_json(MessageAuFil{Recherche{}}).dump(), R"({"etape":"recherche"})");
     EXPECT_EQ(en_json(MessageAuFil{Redaction{}}).dump(), R"({"etape":"redaction"})");
-    const auto t = en_json(MessageAuFil{Texte{"Prenez … g [1]"}});
-    EXPECT_EQ(cles_selon_jq(t), "[\"etape\",\"apercu\"]\n");
-    EXPECT_EQ(t["apercu"], "Prenez … g [1]");
+    const auto t = en_json(MessageAuFil{Texte{3, 7, " … g [1]"}});
+    EXPECT_EQ(cles_selon_jq(t), "[\"etape\",\"numero\",\"debut\",\"ajout\"]\n");
+    EXPECT_EQ(t.dump(), R"({"etape":"texte","numero":3,"debut":7,"ajout":" … g [1]"})");
     // The tier is one byte with fixed values: stored and compared elsewhere.
     static_assert(sizeof(Palier) == 1 && static_cast<int>(Palier::complet) == 0 &&
                   static_cast<int>(Palier::extraits_seuls) == 3);
@@ -124,18 +125,81 @@ TEST(MessageAuFil, EachStepIsItsOwnObject) {
     EXPECT_EQ(serialiser_palier(Palier::extraits_seuls), "extraits-seuls");
 }
 
-TEST(RelaisApercu, SendsAtMostOnePreviewEvery150Ms) {
+// The page's side: UTF-16 units, as its strings count them.
+std::u16string en_unites_page(std::string_view t) {
+    std::u16string s;
+    for (std::size_t i = 0; i < t.size();) {
+        const auto o = static_cast<unsigned char>(t[i]);
+        const int n = o < 0x80 ? 1 : o < 0xE0 ? 2 : o < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? o : o & (0x7F >> n);
+        for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        if (c >= 0x10000) {
+            s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            s += static_cast<char16_t>(c);
+        }
+        i += static_cast<std::size_t>(n);
+    }
+    return s;
+}
+
+TEST(RelaisApercu, SendsOnlyTheNewPieceAtMostEvery150Ms) {
     auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    std::vector<std::string> envoyes;
-    RelaisApercu relais([&](const MessageAuFil& m) { envoyes.push_back(std::get<Texte>(m).apercu); }, [&] { return t; });
+    std::vector<Texte> envoyes;
+    RelaisApercu relais([&](const MessageAuFil& m) { envoyes.push_back(std::get<Texte>(m)); }, [&] { return t; });
     relais("Prenez 2");  // the first piece goes at once
     t += std::chrono::milliseconds(149);
     relais("Prenez 2 comprimés");
     t += std::chrono::milliseconds(1);
     relais("Prenez 2 comprimés [1], soit 1 000 mg");
-    t += std::chrono::milliseconds(100);
-    relais("Prenez 2 comprimés [1], soit 1 000 mg.");  // the last piece: nothing after it
-    EXPECT_EQ(envoyes, (std::vector<std::string>{"Prenez …", "Prenez … comprimés [1], soit … mg"}));
+    t += std::chrono::milliseconds(150);
+    relais("Prenez 2 comprimés [1], soit 1 000 mg");  // nothing new: nothing sent
+    t += std::chrono::milliseconds(50);
+    relais("Prenez 2 comprimés [1], soit 1 000 mg.");
+    ASSERT_EQ(envoyes.size(), 3u);
+    EXPECT_EQ(envoyes[0].numero, 1u);
+    EXPECT_EQ(envoyes[0].debut, 0u);
+    EXPECT_EQ(envoyes[0].ajout, "Prenez …");
+    EXPECT_EQ(envoyes[1].numero, 2u);
+    EXPECT_EQ(envoyes[1].debut, 8u);  // "…" is one unit
+    EXPECT_EQ(envoyes[1].ajout, " comprimés [1], soit … mg");
+    EXPECT_EQ(envoyes[2].numero, 3u);
+    EXPECT_EQ(envoyes[2].debut, en_unites_page(envoyes[0].ajout + envoyes[1].ajout).size());
+    EXPECT_EQ(envoyes[2].ajout, ".");
+}
+
+TEST(RelaisApercu, ThePiecesPutTogetherAreTheMaskedPreview) {
+    // Words coming one at a time, numbers cut between pieces, accents and a
+    // character outside the BMP: the page, applying each piece, holds the
+    // masked text so far every time, and never gets a byte twice where no
+    // number changed its mask.
+    const std::vector<std::string> morceaux = {"Faites ", "bouillir ", "l'eau ", "1", ",", "5 ", "minute ",
+                                               "[1", "] ", "🙂 ", "puis ", "filtrez ", "2", "0", "0 ", "mL."};
+    auto t = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::u16string page;
+    std::uint64_t attendu = 1;
+    std::string texte, apercu_attendu;
+    std::size_t octets_envoyes = 0;
+    RelaisApercu relais(
+        [&](const MessageAuFil& m) {
+            const Texte& piece = std::get<Texte>(m);
+            EXPECT_EQ(piece.numero, attendu++);
+            ASSERT_LE(piece.debut, page.size());
+            page = page.substr(0, piece.debut) + en_unites_page(piece.ajout);
+            octets_envoyes += piece.ajout.size();
+            EXPECT_EQ(page, en_unites_page(apercu_attendu)) << texte;
+        },
+        [&] { return t; });
+    for (const std::string& m : morceaux) {
+        texte += m;
+        apercu_attendu = masquer_nombres(texte);
+        t += std::chrono::milliseconds(150);
+        relais(texte);
+    }
+    EXPECT_EQ(page, en_unites_page(masquer_nombres(texte)));
+    EXPECT_GT(attendu, morceaux.size() / 2);
+    EXPECT_LT(octets_envoyes, 2 * masquer_nombres(texte).size());
 }
 
 TEST(ReponseAssistant, ARefusedQuestionIsAnsweredAtOnceWithItsText) {

@@ -372,11 +372,9 @@ TEST_F(Zim, LesEntreesTropLonguesSontRefuseesAvantDEtreLues) {
     EXPECT_EQ(metadonnee_zim(a, "Title"), "Essai");
     EXPECT_EQ(message([&] { metadonnee_zim(a, "Description"); }),
               "« M/Description » : contenu de 1048576 octets, plus que " + std::to_string(TAILLE_MAX_METADONNEE));
-    // A metadata value is never looked for in a cluster this large.
-    const auto creator = lire_entree_zim(a, *chercher_entree_zim(a, 'M', "Creator"));
+    // Refused from the cluster's offset table, before its 100 MiB are decoded.
     EXPECT_EQ(message([&] { metadonnee_zim(a, "Creator"); }),
-              "cluster " + std::to_string(creator.cluster) + ": cluster " + std::to_string(creator.cluster) +
-                  " trop grand une fois décompressé");
+              "« M/Creator » : contenu de 104857600 octets, plus que " + std::to_string(TAILLE_MAX_METADONNEE));
     const auto longue = lire_entree_zim(a, *chercher_entree_zim(a, 'C', "Long"));
     EXPECT_EQ(message([&] { contenu_entree_zim(a, longue, TAILLE_MAX_ARTICLE); }),
               "« C/Long » : contenu de " + std::to_string((9 << 20) + 7) + " octets, plus que " +
@@ -654,6 +652,29 @@ TEST(ZimDecompression, LaSortieEstBorneeAuFilDesOctets) {
               "décompression zstd : données tronquées");
     // A frame that declares its size is decoded into a buffer of that size.
     EXPECT_EQ(detail::decompresser_zstd(annonce, 100000).vue(), zeros);
+}
+
+TEST(ZimDecompression, LeDecodeurPasseDesOctetsSansLesGarder) {
+    test::DossierTemporaire d;
+    std::string octets(3u << 20, '\0');
+    for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = static_cast<char>((i * 7919) >> 9);
+    const fs::path source = d.ecrire("motif", octets);
+    constexpr std::size_t debut = 2'500'000;
+    for (const auto& [code, commande] : {std::pair<unsigned, std::string>{5, "zstd -q -c"}, {4, "xz -q -c"}}) {
+        SCOPED_TRACE(code);
+        const std::string flux = test::lancer("cat " + test::guillemets(source.string()) + " | " + commande).texte;
+        detail::DecodeurProgressif decodeur(code, flux, octets.size());
+        decodeur.passer(debut);
+        EXPECT_EQ(decodeur.debut(), debut);
+        const std::string_view v = decodeur.jusqua(debut + 100);
+        EXPECT_LT(v.size(), 2u << 20) << "what came before is not held";
+        EXPECT_EQ(v.substr(0, 100), std::string_view(octets).substr(debut, 100));
+        EXPECT_EQ(decodeur.jusqua(1u << 30), std::string_view(octets).substr(debut));
+        // The dropped bytes count towards the limit.
+        detail::DecodeurProgressif borne(code, flux, octets.size() - 1);
+        borne.passer(debut);
+        EXPECT_THROW(borne.jusqua(1u << 30), detail::TropGrand);
+    }
 }
 
 }  // namespace

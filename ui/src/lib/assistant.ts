@@ -17,5 +17,16 @@ export function morceauxReponse(texte: string): MorceauReponse[] {
   return morceaux;
 }
 
+// The preview once the next piece is in, or null when a piece went missing
+// (the text then waits for the whole answer). `recus`: the pieces applied.
+export function avecMorceau(
+  apercu: string,
+  recus: number,
+  m: { numero: number; debut: number; ajout: string },
+): string | null {
+  if (m.numero !== recus + 1 || m.debut > apercu.length) return null;
+  return apercu.slice(0, m.debut) + m.ajout;
+}
+
 // The household sheet travels as the excerpt of this document.
 export const DOCUMENT_FOYER = "foyer";

@@ -1188,11 +1188,12 @@ export interface StatutInstallation {
   dictee: boolean;
 }
 
-// One progress message of a question, on its `auFil` channel; `apercu` is
-// the text so far with its numbers masked.
-export type MessageAssistant =
-  | { etape: "chargement" | "recherche" | "redaction" }
-  | { etape: "texte"; apercu: string };
+// One progress message of a question, on its `auFil` channel. A "texte"
+// message is the next piece of the preview (numbers masked): keep the first
+// `debut` units of the text so far and append `ajout`; `numero` counts the
+// pieces from 1.
+export type MorceauApercu = { etape: "texte"; numero: number; debut: number; ajout: string };
+export type MessageAssistant = { etape: "chargement" | "recherche" | "redaction" } | MorceauApercu;
 
 export interface ConversionUnite {
   original: string;
