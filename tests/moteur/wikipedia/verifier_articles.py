@@ -6,7 +6,8 @@
 FOLDER holds liste.txt (one article path a line) and 0.html, 1.html, ... the
 cleaned fragment of each. Each fragment is parsed in a div, as it is placed
 into the interface; only the allowed elements and attributes may remain,
-every a@href must begin "zim:", every src and cite BASE, and no text of a
+every a@href must begin "zim:" or "#article-" (a place in the article),
+every id "article-", every src and cite BASE, and no text of a
 script or style element of the original page (read with python3-libzim) may
 appear. Prints one line per fault and "verifie N" at the end."""
 
@@ -90,9 +91,11 @@ def main(archive, dossier, base):
             if nom not in ELEMENTS:
                 faute(chemin, f"element {nom}")
             for attribut, valeur in e.attrib.items():
-                if attribut not in {"lang", "title"} | ATTRIBUTS.get(nom, set()):
+                if attribut not in {"id", "lang", "title"} | ATTRIBUTS.get(nom, set()):
                     faute(chemin, f"attribute {nom}@{attribut}")
-                if nom == "a" and attribut == "href" and not valeur.startswith("zim:"):
+                if attribut == "id" and not valeur.startswith("article-"):
+                    faute(chemin, f"id {valeur}")
+                if nom == "a" and attribut == "href" and not valeur.startswith(("zim:", "#article-")):
                     faute(chemin, f"href {valeur}")
                 if attribut in ("src", "cite") and not valeur.startswith(base):
                     faute(chemin, f"{attribut} {valeur}")
