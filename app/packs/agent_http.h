@@ -24,7 +24,9 @@ struct AgentHttp {
     // moving has no deadline.
     std::chrono::seconds lecture;
 };
-inline constexpr AgentHttp agent_telechargement{std::chrono::seconds(20), std::chrono::seconds(60)};
+// A pack server silent for 8 s counts as lost, so that the household hears
+// of the retry within ten seconds.
+inline constexpr AgentHttp agent_telechargement{std::chrono::seconds(20), std::chrono::seconds(8)};
 inline constexpr AgentHttp agent_estimation{std::chrono::seconds(10), std::chrono::seconds(15)};
 
 inline constexpr int redirections_max = 5;
