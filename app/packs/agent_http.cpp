@@ -1,6 +1,7 @@
 // libcurl requests to the pack server.
 #include "app/packs/agent_http.h"
 
+#include <iostream>
 #include <mutex>
 
 #include "moteur/commun/erreur.h"
@@ -102,9 +103,28 @@ Octets lire_fichier_distant(const AgentHttp& agent, const std::string& adresse) 
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, recevoir_corps);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &corps);
     const CURLcode code = curl_easy_perform(curl.get());
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && corps.plein))
-        throw Erreur(adresse + " : " + description_curl(code, detail));
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && corps.plein)) {
+        long statut = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &statut);
+        throw EchecRequete(adresse + " : " + description_curl(code, detail), statut >= 400 ? statut : 0);
+    }
     return std::move(corps.octets);
+}
+
+Erreur serveur_packs_injoignable(const EchecRequete& echec) {
+    // The page gets the sentence; the address and the client's words go to the log.
+    std::cerr << "pack : " << echec.what() << "\n";
+    if (echec.statut > 0) {
+        const std::string statut = std::to_string(echec.statut);
+        return Erreur("Le serveur de packs répond par une erreur (statut HTTP " + statut +
+                          ") : le téléchargement n'est pas lancé. Réessayez plus tard.",
+                      "The pack server answers with an error (HTTP status " + statut +
+                          "): the download was not started. Try again later.");
+    }
+    return Erreur("Le serveur de packs ne répond pas : le téléchargement n'est pas lancé. Vérifiez la connexion, puis "
+                  "réessayez.",
+                  "The pack server does not answer: the download was not started. Check the connection, then try "
+                  "again.");
 }
 
 IndexZst lire_index_zst(const AgentHttp& agent, std::string_view adresse_pack) {

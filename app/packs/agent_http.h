@@ -14,6 +14,7 @@
 #include <curl/curl.h>
 
 #include "app/packs/serveur_packs.h"
+#include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 
 namespace tarvik::app {
@@ -24,7 +25,9 @@ struct AgentHttp {
     // moving has no deadline.
     std::chrono::seconds lecture;
 };
-inline constexpr AgentHttp agent_telechargement{std::chrono::seconds(20), std::chrono::seconds(60)};
+// A pack server silent for 8 s counts as lost, so that the household hears
+// of the retry within ten seconds.
+inline constexpr AgentHttp agent_telechargement{std::chrono::seconds(20), std::chrono::seconds(8)};
 inline constexpr AgentHttp agent_estimation{std::chrono::seconds(10), std::chrono::seconds(15)};
 
 inline constexpr int redirections_max = 5;
@@ -43,10 +46,21 @@ RequeteHttp preparer_requete(const AgentHttp& agent, const std::string& adresse)
 // curl's description of a failed transfer: its error buffer, else the code's text.
 std::string description_curl(CURLcode code, const char* detail);
 
+// A request that failed on the way or on the server: "<adresse> : <the
+// client's description>", for the log.
+struct EchecRequete : Erreur {
+    EchecRequete(std::string texte, long statut_http) : Erreur(std::move(texte)), statut(statut_http) {}
+    long statut;  // the answer's error status (400 or more); 0: no answer
+};
+
 // The body of `adresse`, its first 4,194,304 bytes at most. No answer, a
-// time-out, too many redirects or a status of 400 or more: Erreur
-// "<adresse> : <the client's description>".
+// time-out, too many redirects or a status of 400 or more: EchecRequete.
 Octets lire_fichier_distant(const AgentHttp& agent, const std::string& adresse);
+
+// The sentence of a pack whose server fails before its download starts
+// (the estimate's or the download's first requests), without the address
+// or the client's words, which go to the log.
+Erreur serveur_packs_injoignable(const EchecRequete& echec);
 
 // The pack's zst.json; empty when it cannot be fetched or read.
 IndexZst lire_index_zst(const AgentHttp& agent, std::string_view adresse_pack);

@@ -46,6 +46,8 @@ EstimationTelechargement estimer_telechargement_pack(const EtatPacks& etat, std:
     Octets octets_manifeste;
     try {
         octets_manifeste = lire_fichier_distant(agent, adresse + "/" + std::string(nom_manifeste));
+    } catch (const EchecRequete& e) {
+        throw serveur_packs_injoignable(e);
     } catch (const Erreur& e) {
         throw e.avec_contexte("lecture du manifeste du pack", "reading the pack's manifest");
     }

@@ -29,8 +29,8 @@ inline constexpr std::uint64_t plage_max_debit = 16'777'216;
 
 // `adresse_reglages` is the settings' pack-server address, `territoire` the
 // household's code. Erreur "pack inconnu : …", "Aucun serveur de packs
-// n'est encore en service.", "lecture du manifeste du pack" (caused by the
-// request's failure) or "manifeste du pack illisible"; everything else
+// n'est encore en service.", serveur_packs_injoignable() when the manifest
+// cannot be fetched, or "manifeste du pack illisible"; everything else
 // degrades to a figure or null.
 EstimationTelechargement estimer_telechargement_pack(const EtatPacks& etat, std::string_view id,
                                                      std::string_view adresse_reglages, std::string_view territoire,

@@ -128,12 +128,18 @@ Installation telecharger_pack(EtatPacks& etat, std::string_view id, std::string_
     Octets octets_manifeste;
     try {
         octets_manifeste = lire_du_serveur(services.agent, adresse, nom_manifeste);
+    } catch (const EchecRequete& e) {
+        throw serveur_packs_injoignable(e);
     } catch (const Erreur& e) {
         throw e.avec_contexte("lecture du manifeste du pack");
     }
     std::optional<Octets> signature;
     try {
         signature = lire_du_serveur(services.agent, adresse, nom_signature);
+    } catch (const EchecRequete& e) {
+        // A server gone since the manifest says nothing of the pack's signature.
+        if (e.statut == 0) throw serveur_packs_injoignable(e);
+        // Else taken as a pack without a signature, refused below.
     } catch (const Erreur&) {
         // Taken as a pack without a signature, refused below.
     }

@@ -2,6 +2,7 @@
 #include "app/packs/transfert.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <mutex>
@@ -141,6 +142,9 @@ struct Reception {
     Arret arret = Arret::aucun;
     long statut = 0;
     std::optional<Erreur> echec_fichier;
+    // The request's start, then its last header or body bytes: the real
+    // clock's, as the server's silence is (the injected one paces the waits).
+    Instant dernier_signe = std::chrono::steady_clock::now();
 
     // Decides from the answer where its body goes. False when it must not be written.
     bool ouvrir() {
@@ -172,6 +176,7 @@ struct Reception {
     }
 
     bool recevoir(const std::uint8_t* donnees, std::size_t n) {
+        dernier_signe = std::chrono::steady_clock::now();
         if (appel.arreter()) {
             arret = Arret::annule;
             return false;
@@ -208,6 +213,7 @@ bool commence_par_sans_casse(std::string_view ligne, std::string_view debut) {
 
 std::size_t recevoir_entete(char* donnees, std::size_t, std::size_t n, void* contexte) {
     auto* r = static_cast<Reception*>(contexte);
+    r->dernier_signe = std::chrono::steady_clock::now();
     const std::string_view ligne(donnees, n);
     constexpr std::string_view nom = "content-range:";
     if (ligne.starts_with("HTTP/")) r->plage.reset();  // each answer of a redirect chain has its own
@@ -223,8 +229,12 @@ struct LibereEntetes {
 };
 
 // Runs the request, looking at the flags at least every 100 ms even while
-// nothing arrives. Nothing when the flags stopped it first.
-std::optional<CURLcode> executer(CURL* curl, const Appel& appel) {
+// nothing arrives. Nothing when the flags stopped it first;
+// CURLE_OPERATION_TIMEDOUT, said in `detail`, once the server has sent
+// nothing for the agent's `lecture`, the connection's time included
+// (curl's own low-speed check averages the last seconds, and would take
+// some five seconds more to see a server that stopped mid-file).
+std::optional<CURLcode> executer(CURL* curl, const Appel& appel, const Reception& r, char* detail) {
     const std::unique_ptr<CURLM, LibereMulti> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
         throw Erreur("client HTTP indisponible", "HTTP client unavailable");
@@ -237,9 +247,16 @@ std::optional<CURLcode> executer(CURL* curl, const Appel& appel) {
             if (m->msg == CURLMSG_DONE) resultat = m->data.result;
         if (resultat || actifs == 0) break;
         if (appel.arreter()) break;
+        if (std::chrono::steady_clock::now() - r.dernier_signe >= appel.agent.lecture) {
+            resultat = CURLE_OPERATION_TIMEDOUT;
+            break;
+        }
         curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
     }
     curl_multi_remove_handle(multi.get(), curl);
+    if (resultat == CURLE_OPERATION_TIMEDOUT && !detail[0])
+        std::snprintf(detail, CURL_ERROR_SIZE, "aucun octet reçu depuis %lld s",
+                      static_cast<long long>(appel.agent.lecture.count()));
     return resultat;
 }
 
@@ -277,7 +294,7 @@ std::optional<std::string> tentative(Appel& appel, const Cible& cible) {
     curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &r);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, recevoir_corps);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &r);
-    const std::optional<CURLcode> code = executer(curl.get(), appel);
+    const std::optional<CURLcode> code = executer(curl.get(), appel, r, detail);
 
     // What was written stays, on storage, for the next attempt or download.
     const auto garder = [&] {

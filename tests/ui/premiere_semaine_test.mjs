@@ -434,6 +434,13 @@ test("a pack download that loses its server says it retries within 10 s and ends
     const texte = await fin.textContent();
     assert.doesNotMatch(texte, /http:|127\.0\.0\.1|Failed|Connection refused|Couldn't connect/);
     await capture("packs-serveur-perdu");
+
+    // Asked again with the server still gone: the estimate says so in the same words' language.
+    const pack = page.locator('li[data-pack="relief-france"]');
+    await pack.locator("button").first().click();
+    await pack.getByRole("alert").getByText("The pack server does not answer: the download was not started. Check the connection, then try again.").waitFor({ timeout: 30_000 });
+    assert.doesNotMatch(await pack.textContent(), /http:|127\.0\.0\.1|Failed|Connection refused|Couldn't connect/);
+    await capture("packs-serveur-injoignable");
   } finally {
     processus.kill();
   }

@@ -18,6 +18,7 @@
 #include "app/parametres/etat_parametres.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/app/commandes_kit.h"
+#include "tests/app/packs/serveur_scripte.h"
 #include "tests/app/packs/serveurs_essai.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -130,10 +131,11 @@ TEST_F(FichiersDistants, UnRefusNommeLAdresseEtLaCause) {
     try {
         (void)lire_fichier_distant(agent_estimation, adresse);
         FAIL() << "404 accepté";
-    } catch (const Erreur& e) {
+    } catch (const EchecRequete& e) {
         const std::string texte = e.what();
         EXPECT_EQ(texte.rfind(adresse + " : ", 0), 0u) << texte;
         EXPECT_NE(texte.find("404"), std::string::npos) << texte;
+        EXPECT_EQ(e.statut, 404);
     }
 }
 
@@ -386,27 +388,52 @@ TEST_F(EstimationPack, UnePlusGrandeEntreeVideNeMesureRien) {
     EXPECT_FALSE(e.debit.has_value());
 }
 
-TEST_F(EstimationPack, LesQuatrePhrases) {
+TEST_F(EstimationPack, LesPhrases) {
+    std::string parti;
+    {
+        tarvik::test::ServeurScripte s;
+        parti = s.adresse();
+    }
     struct Cas {
         std::function<void()> preparer;
         std::string id;
-        std::string phrase;
+        std::string phrase;                  // the start of the French text, or all of it with `anglais`
+        std::optional<std::string> anglais;  // a server's failure: the sentence in both languages, the rest in the log
+        std::string journal;
     };
     const std::vector<Cas> cas = {
         {[] {}, "autre", "pack inconnu : autre"},
         {[&] { etat = std::make_unique<EtatPacks>(Chemins{}, catalogue("")); }, "essai",
          "Aucun serveur de packs n'est encore en service."},
         {[&] { etat = std::make_unique<EtatPacks>(Chemins{}, catalogue(serveur->adresse() + "/absent")); }, "essai",
-         "lecture du manifeste du pack: " + serveur->adresse() + "/absent/essai/manifeste-pelmun.json : "},
+         "Le serveur de packs répond par une erreur (statut HTTP 404) : le téléchargement n'est pas lancé. Réessayez "
+         "plus tard.",
+         "The pack server answers with an error (HTTP status 404): the download was not started. Try again later.",
+         serveur->adresse() + "/absent/essai/manifeste-pelmun.json : "},
+        {[&] { etat = std::make_unique<EtatPacks>(Chemins{}, catalogue(parti)); }, "essai",
+         "Le serveur de packs ne répond pas : le téléchargement n'est pas lancé. Vérifiez la connexion, puis réessayez.",
+         "The pack server does not answer: the download was not started. Check the connection, then try again.",
+         parti + "/essai/manifeste-pelmun.json : "},
         {[&] { poser("manifeste-pelmun.json", "[]"); etat = std::make_unique<EtatPacks>(Chemins{}, catalogue(serveur->adresse())); },
          "essai", "manifeste du pack illisible: "}};
     for (const Cas& c : cas) {
+        SCOPED_TRACE(c.phrase);
         c.preparer();
+        ::testing::internal::CaptureStderr();
         try {
             (void)estimer(c.id);
             ADD_FAILURE() << c.phrase;
         } catch (const Erreur& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.phrase, 0), 0u) << e.what();
+            if (c.anglais) {
+                EXPECT_EQ(e.texte(Langue::francais), c.phrase);
+                EXPECT_EQ(e.texte(Langue::anglais), *c.anglais);
+            } else {
+                EXPECT_EQ(std::string(e.what()).rfind(c.phrase, 0), 0u) << e.what();
+            }
+        }
+        const std::string journal = ::testing::internal::GetCapturedStderr();
+        if (!c.journal.empty()) {
+            EXPECT_NE(journal.find(c.journal), std::string::npos) << journal;
         }
     }
 }

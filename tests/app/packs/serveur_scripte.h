@@ -1,15 +1,17 @@
 // A pack server on the loopback whose every answer a test scripts: honour
 // Range, ignore it, refuse it with 416, cut the body short, send a byte too
-// many, answer another range, trickle. Plain sockets, so that nothing
+// many, answer another range, trickle, fall silent with the connection open. Plain sockets, so that nothing
 // rewrites the answer on its way (cpp-httplib slices any body to the
 // request's Range by itself). Each request is logged with its Range header.
 #pragma once
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -29,6 +31,9 @@ struct ReponseScriptee {
     std::string corps;
     std::optional<std::size_t> longueur;  // Content-Length; default the body's
     std::chrono::milliseconds pause{0};   // between 16 KiB pieces of the body
+    // Nothing more after this many bytes of the body, the connection kept
+    // open until the client closes it or the server ends.
+    std::optional<std::size_t> muet_apres;
 };
 
 // What to answer for a file's content and the requested first byte (none: no Range).
@@ -74,6 +79,14 @@ inline ReponseScriptee contenu_faux(const std::string& contenu, std::optional<st
 }
 inline Comportement statut(int code) {
     return [code](const std::string&, std::optional<std::uint64_t>) { return ReponseScriptee{code, {}, "non"}; };
+}
+// The answer as honoured, then silence after `n` bytes of its body.
+inline Comportement se_taire_apres(std::size_t n) {
+    return [n](const std::string& contenu, std::optional<std::uint64_t> debut) {
+        ReponseScriptee r = honorer_plage(contenu, debut);
+        r.muet_apres = n;
+        return r;
+    };
 }
 inline Comportement lentement(std::chrono::milliseconds pause) {
     return [pause](const std::string& contenu, std::optional<std::uint64_t> debut) {
@@ -192,12 +205,24 @@ private:
         for (const auto& [nom, valeur] : r.entetes) tete += nom + ": " + valeur + "\r\n";
         tete += "\r\n";
         envoyer(c, tete);
-        for (std::size_t i = 0; i < r.corps.size() && !fin_; i += 16384) {
-            if (!envoyer(c, std::string_view(r.corps).substr(i, 16384))) break;
+        const std::size_t envoye = std::min(r.corps.size(), r.muet_apres.value_or(r.corps.size()));
+        for (std::size_t i = 0; i < envoye && !fin_; i += 16384) {
+            if (!envoyer(c, std::string_view(r.corps).substr(i, std::min<std::size_t>(16384, envoye - i)))) break;
             if (r.pause.count() > 0) std::this_thread::sleep_for(r.pause);
         }
+        if (r.muet_apres) attendre_fermeture(c);
         ::shutdown(c, SHUT_RDWR);
         ::close(c);
+    }
+
+    // Until the client hangs up or the server ends.
+    void attendre_fermeture(int c) {
+        char bloc[256];
+        while (!fin_) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 0) continue;
+            if (::recv(c, bloc, sizeof bloc, 0) <= 0) return;
+        }
     }
 
     static bool envoyer(int c, std::string_view t) {

@@ -247,7 +247,9 @@ TEST_F(TelechargementPack, LesRefusAvantLeReseauNeTouchentPasEnCours) {
         EXPECT_TRUE(c.etat->arret) << "not reached, not cleared";
     }
     EXPECT_TRUE(serveur.journal().empty());
-    EXPECT_EQ(erreur(*etat_pour(serveur.adresse(), {pack_de("essai")}), "essai", services()).rfind("lecture du manifeste du pack: ", 0), 0u);
+    EXPECT_EQ(erreur(*etat_pour(serveur.adresse(), {pack_de("essai")}), "essai", services()),
+              "Le serveur de packs répond par une erreur (statut HTTP 404) : le téléchargement n'est pas lancé. "
+              "Réessayez plus tard.");
 
     // A build that trusts no publisher fetches nothing it could not install.
     const std::size_t requetes = serveur.journal().size();
@@ -258,6 +260,43 @@ TEST_F(TelechargementPack, LesRefusAvantLeReseauNeTouchentPasEnCours) {
     EXPECT_EQ(erreur(*etat_sans, "essai", sans_editeur), sans_editeur_de_confiance().texte(Langue::francais));
     EXPECT_EQ(etat_sans->pack_en_cours(), std::nullopt);
     EXPECT_EQ(serveur.journal().size(), requetes);
+}
+
+// A server that cannot be reached as the download starts, or that falls
+// silent after the manifest: the household reads the core's sentence in its
+// language, not a signature refusal, nor the address or the client's English.
+TEST_F(TelechargementPack, UnServeurInjoignableAuDepartDonneLaPhrase) {
+    Paquet p(d / "www/essai");
+    p.fichier("donnees/f.bin", "contenu").ecrire();
+    std::string parti;
+    {
+        tarvik::test::ServeurScripte s;
+        parti = s.adresse();
+    }
+    tarvik::test::ServeurScripte muet;
+    muet.fichier("/essai/manifeste-pelmun.json", lire_texte(p.dossier / "manifeste-pelmun.json"));
+    muet.fichier("/essai/manifeste-pelmun.sig", lire_texte(p.dossier / "manifeste-pelmun.sig"));
+    muet.scripter("/essai/manifeste-pelmun.sig", {tarvik::test::se_taire_apres(0)});
+    ServicesTelechargement presse = services();
+    presse.agent = {1s, 1s};
+    for (const std::string& adresse : {parti, muet.adresse()}) {
+        SCOPED_TRACE(adresse);
+        auto etat = etat_pour(adresse);
+        try {
+            (void)telecharger_pack(*etat, "essai", "", "fr", presse);
+            ADD_FAILURE() << "no failure";
+        } catch (const Erreur& e) {
+            EXPECT_EQ(e.texte(Langue::francais),
+                      "Le serveur de packs ne répond pas : le téléchargement n'est pas lancé. Vérifiez la connexion, "
+                      "puis réessayez.");
+            EXPECT_EQ(e.texte(Langue::anglais),
+                      "The pack server does not answer: the download was not started. Check the connection, then try "
+                      "again.");
+        }
+        EXPECT_FALSE(fs::exists(telechargements())) << "nothing kept";
+        EXPECT_EQ(etat->pack_en_cours(), std::nullopt);
+    }
+    EXPECT_EQ(muet.plages("/essai/manifeste-pelmun.sig").size(), 1u) << "the signature was asked for";
 }
 
 TEST_F(TelechargementPack, DeuxAppelsALaFoisLUnAttendPas) {

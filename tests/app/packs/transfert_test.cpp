@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <condition_variable>
 #include <random>
 #include <set>
 #include <thread>
@@ -250,6 +251,48 @@ TEST_F(Transfert, UnServeurPerduAnnonceChaqueNouvelEssaiPuisFinitParSaPhrase) {
         EXPECT_EQ(reprises[i].deja_attendu, attendu) << "told before the wait";
         attendu += static_cast<double>(attentes[i]);
     }
+}
+
+// A server that stops sending mid-file and keeps the connection open: the
+// retry is told within ten seconds of the last byte (on the real clock,
+// the waits between attempts on the injected one), and the next attempt
+// continues the file.
+TEST_F(Transfert, UnServeurMuetEnCoursDeFichierEstAnnonceEnMoinsDeDixSecondes) {
+    publier(nom, contenu);
+    serveur.scripter(url, {s::se_taire_apres(30'000)});
+    std::mutex vu;
+    std::condition_variable fin;
+    bool termine = false;
+    // Given up after 15 s rather than curl's minute, so that a fault fails quickly.
+    std::thread garde([&] {
+        std::unique_lock v(vu);
+        if (!fin.wait_for(v, 15s, [&] { return termine; })) annuler = true;
+    });
+    std::vector<std::pair<unsigned, std::chrono::steady_clock::duration>> reprises;
+    const auto depart = std::chrono::steady_clock::now();
+    std::string echec;
+    try {
+        (void)traiter_fichiers_pack(annuler, agent_telechargement, serveur.adresse() + "/p", dossier / "dl", manifeste,
+                                    {}, {}, horloge.horloge(),
+                                    [&](const std::string&, unsigned essai, unsigned, std::chrono::seconds) {
+                                        reprises.emplace_back(essai, std::chrono::steady_clock::now() - depart);
+                                    });
+    } catch (const Erreur& e) {
+        echec = e.what();
+    }
+    {
+        std::lock_guard v(vu);
+        termine = true;
+    }
+    fin.notify_all();
+    garde.join();
+    EXPECT_EQ(echec, "");
+    ASSERT_EQ(reprises.size(), 1u);
+    EXPECT_EQ(reprises[0].first, 1u) << "bytes came: the count starts again";
+    EXPECT_GE(reprises[0].second, agent_telechargement.lecture);
+    EXPECT_LT(reprises[0].second, 10s);
+    EXPECT_EQ(serveur.plages(url), (std::vector<std::string>{"", "bytes=30000-"}));
+    EXPECT_TRUE(lire_texte(local(nom)) == contenu);
 }
 
 TEST_F(Transfert, UneAnnulationPendantLAttenteGardeLePartielQuiReprendEnsuite) {
