@@ -53,6 +53,9 @@ void ServicesEnCours::arreter() {
 
 void arreter_services(const Etats& etats) {
     if (auto services = etats.chercher<ServicesEnCours>()) services->arreter();
+    // Then the support, sharing and measurement loops, which would otherwise
+    // run on while the process ends (and its leak check waits on them).
+    if (auto fils = etats.chercher<FilsPermanents>()) fils->arreter();
     if (auto coffre = etats.chercher<Coffre>()) arreter_entretien_donnees(*coffre);
 }
 

@@ -1,7 +1,8 @@
 // The exit clean-up: the running services register how to stop them, and
 // `arreter_services` stops them once, in their fixed order (language-model
 // servers, dictation, radio listening, sharing, radio station, position
-// tracking, routing server, household link), then waits for the end of the
+// tracking, routing server, household link), then stops and joins the
+// never-ending background loops, then waits for the end of the
 // personal-data protection pass.
 #pragma once
 

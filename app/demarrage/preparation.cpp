@@ -153,19 +153,25 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto appareil = creer_etat_appareil(chemins->donnees);
     noter_demarrage("etape appareil");
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
+    // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
+    etats.enregistrer(std::make_shared<FilsPermanents>());
+    const auto fils = etats.chercher<FilsPermanents>();
     auto support = std::make_shared<EtatSupport>(chemins->donnees / "support-attente.json");
-    if (!lancer_fil("support", [pont = noyau.pont(), support] { boucle_support(pont, support); }))
+    if (!fils->lancer("support", [pont = noyau.pont(), support](std::stop_token arret) {
+            boucle_support(pont, support, {}, arret);
+        }))
         throw Erreur("création du fil du support impossible");
     auto partage_catalogue =
         std::make_shared<EtatPartageCatalogue>(chemins->donnees / "partage-catalogue.json", RecenserObjetsCrees(etats));
-    if (!lancer_fil("partage du catalogue", [partage_catalogue, pont = noyau.pont()] {
-            boucle_partage_catalogue(partage_catalogue, pont);
+    if (!fils->lancer("partage du catalogue", [partage_catalogue, pont = noyau.pont()](std::stop_token arret) {
+            boucle_partage_catalogue(partage_catalogue, pont, arret);
         }))
         throw Erreur("création du fil du partage du catalogue impossible");
     auto mesure = std::make_shared<EtatMesure>(chemins->donnees / "mesure.json");
     fixer_premier_jour(*mesure, horloge_systeme());
     noter_demarrage("etape mesure");
-    if (!lancer_fil("mesure", [mesure] { boucle_mesure(mesure); })) throw Erreur("création du fil de la mesure impossible");
+    if (!fils->lancer("mesure", [mesure](std::stop_token arret) { boucle_mesure(mesure, arret); }))
+        throw Erreur("création du fil de la mesure impossible");
 
     inscrire(etats, "EtatSupport", support);
     inscrire(etats, "EtatPartageCatalogue", partage_catalogue);

@@ -2,6 +2,7 @@
 
 #include "app/execution/journal_demarrage.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -82,6 +83,41 @@ bool lancer_fil(std::string contexte, std::function<void()> corps) {
         signaler_echec_fil("création d'un fil", e.what());
         return false;
     }
+}
+
+bool FilsPermanents::lancer(std::string contexte, std::function<void(std::stop_token)> corps) {
+    noter_demarrage("fil " + contexte);
+    std::lock_guard v(mutex_);
+    if (arretes_) return true;  // the exit has begun
+    try {
+        fils_.emplace_back([contexte = std::move(contexte), corps = std::move(corps)](std::stop_token arret) {
+            proteger(contexte, [&] { corps(arret); });
+        });
+        return true;
+    } catch (const std::system_error& e) {
+        signaler_echec_fil("création d'un fil", e.what());
+        return false;
+    }
+}
+
+void FilsPermanents::arreter() {
+    std::vector<std::jthread> fils;
+    {
+        std::lock_guard v(mutex_);
+        arretes_ = true;
+        fils.swap(fils_);
+    }
+    for (auto& f : fils) f.request_stop();
+    for (auto& f : fils) f.join();
+}
+
+bool attendre_ou_arret(std::stop_token arret, std::chrono::milliseconds duree) {
+    std::mutex m;
+    std::condition_variable_any reveil;
+    std::unique_lock v(m);
+    // Spurious wake-ups wait on for the time left; the stop wakes it at once.
+    reveil.wait_for(v, arret, duree, [] { return false; });
+    return arret.stop_requested();
 }
 
 }  // namespace tarvik::app

@@ -8,6 +8,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,5 +59,30 @@ void signaler_echec_fil(const std::string& contexte, const std::string& message)
 // reported with `contexte` and ends that thread only. Returns false when
 // the thread could not be created.
 bool lancer_fil(std::string contexte, std::function<void()> corps);
+
+// The background threads that never end by themselves (the support queue,
+// the catalogue sharing, the measurement). Each waits on the stop token it
+// is given; `arreter` asks them all to stop and joins them, so that nothing
+// of theirs runs on while the process ends.
+class FilsPermanents {
+public:
+    FilsPermanents() = default;
+    FilsPermanents(const FilsPermanents&) = delete;
+    FilsPermanents& operator=(const FilsPermanents&) = delete;
+    ~FilsPermanents() { arreter(); }
+
+    // As lancer_fil. Once stopped, starts nothing more.
+    bool lancer(std::string contexte, std::function<void(std::stop_token)> corps);
+    // Asks every thread to stop and waits for each to end. Again: nothing to do.
+    void arreter();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::jthread> fils_;
+    bool arretes_ = false;
+};
+
+// Waits `duree`, or less when `arret` is asked; true when it was.
+bool attendre_ou_arret(std::stop_token arret, std::chrono::milliseconds duree);
 
 }  // namespace tarvik::app

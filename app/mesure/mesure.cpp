@@ -223,24 +223,34 @@ void signaler_parcours(EtatMesure& etat) {
     }
 }
 
+namespace {
+
+// The measurement's wait, or the test's; true when the stop was asked.
+bool attendre_mesure(const DelaisMesure& delais, std::chrono::milliseconds duree, std::stop_token arret) {
+    if (!delais.attendre) return attendre_ou_arret(arret, duree);
+    delais.attendre(duree);
+    return arret.stop_requested();
+}
+
+}  // namespace
+
 void prevoir_signalement_parcours(const std::shared_ptr<EtatMesure>& etat) {
     if (etat->signalement_prevu.exchange(true)) return;
     // Steps that arrive in a burst go in one report, made after the first of them.
     const bool lance = lancer_fil("signalement du parcours", [etat] {
-        etat->delais.attendre(etat->delais.avant_signalement_parcours);
+        attendre_mesure(etat->delais, etat->delais.avant_signalement_parcours, {});
         etat->signalement_prevu.store(false);
         signaler_parcours(*etat);
     });
     if (!lance) etat->signalement_prevu.store(false);
 }
 
-void boucle_mesure(std::shared_ptr<EtatMesure> etat) {
-    etat->delais.attendre(etat->delais.avant_premiere_verification);
-    for (;;) {
+void boucle_mesure(std::shared_ptr<EtatMesure> etat, std::stop_token arret) {
+    if (attendre_mesure(etat->delais, etat->delais.avant_premiere_verification, arret)) return;
+    do {
         signaler_ouverture(*etat);
         signaler_parcours(*etat);
-        etat->delais.attendre(etat->delais.entre_verifications);
-    }
+    } while (!attendre_mesure(etat->delais, etat->delais.entre_verifications, arret));
 }
 
 }  // namespace tarvik::app

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,9 +31,7 @@ struct DelaisMesure {
     std::chrono::milliseconds avant_premiere_verification{std::chrono::seconds(60)};
     std::chrono::milliseconds entre_verifications{std::chrono::seconds(1800)};
     std::chrono::milliseconds avant_signalement_parcours{std::chrono::seconds(20)};
-    std::function<void(std::chrono::milliseconds)> attendre = [](std::chrono::milliseconds d) {
-        std::this_thread::sleep_for(d);
-    };
+    std::function<void(std::chrono::milliseconds)> attendre;  // empty: sleep, ended early by a stop
 };
 
 struct EtatMesure {
@@ -96,7 +95,8 @@ void signaler_parcours(EtatMesure& etat);
 void prevoir_signalement_parcours(const std::shared_ptr<EtatMesure>& etat);
 
 // The measurement thread: the first check after a minute, then one every
-// half hour (opening report, then journey report). Never returns.
-[[noreturn]] void boucle_mesure(std::shared_ptr<EtatMesure> etat);
+// half hour (opening report, then journey report), until `arret` is asked
+// (a wait ends at once then).
+void boucle_mesure(std::shared_ptr<EtatMesure> etat, std::stop_token arret = {});
 
 }  // namespace tarvik::app

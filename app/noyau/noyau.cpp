@@ -54,7 +54,11 @@ Noyau::Noyau(std::shared_ptr<PontInterface> pont, std::string cle_invocation, co
     ajouter_plugin("event", std::make_unique<PluginEvenements>(pont_));
 }
 
-Noyau::~Noyau() { execution_.reset(); }
+Noyau::~Noyau() {
+    // The background loops reach states and the registry being dropped: they end first.
+    if (auto fils = etats_.chercher<FilsPermanents>()) fils->arreter();
+    execution_.reset();
+}
 
 void Noyau::ajouter_plugin(std::string nom, std::unique_ptr<Plugin> plugin) {
     plugins_.emplace(std::move(nom), std::move(plugin));

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "app/partage_catalogue/partage_catalogue.h"
+
+#include "app/execution/execution.h"
 #include "app/service_web/service_web.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/erreur.h"
@@ -224,12 +226,17 @@ void partager_objets_crees(EtatPartageCatalogue& etat, const std::shared_ptr<Pon
     if (lot_remis && pont) pont->emettre("partage-catalogue-maj", nullptr);
 }
 
-void boucle_partage_catalogue(std::shared_ptr<EtatPartageCatalogue> etat, std::shared_ptr<PontInterface> pont) {
-    etat->delais.attendre(etat->delais.avant_premier_passage);
-    for (;;) {
-        partager_objets_crees(*etat, pont);
-        etat->delais.attendre(etat->delais.entre_passages);
-    }
+void boucle_partage_catalogue(std::shared_ptr<EtatPartageCatalogue> etat, std::shared_ptr<PontInterface> pont,
+                              std::stop_token arret) {
+    // True when the stop was asked.
+    const auto attendre = [&](std::chrono::milliseconds duree) {
+        if (!etat->delais.attendre) return attendre_ou_arret(arret, duree);
+        etat->delais.attendre(duree);
+        return arret.stop_requested();
+    };
+    if (attendre(etat->delais.avant_premier_passage)) return;
+    do partager_objets_crees(*etat, pont);
+    while (!attendre(etat->delais.entre_passages));
 }
 
 }  // namespace tarvik::app

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -73,9 +74,7 @@ private:
 struct DelaisPartageCatalogue {
     std::chrono::milliseconds avant_premier_passage{std::chrono::seconds(45)};
     std::chrono::milliseconds entre_passages{std::chrono::seconds(300)};
-    std::function<void(std::chrono::milliseconds)> attendre = [](std::chrono::milliseconds d) {
-        std::this_thread::sleep_for(d);
-    };
+    std::function<void(std::chrono::milliseconds)> attendre;  // empty: sleep, ended early by a stop
 };
 
 struct EtatPartageCatalogue {
@@ -135,8 +134,9 @@ BilanPartageCatalogue choisir_partage(EtatPartageCatalogue& etat, bool accord);
 // failures are lines on the standard error stream.
 void partager_objets_crees(EtatPartageCatalogue& etat, const std::shared_ptr<PontInterface>& pont);
 
-// The sharing thread: a first pass after 45 s, then one every 300 s. Never returns.
-[[noreturn]] void boucle_partage_catalogue(std::shared_ptr<EtatPartageCatalogue> etat,
-                                           std::shared_ptr<PontInterface> pont);
+// The sharing thread: a first pass after 45 s, then one every 300 s, until
+// `arret` is asked (a wait ends at once then).
+void boucle_partage_catalogue(std::shared_ptr<EtatPartageCatalogue> etat, std::shared_ptr<PontInterface> pont,
+                              std::stop_token arret = {});
 
 }  // namespace tarvik::app

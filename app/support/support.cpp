@@ -9,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/execution/execution.h"
 #include "app/service_web/service_web.h"
 #include "app/versions/versions.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -108,10 +109,11 @@ Message message_depuis_json(const nlohmann::json& j, std::size_t rang) {
 
 std::string compact(const ojson& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
 
-void pause(const DelaisSupport& delais, std::chrono::milliseconds duree) {
-    if (delais.attendre) return delais.attendre(duree);
-    // sleep_until resumes after a signal for the time left.
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() + duree);
+// True when the stop was asked.
+bool pause(const DelaisSupport& delais, std::chrono::milliseconds duree, std::stop_token arret) {
+    if (!delais.attendre) return attendre_ou_arret(arret, duree);
+    delais.attendre(duree);
+    return arret.stop_requested();
 }
 
 }  // namespace
@@ -336,12 +338,11 @@ void passe_support(PontInterface* pont, EtatSupport& etat) {
     if (partis > 0 && pont) pont->emettre("support-maj", nullptr);
 }
 
-void boucle_support(std::shared_ptr<PontInterface> pont, std::shared_ptr<EtatSupport> etat, DelaisSupport delais) {
-    pause(delais, delais.premier);
-    for (;;) {
-        passe_support(pont.get(), *etat);
-        pause(delais, delais.entre_passes);
-    }
+void boucle_support(std::shared_ptr<PontInterface> pont, std::shared_ptr<EtatSupport> etat, DelaisSupport delais,
+                    std::stop_token arret) {
+    if (pause(delais, delais.premier, arret)) return;
+    do passe_support(pont.get(), *etat);
+    while (!pause(delais, delais.entre_passes, arret));
 }
 
 }  // namespace tarvik::app

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ nlohmann::ordered_json retirer_support(EtatSupport& etat, const std::string& id)
 struct DelaisSupport {
     std::chrono::milliseconds premier = std::chrono::seconds(30);
     std::chrono::milliseconds entre_passes = std::chrono::seconds(300);
-    std::function<void(std::chrono::milliseconds)> attendre;  // empty: sleep
+    std::function<void(std::chrono::milliseconds)> attendre;  // empty: sleep until the stop
 };
 
 // One pass of the thread: the queue sent under the lock, "support-maj" to
@@ -128,8 +129,8 @@ struct DelaisSupport {
 void passe_support(PontInterface* pont, EtatSupport& etat);
 
 // The background thread: waits, then runs a pass every 300 s counted from
-// the end of the previous one, for as long as the process lives.
-[[noreturn]] void boucle_support(std::shared_ptr<PontInterface> pont, std::shared_ptr<EtatSupport> etat,
-                                 DelaisSupport delais = {});
+// the end of the previous one, until `arret` is asked (a wait ends at once then).
+void boucle_support(std::shared_ptr<PontInterface> pont, std::shared_ptr<EtatSupport> etat,
+                    DelaisSupport delais = {}, std::stop_token arret = {});
 
 }  // namespace tarvik::app

@@ -392,6 +392,21 @@ std::vector<bibliotheque::Passage> reclasser_passages(const std::pair<std::strin
     return resultat;
 }
 
+std::size_t lire_nombre_jetons(std::string_view corps) {
+    const json j = lire_json_strict(corps);
+    const json* jetons = champ(j, "tokens");
+    if (!jetons || !jetons->is_array())
+        throw Erreur("réponse de découpage en jetons inattendue", "unexpected tokenizer answer");
+    return jetons->size();
+}
+
+std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte) {
+    const json corps{{"content", std::string(texte)}};
+    // A byte is one token at most, and a token id a few digits and a comma.
+    const std::size_t taille_max = taille_max_reponse_llama + 12 * texte.size();
+    return lire_nombre_jetons(poster_json(requete_llama(serveur, "/tokenize"), corps, taille_max).corps);
+}
+
 std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai) {
     Curl c = nouvelle_poignee(url);
     curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);

@@ -85,6 +85,10 @@ std::vector<std::vector<float>> vecteurs_textes(const ServeurLlama& serveur, con
 std::vector<bibliotheque::Passage> reclasser_passages(const std::pair<std::string, std::string>& questions,
                                         std::vector<bibliotheque::Passage> passages, const ServeurLlama& serveur);
 
+// How many tokens the server's model cuts `texte` into (POST /tokenize,
+// no special token added): what the text takes of the server's context.
+std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte);
+
 // The status of GET url, or nothing when no answer came within `delai` in all.
 std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai);
 
@@ -120,5 +124,7 @@ private:
 // The readers of the embeddings and rerank answers' bodies.
 std::vector<std::vector<float>> lire_vecteurs(std::string_view corps, std::size_t nombre_textes);
 std::vector<float> lire_scores(std::string_view corps, std::size_t nombre_documents);
+// The length of the "tokens" array of a /tokenize answer.
+std::size_t lire_nombre_jetons(std::string_view corps);
 
 }  // namespace tarvik::assistant

@@ -194,6 +194,10 @@ std::optional<FicheFoyer> fiche_foyer(base::Connexion& connexion, std::string_vi
     p.langue = en ? "en" : "fr";
     p.repere = (en ? "sheet of " : "fiche du ") + date;
     p.texte = rediger_fiche(tete, sections, budget, en);
+    fiche.budget = budget;
+    fiche.rediger = [tete = std::move(tete), sections = std::move(sections), en](std::size_t b) {
+        return rediger_fiche(tete, sections, b, en);
+    };
     fiche.poids_connus = d.sante && std::any_of(membres.begin(), membres.end(), [](const foyer::Membre& m) {
                              return m.poids_kg && *m.poids_kg > 0;
                          });

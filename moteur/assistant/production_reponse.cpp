@@ -111,6 +111,16 @@ constexpr std::string_view invite_uk =
 constexpr std::string_view sans_source_fr = "Je n'ai pas de source pour répondre à cette question.";
 constexpr std::string_view sans_source_en = "I don't have a source to answer this question.";
 
+constexpr std::string_view trop_long_fr =
+    "Je ne peux pas répondre : la question et ses extraits sont trop longs pour le modèle de langue de cet "
+    "appareil. Lisez les extraits trouvés, ou posez une question plus courte.";
+constexpr std::string_view trop_long_en =
+    "I can't answer: the question and its excerpts are too long for this device's language model. Read the "
+    "excerpts found, or ask a shorter question.";
+
+// The household sheet is written again under half its budget at each step, down to this.
+constexpr std::size_t budget_fiche_minimal = 300;
+
 constexpr std::string_view note_wikipedia_fr =
     "\nLes extraits marqués (Wikipédia) viennent d'une encyclopédie générale : s'ils contredisent un autre extrait, "
     "cite chaque version avec son numéro au lieu de trancher.";
@@ -173,6 +183,19 @@ std::string_view note_poids(std::string_view question, Territoire territoire, co
         case Territoire::royaume_uni: break;  // its prompt forbids doses altogether
     }
     return "";
+}
+
+// The excerpts' positions, best rank first: by score (what the search and
+// the reranking gave, Wikipedia's lowered), a score that is not a number last.
+std::vector<std::size_t> ordre_des_rangs(const std::vector<Passage>& extraits) {
+    std::vector<std::size_t> ordre(extraits.size());
+    for (std::size_t i = 0; i < ordre.size(); ++i) ordre[i] = i;
+    std::stable_sort(ordre.begin(), ordre.end(), [&](std::size_t a, std::size_t b) {
+        const float sa = extraits[a].score, sb = extraits[b].score;
+        if (std::isnan(sb)) return !std::isnan(sa);
+        return !std::isnan(sa) && sa > sb;
+    });
+    return ordre;
 }
 
 // The complete search: several query texts, vector and full-text
@@ -310,6 +333,50 @@ std::string message_de_question(std::string_view question, const std::vector<Pas
            std::string(wiki) + foyer + std::string(poids);
 }
 
+std::string_view reponse_trop_longue(Territoire territoire) {
+    return territoire == Territoire::france ? trop_long_fr : trop_long_en;
+}
+
+std::optional<InviteAjustee> ajuster_invite(const ServeurLlama& discussion, std::string_view question,
+                                            const std::vector<Passage>& extraits,
+                                            const std::optional<FicheFoyer>& fiche, Territoire territoire,
+                                            std::uint32_t max_tokens) {
+    const std::string_view systeme = invite_systeme(territoire);
+    std::vector<bool> garde(extraits.size(), true);
+    std::optional<FicheFoyer> fiche_envoyee = fiche;
+    InviteAjustee invite;
+    const auto assembler = [&] {
+        invite.passages.clear();
+        for (std::size_t i = 0; i < extraits.size(); ++i)
+            if (garde[i]) invite.passages.push_back(extraits[i]);
+        if (fiche_envoyee) invite.passages.push_back(fiche_envoyee->passage);
+        invite.message = message_de_question(question, invite.passages, territoire, fiche_envoyee);
+    };
+    assembler();
+    const std::size_t contexte = discussion.contexte();
+    if (contexte == 0) return invite;
+    if (contexte <= std::size_t{max_tokens} + jetons_gabarit) return std::nullopt;
+    const std::size_t place = contexte - max_tokens - jetons_gabarit;
+    // A token stands for one byte at least: a prompt no longer in bytes fits uncounted.
+    if (systeme.size() + invite.message.size() <= place) return invite;
+
+    const std::size_t jetons_systeme = compter_jetons(discussion, systeme);
+    const auto rangs = ordre_des_rangs(extraits);
+    std::size_t gardes = extraits.size();
+    for (;;) {
+        if (jetons_systeme + compter_jetons(discussion, invite.message) <= place) return invite;
+        if (gardes > 1) {
+            garde[rangs[--gardes]] = false;
+        } else if (fiche_envoyee && fiche_envoyee->rediger && fiche_envoyee->budget > budget_fiche_minimal) {
+            fiche_envoyee->budget = std::max(fiche_envoyee->budget / 2, budget_fiche_minimal);
+            fiche_envoyee->passage.texte = fiche_envoyee->rediger(fiche_envoyee->budget);
+        } else {
+            return std::nullopt;
+        }
+        assembler();
+    }
+}
+
 Reponse produire_reponse(MoteurAssistant& moteur, std::string_view question,
                          const wikipedia::WikipediaDisponible* wikipedia, const ReglagesPalier& reglages,
                          Territoire territoire, const std::optional<FicheFoyer>& fiche, const EnvoiMessage& envoi) {
@@ -329,20 +396,29 @@ Reponse produire_reponse(MoteurAssistant& moteur, std::string_view question,
                                                      vecteurs.empty() ? std::vector<float>{} : vecteurs.front(),
                                                      reglages.extraits);
     }
-    if (fiche) passages.push_back(fiche->passage);
 
     Reponse r;
     r.question = std::string(question);
-    if (passages.empty()) {
+    if (passages.empty() && !fiche) {
         r.texte = std::string(reponse_sans_source(territoire));
         r.refus = true;
         r.duree_ms = duree_ms_depuis(debut);
         return r;
     }
 
-    const std::vector<MessageDiscussion> messages{
-        message_systeme(std::string(invite_systeme(territoire))),
-        message_utilisateur(message_de_question(question, passages, territoire, fiche))};
+    auto invite = ajuster_invite(*moteur.serveur_discussion, question, passages, fiche, territoire, reglages.max_tokens);
+    if (!invite) {
+        // Not even the best excerpt fits: the model is not asked, the excerpts stay to be read.
+        if (fiche) passages.push_back(fiche->passage);
+        r.texte = std::string(reponse_trop_longue(territoire));
+        r.passages = std::move(passages);
+        r.refus = true;
+        r.duree_ms = duree_ms_depuis(debut);
+        return r;
+    }
+    passages = std::move(invite->passages);
+    const std::vector<MessageDiscussion> messages{message_systeme(std::string(invite_systeme(territoire))),
+                                                  message_utilisateur(std::move(invite->message))};
     envoi(Redaction{});
     RelaisApercu relais(envoi);
     RequeteLlama requete = requete_llama(*moteur.serveur_discussion, "/v1/chat/completions");

@@ -30,6 +30,31 @@ std::vector<std::int64_t> candidats_plein_texte(base::Connexion& index, std::str
 std::string message_de_question(std::string_view question, const std::vector<bibliotheque::Passage>& passages,
                                 foyer::Territoire territoire, const std::optional<FicheFoyer>& fiche);
 
+// The sentence of a question whose prompt cannot fit the chat server's
+// context even with its best excerpt alone.
+std::string_view reponse_trop_longue(foyer::Territoire territoire);
+
+// What a chat template adds around the two messages (role marks, the start
+// of the text), with room to spare: 26 tokens for the test models' template.
+inline constexpr std::size_t jetons_gabarit = 64;
+
+// The excerpts and user message that go to the model.
+struct InviteAjustee {
+    std::vector<bibliotheque::Passage> passages;  // as numbered, the sheet last
+    std::string message;
+};
+
+// Fits the prompt to the context the chat server was started with, leaving
+// `max_tokens` for the answer and room for the chat template: while the
+// count of its tokens (the server's own /tokenize) is over, the excerpt of
+// the lowest rank goes, down to the best one; then the household sheet is
+// written again under half its budget, down to 300 bytes. None when even
+// that does not fit. A server of unknown context gets everything.
+std::optional<InviteAjustee> ajuster_invite(const ServeurLlama& discussion, std::string_view question,
+                                            const std::vector<bibliotheque::Passage>& extraits,
+                                            const std::optional<FicheFoyer>& fiche, foyer::Territoire territoire,
+                                            std::uint32_t max_tokens);
+
 // One answer on the engine's servers (it needs a chat server). `wikipedia`:
 // the one archive the user allowed, in the territory's language, or none.
 // `envoi` gets "redaction" and the previews. Any failure of a server or of

@@ -135,10 +135,15 @@ struct Reponse {
 };
 
 // The household sheet handed to an answer as its last excerpt (document id
-// "foyer"); `poids_connus`: it gives at least one member's weight.
+// "foyer"); `poids_connus`: it gives at least one member's weight. Its text
+// was written under `budget` bytes; `rediger` writes it again from the same
+// lines under another, for a prompt short of room (without it the text
+// stands as it is).
 struct FicheFoyer {
     bibliotheque::Passage passage;
     bool poids_connus = false;
+    std::size_t budget = 0;
+    std::function<std::string(std::size_t budget)> rediger;
 };
 
 // Whole milliseconds since `debut` on the monotonic clock.

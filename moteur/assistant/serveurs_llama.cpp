@@ -225,8 +225,8 @@ pid_t demarrer(const std::string& programme, std::vector<std::string> argv, cons
 
 }  // namespace
 
-ServeurLlama::ServeurLlama(std::string url, std::string cle, fs::path journal, pid_t pid)
-    : url_(std::move(url)), cle_(std::move(cle)), journal_(std::move(journal)), pid_(pid) {}
+ServeurLlama::ServeurLlama(std::string url, std::string cle, fs::path journal, pid_t pid, std::uint32_t contexte)
+    : url_(std::move(url)), cle_(std::move(cle)), journal_(std::move(journal)), pid_(pid), contexte_(contexte) {}
 
 ServeurLlama::ServeurLlama(ServeurLlama&& autre) noexcept
     : url_(std::move(autre.url_)),
@@ -234,7 +234,8 @@ ServeurLlama::ServeurLlama(ServeurLlama&& autre) noexcept
       journal_(std::move(autre.journal_)),
       agent_(autre.agent_),
       pid_(std::exchange(autre.pid_, 0)),
-      statut_(autre.statut_) {}
+      statut_(autre.statut_),
+      contexte_(autre.contexte_) {}
 
 ServeurLlama& ServeurLlama::operator=(ServeurLlama&& autre) noexcept {
     if (this != &autre) {
@@ -245,6 +246,7 @@ ServeurLlama& ServeurLlama::operator=(ServeurLlama&& autre) noexcept {
         agent_ = autre.agent_;
         pid_ = std::exchange(autre.pid_, 0);
         statut_ = autre.statut_;
+        contexte_ = autre.contexte_;
     }
     return *this;
 }
@@ -321,7 +323,8 @@ ServeurLlama lancer_llama_server(const fs::path& modele, std::uint16_t port, Mod
 
     const pid_t pid = demarrer(programme, std::move(argv), cle, log.get());
     // From here on, a failure drops the handle: the child is killed and reaped, its pid file removed.
-    ServeurLlama serveur("http://127.0.0.1:" + std::to_string(port), cle, journal, pid);
+    ServeurLlama serveur("http://127.0.0.1:" + std::to_string(port), cle, journal, pid,
+                         mode == ModeServeur::Discussion ? options.contexte_discussion : options.contexte_vecteurs);
     ecrire_fichier_pid(journal, static_cast<std::uint32_t>(pid));
 
     const auto debut = std::chrono::steady_clock::now();

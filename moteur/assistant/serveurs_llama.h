@@ -39,7 +39,7 @@ struct AgentLlama {
 // and removes its pid file, as arreter_serveur_llama does.
 class ServeurLlama {
 public:
-    ServeurLlama(std::string url, std::string cle, fs::path journal, pid_t pid);
+    ServeurLlama(std::string url, std::string cle, fs::path journal, pid_t pid, std::uint32_t contexte = 0);
     ServeurLlama(ServeurLlama&& autre) noexcept;
     ServeurLlama& operator=(ServeurLlama&& autre) noexcept;
     ServeurLlama(const ServeurLlama&) = delete;
@@ -53,6 +53,8 @@ public:
     pid_t pid() const { return pid_; }
     // The wait status once the child has been reaped.
     const std::optional<int>& statut() const { return statut_; }
+    // The context in tokens it was started with ("-c"); 0 when unknown.
+    std::uint32_t contexte() const { return contexte_; }
 
 private:
     friend bool serveur_en_vie(ServeurLlama& serveur);
@@ -64,6 +66,7 @@ private:
     AgentLlama agent_;
     pid_t pid_ = 0;  // 0: moved from, or already stopped
     std::optional<int> statut_;
+    std::uint32_t contexte_ = 0;
 };
 
 // The program's command line after its name, in the order llama-server is given it.

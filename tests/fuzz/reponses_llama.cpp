@@ -1,7 +1,7 @@
 // Fuzz target of the language-model servers' answers: the first byte picks
 // the reader (a streamed completion cut into pieces of the second byte's
-// size, an embeddings answer, a rerank answer), the second byte sizes it,
-// the rest is the body. Answers are errors or well-formed results.
+// size, an embeddings answer, a rerank answer, a tokenize answer), the
+// second byte sizes it, the rest is the body. Answers are errors or well-formed results.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view corps(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t n = data[1];
     try {
-        switch (data[0] % 3) {
+        switch (data[0] % 4) {
         case 0: {
             std::string dernier;
             a::LecteurFlux lecteur([&](const std::string& visible) { dernier = visible; });
@@ -40,8 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        default:
+        case 2:
             if (a::lire_scores(corps, n % 16).size() != n % 16) tarvik::fuzz::defaut("malformed result");
+            break;
+        default:
+            // A count is an array's length: never more than the body's bytes.
+            if (a::lire_nombre_jetons(corps) > corps.size()) tarvik::fuzz::defaut("malformed result");
         }
     } catch (const tarvik::Erreur& e) {
         tarvik::fuzz::verifier_refus(e);

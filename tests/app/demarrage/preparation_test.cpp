@@ -13,6 +13,7 @@
 #include "app/coffre/coffre.h"
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
+#include "app/mesure/mesure.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/packs/etat_packs.h"
 #include "app/parametres/etat_parametres.h"
@@ -84,6 +85,38 @@ TEST_F(Preparation, TheCatalogueSharingStateHoldsItsPathAndACollectorOfTheHouseh
     ASSERT_TRUE(support);
     EXPECT_EQ(support->chemin, racine / "donnees/support-attente.json");
     EXPECT_FALSE(std::filesystem::exists(support->chemin));
+}
+
+// The support, sharing and measurement loops, each waiting its first pass
+// (30 s or more): held by the registry and by their own thread.
+struct Boucles {
+    explicit Boucles(const Etats& etats)
+        : support(etats.chercher<EtatSupport>()),
+          partage(etats.chercher<EtatPartageCatalogue>()),
+          mesure(etats.chercher<EtatMesure>()) {}
+    std::vector<long> detenteurs() const { return {support.use_count(), partage.use_count(), mesure.use_count()}; }
+    std::weak_ptr<EtatSupport> support;
+    std::weak_ptr<EtatPartageCatalogue> partage;
+    std::weak_ptr<EtatMesure> mesure;
+};
+
+TEST_F(Preparation, TheExitEndsTheBackgroundLoopsAtOnce) {
+    preparer();
+    const Boucles boucles(noyau->etats());
+    for (long n : boucles.detenteurs()) EXPECT_GT(n, 1) << "a loop runs";
+    const auto debut = std::chrono::steady_clock::now();
+    arreter_services(noyau->etats());
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    EXPECT_EQ(boucles.detenteurs(), (std::vector<long>{1, 1, 1})) << "the registry alone: their threads have ended";
+}
+
+TEST_F(Preparation, ACoreDroppedWithoutTheExitJoinsItsLoops) {
+    preparer();
+    const Boucles boucles(noyau->etats());
+    const auto debut = std::chrono::steady_clock::now();
+    noyau.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    EXPECT_EQ(boucles.detenteurs(), (std::vector<long>{0, 0, 0}));
 }
 
 TEST_F(Preparation, TheReportsMarkerCountsWhenItExistsWhateverItIs) {

@@ -1,7 +1,13 @@
 // A stand-in for llama-server in tests: started with the same command line,
 // it speaks the HTTP the client uses (health, streamed or whole chat
-// completions, embeddings, rerank) on 127.0.0.1 and takes LLAMA_API_KEY
-// from its environment as the real one does.
+// completions, embeddings, rerank, tokenize) on 127.0.0.1 and takes
+// LLAMA_API_KEY from its environment as the real one does.
+//
+// Its model cuts a text into one token per 4 bytes, a last shorter piece
+// counting as one (tests/moteur/assistant/faux_llama.h, jetons_du_faux). A
+// chat prompt is its messages in the tiny test model's template,
+// "<|role|>\n" content "</s>\n" each, then "<|assistant|>\n"; one of at
+// least the "-c" context is refused as llama-server refuses it.
 //
 // Driven by two environment variables, inherited from the test:
 //   FAKE_LLAMA_RECORD   a file that gets one JSON line for the start
@@ -48,6 +54,7 @@ using nlohmann::json;
 namespace {
 
 std::mutex verrou_enregistrement;
+std::size_t contexte = 0;  // "-c"; 0: none given
 const auto debut = std::chrono::steady_clock::now();
 
 void enregistrer(const json& j) {
@@ -142,7 +149,31 @@ void sans_fin(httplib::Response& res, const char* type, std::string debut, const
     });
 }
 
+std::size_t jetons(const std::string& texte) { return (texte.size() + 3) / 4; }
+
+std::size_t jetons_invite(const json& corps) {
+    std::string invite;
+    for (const auto& m : corps.value("messages", json::array()))
+        if (m.is_object())
+            invite += "<|" + m.value("role", std::string()) + "|>\n" + m.value("content", std::string()) + "</s>\n";
+    return jetons(invite + "<|assistant|>\n");
+}
+
+void decouper(const json& corps, const json&, httplib::Response& res) {
+    json ids = json::array();
+    if (corps.contains("content") && corps["content"].is_string())
+        for (std::size_t i = 0; i < jetons(corps["content"].get<std::string>()); ++i) ids.push_back(i % 32000);
+    res.set_content(json{{"tokens", ids}}.dump(), "application/json");
+}
+
 void discussion(const json& corps, const json& d, httplib::Response& res) {
+    if (const std::size_t n = jetons_invite(corps); contexte > 0 && n >= contexte) {
+        erreur(res, 400,
+               "request (" + std::to_string(n) + " tokens) exceeds the available context size (" +
+                   std::to_string(contexte) + " tokens), try increasing it",
+               "exceed_context_size_error");
+        return;
+    }
     if (d.contains("statut")) return erreur(res, d["statut"].get<int>(), d.value("message", "erreur du faux"), "server_error");
     if (d.value("sans_fin", "") == "ligne") return sans_fin(res, "text/event-stream", "data: ", "x");
     if (d.value("sans_fin", "") == "trames") return sans_fin(res, "text/event-stream", "", trame({{"content", "x"}}));
@@ -250,6 +281,7 @@ int main(int argc, char** argv) {
         if (arguments[i] == "-m") modele = arguments[i + 1];
         if (arguments[i] == "--host") hote = arguments[i + 1];
         if (arguments[i] == "--port") port = std::stoi(arguments[i + 1]);
+        if (arguments[i] == "-c") contexte = std::stoul(arguments[i + 1]);
     }
     if (modele.empty() || !std::ifstream(modele)) {
         std::cerr << "error: failed to load model '" << modele << "'\n";
@@ -284,6 +316,7 @@ int main(int argc, char** argv) {
     serveur.Post("/v1/chat/completions", poste(discussion, "discussion"));
     serveur.Post("/v1/embeddings", poste(vecteurs, "vecteurs"));
     serveur.Post("/v1/rerank", poste(reclassement, "reclassement"));
+    serveur.Post("/tokenize", poste(decouper, "decoupage"));
     // As llama-server binds: SO_REUSEADDR, so the connections a killed
     // server leaves in TIME_WAIT do not hold the port (this httplib would
     // set SO_REUSEPORT instead, which they would).

@@ -14,6 +14,7 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,15 @@ inline std::vector<float> vecteur_du_faux(const std::string& texte, std::size_t 
         }
     }
     return v;
+}
+
+// The tokens the fake's model cuts a text into: one per 4 bytes, a last
+// shorter piece counting as one.
+inline std::size_t jetons_du_faux(std::string_view texte) { return (texte.size() + 3) / 4; }
+
+// The tokens of the chat prompt the fake's template makes of two messages.
+inline std::size_t jetons_invite_du_faux(const std::string& systeme, const std::string& utilisateur) {
+    return jetons_du_faux("<|system|>\n" + systeme + "</s>\n<|user|>\n" + utilisateur + "</s>\n<|assistant|>\n");
 }
 
 // An SQL blob literal of little-endian 32-bit floats, as the index stores vectors.

@@ -242,6 +242,13 @@ TEST_F(Assemblage, NoSheetForAnEmptyHouseholdAndTheRecordOfOne) {
     EXPECT_EQ(l[3].rfind("- Léa : ", 0), 0u) << l[3];
     EXPECT_EQ(l[4], "Aucun stock saisi dans Tarvik.");
     EXPECT_EQ(l.size(), 5u) << p.texte;
+    // Written again from the same lines: the same text under its budget, the head cut short under a small one.
+    EXPECT_EQ(fiche->budget, 3600u);
+    ASSERT_TRUE(fiche->rediger);
+    EXPECT_EQ(fiche->rediger(3600), p.texte);
+    EXPECT_EQ(fiche->rediger(100),
+              "Fiche établie par Tarvik le 2026-03-02 d'après les données saisies par l'utilisateur.\n"
+              "(… 4 lignes de plus, à voir dans Tarvik.)");
     // A finding question with nothing stored says so.
     EXPECT_EQ(lignes(texte("Où est mon sac ?")).back(), "- Aucun objet rangé dans les pièces.");
 

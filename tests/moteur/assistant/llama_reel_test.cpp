@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "moteur/assistant/client_llama.h"
+#include "moteur/assistant/preparation_question.h"
+#include "moteur/assistant/production_reponse.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "tests/moteur/assistant/faux_llama.h"
@@ -158,6 +160,40 @@ TEST_F(LlamaReel, LesTextesDErreurDuServeurArriventALAppelant) {
     const std::string refus = test::message_erreur([&] { reclasser_passages({"eau", "water"}, un, *discussion_); });
     EXPECT_EQ(refus, discussion_->url() +
                          "/v1/rerank: status code 501: This server does not support reranking. Start it with `--reranking`");
+}
+
+TEST_F(LlamaReel, UneInviteTropLongueEstAjusteeAuContexteDuServeur) {
+    EXPECT_EQ(compter_jetons(*discussion_, ""), 0u);
+    EXPECT_GT(compter_jetons(*discussion_, "Faire bouillir l'eau une minute."), 3u);
+    std::vector<bibliotheque::Passage> extraits(6);
+    for (std::size_t i = 0; i < extraits.size(); ++i) {
+        extraits[i].id = static_cast<std::int64_t>(i + 1);
+        extraits[i].titre = "Guide";
+        extraits[i].langue = "fr";
+        extraits[i].score = 1.0f - 0.1f * static_cast<float>(i);
+        for (int k = 0; extraits[i].texte.size() < 1500; ++k)
+            extraits[i].texte += "Filtrer puis faire bouillir l'eau, étape " + std::to_string(k) + ". ";
+    }
+    const std::string question = "Comment rendre l'eau potable ?";
+    const std::uint32_t max_tokens = 350;
+    const auto systeme = message_systeme(std::string(invite_systeme(foyer::Territoire::france)));
+    const auto tout = message_utilisateur(message_de_question(question, extraits, foyer::Territoire::france, std::nullopt));
+    EXPECT_NE(test::message_erreur([&] { (void)discuter(*discussion_, {systeme, tout}); })
+                  .find("exceeds the available context size (2048 tokens)"),
+              std::string::npos);
+
+    const auto invite = ajuster_invite(*discussion_, question, extraits, std::nullopt, foyer::Territoire::france, max_tokens);
+    ASSERT_TRUE(invite);
+    ASSERT_GE(invite->passages.size(), 1u);
+    ASSERT_LT(invite->passages.size(), extraits.size());
+    EXPECT_EQ(invite->passages.front().id, 1);
+    EXPECT_EQ(invite->passages.back().id, static_cast<std::int64_t>(invite->passages.size()));
+    // What the server counts, its template included, leaves the answer its tokens.
+    const auto reponse = poster_json(requete_llama(*discussion_, "/v1/chat/completions"),
+                                     corps_discussion({systeme, message_utilisateur(invite->message)}, 1, false));
+    const std::size_t jetons_invite = json::parse(reponse.corps)["usage"]["prompt_tokens"].get<std::size_t>();
+    EXPECT_LE(jetons_invite + max_tokens, discussion_->contexte());
+    EXPECT_EQ(discussion_->contexte(), 2048u);
 }
 
 TEST_F(LlamaReel, UnArretNeLaissePasDeLlamaServer) {

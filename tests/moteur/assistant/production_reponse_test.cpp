@@ -24,6 +24,7 @@ using bibliotheque::Passage;
 using foyer::Territoire;
 using nlohmann::json;
 using test::FauxLlama;
+using test::jetons_du_faux;
 
 Passage passage(std::int64_t id, std::string document, std::string titre, std::string langue, std::string texte) {
     Passage p;
@@ -140,12 +141,14 @@ protected:
                       {5, "guide", "Filtrer une eau trouble avant de la faire bouillir."},
                       {6, "guide", "Stocker six litres d eau par personne."}});
     }
-    MoteurAssistant& demarrer(Palier palier, bool reclassement) {
+    // `contexte`: the chat server's, in the tier's place.
+    MoteurAssistant& demarrer(Palier palier, bool reclassement, std::optional<std::uint32_t> contexte = std::nullopt) {
         auto index = bibliotheque::ouvrir_index_bibliotheque(donnees());
         auto vecteurs = bibliotheque::lire_vecteurs(index);
+        OptionsServeur options = options_palier(palier);
+        if (contexte) options.contexte_discussion = *contexte;
         const auto lancer = [&](ModeServeur mode, const char* journal) {
-            return lancer_llama_server(faux.modele, test::port_libre(), mode, options_palier(palier),
-                                       faux.journal(journal));
+            return lancer_llama_server(faux.modele, test::port_libre(), mode, options, faux.journal(journal));
         };
         std::optional<ServeurLlama> r;
         if (reclassement) r = lancer(ModeServeur::Reclassement, "r.log");
@@ -370,6 +373,102 @@ TEST_F(ProductionReponse, AnEmptyGenerationIsTheNoSourceReply) {
     EXPECT_TRUE(r.refus);
     EXPECT_TRUE(r.passages.empty());
     EXPECT_EQ(redactions().size(), 1u) << "the model was asked";
+}
+
+// A long excerpt of the guide about water, its own words numbered `n`.
+std::string extrait_long(int n) {
+    std::string t = "Rendre l eau potable, fiche " + std::to_string(n) + " :";
+    for (int i = 0; t.size() < 1600; ++i) t += " geste" + std::to_string(n) + "x" + std::to_string(i);
+    return t;
+}
+
+std::vector<std::int64_t> ids(const std::vector<Passage>& passages) {
+    std::vector<std::int64_t> r;
+    for (const auto& p : passages) r.push_back(p.id);
+    return r;
+}
+
+TEST_F(ProductionReponse, APromptPastTheChatContextKeepsTheBestExcerptsThatFitAndRoomForTheAnswer) {
+    std::vector<std::string> textes;
+    for (int n = 1; n <= 6; ++n) textes.push_back(extrait_long(n));
+    std::vector<Ligne> lignes;
+    for (int n = 1; n <= 6; ++n) lignes.push_back({n, "guide", textes[n - 1].c_str()});
+    bibliotheque(lignes);
+    const std::string question = "Comment rendre l eau potable ?";
+    // Room for everything: the tier's four excerpts, in rank order.
+    demarrer(Palier::leger, false, 100000);
+    const Reponse tout = repondre(question);
+    ASSERT_EQ(tout.passages.size(), 4u);
+    EXPECT_TRUE(corps("/tokenize").empty()) << "a prompt shorter in bytes than the room is not counted";
+
+    // A context holding the two best excerpts and the answer's 450 tokens, not a third.
+    const std::string systeme(invite_systeme(Territoire::france));
+    const std::vector<Passage> deux(tout.passages.begin(), tout.passages.begin() + 2);
+    const std::size_t contexte = 450 + jetons_gabarit + jetons_du_faux(systeme) +
+                                 jetons_du_faux(message_de_question(question, deux, Territoire::france, std::nullopt));
+    demarrer(Palier::leger, false, static_cast<std::uint32_t>(contexte));
+    fs::remove(faux.dossier / "record.jsonl");
+    const Reponse r = repondre(question);
+    EXPECT_EQ(ids(r.passages), ids(deux));
+    EXPECT_FALSE(r.refus);
+    EXPECT_EQ(r.texte, "Bonjour !");
+    ASSERT_EQ(redactions().size(), 1u);
+    const std::string envoye = redactions()[0]["messages"][1]["content"];
+    EXPECT_EQ(envoye, message_de_question(question, deux, Territoire::france, std::nullopt));
+    EXPECT_LE(test::jetons_invite_du_faux(systeme, envoye) + 450, contexte) << "the answer keeps its tokens";
+    EXPECT_FALSE(corps("/tokenize").empty());
+}
+
+TEST_F(ProductionReponse, TheSheetIsWrittenShorterAndWhatCannotFitGetsItsSentence) {
+    bibliotheque({});
+    // The lines that fit under the budget, then how many did not.
+    std::vector<std::size_t> budgets;
+    FicheFoyer fiche{passage(-1, "foyer", "Votre foyer, données saisies dans Tarvik", "fr", ""), false};
+    fiche.budget = 2000;
+    fiche.rediger = [&budgets](std::size_t budget) {
+        budgets.push_back(budget);
+        std::string texte;
+        int i = 1;
+        for (std::string l; i <= 60; ++i, texte += l + "\n") {
+            l = "- Conserve de haricots " + std::to_string(i) + " : 4 boîtes, cave, étagère " + std::to_string(i) + ".";
+            if (texte.size() + l.size() >= budget) break;
+        }
+        return texte + "(… " + std::to_string(61 - i) + " lignes de plus, à voir dans Tarvik.)";
+    };
+    fiche.passage.texte = fiche.rediger(2000);
+    FicheFoyer courte = fiche;
+    courte.budget = 1000;
+    courte.passage.texte = fiche.rediger(1000);
+    ASSERT_GT(fiche.passage.texte.size(), courte.passage.texte.size() + 800);
+
+    const std::string question = "Où sont mes conserves ?";
+    const std::string systeme(invite_systeme(Territoire::france));
+    const std::size_t place_courte =
+        jetons_du_faux(systeme) + jetons_du_faux(message_de_question(question, {courte.passage}, Territoire::france, courte));
+    demarrer(Palier::leger, false, static_cast<std::uint32_t>(450 + jetons_gabarit + place_courte));
+    const Reponse r = repondre(question, Territoire::france, fiche);
+    ASSERT_EQ(r.passages.size(), 1u);
+    EXPECT_EQ(budgets.back(), 1000u) << "half the tier's budget";
+    EXPECT_EQ(r.passages[0].texte, courte.passage.texte);
+    EXPECT_NE(r.passages[0].texte.find(" lignes de plus, à voir dans Tarvik.)"), std::string::npos);
+    EXPECT_FALSE(r.refus);
+
+    // Not even the sheet at its smallest: the model is not asked, the excerpts stay.
+    demarrer(Palier::leger, false, static_cast<std::uint32_t>(450 + jetons_gabarit + jetons_du_faux(systeme) + 60));
+    fs::remove(faux.dossier / "record.jsonl");
+    budgets.clear();
+    const Reponse trop = repondre(question, Territoire::france, fiche);
+    EXPECT_EQ(budgets, (std::vector<std::size_t>{1000, 500, 300})) << "halved, down to 300 bytes";
+    EXPECT_EQ(trop.texte,
+              "Je ne peux pas répondre : la question et ses extraits sont trop longs pour le modèle de langue de cet "
+              "appareil. Lisez les extraits trouvés, ou posez une question plus courte.");
+    EXPECT_TRUE(trop.refus);
+    ASSERT_EQ(trop.passages.size(), 1u);
+    EXPECT_EQ(trop.passages[0].texte, fiche.passage.texte);
+    EXPECT_TRUE(redactions().empty());
+    EXPECT_EQ(reponse_trop_longue(Territoire::royaume_uni),
+              "I can't answer: the question and its excerpts are too long for this device's language model. Read "
+              "the excerpts found, or ask a shorter question.");
 }
 
 }  // namespace
