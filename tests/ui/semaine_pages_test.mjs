@@ -403,6 +403,40 @@ test("library: domains and days in words, one passage said so", async () => {
   await capture("bibliotheque-200");
 });
 
+test("preparation: blocks folded but the first unfinished one, the signal task ticked by a whistle and a lamp in the bags", async () => {
+  const membres = await appeler("membres", {});
+  const alice = membres.find((m) => m.prenom === "Alice");
+  await appeler("activer_scenario", { habitationId: (await appeler("habitations", {})).find((h) => h.nom === "Maison de Bordeaux").id, scenario: "inondation" });
+  await aller("preparation");
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Bordeaux" });
+  const socle = page.locator('[data-bloc="socle"]');
+  const pli = (id) => page.locator(`details[data-pli="${id}"]`);
+  await socle.getByRole("heading", { name: "Socle commun" }).waitFor();
+  await page.locator(".progression .roue").waitFor({ state: "detached" });
+  // The common core, unfinished and first, is open; the flood block is folded.
+  assert.equal(await pli("socle").evaluate((d) => d.open), true);
+  assert.equal(await pli("inondation").evaluate((d) => d.open), false);
+  const signal = socle.locator('li[data-tache="signal"]');
+  assert.equal(await signal.locator("input").isChecked(), false);
+  await capture("preparation-plis-200");
+
+  for (const nom of ["Sifflet", "Lampe frontale"])
+    await appeler("enregistrer_article_sac", { article: { membre_id: alice.id, nom, quantite: 1, present: true } });
+  await aller("etat");
+  await aller("preparation");
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Bordeaux" });
+  await page.locator('li[data-tache="signal"][data-vue]').waitFor();
+  assert.equal(await signal.locator("input").isChecked(), true);
+  assert.equal(await signal.locator("input").isDisabled(), true, "ticked by the bags, not by hand");
+  assert.match(await signal.textContent(), /vu dans les sacs/);
+  const total = await socle.locator("li[data-tache]").count();
+  await pli("socle").locator(":scope > summary").filter({ hasText: `1 sur ${total} faites` }).waitFor();
+  // The folded flood block opens on its summary.
+  await pli("inondation").locator(":scope > summary").click();
+  await page.locator('[data-bloc="inondation"] li[data-tache]').first().waitFor();
+  await capture("preparation-sacs-200");
+});
+
 test("an American household in English: its state by name, French titles marked as French", async () => {
   await appeler("choisir_territoire", { id: "us", etat: "LA", comte: null, langue: "en" });
   await aller("appareil");
