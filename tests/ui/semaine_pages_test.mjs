@@ -403,6 +403,22 @@ test("library: domains and days in words, one passage said so", async () => {
   await capture("bibliotheque-200");
 });
 
+test("notifications: the items first, the settings folded after them", async () => {
+  await aller("notifications");
+  const actives = page.locator('section[aria-labelledby="notifications-actives"]');
+  const reglages = page.locator('section[aria-labelledby="notifications-reglages"]');
+  await reglages.waitFor();
+  const haut = async (l) => (await l.boundingBox()).y;
+  assert.ok((await haut(actives)) < (await haut(reglages)), "the items before the settings");
+  assert.ok((await haut(page.locator('section[aria-labelledby="notifications-journal"]'))) < (await haut(reglages)), "the log before them too");
+  assert.equal(await reglages.getByLabel("Mode discret").isVisible(), false, "folded");
+  await capture("notifications-200");
+  await reglages.getByText("Afficher les réglages").click();
+  await reglages.getByLabel("Mode discret").waitFor();
+  await reglages.locator("details").evaluate((d) => d.scrollIntoView());
+  await capture("notifications-reglages-200", { vue: true });
+});
+
 test("preparation: blocks folded but the first unfinished one, the signal task ticked by a whistle and a lamp in the bags", async () => {
   const membres = await appeler("membres", {});
   const alice = membres.find((m) => m.prenom === "Alice");
