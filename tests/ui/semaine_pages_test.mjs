@@ -469,3 +469,15 @@ test("an American household in English: its state by name, French titles marked 
   assert.equal(await page.locator('[data-source="guide"] strong').getAttribute("lang"), "fr");
   await capture("bibliotheque-en-200");
 });
+
+test("an American household reads water in US gallons, kept in litres in the data", async () => {
+  await aller("stocks");
+  // The 12 L of bottled water: 12 / 3.785411784 = 3.17 gal.
+  const eau = page.locator('[data-chiffre="eau"]');
+  await eau.filter({ hasText: /^3\.2 gal$/ }).waitFor();
+  assert.match(await page.locator('[data-chiffre="eau_par_jour"]').textContent(), /^need: [\d.]+ gal a day$/);
+  const [article] = (await appeler("stocks", {})).filter((a) => a.nom === "Eau en bouteille");
+  assert.equal(article.litres_par_unite, 1, "the data stay in litres");
+  await eau.scrollIntoViewIfNeeded();
+  await capture("stocks-us-200", { vue: true });
+});
