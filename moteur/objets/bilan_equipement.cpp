@@ -383,4 +383,42 @@ BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector
     return bilan;
 }
 
+namespace {
+
+// Only the tasks whose text asks for objects in the kit, with the objects it
+// names ("un sifflet et une lampe"; the US row names the whistle alone).
+struct TacheDuKit {
+    foyer::Territoire territoire;
+    std::string_view tache;
+    std::array<std::string_view, 2> genres;
+};
+constexpr TacheDuKit taches_du_kit[] = {
+    {foyer::Territoire::france, "socle.signal", {"sifflet", "lampe-frontale"}},
+    {foyer::Territoire::france, "socle.trousse-secours", {"trousse-secours", ""}},
+    {foyer::Territoire::royaume_uni, "socle.signal", {"sifflet", "lampe-frontale"}},
+    {foyer::Territoire::etats_unis, "socle.signal", {"sifflet", ""}},
+    {foyer::Territoire::etats_unis, "socle.signalement", {"sifflet", "lampe-frontale"}},
+};
+
+}  // namespace
+
+std::vector<std::string> taches_vues_dans_les_sacs(base::Connexion& connexion, foyer::Territoire territoire) {
+    std::unordered_set<std::string_view> dans_les_sacs;
+    const auto articles = foyer::lire_articles_sac(connexion);
+    for (const auto& a : articles)
+        if (a.present && a.quantite > 0)
+            if (const auto genre = genre_du_nom(a.nom, a.litres.has_value())) dans_les_sacs.insert(*genre);
+    const auto present = [&](std::string_view genre) {
+        const auto groupe = groupe_du_genre(genre);
+        return std::any_of(groupe.begin(), groupe.end(), [&](const std::string& g) { return dans_les_sacs.count(g) > 0; });
+    };
+    std::vector<std::string> vues;
+    for (const auto& t : taches_du_kit) {
+        if (t.territoire != territoire) continue;
+        if (std::all_of(t.genres.begin(), t.genres.end(), [&](std::string_view g) { return g.empty() || present(g); }))
+            vues.emplace_back(t.tache);
+    }
+    return vues;
+}
+
 }  // namespace tarvik::objets

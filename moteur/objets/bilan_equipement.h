@@ -73,4 +73,9 @@ BilanEquipement evaluer_equipement(base::Connexion& connexion, const std::vector
                                    const std::vector<Objet>& objets_en_service,
                                    const std::vector<ArticleStock>& articles);
 
+// The checklist tasks ("scenario.cle") the go-bags show done: tasks whose
+// own text names the objects to put in the kit, with each named kind (or
+// one standing in for it) in some member's bag, marked present.
+std::vector<std::string> taches_vues_dans_les_sacs(base::Connexion& connexion, foyer::Territoire territoire);
+
 }  // namespace tarvik::objets

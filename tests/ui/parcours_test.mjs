@@ -2510,6 +2510,8 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
 
   // System notifications: discreet mode and quiet hours, kept in the settings.
   const reglages = page.locator('section[aria-labelledby="notifications-reglages"]');
+  // Folded after the items.
+  await reglages.getByText("Afficher les réglages").click();
   await reglages.getByLabel("Mode discret").check();
   await reglages.getByLabel("Début").fill("21:30");
   // The rules' own settings, among them a cadence of those offered.
@@ -2528,6 +2530,7 @@ test("notifications: the board, acknowledge and snooze kept over a restart, remi
   assert.equal(notifications.operations.silence_contact_min, 60, "settings the page does not show are kept");
   await aller("etat");
   await aller("notifications");
+  await reglages.getByText("Afficher les réglages").click();
   assert.ok(await reglages.getByLabel("Mode discret").isChecked());
   assert.equal(await reglages.getByLabel("Prévenir des péremptions (jours avant)").inputValue(), "45");
   assert.equal(await reglages.getByLabel("Rappel du point de situation").inputValue(), "240");

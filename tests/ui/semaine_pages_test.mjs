@@ -403,6 +403,56 @@ test("library: domains and days in words, one passage said so", async () => {
   await capture("bibliotheque-200");
 });
 
+test("notifications: the items first, the settings folded after them", async () => {
+  await aller("notifications");
+  const actives = page.locator('section[aria-labelledby="notifications-actives"]');
+  const reglages = page.locator('section[aria-labelledby="notifications-reglages"]');
+  await reglages.waitFor();
+  const haut = async (l) => (await l.boundingBox()).y;
+  assert.ok((await haut(actives)) < (await haut(reglages)), "the items before the settings");
+  assert.ok((await haut(page.locator('section[aria-labelledby="notifications-journal"]'))) < (await haut(reglages)), "the log before them too");
+  assert.equal(await reglages.getByLabel("Mode discret").isVisible(), false, "folded");
+  await capture("notifications-200");
+  await reglages.getByText("Afficher les réglages").click();
+  await reglages.getByLabel("Mode discret").waitFor();
+  await reglages.locator("details").evaluate((d) => d.scrollIntoView());
+  await capture("notifications-reglages-200", { vue: true });
+});
+
+test("preparation: blocks folded but the first unfinished one, the signal task ticked by a whistle and a lamp in the bags", async () => {
+  const membres = await appeler("membres", {});
+  const alice = membres.find((m) => m.prenom === "Alice");
+  await appeler("activer_scenario", { habitationId: (await appeler("habitations", {})).find((h) => h.nom === "Maison de Bordeaux").id, scenario: "inondation" });
+  await aller("preparation");
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Bordeaux" });
+  const socle = page.locator('[data-bloc="socle"]');
+  const pli = (id) => page.locator(`details[data-pli="${id}"]`);
+  await socle.getByRole("heading", { name: "Socle commun" }).waitFor();
+  await page.locator(".progression .roue").waitFor({ state: "detached" });
+  // The common core, unfinished and first, is open; the flood block is folded.
+  assert.equal(await pli("socle").evaluate((d) => d.open), true);
+  assert.equal(await pli("inondation").evaluate((d) => d.open), false);
+  const signal = socle.locator('li[data-tache="signal"]');
+  assert.equal(await signal.locator("input").isChecked(), false);
+  await capture("preparation-plis-200");
+
+  for (const nom of ["Sifflet", "Lampe frontale"])
+    await appeler("enregistrer_article_sac", { article: { membre_id: alice.id, nom, quantite: 1, present: true } });
+  await aller("etat");
+  await aller("preparation");
+  await page.locator('select[name="lieu"]').selectOption({ label: "Maison de Bordeaux" });
+  await page.locator('li[data-tache="signal"][data-vue]').waitFor();
+  assert.equal(await signal.locator("input").isChecked(), true);
+  assert.equal(await signal.locator("input").isDisabled(), true, "ticked by the bags, not by hand");
+  assert.match(await signal.textContent(), /vu dans les sacs/);
+  const total = await socle.locator("li[data-tache]").count();
+  await pli("socle").locator(":scope > summary").filter({ hasText: `1 sur ${total} faites` }).waitFor();
+  // The folded flood block opens on its summary.
+  await pli("inondation").locator(":scope > summary").click();
+  await page.locator('[data-bloc="inondation"] li[data-tache]').first().waitFor();
+  await capture("preparation-sacs-200");
+});
+
 test("an American household in English: its state by name, French titles marked as French", async () => {
   await appeler("choisir_territoire", { id: "us", etat: "LA", comte: null, langue: "en" });
   await aller("appareil");
@@ -418,4 +468,16 @@ test("an American household in English: its state by name, French titles marked 
   assert.equal(await titre.getAttribute("lang"), "fr");
   assert.equal(await page.locator('[data-source="guide"] strong').getAttribute("lang"), "fr");
   await capture("bibliotheque-en-200");
+});
+
+test("an American household reads water in US gallons, kept in litres in the data", async () => {
+  await aller("stocks");
+  // The 12 L of bottled water: 12 / 3.785411784 = 3.17 gal.
+  const eau = page.locator('[data-chiffre="eau"]');
+  await eau.filter({ hasText: /^3\.2 gal$/ }).waitFor();
+  assert.match(await page.locator('[data-chiffre="eau_par_jour"]').textContent(), /^need: [\d.]+ gal a day$/);
+  const [article] = (await appeler("stocks", {})).filter((a) => a.nom === "Eau en bouteille");
+  assert.equal(article.litres_par_unite, 1, "the data stay in litres");
+  await eau.scrollIntoViewIfNeeded();
+  await capture("stocks-us-200", { vue: true });
 });

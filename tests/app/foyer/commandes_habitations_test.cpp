@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "moteur/foyer/ouverture.h"
+#include "moteur/foyer/reglages.h"
 #include "moteur/objets/equipements_lieu.h"
 #include "tests/app/commandes_kit.h"
 
@@ -74,6 +75,32 @@ TEST(CommandesHabitations, PlaceAndChecklistRoundTrip) {
     EXPECT_EQ(banc.appeler("supprimer_habitation", {{"id", *id.resultat}}).resultat, json(nullptr));
     EXPECT_EQ(banc.appeler("habitations").resultat, json::array());
     EXPECT_EQ(banc.appeler("check_list", h).erreur, "Lieu d'habitation introuvable.");
+}
+
+// The kit task names a whistle and a lamp: both present in the bags (a
+// head torch stands for "a lamp") count it done, one missing does not.
+TEST(CommandesHabitations, KitTaskSeenDoneFromTheBags) {
+    Banc banc;
+    const auto lieu_id = *banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).resultat;
+    auto& c = banc.foyer_->connexion;
+    c.executer("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Lou', 'adulte');"
+               "INSERT INTO sac_articles (membre_id, nom, quantite, present) VALUES (1, 'Sifflet', 1, 1), (1, 'Lampe frontale', 1, 0);");
+    const auto signal = [&] {
+        const auto blocs = *banc.appeler("check_list", {{"habitationId", lieu_id}}).resultat;
+        for (const auto& t : blocs[0]["taches"])
+            if (t["cle"] == "signal") return std::make_pair(t["vue_dans_les_sacs"].get<bool>(), blocs[0]["faites"].get<int>());
+        ADD_FAILURE() << "no signal task";
+        return std::make_pair(false, -1);
+    };
+    EXPECT_EQ(signal(), std::make_pair(false, 0));
+    c.executer("UPDATE sac_articles SET present = 1");
+    EXPECT_EQ(signal(), std::make_pair(true, 1));
+    c.executer("UPDATE sac_articles SET quantite = 0 WHERE nom = 'Sifflet'");
+    EXPECT_EQ(signal(), std::make_pair(false, 0));
+    // The US row names the whistle alone.
+    c.executer("UPDATE sac_articles SET quantite = 1 WHERE nom = 'Sifflet'; DELETE FROM sac_articles WHERE nom = 'Lampe frontale'");
+    foyer::ecrire_reglage(c, "territoire", "us");
+    EXPECT_EQ(signal().first, true);
 }
 
 TEST(CommandesHabitations, RefusalsAreSentences) {

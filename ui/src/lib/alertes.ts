@@ -2,7 +2,7 @@
 // `valeurs`, the page writes the title and the detail in its language. A
 // code with no wording here shows the `titre` and `detail` it carries (the
 // user's reminders do so), or the code itself.
-import { t, nombre, date, textes } from "./i18n.svelte";
+import { t, nombre, date, textes, volume } from "./i18n.svelte";
 import { libelleGenre } from "./catalogue.svelte";
 import type { AlerteNotification, Json } from "./pont";
 
@@ -87,7 +87,7 @@ export function texteAlerte(a: Pick<AlerteNotification, "code" | "valeurs">): Te
       return { titre, detail: membres ? t(`alertes.${c}.detail`, { membres }) : t(`alertes.${c}.detail_vide`) };
     }
     case "prep-eau-72h":
-      return { titre: t(`alertes.${c}.titre`, { jours: decimale(v.jours) }), detail: t(`alertes.${c}.detail`, { litres: decimale(v.litres) }) };
+      return { titre: t(`alertes.${c}.titre`, { jours: decimale(v.jours) }), detail: t(`alertes.${c}.detail`, { litres: typeof v.litres === "number" ? volume(v.litres) : decimale(v.litres) }) };
     case "prep-prioritaires":
       return { titre: selon(`${c}.titre`, n, { n }), detail: t(`alertes.${c}.detail`) };
     case "prep-ramonage":

@@ -30,12 +30,28 @@ const dictionnaires: Record<Langue, Dictionnaire> = {
 
 class Textes {
   langue = $state<Langue>("fr");
+  // The household's territory ("fr", "us", "uk"), once the household is open.
+  territoire = $state<string | null>(null);
 }
 export const textes = new Textes();
 
 export function choisirLangue(langue: Langue): void {
   textes.langue = langue;
   document.documentElement.lang = langue === "fr" ? "fr" : langue;
+}
+
+export function choisirTerritoire(territoire: string | null): void {
+  textes.territoire = territoire;
+}
+
+// Volumes of water and fuel stay in litres in the data; a US household
+// reads them in US gallons (exactly 3.785411784 L each).
+export const LITRES_PAR_GALLON = 3.785411784;
+export const enGallons = (): boolean => textes.territoire === "us";
+export const volumeAffiche = (litres: number): number => (enGallons() ? litres / LITRES_PAR_GALLON : litres);
+export const uniteVolume = (): string => t(enGallons() ? "commun.gallons_unite" : "commun.litres_unite");
+export function volume(litres: number, chiffres = 1): string {
+  return t(enGallons() ? "commun.gallons" : "commun.litres", { n: nombre(volumeAffiche(litres), chiffres) });
 }
 
 export function t(cle: string, valeurs: Record<string, string | number> = {}): string {

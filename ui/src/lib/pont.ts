@@ -572,6 +572,8 @@ export interface Tache {
   texte: string;
   source: SourceGuide | null;
   fait_le: string | null;
+  // The bags hold what the task's text names: done without a tick.
+  vue_dans_les_sacs?: boolean;
 }
 export interface BlocCheckList { scenario: Scenario; taches: Tache[]; faites: number }
 
