@@ -29,9 +29,9 @@ ordered_json position_ou_nul(const std::optional<std::array<double, 2>>& p) {
 
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat) {
     std::vector<Contact> liste;
-    liste.reserve(etat.contacts.size());
-    for (const auto& [noeud, contact] : etat.contacts)
-        if (!etat.noeud || *etat.noeud != noeud) liste.push_back(contact);
+    liste.reserve(etat.statut.contacts.size());
+    for (const auto& [noeud, contact] : etat.statut.contacts)
+        if (!etat.statut.noeud || *etat.statut.noeud != noeud) liste.push_back(contact);
     return liste;
 }
 
@@ -42,16 +42,16 @@ bool comparer_contacts(const Contact& a, const Contact& b) {
 
 ApercuPoste apercu_poste_radio(EtatRadio& etat) {
     std::lock_guard verrou(etat.verrou);
-    ApercuPoste apercu{etat.connecte, etat.erreur, etat.mode_licencie, etat.batterie_module, etat.noeud,
-                       lister_contacts_poste(etat)};
+    const StatutPoste& s = etat.statut;
+    ApercuPoste apercu{s.connecte, s.erreur, s.mode_licencie, s.batterie_module, s.noeud, lister_contacts_poste(etat)};
     std::stable_sort(apercu.contacts.begin(), apercu.contacts.end(), comparer_contacts);
     return apercu;
 }
 
 std::vector<MessageRadio> derniers_messages_radio(EtatRadio& etat, std::size_t n) {
     std::lock_guard verrou(etat.verrou);
-    const std::size_t debut = etat.messages.size() > n ? etat.messages.size() - n : 0;
-    return {etat.messages.begin() + static_cast<std::ptrdiff_t>(debut), etat.messages.end()};
+    const std::size_t debut = etat.statut.messages.size() > n ? etat.statut.messages.size() - n : 0;
+    return {etat.statut.messages.begin() + static_cast<std::ptrdiff_t>(debut), etat.statut.messages.end()};
 }
 
 ordered_json contact_en_json(const Contact& c) {

@@ -28,26 +28,26 @@ TEST(ContactsPoste, StationsOfThisProgramFirstThenTheMostRecentlyHeard) {
     EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
     for (const Contact& c : {contact(0xA, false, 5000), contact(0xB, true, 1000), contact(0xC, true, 3000),
                              contact(7, false, 200), contact(3, false, 200)})
-        etat.contacts[c.noeud] = c;
+        etat.statut.contacts[c.noeud] = c;
     // Equal on both keys: ascending node, the table's order.
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{0xC, 0xB, 0xA, 3, 7}));
 }
 
 TEST(ContactsPoste, TheStationsOwnNodeIsLeftOutOnlyOnceKnown) {
     EtatRadio etat;
-    etat.contacts[42] = contact(42, true, 10);
+    etat.statut.contacts[42] = contact(42, true, 10);
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{42}));
-    etat.noeud = 42;
+    etat.statut.noeud = 42;
     EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
 }
 
 TEST(ContactsPoste, ASnapshotKeepsItsCopiesWhenTheTableChanges) {
     EtatRadio etat;
-    etat.contacts[1] = contact(1, false, 100, "Alpha");
-    etat.contacts[2] = contact(2, false, 200, "Bravo");
+    etat.statut.contacts[1] = contact(1, false, 100, "Alpha");
+    etat.statut.contacts[2] = contact(2, false, 200, "Bravo");
     const ApercuPoste avant = apercu_poste_radio(etat);
-    etat.contacts[1].vu_le_ms = 900;
-    etat.contacts[1].indicatif = "Changé";
+    etat.statut.contacts[1].vu_le_ms = 900;
+    etat.statut.contacts[1].indicatif = "Changé";
     EXPECT_EQ(noeuds(avant.contacts), (std::vector<std::uint32_t>{2, 1}));
     EXPECT_EQ(avant.contacts[1].indicatif, "Alpha");
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{1, 2}));
@@ -87,7 +87,7 @@ TEST(EnregistrementsRadio, KeysInFileOrderWithNullsForAbsentOrNonFiniteValues) {
 
 TEST(EnregistrementsRadio, TheNewestMessagesComeOldestFirst) {
     EtatRadio etat;
-    for (std::uint64_t i = 1; i <= 5; ++i) etat.messages.push_back(MessageRadio{.id = i});
+    for (std::uint64_t i = 1; i <= 5; ++i) etat.statut.messages.push_back(MessageRadio{.id = i});
     const auto trois = derniers_messages_radio(etat, 3);
     ASSERT_EQ(trois.size(), 3u);
     EXPECT_EQ(trois.front().id, 3u);
