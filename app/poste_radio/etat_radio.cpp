@@ -1,31 +1,13 @@
 #include "app/poste_radio/etat_radio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+
+#include "radio/poste/json_poste.h"
 
 namespace tarvik::app {
 
-namespace {
-
 using nlohmann::ordered_json;
-
-template <class T>
-ordered_json ou_nul(const std::optional<T>& valeur) {
-    return valeur ? ordered_json(*valeur) : ordered_json(nullptr);
-}
-
-ordered_json reel_ou_nul(const std::optional<float>& valeur) {
-    return valeur && std::isfinite(*valeur) ? ordered_json(*valeur) : ordered_json(nullptr);
-}
-
-ordered_json position_ou_nul(const std::optional<std::array<double, 2>>& p) {
-    if (!p) return nullptr;
-    auto nombre = [](double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); };
-    return ordered_json::array({nombre((*p)[0]), nombre((*p)[1])});
-}
-
-}  // namespace
 
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat) {
     std::vector<Contact> liste;
@@ -54,49 +36,9 @@ std::vector<MessageRadio> derniers_messages_radio(EtatRadio& etat, std::size_t n
     return {etat.statut.messages.begin() + static_cast<std::ptrdiff_t>(debut), etat.statut.messages.end()};
 }
 
-ordered_json contact_en_json(const Contact& c) {
-    ordered_json j;
-    j["noeud"] = c.noeud;
-    j["indicatif"] = c.indicatif;
-    j["vu_le_ms"] = c.vu_le_ms;
-    j["position"] = position_ou_nul(c.position);
-    j["statut"] = ou_nul(c.statut);
-    j["pelmun"] = c.pelmun;
-    j["position_le_ms"] = ou_nul(c.position_le_ms);
-    j["snr"] = reel_ou_nul(c.snr);
-    j["batterie"] = ou_nul(c.batterie);
-    j["secteur"] = c.secteur;
-    j["batterie_le_ms"] = ou_nul(c.batterie_le_ms);
-    return j;
-}
+ordered_json contact_en_json(const Contact& c) { return radio::contact_en_json(c); }
 
-ordered_json serialiser_message_radio(const MessageRadio& m) {
-    ordered_json j;
-    j["id"] = m.id;
-    j["le_ms"] = m.le_ms;
-    j["de"] = m.de;
-    j["vers"] = m.vers;
-    j["genre"] = m.genre;
-    j["texte"] = m.texte;
-    j["position"] = position_ou_nul(m.position);
-    j["etat"] = m.etat;
-    j["erreur"] = ou_nul(m.erreur);
-    j["question"] = ou_nul(m.question);
-    if (m.reponse) {
-        ordered_json r;
-        r["empreinte_index"] = m.reponse->empreinte_index;
-        r["passages"] = m.reponse->passages;
-        r["refus"] = m.reponse->refus;
-        j["reponse"] = std::move(r);
-    } else {
-        j["reponse"] = nullptr;
-    }
-    j["snr"] = reel_ou_nul(m.snr);
-    j["numero"] = ou_nul(m.numero);
-    j["lu"] = m.lu;
-    j["recu_par"] = m.recu_par;
-    return j;
-}
+ordered_json serialiser_message_radio(const MessageRadio& m) { return radio::message_radio_en_json(m); }
 
 std::string noeud_hexadecimal(std::uint32_t noeud) {
     char tampon[12];

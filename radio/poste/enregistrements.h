@@ -100,3 +100,52 @@ struct StatutPoste {
 };
 
 }  // namespace tarvik::radio
+
+namespace tarvik::radio {
+
+// One shared map object with its registry entry, as `objets.jsonl` keeps it:
+// `objet` is the kind-5 MessageAir encoding in hexadecimal.
+struct ObjetEnregistre {
+    std::string objet;
+    std::uint32_t de = 0;
+    std::uint64_t le_ms = 0;
+    bool a_diffuser = false;
+};
+
+// One file or pack transfer between the household's devices.
+struct Transfert {
+    std::string id;
+    std::uint32_t source = 0;
+    std::string indicatif;
+    std::string genre;  // "fichier" or "pack"
+    std::string offre;
+    std::string nom;
+    std::string version;
+    std::uint64_t octets = 0;
+    std::string sha256;
+    std::uint32_t pour = 0xFFFFFFFF;
+    std::uint64_t fait = 0;
+    double debit = 0;
+    std::string etat;  // "propose" … "refuse"
+    std::optional<std::string> erreur;
+    std::uint64_t le_ms = 0;
+    std::optional<std::string> chemin;
+    bool masque = false;
+};
+
+struct AppareilConnu {
+    std::uint64_t appareil = 0;
+    std::string nom;
+    std::uint64_t vu = 0;
+    std::optional<std::uint64_t> synchro;
+};
+
+// The linked-device group of `foyer.json`.
+struct GroupeAppareils {
+    std::string cle;
+    bool actif = false;
+    std::string nom;
+    std::vector<AppareilConnu> appareils;
+};
+
+}  // namespace tarvik::radio
