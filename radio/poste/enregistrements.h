@@ -78,7 +78,7 @@ struct StatutPoste {
     // From the station files; a reload replaces these.
     std::vector<MessageRadio> messages;         // oldest first
     std::map<std::uint32_t, Contact> contacts;  // one per node, ascending
-    MagasinObjets objets;
+    MagasinObjets objets = MagasinObjets();
     std::map<std::uint64_t, EntreeRegistre> registre;
     std::uint32_t noeud_identite = 0;  // from identite.json, used while no module gives one
     std::uint64_t dernier_id = 0;      // last MessageRadio id given; only grows
