@@ -3,11 +3,31 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "moteur/commun/horloge.h"
+#include "radio/poste/chargement_poste.h"
 #include "radio/poste/json_poste.h"
 
 namespace tarvik::app {
 
 using nlohmann::ordered_json;
+
+std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees) {
+    auto etat = std::make_shared<EtatRadio>();
+    etat->dossier_radio = donnees / "radio";
+    etat->statut = radio::charger_statut_poste(etat->dossier_radio, horloge_systeme());
+    etat->maintenu = radio::poste_maintenu(etat->dossier_radio);
+    return etat;
+}
+
+void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees) {
+    const fs::path dossier = donnees / "radio";
+    StatutPoste frais = radio::charger_statut_poste(dossier, horloge_systeme());
+    {
+        std::lock_guard verrou(etat.verrou);
+        radio::remplacer_statut_fichiers(etat.statut, std::move(frais));
+    }
+    etat.maintenu = radio::poste_maintenu(dossier);
+}
 
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat) {
     std::vector<Contact> liste;

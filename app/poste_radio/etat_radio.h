@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -18,6 +21,8 @@
 #include "radio/poste/enregistrements.h"
 
 namespace tarvik::app {
+
+namespace fs = std::filesystem;
 
 using radio::BatterieModule;
 using radio::Contact;
@@ -79,12 +84,23 @@ struct AutreObjetRadio {};
 using ObjetRadio = std::variant<PointRadio, ZoneRadio, TrajetRadio, ContributionRadio, AutreObjetRadio>;
 
 struct EtatRadio {
+    fs::path dossier_radio;
     std::mutex verrou;  // the status lock
     StatutPoste statut;
+    std::atomic<bool> wifi{false};      // the station also works over the household Wi-Fi
+    std::atomic<bool> maintenu{false};  // mirrors the marker poste-maintenu
     // The map list's decoded view of the shared objects, filled by the
     // station loop beside statut.objets.
     std::map<std::uint64_t, ObjetRadio> objets;
 };
+
+// The station state of the data folder's `radio` folder, loaded from its
+// files (never fails: what cannot be read counts as absent).
+std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees);
+// After an unlock, a restore or an erase: the file-backed lists replace the
+// running state's under its lock, in one step; a running station keeps
+// everything else and sees them at its next turn.
+void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees);
 
 // What the notification side reads of the station snapshot.
 struct ApercuPoste {

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "radio/poste/fichiers_poste.h"
+#include "tests/kit/kit.h"
+
 namespace tarvik::app {
 namespace {
 
@@ -93,6 +97,46 @@ TEST(EnregistrementsRadio, TheNewestMessagesComeOldestFirst) {
     EXPECT_EQ(trois.front().id, 3u);
     EXPECT_EQ(trois.back().id, 5u);
     EXPECT_EQ(derniers_messages_radio(etat, 200).size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvik::app
+
+namespace tarvik::app {
+namespace {
+
+TEST(ChargementEtatRadio, LockedAtStartThenTheUnlockReloadBringsTheListsBack) {
+    tarvik::test::DossierTemporaire d;
+    Cle32 cle;
+    cle.data()[0] = 5;
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    StatutPoste avant;
+    avant.messages.push_back(MessageRadio{.id = 40, .genre = "texte", .texte = "a", .etat = "en-attente"});
+    avant.contacts[7] = Contact{.noeud = 7, .indicatif = "Sept"};
+    radio::enregistrer_etat_radio(d / "radio", avant);
+    d.ecrire("radio/poste-maintenu", "");
+
+    chiffrement::enregistrer_dossier_protege(d.chemin(), nullptr);
+    const auto etat = charger_etat_radio(d.chemin());
+    EXPECT_EQ(etat->dossier_radio, d / "radio");
+    EXPECT_TRUE(etat->maintenu);
+    EXPECT_TRUE(etat->statut.messages.empty() && etat->statut.contacts.empty());
+    EXPECT_EQ(tarvik::test::message_de([&] { radio::enregistrer_etat_radio(etat->dossier_radio, etat->statut); }),
+              chiffrement::message_verrouille);
+    etat->statut.connecte = true;
+    etat->statut.port = "simulation";
+    etat->statut.dernier_id = 900;
+
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    fs::remove(d / "radio/poste-maintenu");
+    recharger_poste_radio(*etat, d.chemin());
+    ASSERT_EQ(etat->statut.messages.size(), 1u);
+    EXPECT_EQ(etat->statut.messages[0].etat, "non-emis");
+    EXPECT_EQ(etat->statut.contacts.at(7).indicatif, "Sept");
+    EXPECT_TRUE(etat->statut.connecte);
+    EXPECT_EQ(etat->statut.port, "simulation");
+    EXPECT_EQ(etat->statut.dernier_id, 900u);
+    EXPECT_FALSE(etat->maintenu);
 }
 
 }  // namespace
