@@ -7,6 +7,7 @@
 #include "radio/messages.h"
 #include "radio/poste/json_poste.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/outils_externes.h"
 
 namespace tarvik::radio {
 namespace {
@@ -86,6 +87,49 @@ TEST(EnregistrerPoste, LockedFolderRefusesOpenFolderEncrypts) {
     }
     EXPECT_EQ(chiffrement::lire_texte_protege(ouvert / "radio/contacts.json", taille_illimitee),
               ecrire_contacts({statut_exemple().contacts.at(3), statut_exemple().contacts.at(9)}));
+}
+
+// Decrypts each saved file with the folder key, then has jq rewrite every
+// record compactly: it must come out unchanged.
+constexpr const char* script_jq = R"(import subprocess, sys
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+maitre, dossier = bytes.fromhex(sys.argv[1]), sys.argv[2]
+cle = AESGCM(HKDF(hashes.SHA256(), 32, b"tarvik", b"tarvik-fichiers-v1").derive(maitre))
+entete = b"TARVIK-CHIFFRE-1\n"
+for nom in ("messages.jsonl", "contacts.json", "objets.jsonl"):
+    donnees = open(dossier + "/" + nom, "rb").read()
+    assert donnees[:17] == entete, nom
+    clair = cle.decrypt(donnees[17:29], donnees[29:], entete).decode()
+    lignes = clair.split("\n")[:-1] if nom.endswith(".jsonl") else [clair]
+    assert lignes, nom
+    for ligne in lignes:
+        sortie = subprocess.run(["jq", "-c", "."], input=ligne, capture_output=True, text=True, check=True).stdout
+        assert sortie == ligne + "\n", (nom, ligne, sortie)
+print("ok")
+)";
+
+TEST(EnregistrerPoste, PythonDecryptsTheFilesAndJqKeepsEveryRecord) {
+    test::exiger_python_cryptography();
+    DossierTemporaire d;
+    Cle32 cle;
+    for (std::size_t i = 0; i < Cle32::taille; ++i) cle.data()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    StatutPoste s = statut_exemple();
+    s.messages[0].snr = 6.4f;
+    s.messages[0].position = std::array<double, 2>{48.8566, 2.3522};
+    s.messages[0].reponse = ReponseRadio{9, {1, 2}, true};
+    s.contacts[3].snr = -12.75f;
+    s.contacts[3].batterie = 80;
+    enregistrer_etat_radio(d / "radio", s);
+    std::string hex;
+    for (const auto o : cle.octets()) hex += en_hexadecimal({o});
+    const fs::path script = d.ecrire("jq.py", script_jq);
+    const auto r = test::lancer(std::string(test::python_systeme) + " " + test::guillemets(script.string()) + " " +
+                                hex + " " + test::guillemets((d / "radio").string()) + " 2>&1");
+    EXPECT_EQ(r.code, 0) << r.texte;
+    EXPECT_EQ(r.texte, "ok\n");
 }
 
 TEST(IdentitePoste, ReservedDrawsAreDrawnAgain) {
