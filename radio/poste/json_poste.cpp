@@ -4,11 +4,13 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::radio {
 
@@ -279,7 +281,125 @@ ordered_json groupe_appareils_en_json(const GroupeAppareils& g) {
     return j;
 }
 
-std::string ecrire_message_radio(const MessageRadio& m) { return message_radio_en_json(m).dump(); }
+namespace {
+
+// The message line written directly: a save rewrites every message, and
+// building a JSON tree for each costs more than the writing. The output is
+// the dump of message_radio_en_json, byte for byte.
+class Ligne {
+public:
+    explicit Ligne(std::string& sortie) : s_(sortie) {}
+
+    void cle(const char* nom) {
+        s_ += premier_ ? "{\"" : ",\"";
+        premier_ = false;
+        s_ += nom;
+        s_ += "\":";
+    }
+    void entier(std::uint64_t v) {
+        char tampon[24];
+        s_.append(tampon, std::to_chars(tampon, tampon + sizeof tampon, v).ptr);
+    }
+    void texte(const std::string& t) {
+        // nlohmann checks UTF-8 and says why it refuses a text.
+        if (!est_utf8_valide(t)) {
+            s_ += ordered_json(t).dump();
+            return;
+        }
+        s_ += '"';
+        for (const char c : t) {
+            switch (c) {
+                case '"': s_ += "\\\""; break;
+                case '\\': s_ += "\\\\"; break;
+                case '\b': s_ += "\\b"; break;
+                case '\f': s_ += "\\f"; break;
+                case '\n': s_ += "\\n"; break;
+                case '\r': s_ += "\\r"; break;
+                case '\t': s_ += "\\t"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        char u[8];
+                        std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
+                        s_ += u;
+                    } else {
+                        s_ += c;
+                    }
+            }
+        }
+        s_ += '"';
+    }
+    void brut(const ordered_json& v) { s_ += v.dump(); }
+    void brut(const char* t) { s_ += t; }
+    void fin() { s_ += '}'; }
+
+private:
+    std::string& s_;
+    bool premier_ = true;
+};
+
+template <class T>
+void entier_ou_nul(Ligne& l, const std::optional<T>& v) {
+    if (v)
+        l.entier(*v);
+    else
+        l.brut("null");
+}
+
+}  // namespace
+
+std::string ecrire_message_radio(const MessageRadio& m) {
+    std::string s;
+    s.reserve(256 + m.texte.size());
+    Ligne l(s);
+    l.cle("id");
+    l.entier(m.id);
+    l.cle("le_ms");
+    l.entier(m.le_ms);
+    l.cle("de");
+    l.entier(m.de);
+    l.cle("vers");
+    l.entier(m.vers);
+    l.cle("genre");
+    l.texte(m.genre);
+    l.cle("texte");
+    l.texte(m.texte);
+    l.cle("position");
+    l.brut(position_ou_nul(m.position));
+    l.cle("etat");
+    l.texte(m.etat);
+    l.cle("erreur");
+    if (m.erreur)
+        l.texte(*m.erreur);
+    else
+        l.brut("null");
+    l.cle("question");
+    entier_ou_nul(l, m.question);
+    l.cle("reponse");
+    if (m.reponse) {
+        ordered_json r;
+        r["empreinte_index"] = m.reponse->empreinte_index;
+        r["passages"] = m.reponse->passages;
+        r["refus"] = m.reponse->refus;
+        l.brut(r);
+    } else {
+        l.brut("null");
+    }
+    l.cle("snr");
+    l.brut(f32_ou_nul(m.snr));
+    l.cle("numero");
+    entier_ou_nul(l, m.numero);
+    l.cle("lu");
+    l.brut(m.lu ? "true" : "false");
+    l.cle("recu_par");
+    s += '[';
+    for (std::size_t i = 0; i < m.recu_par.size(); ++i) {
+        if (i) s += ',';
+        l.entier(m.recu_par[i]);
+    }
+    s += ']';
+    l.fin();
+    return s;
+}
 std::string ecrire_objet_enregistre(const ObjetEnregistre& o) { return objet_enregistre_en_json(o).dump(); }
 std::string ecrire_groupe_appareils(const GroupeAppareils& g) { return groupe_appareils_en_json(g).dump(); }
 

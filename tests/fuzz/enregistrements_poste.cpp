@@ -30,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (taille == 0) return 0;
     const std::string_view texte = tarvik::fuzz::texte(donnees + 1, taille - 1);
     switch (donnees[0] % 6) {
-        case 0: aller_retour(texte, lire_message_radio, ecrire_message_radio); break;
+        case 0:
+            aller_retour(texte, lire_message_radio, [](const MessageRadio& m) {
+                std::string ligne = ecrire_message_radio(m);
+                if (ligne != message_radio_en_json(m).dump()) tarvik::fuzz::defaut("la ligne directe diffère du JSON");
+                return ligne;
+            });
+            break;
         case 1:
             aller_retour(texte, [](std::string_view t) { return lire_contacts(t).valides; }, ecrire_contacts);
             break;

@@ -150,3 +150,23 @@ TEST(JsonPoste, IdentityTakesAnObjectOrASingleNumber) {
 
 }  // namespace
 }  // namespace tarvik::radio
+
+namespace tarvik::radio {
+namespace {
+
+TEST(JsonPoste, MessageLineMatchesTheJsonTreeForEveryCharacter) {
+    MessageRadio m{.id = 18446744073709551615u, .genre = "texte", .etat = "recu"};
+    for (int c = 1; c < 0x80; ++c) m.texte += static_cast<char>(c);
+    m.texte += "é€😀";
+    m.erreur = "\"guillemets\" \\ barre";
+    m.question = 65535;
+    m.reponse = ReponseRadio{4294967295u, {}, true};
+    m.snr = -0.0f;
+    m.recu_par = {1, 4294967295u};
+    EXPECT_EQ(ecrire_message_radio(m), message_radio_en_json(m).dump());
+    m.texte = "\xff";
+    EXPECT_ANY_THROW(ecrire_message_radio(m));
+}
+
+}  // namespace
+}  // namespace tarvik::radio
