@@ -86,4 +86,4 @@ BENCHMARK(BM_jq_c)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(be
 //   1,000     tarvik 3.7-4.3 ms, jq 42-52 ms: ratio 0.07-0.10
 //   10,000    tarvik 24-31 ms (goal 50 ms), jq 159-163 ms: ratio 0.15-0.20
 //   100,000   tarvik 180-257 ms, jq 1.30-1.34 s: ratio 0.14-0.19
-// jq's figures include starting the process (about 40 ms here).
+// jq's figures include starting its process, most of the 1,000 case.
