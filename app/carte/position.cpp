@@ -16,7 +16,8 @@ std::optional<PositionRelevee> position_du_poste(Localisation& etat, const Posit
         if (recente(etat.appareil, 900'000)) return etat.appareil;
     }
     if (fixe.latitude && fixe.longitude)
-        return PositionRelevee{.latitude = *fixe.latitude, .longitude = *fixe.longitude, .source = SourcePosition::manuelle};
+        return PositionRelevee{
+            .latitude = *fixe.latitude, .longitude = *fixe.longitude, .source = SourcePosition::manuelle};
     return std::nullopt;
 }
 

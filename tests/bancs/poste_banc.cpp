@@ -44,7 +44,8 @@ StatutPoste statut(std::size_t n) {
         if (i % 4 == 0) m.position = std::array<double, 2>{48.8566 + i * 1e-6, 2.3522};
         s.messages.push_back(std::move(m));
     }
-    for (std::uint32_t k = 1; k <= 50; ++k) s.contacts[k] = Contact{.noeud = k, .indicatif = "Poste " + std::to_string(k)};
+    for (std::uint32_t k = 1; k <= 50; ++k)
+        s.contacts[k] = Contact{.noeud = k, .indicatif = "Poste " + std::to_string(k)};
     return s;
 }
 
