@@ -7,6 +7,7 @@
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/chemins/chemins.h"
+#include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
 #include "app/commandes/toutes.h"
@@ -179,6 +180,9 @@ RapportEffacement effacer_donnees(const Etats& etats) {
             avertir(fin_avert, "Nouvelle base du foyer : ", e);
         }
     }
+
+    // What the radio folder still holds once the files are gone.
+    if (const auto radio = etats.chercher<EtatRadio>()) recharger_poste_radio(*radio, donnees);
 
     rapport.avertissements.insert(rapport.avertissements.begin(), coffre_avert.begin(), coffre_avert.end());
     rapport.avertissements.insert(rapport.avertissements.end(), fin_avert.begin(), fin_avert.end());

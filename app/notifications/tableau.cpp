@@ -112,7 +112,7 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
     if (o.liaison_radio && apercu.erreur && !est_blanc(*apercu.erreur))
         elements.push_back(radio("op-radio-coupee", "err:" + *apercu.erreur, P::critique, "radio",
                                  {{"erreur", *apercu.erreur}}));
-    if (o.liaison_radio && apercu.connecte && apercu.mode_licencie)
+    if (o.liaison_radio && apercu.connecte && apercu.mode_licencie == ModeLicencie::oui)
         elements.push_back(
             radio("op-radio-en-clair", "mode-licencie", P::attention, "radio", ordered_json::object(), "parametres",
                   "messagerie"));

@@ -110,8 +110,8 @@ void VeilleRadio::batterie(const Notifications& reglages, bool anglais) const {
     std::optional<BatterieModule> module;
     {
         std::lock_guard v(radio_->verrou);
-        connecte = radio_->connecte;
-        module = radio_->batterie_module;
+        connecte = radio_->statut.connecte;
+        module = radio_->statut.batterie_module;
     }
     const std::uint8_t seuil = reglages.operations.seuil_batterie_module;
     const bool faible = connecte && module && module->charge && seuil != 0 && *module->charge <= seuil &&

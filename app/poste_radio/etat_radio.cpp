@@ -1,37 +1,39 @@
 #include "app/poste_radio/etat_radio.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+
+#include "moteur/commun/horloge.h"
+#include "radio/poste/chargement_poste.h"
+#include "radio/poste/json_poste.h"
 
 namespace tarvik::app {
 
-namespace {
-
 using nlohmann::ordered_json;
 
-template <class T>
-ordered_json ou_nul(const std::optional<T>& valeur) {
-    return valeur ? ordered_json(*valeur) : ordered_json(nullptr);
+std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees) {
+    auto etat = std::make_shared<EtatRadio>();
+    etat->dossier_radio = donnees / "radio";
+    etat->statut = radio::charger_statut_poste(etat->dossier_radio, horloge_systeme());
+    etat->maintenu = radio::poste_maintenu(etat->dossier_radio);
+    return etat;
 }
 
-ordered_json reel_ou_nul(const std::optional<float>& valeur) {
-    return valeur && std::isfinite(*valeur) ? ordered_json(*valeur) : ordered_json(nullptr);
+void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees) {
+    const fs::path dossier = donnees / "radio";
+    StatutPoste frais = radio::charger_statut_poste(dossier, horloge_systeme());
+    {
+        std::lock_guard verrou(etat.verrou);
+        radio::remplacer_statut_fichiers(etat.statut, std::move(frais));
+    }
+    etat.maintenu = radio::poste_maintenu(dossier);
 }
-
-ordered_json position_ou_nul(const std::optional<std::array<double, 2>>& p) {
-    if (!p) return nullptr;
-    auto nombre = [](double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); };
-    return ordered_json::array({nombre((*p)[0]), nombre((*p)[1])});
-}
-
-}  // namespace
 
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat) {
     std::vector<Contact> liste;
-    liste.reserve(etat.contacts.size());
-    for (const auto& [noeud, contact] : etat.contacts)
-        if (!etat.noeud || *etat.noeud != noeud) liste.push_back(contact);
+    liste.reserve(etat.statut.contacts.size());
+    for (const auto& [noeud, contact] : etat.statut.contacts)
+        if (!etat.statut.noeud || *etat.statut.noeud != noeud) liste.push_back(contact);
     return liste;
 }
 
@@ -42,61 +44,21 @@ bool comparer_contacts(const Contact& a, const Contact& b) {
 
 ApercuPoste apercu_poste_radio(EtatRadio& etat) {
     std::lock_guard verrou(etat.verrou);
-    ApercuPoste apercu{etat.connecte, etat.erreur, etat.mode_licencie, etat.batterie_module, etat.noeud,
-                       lister_contacts_poste(etat)};
+    const StatutPoste& s = etat.statut;
+    ApercuPoste apercu{s.connecte, s.erreur, s.mode_licencie, s.batterie_module, s.noeud, lister_contacts_poste(etat)};
     std::stable_sort(apercu.contacts.begin(), apercu.contacts.end(), comparer_contacts);
     return apercu;
 }
 
 std::vector<MessageRadio> derniers_messages_radio(EtatRadio& etat, std::size_t n) {
     std::lock_guard verrou(etat.verrou);
-    const std::size_t debut = etat.messages.size() > n ? etat.messages.size() - n : 0;
-    return {etat.messages.begin() + static_cast<std::ptrdiff_t>(debut), etat.messages.end()};
+    const std::size_t debut = etat.statut.messages.size() > n ? etat.statut.messages.size() - n : 0;
+    return {etat.statut.messages.begin() + static_cast<std::ptrdiff_t>(debut), etat.statut.messages.end()};
 }
 
-ordered_json contact_en_json(const Contact& c) {
-    ordered_json j;
-    j["noeud"] = c.noeud;
-    j["indicatif"] = c.indicatif;
-    j["vu_le_ms"] = c.vu_le_ms;
-    j["position"] = position_ou_nul(c.position);
-    j["statut"] = ou_nul(c.statut);
-    j["pelmun"] = c.pelmun;
-    j["position_le_ms"] = ou_nul(c.position_le_ms);
-    j["snr"] = reel_ou_nul(c.snr);
-    j["batterie"] = ou_nul(c.batterie);
-    j["secteur"] = c.secteur;
-    j["batterie_le_ms"] = ou_nul(c.batterie_le_ms);
-    return j;
-}
+ordered_json contact_en_json(const Contact& c) { return radio::contact_en_json(c); }
 
-ordered_json serialiser_message_radio(const MessageRadio& m) {
-    ordered_json j;
-    j["id"] = m.id;
-    j["le_ms"] = m.le_ms;
-    j["de"] = m.de;
-    j["vers"] = m.vers;
-    j["genre"] = m.genre;
-    j["texte"] = m.texte;
-    j["position"] = position_ou_nul(m.position);
-    j["etat"] = m.etat;
-    j["erreur"] = ou_nul(m.erreur);
-    j["question"] = ou_nul(m.question);
-    if (m.reponse) {
-        ordered_json r;
-        r["empreinte_index"] = m.reponse->empreinte_index;
-        r["passages"] = m.reponse->passages;
-        r["refus"] = m.reponse->refus;
-        j["reponse"] = std::move(r);
-    } else {
-        j["reponse"] = nullptr;
-    }
-    j["snr"] = reel_ou_nul(m.snr);
-    j["numero"] = ou_nul(m.numero);
-    j["lu"] = m.lu;
-    j["recu_par"] = m.recu_par;
-    return j;
-}
+ordered_json serialiser_message_radio(const MessageRadio& m) { return radio::message_radio_en_json(m); }
 
 std::string noeud_hexadecimal(std::uint32_t noeud) {
     char tampon[12];

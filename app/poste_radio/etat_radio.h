@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,55 +18,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "radio/poste/enregistrements.h"
+
 namespace tarvik::app {
 
-// The module's own battery report.
-struct BatterieModule {
-    std::optional<std::uint8_t> charge;        // percent
-    bool secteur = false;                      // on external power
-    std::optional<std::uint32_t> autonomie_min;  // estimated minutes left
-};
+namespace fs = std::filesystem;
 
-// One station heard on the radio or the household Wi-Fi (distinct from
-// the family plan's contact).
-struct Contact {
-    std::uint32_t noeud = 0;
-    std::string indicatif;
-    std::uint64_t vu_le_ms = 0;
-    std::optional<std::array<double, 2>> position;  // latitude, longitude
-    std::optional<std::string> statut;
-    bool pelmun = false;  // the station runs this program
-    std::optional<std::uint64_t> position_le_ms;
-    std::optional<float> snr;
-    std::optional<std::uint8_t> batterie;
-    bool secteur = false;
-    std::optional<std::uint64_t> batterie_le_ms;
-};
-
-struct ReponseRadio {
-    std::uint32_t empreinte_index = 0;
-    std::vector<std::uint32_t> passages;
-    bool refus = false;
-};
-
-// One radio message, sent or received.
-struct MessageRadio {
-    std::uint64_t id = 0;
-    std::uint64_t le_ms = 0;
-    std::uint32_t de = 0;
-    std::uint32_t vers = 0xFFFFFFFF;  // the whole group
-    std::string genre;                // "texte", "statut", "sos", "question", "reponse"
-    std::string texte;
-    std::optional<std::array<double, 2>> position;
-    std::string etat;  // "en-attente" … "recu"
-    std::optional<std::string> erreur;
-    std::optional<std::uint16_t> question;
-    std::optional<ReponseRadio> reponse;
-    std::optional<float> snr;
-    std::optional<std::uint16_t> numero;
-    bool lu = false;
-    std::vector<std::uint32_t> recu_par;
-};
+using radio::BatterieModule;
+using radio::Contact;
+using radio::MessageRadio;
+using radio::ModeLicencie;
+using radio::ReponseRadio;
+using radio::StatutPoste;
+// When and from whom the station holds an item (`de` 0: its own).
+using ReceptionObjet = radio::EntreeRegistre;
 
 // Shared map objects as the station decodes them. Positions in units of
 // 1e-7 degree, latitude first.
@@ -115,31 +83,30 @@ struct AutreObjetRadio {};
 
 using ObjetRadio = std::variant<PointRadio, ZoneRadio, TrajetRadio, ContributionRadio, AutreObjetRadio>;
 
-// When and from whom the station holds an item (`de` 0: its own).
-struct ReceptionObjet {
-    std::uint64_t le_ms = 0;
-    std::uint32_t de = 0;
-    bool en_attente = false;
+struct EtatRadio {
+    fs::path dossier_radio;
+    std::mutex verrou;  // the status lock
+    StatutPoste statut;
+    std::atomic<bool> wifi{false};      // the station also works over the household Wi-Fi
+    std::atomic<bool> maintenu{false};  // mirrors the marker poste-maintenu
+    // The map list's decoded view of the shared objects, filled by the
+    // station loop beside statut.objets.
+    std::map<std::uint64_t, ObjetRadio> objets;
 };
 
-struct EtatRadio {
-    std::mutex verrou;
-    bool connecte = false;
-    std::optional<std::string> erreur;
-    bool mode_licencie = false;  // the module sends in clear
-    std::optional<BatterieModule> batterie_module;
-    std::optional<std::uint32_t> noeud;      // the station's own node, once known
-    std::map<std::uint32_t, Contact> contacts;  // one per node, ascending
-    std::vector<MessageRadio> messages;      // oldest first
-    std::map<std::uint64_t, ObjetRadio> objets;
-    std::map<std::uint64_t, ReceptionObjet> receptions;
-};
+// The station state of the data folder's `radio` folder, loaded from its
+// files (never fails: what cannot be read counts as absent).
+std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees);
+// After an unlock, a restore or an erase: the file-backed lists replace the
+// running state's under its lock, in one step; a running station keeps
+// everything else and sees them at its next turn.
+void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees);
 
 // What the notification side reads of the station snapshot.
 struct ApercuPoste {
     bool connecte = false;
     std::optional<std::string> erreur;
-    bool mode_licencie = false;
+    ModeLicencie mode_licencie = ModeLicencie::inconnu;
     std::optional<BatterieModule> batterie_module;
     std::optional<std::uint32_t> noeud;
     std::vector<Contact> contacts;  // in the order of comparer_contacts

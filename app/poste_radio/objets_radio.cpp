@@ -62,8 +62,8 @@ ordered_json infos_en_json(const InfosPoint& i) {
 ordered_json ou_nul(const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); }
 
 ReceptionObjet reception(const EtatRadio& etat, std::uint64_t id) {
-    const auto it = etat.receptions.find(id);
-    return it == etat.receptions.end() ? ReceptionObjet{} : it->second;
+    const auto it = etat.statut.registre.find(id);
+    return it == etat.statut.registre.end() ? ReceptionObjet{} : it->second;
 }
 
 std::map<std::uint64_t, std::vector<ContributionVue>> contributions_par_cible(const EtatRadio& etat) {
@@ -80,7 +80,7 @@ std::map<std::uint64_t, std::vector<ContributionVue>> contributions_par_cible(co
         if (c->gravite) v.gravite = mot(gravites, *c->gravite);
         v.texte = c->texte;
         v.de = r.de;
-        v.en_attente = r.en_attente;
+        v.en_attente = r.a_diffuser;
         v.le_ms = c->le_min ? c->le_min * 60'000 : r.le_ms;
         groupes[c->cible].push_back(std::move(v));
     }
@@ -130,7 +130,7 @@ std::vector<ObjetRadioVue> lister_objets_radio(EtatRadio& etat) {
         const ReceptionObjet r = reception(etat, id);
         v.de = r.de;
         v.le_ms = r.le_ms;
-        v.en_attente = r.en_attente;
+        v.en_attente = r.a_diffuser;
         if (auto it = groupes.find(id); it != groupes.end()) v.contributions = std::move(it->second);
 
         const auto createur = static_cast<std::uint32_t>(id >> 32);
@@ -140,7 +140,7 @@ std::vector<ObjetRadioVue> lister_objets_radio(EtatRadio& etat) {
             v.derniere_activite_ms = std::max(v.derniere_activite_ms, c.le_ms);
             if (v.forme != "point" || c.genre != "confirmation") continue;
             // The station stores its own items as from node 0.
-            const auto de = c.de != 0 ? std::optional<std::uint32_t>(c.de) : etat.noeud;
+            const auto de = c.de != 0 ? std::optional<std::uint32_t>(c.de) : etat.statut.noeud;
             if (de && *de != createur) v.confirme = true;
             v.signale_le_ms = std::max(v.signale_le_ms.value_or(0), c.le_ms);
         }

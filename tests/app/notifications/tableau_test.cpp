@@ -74,7 +74,7 @@ protected:
     void message(std::uint64_t id, std::uint32_t de, std::string genre, std::string texte, std::string etat = "recu",
                  bool lu = false) {
         std::lock_guard v(radio->verrou);
-        radio->messages.push_back(MessageRadio{
+        radio->statut.messages.push_back(MessageRadio{
             .id = id, .de = de, .genre = std::move(genre), .texte = std::move(texte), .etat = std::move(etat), .lu = lu});
     }
 
@@ -96,28 +96,28 @@ TEST_F(Tableau, AppItemsOfASeededHouseholdAndStationSortedWithTheEngines) {
     avec_poste();
     {
         std::lock_guard v(radio->verrou);
-        radio->connecte = true;
-        radio->mode_licencie = true;
-        radio->erreur = " \t ";  // blank: no broken-link item
-        radio->batterie_module = BatterieModule{10, false, 90};
-        radio->contacts[5] = Contact{.noeud = 5, .indicatif = "Base", .vu_le_ms = il_y_a(10 * minute_ms),
+        radio->statut.connecte = true;
+        radio->statut.mode_licencie = ModeLicencie::oui;
+        radio->statut.erreur = " \t ";  // blank: no broken-link item
+        radio->statut.batterie_module = BatterieModule{10, false, 90};
+        radio->statut.contacts[5] = Contact{.noeud = 5, .indicatif = "Base", .vu_le_ms = il_y_a(10 * minute_ms),
                                      .pelmun = true, .batterie = 15, .batterie_le_ms = il_y_a(heure_ms)};
         // Heard exactly the silence threshold ago; its battery reading is dated ahead.
-        radio->contacts[0x1a2b3c] = Contact{.noeud = 0x1a2b3c, .vu_le_ms = il_y_a(60 * minute_ms), .pelmun = true,
+        radio->statut.contacts[0x1a2b3c] = Contact{.noeud = 0x1a2b3c, .vu_le_ms = il_y_a(60 * minute_ms), .pelmun = true,
                                             .batterie = 20, .batterie_le_ms = il_y_a(0) + 5 * minute_ms};
         // Heard 25 hours ago, with a battery reading too old to count.
-        radio->contacts[7] = Contact{.noeud = 7, .indicatif = "Loin", .vu_le_ms = il_y_a(25 * heure_ms),
+        radio->statut.contacts[7] = Contact{.noeud = 7, .indicatif = "Loin", .vu_le_ms = il_y_a(25 * heure_ms),
                                      .pelmun = true, .batterie = 5, .batterie_le_ms = il_y_a(3 * heure_ms)};
-        radio->contacts[8] = Contact{.noeud = 8, .vu_le_ms = il_y_a(2 * heure_ms), .batterie = 1,
+        radio->statut.contacts[8] = Contact{.noeud = 8, .vu_le_ms = il_y_a(2 * heure_ms), .batterie = 1,
                                      .batterie_le_ms = il_y_a(0)};  // a bare module: no group battery
         auto danger = [&](std::uint64_t id, std::uint8_t categorie, std::string nom, std::uint32_t de,
                           std::uint64_t le_ms) {
             radio->objets[id] = PointRadio{.emetteur = de, .nom = std::move(nom), .categorie = categorie};
-            radio->receptions[id] = {le_ms, de, false};
+            radio->statut.registre[id] = {le_ms, de, false};
         };
         danger(1, 3, "Éboulement", 0x22, il_y_a(heure_ms));
         radio->objets[2] = ZoneRadio{0x22, "  ", 7, {}};
-        radio->receptions[2] = {il_y_a(2 * heure_ms), 0x22, false};
+        radio->statut.registre[2] = {il_y_a(2 * heure_ms), 0x22, false};
         danger(3, 13, "Vieux feu", 0x22, il_y_a(25 * heure_ms));
         danger(4, 3, "Le nôtre", 0, il_y_a(minute_ms));
         danger(5, 2, "Abri", 0x22, il_y_a(minute_ms));
@@ -168,7 +168,7 @@ TEST_F(Tableau, AnAcknowledgementHoldsUntilTheFactsChange) {
     EXPECT_TRUE(json::parse(elements_app().at(0))["acquittee"]);
     {
         std::lock_guard v(radio->verrou);
-        radio->messages.back().lu = true;  // the newer one read
+        radio->statut.messages.back().lu = true;  // the newer one read
     }
     const json sos = json::parse(elements_app().at(0));
     EXPECT_EQ(sos["empreinte"], "sos:1:100");
@@ -187,7 +187,7 @@ TEST_F(Tableau, ModuleBatteryBelowTheThresholdAndNeverOnMainsPower) {
                          Cas{21, false, nullptr}, Cas{20, true, nullptr}, Cas{3, true, nullptr}}) {
         {
             std::lock_guard v(radio->verrou);
-            radio->batterie_module = BatterieModule{c.charge, c.secteur, std::nullopt};
+            radio->statut.batterie_module = BatterieModule{c.charge, c.secteur, std::nullopt};
         }
         const auto e = elements_app();
         std::vector<std::string> batterie;
@@ -210,7 +210,7 @@ TEST_F(Tableau, RadioItemsNeedAStationAndTheirSwitches) {
     message(2, 5, "sos", "y");
     {
         std::lock_guard v(radio->verrou);
-        radio->erreur = "port série fermé";
+        radio->statut.erreur = "port série fermé";
     }
     EXPECT_EQ(cles_app(), (std::vector<std::string>{"op-radio-coupee", "op-sos-radio", "prep-sauvegarde-aucune"}))
         << "a broken link does not need the link up";

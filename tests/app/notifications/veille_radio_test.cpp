@@ -16,8 +16,8 @@ class VeilleRadioTest : public ::testing::Test {
 protected:
     VeilleRadioTest() {
         systeme->poser(bureau);
-        radio->contacts[0x1a2b3c] = Contact{.noeud = 0x1a2b3c};
-        radio->contacts[5] = Contact{.noeud = 5, .indicatif = "Base"};
+        radio->statut.contacts[0x1a2b3c] = Contact{.noeud = 0x1a2b3c};
+        radio->statut.contacts[5] = Contact{.noeud = 5, .indicatif = "Base"};
     }
     ~VeilleRadioTest() override { regler_langue_interface(Langue::francais); }
 
@@ -29,14 +29,14 @@ protected:
     MessageRadio recu(std::uint64_t id, std::uint32_t de, std::string texte, std::string genre = "texte") {
         MessageRadio m{.id = id, .de = de, .genre = std::move(genre), .texte = std::move(texte), .etat = "recu"};
         std::lock_guard v(radio->verrou);
-        radio->messages.push_back(m);
+        radio->statut.messages.push_back(m);
         return m;
     }
     void batterie(std::optional<std::uint8_t> charge, bool secteur = false,
                   std::optional<std::uint32_t> autonomie = std::nullopt) {
         std::lock_guard v(radio->verrou);
-        radio->connecte = true;
-        radio->batterie_module = BatterieModule{charge, secteur, autonomie};
+        radio->statut.connecte = true;
+        radio->statut.batterie_module = BatterieModule{charge, secteur, autonomie};
     }
     std::vector<NotificationSysteme> postees() {
         auto r = bureau->recues();
@@ -89,7 +89,7 @@ TEST_F(VeilleRadioTest, AMessageGivesTheUnreadCountTheSenderAndTheStartOfItsText
     regler_langue_interface(Langue::anglais);
     {
         std::lock_guard v(radio->verrou);
-        for (auto& m : radio->messages) m.lu = true;
+        for (auto& m : radio->statut.messages) m.lu = true;
     }
     veille(recu(5, 0xabc, ""));
     p = postees();
@@ -192,7 +192,7 @@ TEST_F(VeilleRadioTest, ABandHeldBackByQuietHoursIsToldOnceTheyEnd) {
 
     {
         std::lock_guard v(radio->verrou);
-        radio->connecte = false;
+        radio->statut.connecte = false;
     }
     veille(std::nullopt);
     batterie(8);

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "radio/poste/fichiers_poste.h"
+#include "tests/kit/kit.h"
+
 namespace tarvik::app {
 namespace {
 
@@ -28,26 +32,26 @@ TEST(ContactsPoste, StationsOfThisProgramFirstThenTheMostRecentlyHeard) {
     EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
     for (const Contact& c : {contact(0xA, false, 5000), contact(0xB, true, 1000), contact(0xC, true, 3000),
                              contact(7, false, 200), contact(3, false, 200)})
-        etat.contacts[c.noeud] = c;
+        etat.statut.contacts[c.noeud] = c;
     // Equal on both keys: ascending node, the table's order.
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{0xC, 0xB, 0xA, 3, 7}));
 }
 
 TEST(ContactsPoste, TheStationsOwnNodeIsLeftOutOnlyOnceKnown) {
     EtatRadio etat;
-    etat.contacts[42] = contact(42, true, 10);
+    etat.statut.contacts[42] = contact(42, true, 10);
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{42}));
-    etat.noeud = 42;
+    etat.statut.noeud = 42;
     EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
 }
 
 TEST(ContactsPoste, ASnapshotKeepsItsCopiesWhenTheTableChanges) {
     EtatRadio etat;
-    etat.contacts[1] = contact(1, false, 100, "Alpha");
-    etat.contacts[2] = contact(2, false, 200, "Bravo");
+    etat.statut.contacts[1] = contact(1, false, 100, "Alpha");
+    etat.statut.contacts[2] = contact(2, false, 200, "Bravo");
     const ApercuPoste avant = apercu_poste_radio(etat);
-    etat.contacts[1].vu_le_ms = 900;
-    etat.contacts[1].indicatif = "Changé";
+    etat.statut.contacts[1].vu_le_ms = 900;
+    etat.statut.contacts[1].indicatif = "Changé";
     EXPECT_EQ(noeuds(avant.contacts), (std::vector<std::uint32_t>{2, 1}));
     EXPECT_EQ(avant.contacts[1].indicatif, "Alpha");
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{1, 2}));
@@ -87,12 +91,52 @@ TEST(EnregistrementsRadio, KeysInFileOrderWithNullsForAbsentOrNonFiniteValues) {
 
 TEST(EnregistrementsRadio, TheNewestMessagesComeOldestFirst) {
     EtatRadio etat;
-    for (std::uint64_t i = 1; i <= 5; ++i) etat.messages.push_back(MessageRadio{.id = i});
+    for (std::uint64_t i = 1; i <= 5; ++i) etat.statut.messages.push_back(MessageRadio{.id = i});
     const auto trois = derniers_messages_radio(etat, 3);
     ASSERT_EQ(trois.size(), 3u);
     EXPECT_EQ(trois.front().id, 3u);
     EXPECT_EQ(trois.back().id, 5u);
     EXPECT_EQ(derniers_messages_radio(etat, 200).size(), 5u);
+}
+
+}  // namespace
+}  // namespace tarvik::app
+
+namespace tarvik::app {
+namespace {
+
+TEST(ChargementEtatRadio, LockedAtStartThenTheUnlockReloadBringsTheListsBack) {
+    tarvik::test::DossierTemporaire d;
+    Cle32 cle;
+    cle.data()[0] = 5;
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    StatutPoste avant;
+    avant.messages.push_back(MessageRadio{.id = 40, .genre = "texte", .texte = "a", .etat = "en-attente"});
+    avant.contacts[7] = Contact{.noeud = 7, .indicatif = "Sept"};
+    radio::enregistrer_etat_radio(d / "radio", avant);
+    d.ecrire("radio/poste-maintenu", "");
+
+    chiffrement::enregistrer_dossier_protege(d.chemin(), nullptr);
+    const auto etat = charger_etat_radio(d.chemin());
+    EXPECT_EQ(etat->dossier_radio, d / "radio");
+    EXPECT_TRUE(etat->maintenu);
+    EXPECT_TRUE(etat->statut.messages.empty() && etat->statut.contacts.empty());
+    EXPECT_EQ(tarvik::test::message_de([&] { radio::enregistrer_etat_radio(etat->dossier_radio, etat->statut); }),
+              chiffrement::message_verrouille);
+    etat->statut.connecte = true;
+    etat->statut.port = "simulation";
+    etat->statut.dernier_id = 900;
+
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    fs::remove(d / "radio/poste-maintenu");
+    recharger_poste_radio(*etat, d.chemin());
+    ASSERT_EQ(etat->statut.messages.size(), 1u);
+    EXPECT_EQ(etat->statut.messages[0].etat, "non-emis");
+    EXPECT_EQ(etat->statut.contacts.at(7).indicatif, "Sept");
+    EXPECT_TRUE(etat->statut.connecte);
+    EXPECT_EQ(etat->statut.port, "simulation");
+    EXPECT_EQ(etat->statut.dernier_id, 900u);
+    EXPECT_FALSE(etat->maintenu);
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ TEST(ObjetsRadio, APointWithItsContributionsInTheViewsKeyOrder) {
     EtatRadio etat;
     const std::uint64_t p = id_de(createur, 1);
     etat.objets[p] = point("Source");
-    etat.receptions[p] = {60'000'000, 0x22, false};
+    etat.statut.registre[p] = {60'000'000, 0x22, false};
     etat.objets[id_de(0x22, 9)] = ContributionRadio{p, 2, std::uint8_t{1}, std::nullopt, "débit faible", 0};
-    etat.receptions[id_de(0x22, 9)] = {70'000'000, 0x22, true};
+    etat.statut.registre[id_de(0x22, 9)] = {70'000'000, 0x22, true};
     EXPECT_EQ(objets_radio_en_json(lister_objets_radio(etat)).dump(),
               R"([{"id":"73014444033","forme":"point","categorie":"eau","nom":"Source","note":"près du pont",)"
               R"("coordonnees":[[48.5,-2.25]],"de":34,"le_ms":60000000,"en_attente":false,"profils":[],)"
@@ -56,12 +56,12 @@ TEST(ObjetsRadio, AConfirmationFromAnotherNodeConfirmsThePointAndMovesItsReportT
     const std::uint64_t p = id_de(createur, 1);
     etat.objets[p] = point("Abri");
     etat.objets[id_de(createur, 2)] = contribution(p, 1, 2000);  // the creator confirming itself
-    etat.receptions[id_de(createur, 2)] = {0, createur, false};
+    etat.statut.registre[id_de(createur, 2)] = {0, createur, false};
     EXPECT_FALSE(vue(lister_objets_radio(etat), p).confirme);
     EXPECT_EQ(vue(lister_objets_radio(etat), p).signale_le_ms, 2000u * 60'000);
 
     etat.objets[id_de(0x33, 3)] = contribution(p, 1, 1500);  // earlier than the stored report time
-    etat.receptions[id_de(0x33, 3)] = {0, 0x33, false};
+    etat.statut.registre[id_de(0x33, 3)] = {0, 0x33, false};
     const ObjetRadioVue v = vue(lister_objets_radio(etat), p);
     EXPECT_TRUE(v.confirme);
     EXPECT_EQ(v.signale_le_ms, 2000u * 60'000) << "only a later confirmation moves it";
@@ -72,10 +72,10 @@ TEST(ObjetsRadio, AConfirmationFromAnotherNodeConfirmsThePointAndMovesItsReportT
     // another node's point only.
     etat.objets[id_de(createur, 5)] = point("Puits");
     etat.objets[id_de(createur, 6)] = contribution(id_de(createur, 5), 1, 2000);
-    etat.receptions[id_de(createur, 6)] = {0, 0, false};
-    etat.noeud = createur;
+    etat.statut.registre[id_de(createur, 6)] = {0, 0, false};
+    etat.statut.noeud = createur;
     EXPECT_FALSE(vue(lister_objets_radio(etat), id_de(createur, 5)).confirme);
-    etat.noeud = 0x55;
+    etat.statut.noeud = 0x55;
     EXPECT_TRUE(vue(lister_objets_radio(etat), id_de(createur, 5)).confirme);
 
     // Relayed by another station: confirmed without any contribution.
@@ -106,7 +106,7 @@ TEST(ObjetsRadio, ZonesRoutesOrphansAndTheActivityOrder) {
     etat.objets[13] = contribution(999, 0, 5);  // its target is not in the store
     etat.objets[14] = AutreObjetRadio{};
     etat.objets[15] = ZoneRadio{0, "Hors table", 250, {}};
-    etat.receptions[11] = {9000, 0, false};
+    etat.statut.registre[11] = {9000, 0, false};
     const auto liste = lister_objets_radio(etat);
     std::vector<std::string> ordre;
     for (const auto& v : liste) ordre.push_back(v.id);

@@ -1,0 +1,178 @@
+#include "radio/poste/fichiers_poste.h"
+
+#include <gtest/gtest.h>
+
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/commun/erreur.h"
+#include "radio/messages.h"
+#include "radio/poste/json_poste.h"
+#include "tests/kit/kit.h"
+#include "tests/kit/outils_externes.h"
+
+namespace tarvik::radio {
+namespace {
+
+using test::DossierTemporaire;
+using test::lire_texte;
+
+StatutPoste statut_exemple() {
+    StatutPoste s;
+    s.messages.push_back(MessageRadio{.id = 1, .le_ms = 10, .de = 7, .genre = "texte", .texte = "a", .etat = "emis"});
+    s.messages.push_back(MessageRadio{.id = 2, .le_ms = 20, .de = 8, .genre = "texte", .texte = "b", .etat = "recu"});
+    s.contacts[9] = Contact{.noeud = 9, .indicatif = "Neuf"};
+    s.contacts[3] = Contact{.noeud = 3, .indicatif = "Trois"};
+    s.objets = MagasinObjets(7);
+    const ObjetPartage recu{(std::uint64_t{0x22} << 32) | 1, 1, 0x22, Zone{0, "Reçue", {}}};
+    s.objets.recevoir(recu);
+    const auto& propre = s.objets.publier(Zone{0, "Nôtre", {}});
+    s.objets.publier(Zone{0, "Sans registre", {}});
+    s.registre[recu.id] = {500, 0x22, false};
+    s.registre[propre.id] = {600, 0, true};
+    return s;
+}
+
+TEST(EnregistrerPoste, WritesTheThreeFilesInTheirForms) {
+    DossierTemporaire d;
+    const auto dossier = d / "radio/profond";
+    const StatutPoste s = statut_exemple();
+    enregistrer_etat_radio(dossier, s);
+    EXPECT_EQ(lire_texte(dossier / "messages.jsonl"),
+              ecrire_message_radio(s.messages[0]) + "\n" + ecrire_message_radio(s.messages[1]) + "\n");
+    const auto contacts = lire_contacts(lire_texte(dossier / "contacts.json")).valides;
+    ASSERT_EQ(contacts.size(), 2u);
+    EXPECT_EQ(contacts[0].noeud, 3u);
+
+    const std::string objets = lire_texte(dossier / "objets.jsonl");
+    ASSERT_EQ(std::count(objets.begin(), objets.end(), '\n'), 2);
+    ASSERT_EQ(objets.back(), '\n');
+    std::vector<std::pair<std::string, std::uint32_t>> lus;
+    for (std::size_t debut = 0, fin; (fin = objets.find('\n', debut)) != std::string::npos; debut = fin + 1) {
+        const auto ligne = lire_objet_enregistre(std::string_view(objets).substr(debut, fin - debut));
+        const auto message = decoder_message_radio(octets_hexadecimaux(ligne.objet).value());
+        lus.emplace_back(std::get<Zone>(std::get<ObjetPartage>(message).corps).nom, ligne.de);
+    }
+    EXPECT_EQ(lus, (std::vector<std::pair<std::string, std::uint32_t>>{{"Nôtre", 0}, {"Reçue", 0x22}}));
+
+    enregistrer_etat_radio(dossier, StatutPoste{});
+    EXPECT_EQ(lire_texte(dossier / "messages.jsonl"), "\n");
+    EXPECT_EQ(lire_texte(dossier / "contacts.json"), "[]");
+    EXPECT_EQ(lire_texte(dossier / "objets.jsonl"), "");
+}
+
+TEST(EnregistrerPoste, FirstFailureStopsTheSave) {
+    DossierTemporaire d;
+    d.ecrire("radio/objets.jsonl", "ancien\n");
+    d.ecrire("radio/contacts.json/occupe", "");  // a folder where the file goes
+    const std::string message = test::message_de([&] { enregistrer_etat_radio(d / "radio", statut_exemple()); });
+    EXPECT_NE(message.find((d / "radio/contacts.json").string()), std::string::npos) << message;
+    EXPECT_EQ(lire_texte(d / "radio/messages.jsonl").substr(0, 7), R"({"id":1)");
+    EXPECT_EQ(lire_texte(d / "radio/objets.jsonl"), "ancien\n");
+}
+
+TEST(EnregistrerPoste, LockedFolderRefusesOpenFolderEncrypts) {
+    DossierTemporaire verrouille, ouvert;
+    chiffrement::enregistrer_dossier_protege(verrouille.chemin(), nullptr);
+    EXPECT_EQ(test::message_de([&] { enregistrer_etat_radio(verrouille / "radio", statut_exemple()); }),
+              chiffrement::message_verrouille);
+    EXPECT_FALSE(fs::exists(verrouille / "radio/messages.jsonl"));
+
+    Cle32 cle;
+    cle.data()[0] = 1;
+    chiffrement::enregistrer_dossier_protege(ouvert.chemin(), &cle);
+    enregistrer_etat_radio(ouvert / "radio", statut_exemple());
+    for (const char* nom : {"messages.jsonl", "contacts.json", "objets.jsonl"}) {
+        EXPECT_EQ(lire_texte(ouvert / "radio" / nom).substr(0, 17), "TARVIK-CHIFFRE-1\n") << nom;
+        EXPECT_EQ(fs::status(ouvert / "radio" / nom).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(chiffrement::lire_texte_protege(ouvert / "radio/contacts.json", taille_illimitee),
+              ecrire_contacts({statut_exemple().contacts.at(3), statut_exemple().contacts.at(9)}));
+}
+
+// Decrypts each saved file with the folder key, then has jq rewrite every
+// record compactly: it must come out unchanged.
+constexpr const char* script_jq = R"(import subprocess, sys
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+maitre, dossier = bytes.fromhex(sys.argv[1]), sys.argv[2]
+cle = AESGCM(HKDF(hashes.SHA256(), 32, b"tarvik", b"tarvik-fichiers-v1").derive(maitre))
+entete = b"TARVIK-CHIFFRE-1\n"
+for nom in ("messages.jsonl", "contacts.json", "objets.jsonl"):
+    donnees = open(dossier + "/" + nom, "rb").read()
+    assert donnees[:17] == entete, nom
+    clair = cle.decrypt(donnees[17:29], donnees[29:], entete).decode()
+    lignes = clair.split("\n")[:-1] if nom.endswith(".jsonl") else [clair]
+    assert lignes, nom
+    for ligne in lignes:
+        sortie = subprocess.run(["jq", "-c", "."], input=ligne, capture_output=True, text=True, check=True).stdout
+        assert sortie == ligne + "\n", (nom, ligne, sortie)
+print("ok")
+)";
+
+TEST(EnregistrerPoste, PythonDecryptsTheFilesAndJqKeepsEveryRecord) {
+    test::exiger_python_cryptography();
+    DossierTemporaire d;
+    Cle32 cle;
+    for (std::size_t i = 0; i < Cle32::taille; ++i) cle.data()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    StatutPoste s = statut_exemple();
+    s.messages[0].snr = 6.4f;
+    s.messages[0].position = std::array<double, 2>{48.8566, 2.3522};
+    s.messages[0].reponse = ReponseRadio{9, {1, 2}, true};
+    s.contacts[3].snr = -12.75f;
+    s.contacts[3].batterie = 80;
+    enregistrer_etat_radio(d / "radio", s);
+    std::string hex;
+    for (const auto o : cle.octets()) hex += en_hexadecimal({o});
+    const fs::path script = d.ecrire("jq.py", script_jq);
+    const auto r = test::lancer(std::string(test::python_systeme) + " " + test::guillemets(script.string()) + " " +
+                                hex + " " + test::guillemets((d / "radio").string()) + " 2>&1");
+    EXPECT_EQ(r.code, 0) << r.texte;
+    EXPECT_EQ(r.texte, "ok\n");
+}
+
+TEST(IdentitePoste, ReservedDrawsAreDrawnAgain) {
+    const std::vector<std::uint32_t> tirages = {0, 0xFFFFFFFF, 0x50454C4D, 1};
+    EXPECT_EQ(tirer_noeud([&](unsigned essai) { return tirages.at(essai); }), 1u);
+}
+
+TEST(IdentitePoste, KeepsAValidFileElseStoresANewNumber) {
+    const struct {
+        const char* contenu;
+        std::optional<std::uint32_t> garde;
+    } cas[] = {
+        {R"({"noeud":42,"x":1})", 42}, {"[42]", 42},          {"[42]\r\n", 42},         {R"({"noeud":0})", {}},
+        {R"({"noeud":-5})", {}},       {R"({"x":1})", {}},    {"[42,43]", {}},          {R"({"noeud":4294967295})", {}},
+        {"pas du JSON", {}},           {R"({"noeud":42} 1)", {}},
+    };
+    for (const auto& c : cas) {
+        DossierTemporaire d;
+        d.ecrire("identite.json", c.contenu);
+        const auto noeud = lire_identite_poste(d.chemin());
+        if (c.garde) {
+            EXPECT_EQ(noeud, *c.garde) << c.contenu;
+            EXPECT_EQ(lire_texte(d / "identite.json"), c.contenu);
+        } else {
+            EXPECT_FALSE(noeud_reserve(noeud)) << c.contenu;
+            EXPECT_EQ(lire_texte(d / "identite.json"), R"({"noeud":)" + std::to_string(noeud) + "}") << c.contenu;
+            EXPECT_EQ(lire_identite_poste(d.chemin()), noeud) << c.contenu;
+            EXPECT_FALSE(fs::exists(d / "identite.provisoire"));
+        }
+    }
+}
+
+TEST(IdentitePoste, MissingFolderIsCreatedUnwritableOneStillGivesNumbers) {
+    DossierTemporaire d;
+    const auto noeud = lire_identite_poste(d / "donnees/radio");
+    EXPECT_EQ(lire_identite_poste(d / "donnees/radio"), noeud);
+
+    d.ecrire("fichier", "");  // no folder can be made under a file
+    const auto premier = lire_identite_poste(d / "fichier/radio");
+    const auto second = lire_identite_poste(d / "fichier/radio");
+    EXPECT_FALSE(noeud_reserve(premier) || noeud_reserve(second));
+    EXPECT_NE(premier, second);
+}
+
+}  // namespace
+}  // namespace tarvik::radio
