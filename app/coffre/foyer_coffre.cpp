@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/chemins/chemins.h"
+#include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/entretien/entretien.h"
 #include "app/parametres/etat_parametres.h"
@@ -176,6 +177,7 @@ void recharger_apres_ouverture(const Etats& etats, PontInterface* pont) {
         std::lock_guard v(coffre->mutex);
         coffre->erreur = "Réglages personnels : " + texte_erreur(e);
     }
+    if (const auto canal = etats.chercher<EtatCanalPrive>()) recharger_canal_prive(*canal);
     if (const auto radio = etats.chercher<EtatRadio>())
         recharger_poste_radio(*radio, etats.obtenir<Chemins>("chemins", "rechargement")->donnees);
     lancer_entretien_donnees(etats);

@@ -12,6 +12,7 @@
 #include "app/assistant/etat_assistant.h"
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
+#include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -153,6 +154,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
     auto appareil = creer_etat_appareil(chemins->donnees);
     noter_demarrage("etape appareil");
+    // The private channel before the station, which reads it once running.
+    auto canal_prive = charger_etat_canal_prive(chemins->donnees);
     auto radio = charger_etat_radio(chemins->donnees);
     noter_demarrage("etape radio");
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
@@ -195,6 +198,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "Verrou", verrou);
     inscrire(etats, "Coffre", coffre);
     inscrire(etats, "EtatFoyer", etat_foyer);
+    inscrire(etats, "EtatCanalPrive", canal_prive);
     inscrire(etats, "EtatRadio", radio);
     // The places read and save their equipment as objects.
     inscrire(etats, "ServicesObjetsLieu",

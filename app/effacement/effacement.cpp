@@ -7,6 +7,7 @@
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/chemins/chemins.h"
+#include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -182,6 +183,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     }
 
     // What the radio folder still holds once the files are gone.
+    if (const auto canal = etats.chercher<EtatCanalPrive>()) recharger_canal_prive(*canal);
     if (const auto radio = etats.chercher<EtatRadio>()) recharger_poste_radio(*radio, donnees);
 
     rapport.avertissements.insert(rapport.avertissements.begin(), coffre_avert.begin(), coffre_avert.end());

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,65 +32,12 @@ using radio::StatutPoste;
 // When and from whom the station holds an item (`de` 0: its own).
 using ReceptionObjet = radio::EntreeRegistre;
 
-// Shared map objects as the station decodes them. Positions in units of
-// 1e-7 degree, latitude first.
-struct PositionRadio {
-    std::int32_t latitude = 0, longitude = 0;
-};
-
-struct InfosPoint {
-    std::uint8_t acces = 0, etat = 0, gravite = 0, fiabilite = 0;
-    std::string quantite, horaires, contact;
-    std::vector<std::string> attributs;
-};
-
-// `emetteur` of points, zones and routes: the sender node stored with the
-// item (the creator's node sits in the id's upper 32 bits).
-struct PointRadio {
-    std::uint32_t emetteur = 0;
-    std::string nom, note;
-    PositionRadio position;
-    std::uint8_t categorie = 0;
-    std::uint64_t signale_min = 0;  // minutes since the epoch, 0 when not given
-    InfosPoint infos;
-};
-
-struct ZoneRadio {
-    std::uint32_t emetteur = 0;
-    std::string nom;
-    std::uint8_t categorie = 0;
-    std::vector<PositionRadio> sommets;
-};
-
-struct TrajetRadio {
-    std::uint32_t emetteur = 0;
-    std::string nom;
-    std::vector<std::uint8_t> profils;
-    std::vector<PositionRadio> points;
-};
-
-struct ContributionRadio {
-    std::uint64_t cible = 0;
-    std::uint8_t genre = 0;
-    std::optional<std::uint8_t> etat, gravite;
-    std::string texte;
-    std::uint64_t le_min = 0;  // minutes since the epoch, 0 when not given
-};
-
-// A kind of shared item that the map list does not show.
-struct AutreObjetRadio {};
-
-using ObjetRadio = std::variant<PointRadio, ZoneRadio, TrajetRadio, ContributionRadio, AutreObjetRadio>;
-
 struct EtatRadio {
     fs::path dossier_radio;
     std::mutex verrou;  // the status lock
     StatutPoste statut;
     std::atomic<bool> wifi{false};      // the station also works over the household Wi-Fi
     std::atomic<bool> maintenu{false};  // mirrors the marker poste-maintenu
-    // The map list's decoded view of the shared objects, filled by the
-    // station loop beside statut.objets.
-    std::map<std::uint64_t, ObjetRadio> objets;
 };
 
 // The station state of the data folder's `radio` folder, loaded from its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <span>
+#include <variant>
 
 namespace tarvik::app {
 
@@ -30,32 +31,35 @@ std::string mot(const char* const (&vocabulaire)[N], std::uint8_t valeur) {
     return vocabulaire[valeur < N ? valeur : 0];
 }
 
-std::array<double, 2> degres(const PositionRadio& p) {
-    return {p.latitude / 10'000'000.0, p.longitude / 10'000'000.0};
+std::array<double, 2> degres(const radio::Sommet& s) {
+    return {s.latitude / 10'000'000.0, s.longitude / 10'000'000.0};
 }
 
-std::vector<std::array<double, 2>> en_degres(std::span<const PositionRadio> positions) {
+std::vector<std::array<double, 2>> en_degres(std::span<const radio::Sommet> sommets) {
     std::vector<std::array<double, 2>> v;
-    v.reserve(positions.size());
-    for (const auto& p : positions) v.push_back(degres(p));
+    v.reserve(sommets.size());
+    for (const auto& s : sommets) v.push_back(degres(s));
     return v;
 }
 
-bool infos_vides(const InfosPoint& i) {
-    return i.acces == 0 && i.etat == 0 && i.gravite == 0 && i.fiabilite == 0 && i.quantite.empty() &&
-           i.horaires.empty() && i.contact.empty() && i.attributs.empty();
+// The spot's three free texts count for whether there is an information
+// block, but which member each one fills is not settled: the view leaves
+// quantite, horaires and contact empty.
+bool infos_vides(const radio::PointPartage& p) {
+    return p.acces == 0 && p.etat == 0 && p.gravite == 0 && p.fiabilite == 0 && p.texte1.empty() &&
+           p.texte2.empty() && p.texte3.empty() && p.attributs.empty();
 }
 
-ordered_json infos_en_json(const InfosPoint& i) {
+ordered_json infos_en_json(const radio::PointPartage& p) {
     ordered_json j;
-    j["etat"] = mot(etats, i.etat);
-    j["gravite"] = mot(gravites, i.gravite);
-    j["fiabilite"] = mot(fiabilites, i.fiabilite);
-    j["acces"] = mot(acces, i.acces);
-    j["quantite"] = i.quantite;
-    j["horaires"] = i.horaires;
-    j["contact"] = i.contact;
-    j["attributs"] = i.attributs;
+    j["etat"] = mot(etats, p.etat);
+    j["gravite"] = mot(gravites, p.gravite);
+    j["fiabilite"] = mot(fiabilites, p.fiabilite);
+    j["acces"] = mot(acces, p.acces);
+    j["quantite"] = "";
+    j["horaires"] = "";
+    j["contact"] = "";
+    j["attributs"] = p.attributs;
     return j;
 }
 
@@ -68,20 +72,20 @@ ReceptionObjet reception(const EtatRadio& etat, std::uint64_t id) {
 
 std::map<std::uint64_t, std::vector<ContributionVue>> contributions_par_cible(const EtatRadio& etat) {
     std::map<std::uint64_t, std::vector<ContributionVue>> groupes;
-    for (const auto& [id, objet] : etat.objets) {
-        const auto* c = std::get_if<ContributionRadio>(&objet);
+    for (const auto& [id, objet] : etat.statut.objets.objets()) {
+        const auto* c = std::get_if<radio::Contribution>(&objet.corps);
         if (!c) continue;
         const ReceptionObjet r = reception(etat, id);
         ContributionVue v;
         v.id = std::to_string(id);
         v.cible = std::to_string(c->cible);
-        v.genre = mot(genres_contribution, c->genre);
+        v.genre = mot(genres_contribution, c->nature);
         if (c->etat) v.etat = mot(etats, *c->etat);
         if (c->gravite) v.gravite = mot(gravites, *c->gravite);
-        v.texte = c->texte;
+        v.texte = c->commentaire;
         v.de = r.de;
         v.en_attente = r.a_diffuser;
-        v.le_ms = c->le_min ? c->le_min * 60'000 : r.le_ms;
+        v.le_ms = c->minutes ? std::uint64_t{c->minutes} * 60'000 : r.le_ms;
         groupes[c->cible].push_back(std::move(v));
     }
     for (auto& [cible, groupe] : groupes)
@@ -92,40 +96,45 @@ std::map<std::uint64_t, std::vector<ContributionVue>> contributions_par_cible(co
     return groupes;
 }
 
+// The shape, category, name, note and coordinates of a point, zone or
+// route; false for the kinds the list does not show.
+bool decrire(const radio::CorpsObjet& corps, ObjetRadioVue& v) {
+    if (const auto* p = std::get_if<radio::PointPartage>(&corps)) {
+        v.forme = "point";
+        v.categorie = mot(categories_point, p->categorie);
+        v.nom = p->nom;
+        v.note = p->notes;
+        v.coordonnees = {degres({p->latitude, p->longitude})};
+        if (p->minutes) v.signale_le_ms = std::uint64_t{p->minutes} * 60'000;
+        if (!infos_vides(*p)) v.infos = infos_en_json(*p);
+    } else if (const auto* z = std::get_if<radio::Zone>(&corps)) {
+        v.forme = "zone";
+        v.categorie = mot(categories_zone, z->categorie);
+        v.nom = z->nom;
+        v.coordonnees = en_degres(z->sommets);
+    } else if (const auto* t = std::get_if<radio::TrajetPartage>(&corps)) {
+        v.forme = "trajet";
+        v.categorie = "itineraire";
+        v.nom = t->nom;
+        v.coordonnees = en_degres(t->sommets);
+        for (std::uint8_t profil : t->profils) v.profils.push_back(mot(profils_trajet, profil));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<ObjetRadioVue> lister_objets_radio(EtatRadio& etat) {
     std::lock_guard verrou(etat.verrou);
     auto groupes = contributions_par_cible(etat);
     std::vector<ObjetRadioVue> liste;
-    for (const auto& [id, objet] : etat.objets) {
+    for (const auto& [id, objet] : etat.statut.objets.objets()) {
         ObjetRadioVue v;
-        std::uint32_t emetteur = 0;
-        if (const auto* p = std::get_if<PointRadio>(&objet)) {
-            v.forme = "point";
-            v.categorie = mot(categories_point, p->categorie);
-            v.nom = p->nom;
-            v.note = p->note;
-            v.coordonnees = {degres(p->position)};
-            if (p->signale_min) v.signale_le_ms = p->signale_min * 60'000;
-            if (!infos_vides(p->infos)) v.infos = infos_en_json(p->infos);
-            emetteur = p->emetteur;
-        } else if (const auto* z = std::get_if<ZoneRadio>(&objet)) {
-            v.forme = "zone";
-            v.categorie = mot(categories_zone, z->categorie);
-            v.nom = z->nom;
-            v.coordonnees = en_degres(z->sommets);
-            emetteur = z->emetteur;
-        } else if (const auto* t = std::get_if<TrajetRadio>(&objet)) {
-            v.forme = "trajet";
-            v.categorie = "itineraire";
-            v.nom = t->nom;
-            v.coordonnees = en_degres(t->points);
-            for (std::uint8_t profil : t->profils) v.profils.push_back(mot(profils_trajet, profil));
-            emetteur = t->emetteur;
-        } else {
-            continue;
-        }
+        if (!decrire(objet.corps, v)) continue;
+        // The node that published the stored revision.
+        const std::uint32_t emetteur = objet.auteur;
         v.id = std::to_string(id);
         const ReceptionObjet r = reception(etat, id);
         v.de = r.de;

@@ -176,11 +176,11 @@ std::optional<GroupeAppareils> lire_groupe_appareils(const fs::path& chemin) {
     }
 }
 
-std::optional<std::string> lire_lien_groupe_fichier(const fs::path& chemin) {
+std::optional<meshtastic::CanalPrive> charger_lien_canal(const fs::path& chemin) {
     const auto texte = lire_chiffre_si_ouvert(chemin);
     if (!texte) return std::nullopt;
     try {
-        return lire_lien_groupe(*texte);
+        return meshtastic::lire_lien_canal(lire_lien_groupe(*texte));
     } catch (const Erreur&) {
         return std::nullopt;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "moteur/commun/horloge.h"
+#include "radio/meshtastic/liens_canal.h"
 #include "radio/poste/enregistrements.h"
 
 namespace tarvik::radio {
@@ -36,8 +37,9 @@ std::vector<Transfert> charger_transferts(const fs::path& dossier_partage);
 // foyer.json. Once its folder is open, a plain file counts as absent.
 std::optional<GroupeAppareils> lire_groupe_appareils(const fs::path& chemin);
 
-// The link text of groupe.json, before the channel-link parser reads it.
-// Once its folder is open, a plain file counts as absent.
-std::optional<std::string> lire_lien_groupe_fichier(const fs::path& chemin);
+// The private channel of groupe.json: none when the file is missing, is not
+// one valid record or holds a link that does not parse (the reason is not
+// reported). Once its folder is open, a plain file counts as absent.
+std::optional<meshtastic::CanalPrive> charger_lien_canal(const fs::path& chemin);
 
 }  // namespace tarvik::radio

@@ -112,11 +112,14 @@ TEST_F(Tableau, AppItemsOfASeededHouseholdAndStationSortedWithTheEngines) {
                                      .batterie_le_ms = il_y_a(0)};  // a bare module: no group battery
         auto danger = [&](std::uint64_t id, std::uint8_t categorie, std::string nom, std::uint32_t de,
                           std::uint64_t le_ms) {
-            radio->objets[id] = PointRadio{.emetteur = de, .nom = std::move(nom), .categorie = categorie};
+            tarvik::radio::PointPartage point;
+            point.nom = std::move(nom);
+            point.categorie = categorie;
+            radio->statut.objets.recevoir({id, 1, de, point});
             radio->statut.registre[id] = {le_ms, de, false};
         };
         danger(1, 3, "Éboulement", 0x22, il_y_a(heure_ms));
-        radio->objets[2] = ZoneRadio{0x22, "  ", 7, {}};
+        radio->statut.objets.recevoir({2, 1, 0x22, tarvik::radio::Zone{7, "  ", {}}});
         radio->statut.registre[2] = {il_y_a(2 * heure_ms), 0x22, false};
         danger(3, 13, "Vieux feu", 0x22, il_y_a(25 * heure_ms));
         danger(4, 3, "Le nôtre", 0, il_y_a(minute_ms));

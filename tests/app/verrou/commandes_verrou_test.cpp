@@ -4,9 +4,12 @@
 #include "app/coffre/coffre.h"
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
+#include "app/poste_radio/canal_prive.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -32,6 +35,15 @@ protected:
         return r->texte();
     }
     std::string coffre_json() { return tarvik::test::lire_texte(racine / "donnees/coffre.json"); }
+    // groupe.json written as the radio folder's writer would, with a channel.
+    void ecrire_groupe() {
+        const std::string texte = R"({"lien":")" + ecrire_lien_canal(canal) + R"("})";
+        chiffrement::ecrire_selon_dossier(racine / "donnees/radio/groupe.json",
+                                          std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
+    }
+    std::optional<radio::meshtastic::CanalPrive> canal_en_cours() {
+        return canal_courant(*noyau->etats().obtenir<EtatCanalPrive>("canal", "test"));
+    }
     // Stops the core once its maintenance pass is over.
     void arreter() {
         if (noyau) attendre_entretien_donnees(*noyau->etats().obtenir<Coffre>("coffre", "test"));
@@ -43,6 +55,7 @@ protected:
     std::shared_ptr<test::PontEnregistreur> pont = std::make_shared<test::PontEnregistreur>();
     std::string cle = nouvelle_cle_invocation();
     std::unique_ptr<Noyau> noyau;
+    const radio::meshtastic::CanalPrive canal{"Foyer", radio::Octets(16, 0x42), 4, false};
 };
 
 TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
@@ -62,6 +75,8 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     EXPECT_EQ(vault->scelle.protection, ModeProtection::code);
     EXPECT_FALSE(vault->precedent);
     EXPECT_EQ(trousseau->taille(), 0u) << "the keychain item goes once the code seals the key";
+    ecrire_groupe();
+    ASSERT_TRUE(chiffrement::fichier_est_chiffre(racine / "donnees/radio/groupe.json"));
     EXPECT_EQ(appeler("retirer_code_verrou", {{"actuel", "élève été"}}),
               "Sur ordinateur, le code est obligatoire : sans lui, les données ne s'ouvriraient que sur cette machine.");
 
@@ -69,9 +84,11 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     EXPECT_EQ(appeler("etat_verrou"), R"({"actif":true,"contrainte":false,"attente_s":0,"probleme":null})");
     EXPECT_EQ(appeler("lire_parametres"), "Données personnelles verrouillées : déverrouillez Tarvik.");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], false);
+    EXPECT_FALSE(canal_en_cours()) << "the channel's file is sealed while locked";
     EXPECT_EQ(appeler("deverrouiller", {{"code", "faux code"}}), R"({"issue":"refuse","attente_s":0})");
     EXPECT_EQ(appeler("deverrouiller", {{"code", " élève été "}}), R"({"issue":"ouvert"})");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], true);
+    EXPECT_EQ(canal_en_cours(), canal) << "the unlock reads the channel again";
     ASSERT_FALSE(pont->evenements.empty());
     EXPECT_EQ(pont->evenements.back().first, "territoire") << "the reopened household announces its territory";
     EXPECT_NE(appeler("lire_parametres").find("\"messagerie\""), std::string::npos);
@@ -274,6 +291,9 @@ TEST_F(Installation, EveryLockRecordAgainstEveryVaultChecksWhatCanBeChecked) {
 
 TEST_F(Installation, BiometricsSendTheUserToTheCodeAndErasureNeedsTheWord) {
     demarrer();
+    ecrire_groupe();
+    demarrer();
+    ASSERT_EQ(canal_en_cours(), canal) << "read at start-up";
     EXPECT_EQ(appeler("etat_biometrie"), R"({"type":null,"active":false,"permise":false})");
     EXPECT_EQ(json::parse(appeler("deverrouiller_biometrie"))["issue"], "code");
     for (const char* mot : {"effacer", "EFFACER.", "ERASE", ""})
@@ -289,6 +309,7 @@ TEST_F(Installation, BiometricsSendTheUserToTheCodeAndErasureNeedsTheWord) {
     EXPECT_EQ(rapport["documents_retires"], 0);
     EXPECT_TRUE(rapport["avertissements"].empty()) << rapport.dump();
     EXPECT_GE(rapport["fichiers"].get<int>(), 3);
+    EXPECT_FALSE(canal_en_cours()) << "erased with the radio folder";
     EXPECT_EQ(tarvik::test::lire_texte(racine / "dehors/garde.txt"), "à garder") << "a link's target is not touched";
     EXPECT_TRUE(std::filesystem::is_directory(racine / "exports"));
     EXPECT_TRUE(std::filesystem::is_empty(racine / "recus"));

@@ -40,7 +40,7 @@ TEST(ChargementPoste, EmptyFolderGivesNothing) {
     EXPECT_FALSE(poste_maintenu(d / "radio"));
     EXPECT_TRUE(charger_transferts(d / "radio/partage").empty());
     EXPECT_FALSE(lire_groupe_appareils(d / "radio/foyer.json"));
-    EXPECT_FALSE(lire_lien_groupe_fichier(d / "radio/groupe.json"));
+    EXPECT_FALSE(charger_lien_canal(d / "radio/groupe.json"));
 }
 
 TEST(ChargementPoste, MessagesSkipBadLinesAndComeBackUnsent) {
@@ -117,23 +117,66 @@ TEST(ChargementPoste, LockedFolderReadsAsEmptyUntilItOpens) {
     EXPECT_EQ(ouvert.contacts.size(), 1u);
 }
 
+const meshtastic::CanalPrive canal_foyer{"Foyer", Octets(16, 0x5A), 4, true};
+
+std::string groupe_json(std::string_view lien) { return R"({"lien":")" + std::string(lien) + R"("})"; }
+
 TEST(ChargementPoste, PlainGroupFilesCountOnlyOutsideAnOpenFolder) {
     DossierTemporaire clair, protege;
-    const std::string foyer = R"({"cle":"k","actif":true})", groupe = R"({"lien":"https://x/#abc"})";
+    const std::string foyer = R"({"cle":"k","actif":true})", groupe = groupe_json(ecrire_lien_canal(canal_foyer));
     clair.ecrire("radio/foyer.json", foyer);
     clair.ecrire("radio/groupe.json", groupe);
     EXPECT_EQ(lire_groupe_appareils(clair / "radio/foyer.json").value().cle, "k");
-    EXPECT_EQ(lire_lien_groupe_fichier(clair / "radio/groupe.json"), "https://x/#abc");
+    EXPECT_EQ(charger_lien_canal(clair / "radio/groupe.json"), canal_foyer);
 
     Cle32 cle;
     chiffrement::enregistrer_dossier_protege(protege.chemin(), &cle);
     protege.ecrire("radio/foyer.json", foyer);
     protege.ecrire("radio/groupe.json", groupe);
     EXPECT_FALSE(lire_groupe_appareils(protege / "radio/foyer.json"));
-    EXPECT_FALSE(lire_lien_groupe_fichier(protege / "radio/groupe.json"));
+    EXPECT_FALSE(charger_lien_canal(protege / "radio/groupe.json"));
     chiffrement::ecrire_selon_dossier(protege / "radio/foyer.json",
                                       std::span(reinterpret_cast<const std::uint8_t*>(foyer.data()), foyer.size()));
+    chiffrement::ecrire_selon_dossier(protege / "radio/groupe.json",
+                                      std::span(reinterpret_cast<const std::uint8_t*>(groupe.data()), groupe.size()));
     EXPECT_EQ(lire_groupe_appareils(protege / "radio/foyer.json").value().cle, "k");
+    EXPECT_EQ(charger_lien_canal(protege / "radio/groupe.json"), canal_foyer);
+
+    // Locked again: the encrypted file reads as absent.
+    chiffrement::enregistrer_dossier_protege(protege.chemin(), nullptr);
+    EXPECT_FALSE(charger_lien_canal(protege / "radio/groupe.json"));
+}
+
+TEST(ChargementPoste, GroupFileWithoutAUsableLinkGivesNoChannel) {
+    const meshtastic::CanalPrive court{"Court", Octets(32, 0x11), 0, false};
+    const std::string lien = ecrire_lien_canal(court);
+    const meshtastic::CanalPrive public_{"Public", Octets{1}, 0, false};
+    const struct {
+        const char* cas;
+        std::string texte;
+        bool canal;
+    } cas[] = {
+        {"valid, any prefix before the last #",
+         groupe_json("https://ailleurs.example/#" + lien.substr(lien.rfind('#') + 1)), true},
+        {"CR LF after the record", groupe_json(lien) + "\r\n", true},
+        {"not JSON", "lien=" + lien, false},
+        {"no lien key", R"({"url":")" + lien + R"("})", false},
+        {"lien is not text", R"({"lien":42})", false},
+        {"duplicate key", R"({"lien":")" + lien + R"(","lien":")" + lien + R"("})", false},
+        {"link that is not base64", groupe_json("https://x/#%%%"), false},
+        {"link without a channel", groupe_json("https://x/#"), false},
+        {"public channel key", groupe_json(ecrire_lien_canal(public_)), false},
+        {"empty file", "", false},
+    };
+    for (const auto& c : cas) {
+        DossierTemporaire d;
+        d.ecrire("radio/groupe.json", c.texte);
+        const auto lu = charger_lien_canal(d / "radio/groupe.json");
+        EXPECT_EQ(lu.has_value(), c.canal) << c.cas;
+        if (c.canal && lu) {
+            EXPECT_EQ(*lu, court) << c.cas;
+        }
+    }
 }
 
 TEST(ChargementPoste, TransfersComeBackWaitingWithNoRate) {
