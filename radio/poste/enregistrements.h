@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "radio/magasin_objets.h"
+#include "radio/meshtastic/client.h"
 
 namespace tarvik::radio {
 
@@ -96,6 +97,9 @@ struct StatutPoste {
     std::uint64_t temps_disponible_s = 0;
     std::optional<std::string> erreur;
     std::optional<BatterieModule> batterie_module;
+    // As the module reported them; absent until it does.
+    std::optional<meshtastic::ReglagesCanal> canal_module;  // its primary channel
+    std::optional<Octets> config_lora_module;               // its LoRaConfig message, whole
     std::optional<std::uint64_t> derniere_configuration_ms;
 };
 

@@ -37,6 +37,7 @@ TEST(ChargementPoste, EmptyFolderGivesNothing) {
     EXPECT_EQ(s.compteur_question, 20123);
     EXPECT_EQ(s.compteur_texte, 20123);
     EXPECT_EQ(s.mode_licencie, ModeLicencie::inconnu);
+    EXPECT_FALSE(s.canal_module || s.config_lora_module);
     EXPECT_FALSE(poste_maintenu(d / "radio"));
     EXPECT_TRUE(charger_transferts(d / "radio/partage").empty());
     EXPECT_FALSE(lire_groupe_appareils(d / "radio/foyer.json"));
@@ -200,6 +201,8 @@ TEST(ChargementPoste, ReplacingKeepsTheRunningPartsAndTheLastIdOnlyGrows) {
     existant.connecte = true;
     existant.compteur_texte = 77;
     existant.objets = MagasinObjets(0xABC);
+    existant.canal_module = meshtastic::ReglagesCanal{"Famille", Octets(16, 7)};
+    existant.config_lora_module = Octets{0x08, 0x01};
     StatutPoste frais;
     frais.messages.push_back(MessageRadio{.id = 100});
     frais.dernier_id = 100;
@@ -212,6 +215,9 @@ TEST(ChargementPoste, ReplacingKeepsTheRunningPartsAndTheLastIdOnlyGrows) {
     EXPECT_TRUE(existant.connecte);
     EXPECT_EQ(existant.compteur_texte, 77);
     EXPECT_EQ(existant.objets.noeud(), 0xABCu);
+    ASSERT_TRUE(existant.canal_module && existant.config_lora_module);
+    EXPECT_EQ(existant.canal_module->nom, "Famille");
+    EXPECT_EQ(*existant.config_lora_module, (Octets{0x08, 0x01}));
 }
 
 }  // namespace
