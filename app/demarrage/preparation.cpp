@@ -13,6 +13,8 @@
 #include "app/bibliotheque/etat_import.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
+#include "app/poste_radio/etat_liaison.h"
+#include "app/poste_radio/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -158,6 +160,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto canal_prive = charger_etat_canal_prive(chemins->donnees);
     auto radio = charger_etat_radio(chemins->donnees);
     noter_demarrage("etape radio");
+    auto partage = charger_etat_partage(chemins->donnees);
+    auto liaison = charger_etat_liaison(chemins->donnees);
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
     etats.enregistrer(std::make_shared<FilsPermanents>());
@@ -200,6 +204,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatFoyer", etat_foyer);
     inscrire(etats, "EtatCanalPrive", canal_prive);
     inscrire(etats, "EtatRadio", radio);
+    inscrire(etats, "EtatPartage", partage);
+    inscrire(etats, "EtatLiaison", liaison);
     // The places read and save their equipment as objects.
     inscrire(etats, "ServicesObjetsLieu",
              std::make_shared<foyer::ServicesObjetsLieu>(objets::services_objets_lieu()));

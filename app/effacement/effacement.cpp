@@ -8,6 +8,8 @@
 #include "app/assistant/arret_serveurs.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
+#include "app/poste_radio/etat_liaison.h"
+#include "app/poste_radio/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -136,6 +138,8 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // The assistant's engine holds the personal base open with its key and
     // its servers write into index/journaux: it goes before the files.
     if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
+    // The erased transfers are no longer held.
+    if (const auto partage = etats.chercher<EtatPartage>()) oublier_transferts(*partage);
 
     {
         std::lock_guard verrou_foyer(etat_foyer->verrou);
@@ -185,6 +189,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // What the radio folder still holds once the files are gone.
     if (const auto canal = etats.chercher<EtatCanalPrive>()) recharger_canal_prive(*canal);
     if (const auto radio = etats.chercher<EtatRadio>()) recharger_poste_radio(*radio, donnees);
+    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_groupe_appareils(*liaison);
 
     rapport.avertissements.insert(rapport.avertissements.begin(), coffre_avert.begin(), coffre_avert.end());
     rapport.avertissements.insert(rapport.avertissements.end(), fin_avert.begin(), fin_avert.end());

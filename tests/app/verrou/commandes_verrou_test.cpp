@@ -5,11 +5,14 @@
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/poste_radio/canal_prive.h"
+#include "app/poste_radio/etat_liaison.h"
+#include "app/poste_radio/etat_partage.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
+#include "radio/poste/json_poste.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -36,10 +39,29 @@ protected:
     }
     std::string coffre_json() { return tarvik::test::lire_texte(racine / "donnees/coffre.json"); }
     // groupe.json written as the radio folder's writer would, with a channel.
+    // With a transfer cut short and the linked-device group beside it.
     void ecrire_groupe() {
-        const std::string texte = R"({"lien":")" + ecrire_lien_canal(canal) + R"("})";
-        chiffrement::ecrire_selon_dossier(racine / "donnees/radio/groupe.json",
+        ecrire_radio("groupe.json", R"({"lien":")" + ecrire_lien_canal(canal) + R"("})");
+        radio::Transfert t{.id = "pack-1", .genre = "pack", .etat = "en-cours"};
+        t.debit = 800;
+        ecrire_radio("partage/transferts.json", radio::ecrire_transferts({t}));
+        ecrire_radio("foyer.json", radio::ecrire_groupe_appareils({.cle = "k", .actif = true, .nom = "Maison"}));
+    }
+    void ecrire_radio(const std::string& relatif, const std::string& texte) {
+        std::filesystem::create_directories((racine / "donnees/radio" / relatif).parent_path());
+        chiffrement::ecrire_selon_dossier(racine / "donnees/radio" / relatif,
                                           std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
+    }
+    // "etat/debit" of each transfer held by the sharing state.
+    std::vector<std::string> transferts_en_cours() {
+        std::vector<std::string> vus;
+        for (const auto& t : transferts_courants(*noyau->etats().obtenir<EtatPartage>("partage", "test")))
+            vus.push_back(t.etat + "/" + std::to_string(static_cast<int>(t.debit)));
+        return vus;
+    }
+    std::optional<std::string> groupe_en_cours() {
+        const auto g = groupe_courant(*noyau->etats().obtenir<EtatLiaison>("liaison", "test"));
+        return g ? std::optional(g->nom) : std::nullopt;
     }
     std::optional<radio::meshtastic::CanalPrive> canal_en_cours() {
         return canal_courant(*noyau->etats().obtenir<EtatCanalPrive>("canal", "test"));
@@ -85,10 +107,14 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     EXPECT_EQ(appeler("lire_parametres"), "Données personnelles verrouillées : déverrouillez Tarvik.");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], false);
     EXPECT_FALSE(canal_en_cours()) << "the channel's file is sealed while locked";
+    EXPECT_TRUE(transferts_en_cours().empty());
+    EXPECT_FALSE(groupe_en_cours());
     EXPECT_EQ(appeler("deverrouiller", {{"code", "faux code"}}), R"({"issue":"refuse","attente_s":0})");
     EXPECT_EQ(appeler("deverrouiller", {{"code", " élève été "}}), R"({"issue":"ouvert"})");
     EXPECT_EQ(json::parse(appeler("etat_chiffrement"))["actif"], true);
     EXPECT_EQ(canal_en_cours(), canal) << "the unlock reads the channel again";
+    EXPECT_EQ(transferts_en_cours(), std::vector<std::string>{"en-attente/0"}) << "and the transfers";
+    EXPECT_EQ(groupe_en_cours(), "Maison") << "and the linked-device group";
     ASSERT_FALSE(pont->evenements.empty());
     EXPECT_EQ(pont->evenements.back().first, "territoire") << "the reopened household announces its territory";
     EXPECT_NE(appeler("lire_parametres").find("\"messagerie\""), std::string::npos);
@@ -294,6 +320,8 @@ TEST_F(Installation, BiometricsSendTheUserToTheCodeAndErasureNeedsTheWord) {
     ecrire_groupe();
     demarrer();
     ASSERT_EQ(canal_en_cours(), canal) << "read at start-up";
+    EXPECT_EQ(transferts_en_cours(), std::vector<std::string>{"en-attente/0"}) << "a transfer cut short waits again";
+    EXPECT_EQ(groupe_en_cours(), "Maison");
     EXPECT_EQ(appeler("etat_biometrie"), R"({"type":null,"active":false,"permise":false})");
     EXPECT_EQ(json::parse(appeler("deverrouiller_biometrie"))["issue"], "code");
     for (const char* mot : {"effacer", "EFFACER.", "ERASE", ""})
@@ -310,6 +338,8 @@ TEST_F(Installation, BiometricsSendTheUserToTheCodeAndErasureNeedsTheWord) {
     EXPECT_TRUE(rapport["avertissements"].empty()) << rapport.dump();
     EXPECT_GE(rapport["fichiers"].get<int>(), 3);
     EXPECT_FALSE(canal_en_cours()) << "erased with the radio folder";
+    EXPECT_TRUE(transferts_en_cours().empty()) << "the transfers held are dropped";
+    EXPECT_FALSE(groupe_en_cours());
     EXPECT_EQ(tarvik::test::lire_texte(racine / "dehors/garde.txt"), "à garder") << "a link's target is not touched";
     EXPECT_TRUE(std::filesystem::is_directory(racine / "exports"));
     EXPECT_TRUE(std::filesystem::is_empty(racine / "recus"));
