@@ -10,32 +10,9 @@ other, and a section reached from a contents list; and a main page."""
 
 import sys
 
-from libzim.writer import Compression, Creator, Hint, Item, StringProvider
+from libzim.writer import Compression, Creator
 
-
-class Article(Item):
-    def __init__(self, chemin, titre, contenu):
-        super().__init__()
-        self.chemin, self.titre, self.contenu = chemin, titre, contenu
-
-    def get_path(self):
-        return self.chemin
-
-    def get_title(self):
-        return self.titre
-
-    def get_mimetype(self):
-        return "text/html"
-
-    def get_contentprovider(self):
-        return StringProvider(self.contenu)
-
-    def get_hints(self):
-        return {Hint.FRONT_ARTICLE: True}
-
-
-def page(titre, corps):
-    return f"<html><head><title>{titre}</title></head><body>{corps}</body></html>"
+from article_zim import Article, page
 
 
 LIGNE_CODE = "rtl_fm -f 162.550M -M fm -s 22050 " + " ".join(f"--option-{n}=valeur-{n}" for n in range(60))

@@ -11,32 +11,9 @@ that indexing the text takes long enough to be watched and stopped."""
 import random
 import sys
 
-from libzim.writer import Compression, Creator, Hint, Item, StringProvider
+from libzim.writer import Compression, Creator, Hint
 
-
-class Article(Item):
-    def __init__(self, chemin, titre, contenu):
-        super().__init__()
-        self.chemin, self.titre, self.contenu = chemin, titre, contenu
-
-    def get_path(self):
-        return self.chemin
-
-    def get_title(self):
-        return self.titre
-
-    def get_mimetype(self):
-        return "text/html"
-
-    def get_contentprovider(self):
-        return StringProvider(self.contenu)
-
-    def get_hints(self):
-        return {Hint.FRONT_ARTICLE: True}
-
-
-def page(titre, corps):
-    return f"<html><head><title>{titre}</title></head><body>{corps}</body></html>"
+from article_zim import Article, page
 
 
 ARTICLES = [

@@ -10,17 +10,14 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
+import { ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
-const requis = createRequire(join(racineSources, "ui", "package.json"));
-const { chromium } = requis("playwright-core");
-const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 // The language-model server the core starts is the fake of tests/fakes,
@@ -53,20 +50,6 @@ async function demarrerServeur() {
   origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
 }
 
-// The port a server started here prints as "port N" once it listens.
-function portAnnonce(processus, nom) {
-  return new Promise((resolve, reject) => {
-    let lu = "";
-    processus.stdout.on("data", (d) => {
-      lu += d;
-      const m = /port (\d+)/.exec(lu);
-      if (m) resolve(m[1]);
-    });
-    processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
-    setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
-  });
-}
-
 // What the fake language-model server answers from now on (its options are
 // listed at the top of tests/fakes/llama-server/llama_server.cpp).
 function scenarioLlama(scenario) {
@@ -91,23 +74,7 @@ before(async () => {
   dossier = mkdtempSync(join(tmpdir(), "tarvik-ui-"));
   mkdirSync(captures, { recursive: true });
   await demarrerServeur();
-  // Debian's Chromium only: no browser is ever downloaded.
-  contexte = await chromium.launchPersistentContext(join(dossier, "profil"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-    viewport: { width: 1360, height: 860 },
-    locale: "fr-FR",
-  });
-  await contexte.addInitScript({ content: readFileSync(join(ici, "pont_essai.js"), "utf8") });
+  contexte = await ouvrirChromium(join(dossier, "profil"), { width: 1360, height: 860 });
   // A system locale other than the profile's, for one pass of the pages.
   await contexte.addInitScript(() => {
     const locale = sessionStorage.getItem("essai-locale");
@@ -130,17 +97,6 @@ after(async () => {
   await arreterServeur();
   if (dossier) rmSync(dossier, { recursive: true, force: true });
 });
-
-// axe-core runs through the debugging protocol, which the page's script
-// policy does not cover; the page itself loads nothing.
-async function verifierAccessibilite(nom) {
-  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(sourceAxe);
-  const resultat = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
-  const graves = resultat.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-  assert.deepEqual(graves, [], "accessibility of " + nom);
-}
 
 // The French sentences of the interface's dictionary (four words or more,
 // cut at the placeholders) whose British or American twin differs: none may
@@ -207,7 +163,7 @@ async function capture(nom) {
   // From the top: a whole-page picture draws the sticky bar where the window was.
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, nom + ".png"), fullPage: true });
-  await verifierAccessibilite(nom);
+  await verifierAccessibilite(page, nom);
   await verifierSansFrancais(nom);
 }
 const titre = () => page.locator("h1");
@@ -1866,7 +1822,7 @@ test("data packs: the estimate, a pack installed from the loopback server with i
     // The download is a command under way: the picture is taken without waiting for its end.
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(captures, "packs-telechargement.png"), fullPage: true });
-    await verifierAccessibilite("packs-telechargement");
+    await verifierAccessibilite(page, "packs-telechargement");
     await enCours.getByRole("button", { name: "Annuler le téléchargement" }).click();
     await resultat.getByRole("alert").filter({ hasText: "Téléchargement annulé : il reprendra là où il s'est arrêté." }).waitFor();
     // Nothing half-installed: the pack is not installed, its file is not in place, what came is kept to resume.
@@ -2230,24 +2186,6 @@ test("library, own documents: a PDF imported with its progress and found by the 
 // the tier is excerpts only), and each passage of the installed library
 // given the vector the fake computes for its text, as a library pack ships
 // them computed by the search model.
-function vecteurFactice(texte, dimension = 16) {
-  const v = new Float32Array(dimension);
-  let mot = [];
-  const finir = () => {
-    if (!mot.length) return;
-    let h = 2166136261;
-    for (const c of mot) h = Math.imul(h ^ c, 16777619) >>> 0;
-    v[h % dimension] += 1;
-    mot = [];
-  };
-  // Byte by byte, ASCII letters lower-cased, as the fake reads a text.
-  for (const c of Buffer.from(texte + " ", "utf8")) {
-    if ((c >= 48 && c <= 57) || (c >= 97 && c <= 122) || c >= 0x80) mot.push(c);
-    else if (c >= 65 && c <= 90) mot.push(c + 32);
-    else finir();
-  }
-  return Buffer.from(v.buffer).toString("hex");
-}
 function installerModelesAssistant({ discussion = true } = {}) {
   const modeles = join(donneesEssai(), "modeles");
   mkdirSync(modeles, { recursive: true });

@@ -12,16 +12,13 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
-const requis = createRequire(join(racineSources, "ui", "package.json"));
-const { chromium } = requis("playwright-core");
-const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const fauxLlama = process.env.TARVIK_FAUX_LLAMA;
@@ -54,18 +51,6 @@ async function demarrerServeur({ sansEditeur = false, moteur = fauxLlama } = {})
   await contexte?.grantPermissions(["clipboard-read", "clipboard-write"], { origin: origine });
 }
 
-function portAnnonce(processus, nom) {
-  return new Promise((resolve, reject) => {
-    let lu = "";
-    processus.stdout.on("data", (d) => {
-      lu += d;
-      const m = /port (\d+)/.exec(lu);
-      if (m) resolve(m[1]);
-    });
-    processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
-    setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
-  });
-}
 
 async function arreterServeur() {
   if (!serveur) return;
@@ -88,15 +73,7 @@ async function redemarrer(options) {
 before(async () => {
   dossier = mkdtempSync(join(tmpdir(), "tarvik-semaine-"));
   mkdirSync(captures, { recursive: true });
-  contexte = await chromium.launchPersistentContext(join(dossier, "profil"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-    viewport: { width: 1000, height: 680 },
-    locale: "fr-FR",
-  });
-  await contexte.addInitScript({ content: readFileSync(join(ici, "pont_essai.js"), "utf8") });
+  contexte = await ouvrirChromium(join(dossier, "profil"), { width: 1000, height: 680 });
   page = contexte.pages()[0] ?? (await contexte.newPage());
   page.setDefaultTimeout(ATTENTE);
   page.on("pageerror", (e) => erreursPage.push(String(e)));
@@ -114,14 +91,6 @@ after(async () => {
   assert.deepEqual(erreursPage, [], "errors on the pages");
 });
 
-async function verifierAccessibilite(nom) {
-  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(sourceAxe);
-  const resultat = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
-  const graves = resultat.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-  assert.deepEqual(graves, [], "accessibility of " + nom);
-}
 
 // A whole-page picture once no command is under way (unless told not to
 // wait, for a download that runs on), and axe-core over it.
@@ -129,7 +98,7 @@ async function capture(nom, { attendre = true } = {}) {
   if (attendre) await page.locator(".progression .roue").waitFor({ state: "detached" });
   await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, "semaine-" + nom + ".png"), fullPage: true });
-  await verifierAccessibilite(nom);
+  await verifierAccessibilite(page, nom);
   // Nothing sideways at 200 %: the page is no wider than the window.
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth + 1), "no sideways scroll: " + nom);
 }
@@ -377,25 +346,6 @@ test("the assistant's state line after Stop: the stopped answer still finishing,
   await capture("assistant-arretee");
   await page.evaluate(() => window.tarvik.invoke("arreter_assistant", {}));
 });
-
-// The fake server's vector of a text: its words hashed into 16 counts.
-function vecteurFactice(texte, dimension = 16) {
-  const v = new Float32Array(dimension);
-  let mot = [];
-  const finir = () => {
-    if (!mot.length) return;
-    let h = 2166136261;
-    for (const c of mot) h = Math.imul(h ^ c, 16777619) >>> 0;
-    v[h % dimension] += 1;
-    mot = [];
-  };
-  for (const c of Buffer.from(texte + " ", "utf8")) {
-    if ((c >= 48 && c <= 57) || (c >= 97 && c <= 122) || c >= 0x80) mot.push(c);
-    else if (c >= 65 && c <= 90) mot.push(c + 32);
-    else finir();
-  }
-  return Buffer.from(v.buffer).toString("hex");
-}
 
 test("a pack download that loses its server says it retries within 10 s and ends in the core's sentence, in English", async () => {
   const racineServeur = join(dossier, "serveur-packs");

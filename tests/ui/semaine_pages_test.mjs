@@ -12,16 +12,13 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { ouvrirChromium, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
-const requis = createRequire(join(racineSources, "ui", "package.json"));
-const { chromium } = requis("playwright-core");
-const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const captures = process.env.TARVIK_CAPTURES;
@@ -57,16 +54,7 @@ before(async () => {
     env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison") },
   });
   origine = `http://127.0.0.1:${await portAnnonce(serveur)}`;
-  // Debian's Chromium only: no browser is ever downloaded.
-  contexte = await chromium.launchPersistentContext(join(dossier, "profil"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-      "--disable-component-update", "--disable-sync"],
-    viewport: { width: 1360, height: 860 },
-    locale: "fr-FR",
-  });
-  await contexte.addInitScript({ content: readFileSync(join(ici, "pont_essai.js"), "utf8") });
+  contexte = await ouvrirChromium(join(dossier, "profil"), { width: 1360, height: 860 });
   page = contexte.pages()[0] ?? (await contexte.newPage());
   page.setDefaultTimeout(ATTENTE);
   page.on("pageerror", (e) => erreursPage.push(String(e)));
@@ -87,14 +75,6 @@ after(async () => {
   assert.deepEqual(erreursPage, [], "errors of the page");
 });
 
-async function verifierAccessibilite(nom) {
-  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(sourceAxe);
-  const resultat = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
-  const graves = resultat.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-  assert.deepEqual(graves, [], "accessibility of " + nom);
-}
 
 // A whole page from its top, or (`vue`) the window as it stands, once no
 // command is under way.
@@ -102,7 +82,7 @@ async function capture(nom, { vue = false } = {}) {
   await page.locator(".progression .roue").waitFor({ state: "detached" });
   if (!vue) await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, "semaine-" + nom + ".png"), fullPage: !vue });
-  await verifierAccessibilite(nom);
+  await verifierAccessibilite(page, nom);
 }
 
 const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);

@@ -1,0 +1,74 @@
+// What the browser tests share: Debian's Chromium with the test bridge,
+// axe-core over a page, the port a server announces, and the fake
+// language-model server's vector of a text.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const ici = dirname(fileURLToPath(import.meta.url));
+const requis = createRequire(join(ici, "..", "..", "ui", "package.json"));
+const { chromium } = requis("playwright-core");
+const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
+
+// Debian's Chromium only: no browser is ever downloaded. The test bridge
+// (pont_essai.js) is in every page before its own script.
+export async function ouvrirChromium(profil, viewport) {
+  const contexte = await chromium.launchPersistentContext(profil, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync"],
+    viewport,
+    locale: "fr-FR",
+  });
+  await contexte.addInitScript({ content: readFileSync(join(ici, "pont_essai.js"), "utf8") });
+  return contexte;
+}
+
+// axe-core runs through the debugging protocol, which the page's script
+// policy does not cover; the page itself loads nothing. Any serious or
+// critical violation fails.
+export async function verifierAccessibilite(page, nom) {
+  if (!(await page.evaluate(() => "axe" in window))) await page.evaluate(sourceAxe);
+  const resultat = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+  const graves = resultat.violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => `${v.id} (${v.impact}): ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  assert.deepEqual(graves, [], "accessibility of " + nom);
+}
+
+// The port a server started here prints as "port N" once it listens.
+export function portAnnonce(processus, nom) {
+  return new Promise((resolve, reject) => {
+    let lu = "";
+    processus.stdout.on("data", (d) => {
+      lu += d;
+      const m = /port (\d+)/.exec(lu);
+      if (m) resolve(m[1]);
+    });
+    processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
+    setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
+  });
+}
+
+// The fake server's vector of a text: its words hashed into 16 counts.
+export function vecteurFactice(texte, dimension = 16) {
+  const v = new Float32Array(dimension);
+  let mot = [];
+  const finir = () => {
+    if (!mot.length) return;
+    let h = 2166136261;
+    for (const c of mot) h = Math.imul(h ^ c, 16777619) >>> 0;
+    v[h % dimension] += 1;
+    mot = [];
+  };
+  // Byte by byte, ASCII letters lower-cased, as the fake reads a text.
+  for (const c of Buffer.from(texte + " ", "utf8")) {
+    if ((c >= 48 && c <= 57) || (c >= 97 && c <= 122) || c >= 0x80) mot.push(c);
+    else if (c >= 65 && c <= 90) mot.push(c + 32);
+    else finir();
+  }
+  return Buffer.from(v.buffer).toString("hex");
+}
