@@ -626,9 +626,8 @@ namespace {
 // offset table before its bytes are decoded. A cluster whose table announces
 // it within the cache's budget is decoded whole and kept; a larger one is
 // decoded past the bytes before the blob without holding them.
-std::string blob_decode(const ArchiveZim& archive, ArchiveZim::Cache& cache, std::uint32_t cluster,
-                        std::uint32_t blob, std::uint64_t max_octets, std::uint64_t limite, std::string_view nom) {
-    const ClusterStocke s = lire_stocke(archive, cluster, limite);
+std::string blob_decode(const ClusterStocke& s, ArchiveZim::Cache& cache, std::uint32_t cluster, std::uint32_t blob,
+                        std::uint64_t max_octets, std::uint64_t limite, std::string_view nom) {
     const unsigned w = s.largeur;
     std::optional<detail::DecodeurProgressif> d;
     const auto decoder = [&](auto etape) { return dans_le_cluster(cluster, s.compression, etape); };
@@ -746,9 +745,10 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
         if (trouvees.entier || trouvees.partiel) return couper(trouvees);
     }
     const InformationCluster information = information_cluster(archive, cluster);
-    if (information.compression == 5) {
+    if (information.compression > 1) {
+        // Read once: a cluster the partial decoder leaves is streamed from the same bytes.
         ClusterStocke s = lire_stocke(archive, cluster, limite_cluster);
-        if (s.donnees.size() >= 4) {
+        if (s.compression == 5 && s.donnees.size() >= 4) {
             Donnees d;
             d.largeur = s.largeur;
             d.partiel = dans_le_cluster(cluster, s.compression, [&] {
@@ -762,10 +762,9 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
                 return couper(d);
             }
         }
-        // Too large to be kept as it is read: decoded up to the blob only.
+        // XZ, or too large to be kept as it is read: decoded up to the blob only.
+        return blob_decode(s, cache, cluster, blob, max_octets, limite_cluster, nom);
     }
-    if (information.compression > 1)
-        return blob_decode(archive, cache, cluster, blob, max_octets, limite_cluster, nom);
     ClusterZim c;
     c.position = information.pointeur + 1;
     c.largeur = information.largeur;
