@@ -1,169 +1,34 @@
-// The serial port against a module on the far end of a real line: a
-// pseudo-terminal pair whose master side is held by the Node fake
-// (tests/fakes/module-meshtastic/serie.mjs, over Meshtastic's published
-// classes) and whose slave side the port opens through a link, as it would
-// a module's device. Closing the master is the cable pulled out.
+// The serial port against a module on the far end of a real line (a pty
+// pair and the Node fake, module_sur_pty.h), and its double.
 #include "radio/meshtastic/port_serie.h"
 #include "radio/meshtastic/port_serie_essai.h"
 
 #include "radio/meshtastic/client.h"
 #include "radio/meshtastic/trames.h"
-#include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
+#include "tests/radio/meshtastic/module_sur_pty.h"
 #include "tests/radio/octets_essai.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace tarvik::radio::meshtastic {
 namespace {
 
+using essai::ModuleSurPty;
 using essai::operator+;
 using nlohmann::json;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr std::uint32_t noeud_module = 0x0A1B2C3D;
-
-void brut(int fd) {
-    termios t{};
-    ASSERT_EQ(::tcgetattr(fd, &t), 0);
-    ::cfmakeraw(&t);
-    ASSERT_EQ(::tcsetattr(fd, TCSANOW, &t), 0);
-}
-
-// The fake module on the master of a fresh pty pair, its commands on its
-// standard input and its reports read back from its standard output.
-class ModuleSurPty {
-public:
-    ModuleSurPty() {
-        int maitre = -1;
-        if (::openpty(&maitre, &esclave_, nullptr, nullptr, nullptr) != 0) {
-            ADD_FAILURE() << "openpty";
-            return;
-        }
-        // Raw on both ends, or the line would echo the station's own bytes.
-        brut(maitre);
-        brut(esclave_);
-        ::fcntl(maitre, F_SETFD, FD_CLOEXEC);
-        ::fcntl(esclave_, F_SETFD, FD_CLOEXEC);
-        std::filesystem::create_symlink(::ptsname(maitre), lien());
-
-        int vers_enfant[2];
-        int depuis_enfant[2];
-        if (::pipe2(vers_enfant, O_CLOEXEC) != 0 || ::pipe2(depuis_enfant, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "pipe2";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, vers_enfant[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, depuis_enfant[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, maitre, 3);
-        const std::string node = test::programme_node();
-        const std::string script = test::faux_module_meshtastic() + "/serie.mjs";
-        const std::string numero = std::to_string(noeud_module);
-        std::vector<char*> argv{const_cast<char*>(node.c_str()), const_cast<char*>(script.c_str()),
-                                const_cast<char*>(numero.c_str()), nullptr};
-        const int r = ::posix_spawn(&pid_, node.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(vers_enfant[0]);
-        ::close(depuis_enfant[1]);
-        // The child alone holds the master now: its end is the unplug.
-        ::close(maitre);
-        entree_ = vers_enfant[1];
-        sortie_ = depuis_enfant[0];
-        if (r != 0) {
-            pid_ = -1;
-            ADD_FAILURE() << "node could not start";
-            return;
-        }
-        EXPECT_TRUE(attendre([](const json& j) { return j.contains("pret"); }))
-            << "the fake module did not start (node_modules missing? run scripts/installer)";
-    }
-
-    ~ModuleSurPty() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {esclave_, entree_, sortie_})
-            if (fd >= 0) ::close(fd);
-    }
-
-    std::string lien() const { return (dossier_ / "module").string(); }
-
-    // Sends one command and waits until the fake has taken it.
-    void commande(const std::string& ligne) {
-        envoyer(ligne);
-        const std::string mot = ligne.substr(0, ligne.find(' '));
-        EXPECT_TRUE(attendre([&](const json& j) { return j.value("fait", "") == mot; })) << ligne;
-    }
-
-    // The fake's next report that `voulu` accepts, the others on the way
-    // kept in `vus`; nothing after 5 s.
-    std::optional<json> attendre(const std::function<bool(const json&)>& voulu) {
-        const auto fin = steady_clock::now() + milliseconds(5000);
-        for (;;) {
-            for (std::size_t nl; (nl = lu_.find('\n')) != std::string::npos;) {
-                json j = json::parse(lu_.substr(0, nl), nullptr, false);
-                lu_.erase(0, nl + 1);
-                if (voulu(j)) return j;
-                vus.push_back(std::move(j));
-            }
-            const auto reste = std::chrono::duration_cast<milliseconds>(fin - steady_clock::now()).count();
-            if (reste <= 0) return std::nullopt;
-            pollfd p{sortie_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(reste)) <= 0) return std::nullopt;
-            char bloc[4096];
-            const ssize_t n = ::read(sortie_, bloc, sizeof bloc);
-            if (n <= 0) return std::nullopt;
-            lu_.append(bloc, static_cast<std::size_t>(n));
-        }
-    }
-
-    // The cable pulled out: the fake closes the master and ends.
-    void debrancher() {
-        envoyer("debrancher");
-        int statut = -1;
-        ASSERT_EQ(::waitpid(pid_, &statut, 0), pid_);
-        pid_ = -1;
-        EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
-    }
-
-    std::vector<json> vus;
-
-private:
-    void envoyer(const std::string& ligne) {
-        const std::string l = ligne + "\n";
-        ASSERT_EQ(::write(entree_, l.data(), l.size()), static_cast<ssize_t>(l.size()));
-    }
-
-    test::DossierTemporaire dossier_;
-    int esclave_ = -1;  // kept open so the line stays up until the master goes
-    pid_t pid_ = -1;
-    int entree_ = -1;
-    int sortie_ = -1;
-    std::string lu_;
-};
+constexpr std::uint32_t noeud_module = essai::noeud_module_pty;
 
 // What the station reads from the port until `fin` accepts a message, or
 // 5 s have passed.
@@ -277,7 +142,7 @@ TEST(PortSerieModule, RéponsesDeRoutageCléDeSessionEtAnnoncesDuModule) {
     for (const json& j : module.vus) EXPECT_FALSE(j.contains("erreur")) << j;
 }
 
-TEST(PortSerieModule, LeCâbleDébranchéSeVoitDèsLaLecture) {
+TEST(PortSerieModule, LeCâbleDébranchéSeVoitDèsLaLectureEtRebranchéSeRouvre) {
     ModuleSurPty module;
     auto port = configure(module, 2);
     module.debrancher();
@@ -287,6 +152,13 @@ TEST(PortSerieModule, LeCâbleDébranchéSeVoitDèsLaLecture) {
     EXPECT_EQ(test::message_de([&] { port->lire(bloc); }), liaison_serie_perdue);
     EXPECT_EQ(test::message_de([&] { port->lire(bloc); }), liaison_serie_perdue);
     EXPECT_EQ(test::message_de([&] { ecrire_trame_module(*port, encoder_battement()); }), liaison_serie_perdue);
+
+    // Plugged in again: the old port stays dead, the path opens the new line.
+    module.brancher();
+    EXPECT_EQ(test::message_de([&] { port->lire(bloc); }), liaison_serie_perdue);
+    port = configure(module, 4);
+    ecrire_trame_module(*port, encoder_vers_radio({.to = 5, .id = 6, .portnum = port_prive, .want_ack = true}));
+    EXPECT_EQ(std::get<Routage>(lire_jusqu_a(*port, premier<Routage>()).back()).request_id, 6u);
 }
 
 double secondes_processeur() {
