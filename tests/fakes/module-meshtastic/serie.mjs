@@ -18,6 +18,7 @@
 //   redemarrer                sends rebooted
 //   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
 //   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
+//   sourd                     stops reading the line, as a module that hangs
 //   debrancher                closes the line (the cable pulled out) and exits
 //
 // Answers: want_config_id with my_info, its own node_info, the primary
@@ -164,6 +165,7 @@ readline.createInterface({ input: process.stdin }).on("line", (commande) => {
     if (mot === "licencie") licencie = argument === "true";
     else if (mot === "erreur_routage") erreur_routage = Number(argument);
     else if (mot === "redemarrer") envoyer({ rebooted: true });
+    else if (mot === "sourd") ligne.pause();
     else if (mot === "telemetrie" || mot === "position") {
       const espace = argument.indexOf(" ");
       const depuis = Number(argument.slice(0, espace));

@@ -161,6 +161,20 @@ TEST(PortSerieModule, LeCâbleDébranchéSeVoitDèsLaLectureEtRebranchéSeRouvre
     EXPECT_EQ(std::get<Routage>(lire_jusqu_a(*port, premier<Routage>()).back()).request_id, 6u);
 }
 
+TEST(PortSerieModule, UnModuleQuiNeLitPlusNeRetientPasLÉcriture) {
+    ModuleSurPty module;
+    auto port = configure(module, 5);
+    module.commande("sourd");
+    // Once the line's buffers are full a write waits for room, then gives up.
+    const Octets charge(longueur_trame_max, 0x55);
+    const auto debut = steady_clock::now();
+    std::string erreur = test::sans_erreur;
+    for (int i = 0; i < 4096 && erreur == test::sans_erreur; ++i)
+        erreur = test::message_de([&] { ecrire_trame_module(*port, charge); });
+    EXPECT_EQ(erreur, liaison_serie_perdue);
+    EXPECT_LT(steady_clock::now() - debut, milliseconds(3 * delai_ecriture_port_ms));
+}
+
 double secondes_processeur() {
     rusage u{};
     ::getrusage(RUSAGE_THREAD, &u);
