@@ -108,7 +108,7 @@ std::unique_ptr<PortSerie> ouvrir_port_serie(const std::string& chemin) {
 }
 
 void reveiller_module(FluxModule& flux, std::uint32_t id) {
-    const Octets reveil(octets_reveil, debut_trame_2);
+    const Octets reveil(octets_reveil, 0xC3);
     flux.ecrire(reveil);
     ecrire_trame_module(flux, demander_config_module(id));
 }
