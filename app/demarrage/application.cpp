@@ -15,19 +15,11 @@
 #include "app/schemas/pelmun.h"
 #include "app/wikipedia/schema_wikipedia.h"
 #include "app/versions/versions.h"
+#include "moteur/carte/images_relief.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
 
 namespace tarvik::app {
-
-namespace {
-
-// The schemes whose content does not exist yet answer 404.
-void repondre_absent(RequeteSchema, std::unique_ptr<RepondeurSchema> repondeur) {
-    repondeur->repondre({404, {{"Access-Control-Allow-Origin", "*"}}, Octets{}});
-}
-
-}  // namespace
 
 void effacer_dossier_ouvertures(const std::optional<std::string>& tmpdir) {
     const fs::path dossier = fs::path(tmpdir && !tmpdir->empty() ? *tmpdir : "/tmp") / "tarvik-ouvertures";
@@ -54,7 +46,16 @@ void enregistrer_schemas(Noyau& n, const Emplacements& emplacements,
                              : ReponseSchema{404, {{"Access-Control-Allow-Origin", "*"}}, Octets{}});
         });
     });
-    enregistrer("relief", repondre_absent);
+    // One task of the pool per image: a map view's tiles are made side by
+    // side, with no more threads than the pool has.
+    enregistrer("relief", [&n](RequeteSchema requete, std::unique_ptr<RepondeurSchema> repondeur) {
+        std::shared_ptr<RepondeurSchema> r(std::move(repondeur));
+        auto relief = n.etats().chercher<carte::Relief>();
+        n.execution().bloquant([relief = std::move(relief), chemin = std::move(requete.chemin), r] {
+            auto reponse = relief ? carte::tuile_relief_png(chemin, *relief) : carte::reponse_relief_absente();
+            r->repondre({reponse.statut, std::move(reponse.entetes), std::move(reponse.corps)});
+        });
+    });
 }
 
 std::unique_ptr<Noyau> assembler_application(const std::shared_ptr<Coquille>& coquille,

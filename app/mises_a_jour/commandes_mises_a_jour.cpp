@@ -1,6 +1,7 @@
 // Commands of the update packages found on a stick, a memory card or in a
 // folder the user names, and the inventory of what is installed.
 #include "app/assistant/arret_serveurs.h"
+#include "app/carte/oubli_relief.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/toutes.h"
 #include "app/mises_a_jour/installation.h"
@@ -38,6 +39,8 @@ void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre) {
         const auto signaler = [&c](const std::string& fichier, std::uint64_t fait, std::uint64_t total) {
             c.emettre("progression-mise-a-jour", {{"fichier", fichier}, {"fait", fait}, {"total", total}});
         };
+        // Also after a failed installation: some files may be in place.
+        const OublierRelief oublier(c.etats);
         return ecrire_installation(installer_paquet({chemins->racine, chemins->donnees}, dossier, signaler,
                                                     editeurs_de_confiance(), ModeInstallation::copie));
     });

@@ -1,6 +1,7 @@
 // Commands of the data packs.
 #include <mutex>
 
+#include "app/carte/oubli_relief.h"
 #include "app/commandes/toutes.h"
 #include "app/mises_a_jour/paquet.h"
 #include "app/packs/estimation.h"
@@ -34,6 +35,7 @@ void enregistrer_commandes_packs(RegistreCommandes& registre) {
         const auto id = c.arguments.requis<std::string>("id");
         const std::string territoire = code_territoire_foyer(*c.etat<foyer::EtatFoyer>("foyer"));
         const std::string adresse = parametres_courants(*c.etat<EtatParametres>("parametres")).packs.adresse;
+        const OublierRelief oublier(c.etats);
         return ecrire_installation(
             telecharger_pack(*c.etat<EtatPacks>("packs"), id, adresse, territoire, services_telechargement(c.etats, c.pont)));
     });

@@ -15,6 +15,7 @@ namespace tarvik::app {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 struct Banc : test::BancCommandes {
     Banc() {
@@ -42,6 +43,29 @@ TEST(CommandesCarte, AltitudeArrondieOuNulle) {
     for (const json& mauvais : {json{2.5}, json{2.5, 48.5, 1}, json{"2.5", 48.5}, json("2.5,48.5")})
         EXPECT_TRUE(banc.appeler("altitude_point", {{"point", mauvais}}).erreur) << mauvais;
     EXPECT_TRUE(banc.appeler("altitude_point").erreur);
+}
+
+// Halves away from zero, and a point whose samples are all voids has no
+// elevation (null), not 0 m. Tiles of side 2: the centre is the mean of four.
+TEST(CommandesCarte, AltitudeDemiEtVides) {
+    Banc banc;
+    const auto ecrire = [&](int lat, std::int16_t a, std::int16_t b) {
+        std::string octets;
+        for (const std::int16_t v : {a, b, a, b}) {
+            octets += static_cast<char>(static_cast<std::uint16_t>(v) >> 8);
+            octets += static_cast<char>(v & 0xFF);
+        }
+        const auto chemin = carte::chemin_tuile_relief(banc.dossier / "carte/relief", lat, 2, "hgt");
+        banc.dossier.ecrire(fs::relative(chemin, banc.dossier.chemin()).string(), octets);
+    };
+    ecrire(48, 35, 36);
+    ecrire(-49, -35, -36);
+    ecrire(50, -32768, -32768);
+    for (const auto& [lat, attendu] : {std::pair{48.5, json(36.0)}, {-48.5, json(-36.0)}, {50.5, json(nullptr)}}) {
+        const auto r = banc.appeler("altitude_point", {{"point", {2.5, lat}}});
+        ASSERT_TRUE(r.resultat) << *r.erreur;
+        EXPECT_EQ(r.texte, attendu.dump()) << lat;
+    }
 }
 
 TEST(CommandesCarte, ElementsEnregistresListesEtSupprimes) {

@@ -4,6 +4,7 @@
 
 #include "app/assistant/etat_assistant.h"
 #include "moteur/carte/itineraires.h"
+#include "moteur/carte/relief.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "tests/kit/kit.h"
@@ -160,6 +161,18 @@ TEST_F(CommandesMisesAJour, InstallationEnJsonProgressionEtInventaire) {
     EXPECT_NE(inv.texte.find(R"("historique":[)" + r.texte + R"x(],"editeurs":["Équipe Tarvik (2026)"]})x"),
               std::string::npos)
         << inv.texte;
+}
+
+// A cell looked at before its tile was installed is read again at once.
+TEST_F(CommandesMisesAJour, TuileDeReliefLueDesSonInstallation) {
+    auto relief = std::make_shared<carte::Relief>(d / "racine/donnees/carte/relief");
+    banc.etats.enregistrer(relief);
+    EXPECT_FALSE(carte::LecteurRelief(*relief).altitude(46.5, 2.5));
+    Paquet p(d / "cle/p");
+    p.fichier("donnees/carte/relief/N46/N46E002.hgt", std::string("\x01\x2c\x01\x2c\x01\x2c\x01\x2c", 8)).ecrire();
+    const auto r = banc.appeler("installer_mise_a_jour", {{"dossier", p.dossier.string()}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    EXPECT_EQ(carte::LecteurRelief(*relief).altitude(46.5, 2.5), 300.0);
 }
 
 }  // namespace
