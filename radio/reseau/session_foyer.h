@@ -173,7 +173,7 @@ struct ContexteServeurFoyer {
 };
 
 // Serves one accepted connection from the hello to the close, then
-// decreases the open-connection counter. A hello of another household gets
+// decreases the open-connection counter, which its caller increased. A hello of another household gets
 // no answer; a failure after the handshake is sent to the peer as one
 // `Erreur` frame. Never throws.
 void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte);

@@ -46,7 +46,9 @@ template <class T, class Lire>
 std::vector<T> lire_liste(LecteurOctets& lecteur, Lire lire) {
     const std::size_t n = lire_nombre(lecteur);
     std::vector<T> liste;
-    liste.reserve(n);
+    // Each element takes a byte at least: a count the bytes cannot hold
+    // reserves no more than they can.
+    liste.reserve(std::min(n, lecteur.reste()));
     for (std::size_t i = 0; i < n; ++i) liste.push_back(lire(lecteur));
     return liste;
 }

@@ -3,6 +3,7 @@
 // no answer, and the limit of open connections.
 #include "radio/reseau/session_foyer.h"
 
+#include "tests/radio/reseau/espace_reseau.h"
 #include "tests/radio/reseau/foyer_essai.h"
 
 #include <sys/socket.h>
@@ -232,6 +233,19 @@ TEST(SessionFoyer, EightConnectionsAreServedAndTheNinthIsClosedAtOnce) {
     SessionOuverte ouverte = ouvrir(serveur, serveur.cle);
     EXPECT_NO_THROW(mener_echange_foyer(ouverte.session, client));
     muettes.clear();
+}
+
+TEST(SessionFoyer, APeerOutsideTheLocalRangesIsClosedUnanswered) {
+    if (!dans_espace_reseau()) return;
+    // 8.8.8.8 here is an address of the namespace's own loopback.
+    ASSERT_TRUE(ajouter_adresse("8.8.8.8"));
+    Serveur serveur;
+    serveur.ecoute = ecouter_sessions_foyer(*AdresseSocket::lire("0.0.0.0:0"), serveur.contexte);
+    const Bonjour bon = ecrire_bonjour_foyer(identifiant_groupe_foyer(serveur.cle), octets_aleatoires(), 1);
+    const auto vers = [&](const char* ip) { return AdresseSocket::lire(ip)->avec_port(serveur.adresse().port()); };
+    EXPECT_GT(reponse_brute(vers("127.0.0.1"), bon).size(), taille_bonjour_foyer) << "a local peer is answered";
+    EXPECT_TRUE(reponse_brute(vers("8.8.8.8"), bon).empty());
+    EXPECT_EQ(serveur.ouvertes(), 0u);
 }
 
 }  // namespace

@@ -4,24 +4,20 @@
 // network namespace of the test's own.
 #include "radio/reseau/sockets.h"
 
-#include "tests/kit/outils_externes.h"
+#include "tests/radio/reseau/espace_reseau.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace tarvik::radio::reseau {
 namespace {
@@ -160,26 +156,8 @@ TEST(ArretEcoute, ALoopbackListenerStopsOnceAndTheSecondStopDoesNothing) {
     EXPECT_THROW(connecter_tcp(ici, std::chrono::seconds(1)), Erreur);
 }
 
-// Run inside `unshare -rn`: a namespace whose only interface is its own
-// loopback, so a wildcard listener reaches no real network.
 TEST(ArretEcoute, AWildcardListenerIsWokenThroughLoopbackInItsOwnNamespace) {
-    if (!std::getenv("TARVIK_ESPACE_RESEAU")) {
-        const std::string soi = std::filesystem::read_symlink("/proc/self/exe");
-        const auto sortie = test::lancer(
-            "TARVIK_ESPACE_RESEAU=1 unshare -rn " + test::guillemets(soi) +
-            " --gtest_filter=ArretEcoute.AWildcardListenerIsWokenThroughLoopbackInItsOwnNamespace 2>&1");
-        EXPECT_EQ(sortie.code, 0) << sortie.texte;
-        EXPECT_NE(sortie.texte.find("[  PASSED  ] 1 test"), std::string::npos) << sortie.texte;
-        return;
-    }
-    // A new namespace's loopback starts down.
-    Socket s(::socket(AF_INET, SOCK_DGRAM, 0));
-    ifreq ifr{};
-    std::strcpy(ifr.ifr_name, "lo");
-    ASSERT_EQ(::ioctl(s.fd(), SIOCGIFFLAGS, &ifr), 0);
-    ifr.ifr_flags |= IFF_UP;
-    ASSERT_EQ(::ioctl(s.fd(), SIOCSIFFLAGS, &ifr), 0);
-
+    if (!essai::dans_espace_reseau()) return;
     std::atomic<int> connexions{0};
     EcouteTcp ecoute = ecouter_tcp(adresse("0.0.0.0:0"), [&](Socket, const AdresseSocket&) { ++connexions; });
     ASSERT_TRUE(ecoute.adresse().non_specifiee());
