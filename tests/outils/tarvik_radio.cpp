@@ -8,6 +8,10 @@
 //              | admin-canal JSON | admin-lora JSON | lora-neuve PRESET true|false
 //              | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE
 //              | lien-ecrire JSON PREFIXE
+//              | adresse-locale ADDR | constantes | groupe-foyer CLE | groupe-wifi CLE
+//              | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID
+//              | trame-foyer-ecrire CLE COMPTEUR JSON | trame-foyer-lire CLE COMPTEUR HEX
+//              | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX
 //
 // One JSON value per line on standard output; bytes as lower-case
 // hexadecimal (read in either case). A failure prints the error's text as
@@ -26,6 +30,14 @@
 // depuis-radio prints {"variante": ..., then that form's fields}. trames
 // cuts the raw bytes of standard input, read 1024 at a time, into one
 // payload per line, then {"reste": HEX}.
+//
+// The household network: keys and hellos in hex; constantes prints each
+// label and word by role, in hex. A household frame's COMPTEUR is the
+// counter before it is increased, its JSON {"genre": "Sommaire" | "Lot" |
+// "Fin" | "Erreur", "octets": HEX or "texte": TEXT}. A Wi-Fi frame's JSON
+// has its kind's name as "genre" and its fields by name; a Remise carries
+// its message's bytes in hex, Objets and Messages the codec's own JSON of
+// objects and messages.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +58,11 @@
 #include "radio/meshtastic/liens_canal.h"
 #include "radio/meshtastic/trames.h"
 #include "radio/messages.h"
+#include "radio/reseau/cles_groupe.h"
+#include "radio/reseau/constantes.h"
+#include "radio/reseau/session_foyer.h"
+#include "radio/reseau/sockets.h"
+#include "radio/reseau/trames_wifi.h"
 #include "radio/temps_antenne.h"
 
 using namespace tarvik;
@@ -60,7 +77,9 @@ constexpr const char* USAGE =
     "       | fragmenter HEX ID | reassembler | temps-antenne PRESET OCTETS | temps-emission PRESET JSON\n"
     "       | vers-radio JSON | config-module ID | battement | admin-cle | admin-canal JSON | admin-lora JSON\n"
     "       | lora-neuve PRESET true|false | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE\n"
-    "       | lien-ecrire JSON PREFIXE\n";
+    "       | lien-ecrire JSON PREFIXE | adresse-locale ADDR | constantes | groupe-foyer CLE | groupe-wifi CLE\n"
+    "       | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID | trame-foyer-ecrire CLE COMPTEUR JSON\n"
+    "       | trame-foyer-lire CLE COMPTEUR HEX | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX\n";
 
 struct MauvaisArguments {};
 
@@ -578,6 +597,8 @@ ordered_json canal_json(const mt::CanalPrive& c) {
     return {{"nom", c.nom}, {"cle", en_hex(c.cle)}, {"preset", c.preset}, {"region_us", c.region_us}};
 }
 
+int executer_reseau(const std::vector<std::string_view>& args);
+
 int executer_module(const std::vector<std::string_view>& args) {
     if (args.size() == 2 && args[0] == "vers-radio") {
         ligne(en_hex(mt::encoder_vers_radio(paquet_depuis(lire_json_strict(args[1])))));
@@ -616,6 +637,206 @@ int executer_module(const std::vector<std::string_view>& args) {
         const mt::CanalPrive canal{texte(j, "nom"), octets_hex(j, "cle"), entier<std::uint32_t>(j, "preset"),
                                    booleen(j, "region_us")};
         ligne(mt::ecrire_lien_canal(canal, args[2]));
+    } else {
+        return executer_reseau(args);
+    }
+    return 0;
+}
+
+// ---- the household network ----
+
+Cle32 cle32(std::string_view hex) {
+    const Octets o = depuis_hex(hex);
+    if (o.size() != 32) throw Erreur("clé de 32 octets attendue, " + std::to_string(o.size()) + " reçus");
+    return Cle32(std::span<const std::uint8_t, 32>(o.data(), 32));
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> octets_fixes(std::string_view hex, const char* quoi) {
+    const Octets o = depuis_hex(hex);
+    if (o.size() != N)
+        throw Erreur(std::string(quoi) + " de " + std::to_string(N) + " octets attendu, " + std::to_string(o.size()) +
+                     " reçus");
+    std::array<std::uint8_t, N> a{};
+    std::copy(o.begin(), o.end(), a.begin());
+    return a;
+}
+
+template <class C>
+std::string hex_de(const C& octets) {
+    return en_hex(Octets(octets.begin(), octets.end()));
+}
+
+constexpr const char* noms_trames_foyer[] = {"Sommaire", "Lot", "Fin", "Erreur"};
+constexpr const char* noms_trames_wifi[] = {
+    "Presence", "Echo", "EchoRetour", "Remise", "AccuseRemise", "SommaireObjets",
+    "Objets", "SommaireMessages", "Messages", "Terminaux", "TrameNumeros",
+};
+
+ordered_json trame_foyer_json(const reseau::TrameFoyer& t) {
+    ordered_json j;
+    j["genre"] = noms_trames_foyer[static_cast<int>(t.genre) - 1];
+    if (t.genre == reseau::GenreTrameFoyer::sommaire || t.genre == reseau::GenreTrameFoyer::lot) j["octets"] = en_hex(t.octets);
+    if (t.genre == reseau::GenreTrameFoyer::erreur) j["texte"] = t.texte;
+    return j;
+}
+
+reseau::TrameFoyer trame_foyer_depuis(const json& j) {
+    objet_de(j, "trame");
+    reseau::TrameFoyer t;
+    t.genre = static_cast<reseau::GenreTrameFoyer>(indice_nom(j, noms_trames_foyer, std::size(noms_trames_foyer)) + 1);
+    if (t.genre == reseau::GenreTrameFoyer::sommaire || t.genre == reseau::GenreTrameFoyer::lot) t.octets = octets_hex(j, "octets");
+    if (t.genre == reseau::GenreTrameFoyer::erreur) t.texte = texte(j, "texte");
+    return t;
+}
+
+ordered_json trame_wifi_json(const reseau::TrameWifi& trame) {
+    ordered_json j;
+    j["genre"] = noms_trames_wifi[trame.index()];
+    std::visit(
+        [&](const auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            if constexpr (std::is_same_v<T, reseau::Presence>) {
+                j["libelle"] = t.libelle;
+                j["objets"] = t.objets;
+                j["messages"] = t.messages;
+            } else if constexpr (std::is_same_v<T, reseau::Echo> || std::is_same_v<T, reseau::EchoRetour>) {
+                j["octets"] = en_hex(t.octets);
+            } else if constexpr (std::is_same_v<T, reseau::Remise>) {
+                j["numero"] = t.numero;
+                j["vers"] = t.vers;
+                j["message"] = en_hex(t.message);
+            } else if constexpr (std::is_same_v<T, reseau::AccuseRemise>) {
+                j["numero"] = t.numero;
+            } else if constexpr (std::is_same_v<T, reseau::SommaireObjets>) {
+                j["min"] = t.min;
+                j["max"] = t.max;
+                j["entrees"] = ordered_json::array();
+                for (const auto& e : t.entrees) j["entrees"].push_back({{"id", e.id}, {"revision", e.revision}, {"auteur", e.auteur}});
+            } else if constexpr (std::is_same_v<T, reseau::Objets>) {
+                j["objets"] = ordered_json::array();
+                for (const ObjetPartage& o : t.objets) j["objets"].push_back(objet_json(o));
+            } else if constexpr (std::is_same_v<T, reseau::SommaireMessages>) {
+                j["min"] = t.min;
+                j["max"] = t.max;
+                j["empreintes"] = t.empreintes;
+            } else if constexpr (std::is_same_v<T, reseau::Messages>) {
+                j["messages"] = ordered_json::array();
+                for (const MessageDate& m : t.messages)
+                    j["messages"].push_back({{"origine", m.origine}, {"le_ms", m.le_ms}, {"message", message_json(m.message)}});
+            } else if constexpr (std::is_same_v<T, reseau::Terminaux>) {
+                j["terminaux"] = ordered_json::array();
+                for (const auto& e : t.terminaux)
+                    j["terminaux"].push_back({{"noeud", e.noeud}, {"indicatif", e.indicatif}, {"latitude", e.latitude},
+                                              {"longitude", e.longitude}, {"le_ms", e.le_ms}});
+            } else {
+                j["a"] = t.a;
+                j["b"] = t.b;
+                j["c"] = t.c;
+                j["octets"] = en_hex(t.octets);
+            }
+        },
+        trame);
+    return j;
+}
+
+reseau::TrameWifi trame_wifi_depuis(const json& j) {
+    objet_de(j, "trame");
+    switch (indice_nom(j, noms_trames_wifi, std::size(noms_trames_wifi))) {
+        case 0: return reseau::Presence{texte(j, "libelle"), entier<std::uint64_t>(j, "objets"), entier<std::uint64_t>(j, "messages")};
+        case 1: return reseau::Echo{octets_hex(j, "octets")};
+        case 2: return reseau::EchoRetour{octets_hex(j, "octets")};
+        case 3: return reseau::Remise{entier<std::uint32_t>(j, "numero"), entier<std::uint32_t>(j, "vers"), octets_hex(j, "message")};
+        case 4: return reseau::AccuseRemise{entier<std::uint32_t>(j, "numero")};
+        case 5: {
+            reseau::SommaireObjets t{entier<std::uint64_t>(j, "min"), entier<std::uint64_t>(j, "max"), {}};
+            for (const json& e : tableau(j, "entrees"))
+                t.entrees.push_back({entier<std::uint64_t>(objet_de(e, "entrees"), "id"), entier<std::uint64_t>(e, "revision"),
+                                     entier<std::uint32_t>(e, "auteur")});
+            return t;
+        }
+        case 6: {
+            reseau::Objets t;
+            for (const json& o : tableau(j, "objets")) t.objets.push_back(objet_depuis(o));
+            return t;
+        }
+        case 7: return reseau::SommaireMessages{entier<std::uint64_t>(j, "min"), entier<std::uint64_t>(j, "max"),
+                                                entiers<std::uint64_t>(j, "empreintes")};
+        case 8: {
+            reseau::Messages t;
+            for (const json& m : tableau(j, "messages")) {
+                const json* message = membre(objet_de(m, "messages"), "message");
+                if (!message) throw Erreur("« message » manquant");
+                t.messages.push_back({entier<std::uint32_t>(m, "origine"), entier<std::uint64_t>(m, "le_ms"), message_depuis(*message)});
+            }
+            return t;
+        }
+        case 9: {
+            reseau::Terminaux t;
+            for (const json& e : tableau(j, "terminaux"))
+                t.terminaux.push_back({entier<std::uint32_t>(objet_de(e, "terminaux"), "noeud"), texte(e, "indicatif"),
+                                       entier<std::int32_t>(e, "latitude"), entier<std::int32_t>(e, "longitude"),
+                                       entier<std::uint64_t>(e, "le_ms")});
+            return t;
+        }
+        default:
+            return reseau::TrameNumeros{entier<std::uint16_t>(j, "a"), entier<std::uint16_t>(j, "b"),
+                                        entier<std::uint16_t>(j, "c"), octets_hex(j, "octets")};
+    }
+}
+
+// A session over bytes in memory, under one key for both directions.
+reseau::SessionChiffree session_memoire(std::string_view cle, std::string_view compteur, Octets entree = {}) {
+    reseau::SessionChiffree s;
+    s.cle_envoi = cle32(cle);
+    s.cle_reception = s.cle_envoi;
+    s.compteur_envoi = s.compteur_reception = argument_nombre<std::uint64_t>(compteur);
+    s.flux = std::make_unique<reseau::FluxMemoire>(std::move(entree));
+    return s;
+}
+
+int executer_reseau(const std::vector<std::string_view>& args) {
+    if (args.size() == 2 && args[0] == "adresse-locale") {
+        const auto adresse = reseau::AdresseSocket::lire(args[1]);
+        if (!adresse) throw Erreur("adresse illisible : « " + std::string(args[1]) + " »");
+        ligne(reseau::adresse_locale(*adresse));
+    } else if (args.size() == 1 && args[0] == "constantes") {
+        ordered_json j;
+        const std::pair<const char*, std::string_view> constantes[] = {
+            {"libelle_foyer", reseau::libelle_foyer},         {"mot_groupe_foyer", reseau::mot_groupe_foyer},
+            {"mot_client", reseau::mot_client},               {"mot_serveur", reseau::mot_serveur},
+            {"libelle_wifi", reseau::libelle_wifi},           {"mot_groupe_wifi", reseau::mot_groupe_wifi},
+            {"mot_trame_wifi", reseau::mot_trame_wifi},       {"libelle_transfert", reseau::libelle_transfert},
+            {"mot_passe_liaison", reseau::mot_passe_liaison}, {"identite_rejoint", reseau::identite_rejoint},
+            {"identite_invite", reseau::identite_invite},     {"libelle_liaison", reseau::libelle_liaison},
+            {"mot_graine", reseau::mot_graine},
+        };
+        for (const auto& [role, valeur] : constantes) j[role] = hex_de(valeur);
+        ligne(j);
+    } else if (args.size() == 2 && args[0] == "groupe-foyer") {
+        ligne(hex_de(reseau::identifiant_groupe_foyer(cle32(args[1]))));
+    } else if (args.size() == 2 && args[0] == "groupe-wifi") {
+        ligne(hex_de(reseau::identifiant_groupe_wifi(depuis_hex(args[1]))));
+    } else if (args.size() == 4 && args[0] == "cles-foyer") {
+        const auto cles = reseau::deriver_cles_foyer(cle32(args[1]), octets_fixes<52>(args[2], "bonjour"),
+                                                     octets_fixes<52>(args[3], "bonjour"));
+        ligne(ordered_json::array({hex_de(cles.client.octets()), hex_de(cles.serveur.octets())}));
+    } else if (args.size() == 3 && args[0] == "cle-wifi") {
+        ligne(hex_de(reseau::deriver_cle_wifi(depuis_hex(args[1]), octets_fixes<16>(args[2], "identifiant")).octets()));
+    } else if (args.size() == 4 && args[0] == "trame-foyer-ecrire") {
+        auto session = session_memoire(args[1], args[2]);
+        reseau::ecrire_trame_foyer(session, trame_foyer_depuis(lire_json_strict(args[3])));
+        ligne(en_hex(static_cast<reseau::FluxMemoire&>(*session.flux).sortie));
+    } else if (args.size() == 4 && args[0] == "trame-foyer-lire") {
+        auto session = session_memoire(args[1], args[2], depuis_hex(args[3]));
+        ligne(trame_foyer_json(reseau::lire_trame_foyer(session)));
+    } else if (args.size() == 2 && args[0] == "trame-wifi-encoder") {
+        ligne(en_hex(reseau::encoder_trame_wifi(trame_wifi_depuis(lire_json_strict(args[1])))));
+    } else if (args.size() == 2 && args[0] == "trame-wifi-decoder") {
+        ligne(trame_wifi_json(reseau::decoder_trame_wifi(depuis_hex(args[1]))));
+    } else if (args.size() == 2 && args[0] == "presence") {
+        const auto p = reseau::lire_presence_appareil(depuis_hex(args[1]));
+        ligne({{"appareil", p.appareil}, {"nom", p.nom}, {"marqueur", p.marqueur}, {"port", p.port}});
     } else {
         throw MauvaisArguments{};
     }

@@ -1,0 +1,427 @@
+// The household session: hellos, keys, frames and the fixed exchange.
+#include "radio/reseau/session_foyer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "moteur/chiffrement/primitives.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
+#include "moteur/commun/sha256.h"
+#include "radio/reseau/constantes.h"
+
+namespace tarvik::radio::reseau {
+
+namespace {
+
+constexpr std::uint8_t magie_foyer[] = {'Z', 'Q', 'F'};
+constexpr std::uint8_t version_foyer = 1;
+constexpr std::size_t tampon_initial = 65'536;
+
+const char* const coupee = "connexion coupée par l'autre appareil";
+
+Cle32 cle_de_direction(const Cle32& cle_foyer, const std::array<std::uint8_t, 32>& sel, std::string_view mot) {
+    const std::string info = std::string(libelle_foyer) + std::string(mot);
+    Cle32 cle;
+    chiffrement::hkdf_sha256(cle_foyer.octets(), sel, octets_de(info), cle.octets());
+    return cle;
+}
+
+std::array<std::uint8_t, chiffrement::taille_nonce> nonce_de(std::uint64_t compteur) {
+    std::array<std::uint8_t, chiffrement::taille_nonce> nonce{};
+    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(compteur >> (56 - 8 * i));
+    return nonce;
+}
+
+// Exactly `tampon.size()` bytes; false when the stream ends first.
+bool lire_exactement(FluxOctets& flux, std::span<std::uint8_t> tampon) {
+    std::size_t lus = 0;
+    while (lus < tampon.size()) {
+        const std::size_t n = flux.lire(tampon.subspan(lus));
+        if (n == 0) return false;
+        lus += n;
+    }
+    return true;
+}
+
+// Wipes a buffer that held a frame's plaintext, whatever the way out.
+struct Effaceur {
+    Octets& octets;
+    ~Effaceur() { effacer_memoire(octets.data(), octets.size()); }
+};
+
+TrameFoyer trame_lue(std::span<const std::uint8_t> clair) {
+    if (clair.empty()) throw Erreur("trame vide");
+    const std::uint8_t genre = clair[0];
+    const auto reste = clair.subspan(1);
+    switch (genre) {
+        case 1: return {GenreTrameFoyer::sommaire, Octets(reste.begin(), reste.end()), {}};
+        case 2: return {GenreTrameFoyer::lot, Octets(reste.begin(), reste.end()), {}};
+        case 3: return {GenreTrameFoyer::fin, {}, {}};
+        case 4: {
+            LecteurOctets lecteur(reste);
+            throw Erreur("l'autre appareil : " + lire_chaine(lecteur));
+        }
+        default: throw Erreur("trame du foyer inconnue : " + std::to_string(genre));
+    }
+}
+
+void envoyer(SessionChiffree& session, GenreTrameFoyer genre, Octets octets = {}) {
+    ecrire_trame_foyer(session, {genre, std::move(octets), {}});
+}
+
+// The peer's address as the accept saw it; a v4 peer of a dual-stack
+// listener comes as ::ffff:a.b.c.d and is judged by its IPv4 address.
+AdresseSocket sans_correspondance(const AdresseSocket& pair) {
+    if (pair.famille() != AF_INET6) return pair;
+    const auto& a6 = *reinterpret_cast<const sockaddr_in6*>(pair.sockaddr_());
+    if (!IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) return pair;
+    sockaddr_in a4{};
+    a4.sin_family = AF_INET;
+    a4.sin_port = a6.sin6_port;
+    std::memcpy(&a4.sin_addr, &a6.sin6_addr.s6_addr[12], 4);
+    return AdresseSocket(reinterpret_cast<const sockaddr*>(&a4), sizeof a4);
+}
+
+}  // namespace
+
+IdentifiantGroupe identifiant_groupe_foyer(const Cle32& cle_foyer) {
+    IdentifiantGroupe groupe{};
+    chiffrement::hkdf_sha256(cle_foyer.octets(), octets_de(libelle_foyer), octets_de(mot_groupe_foyer), groupe);
+    return groupe;
+}
+
+ClesFoyer deriver_cles_foyer(const Cle32& cle_foyer, const Bonjour& bonjour_client, const Bonjour& bonjour_serveur) {
+    Sha256 sha;
+    sha.ajouter(bonjour_client.data(), bonjour_client.size());
+    sha.ajouter(bonjour_serveur.data(), bonjour_serveur.size());
+    const std::array<std::uint8_t, 32> sel = sha.terminer();
+    return {cle_de_direction(cle_foyer, sel, mot_client), cle_de_direction(cle_foyer, sel, mot_serveur)};
+}
+
+Bonjour ecrire_bonjour_foyer(const IdentifiantGroupe& groupe, const std::array<std::uint8_t, 32>& aleatoire,
+                             std::uint64_t appareil) {
+    Bonjour b{};
+    std::copy(std::begin(magie_foyer), std::end(magie_foyer), b.begin());
+    b[3] = version_foyer;
+    std::copy(groupe.begin(), groupe.end(), b.begin() + 4);
+    std::copy(aleatoire.begin(), aleatoire.end(), b.begin() + 12);
+    for (int i = 0; i < 8; ++i) b[44 + i] = static_cast<std::uint8_t>(appareil >> (8 * i));
+    return b;
+}
+
+bool bonjour_du_foyer(const Bonjour& bonjour, const IdentifiantGroupe& groupe) {
+    return std::equal(std::begin(magie_foyer), std::end(magie_foyer), bonjour.begin()) && bonjour[3] == version_foyer &&
+           std::equal(groupe.begin(), groupe.end(), bonjour.begin() + 4);
+}
+
+std::uint64_t appareil_du_bonjour(const Bonjour& bonjour) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t{bonjour[44 + i]} << (8 * i);
+    return v;
+}
+
+std::size_t FluxSocket::lire(std::span<std::uint8_t> tampon) {
+    for (;;) {
+        const ssize_t n = ::recv(socket_.fd(), tampon.data(), tampon.size(), 0);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw erreur_systeme(errno);
+    }
+}
+
+void FluxSocket::ecrire(std::span<const std::uint8_t> octets) {
+    std::size_t ecrits = 0;
+    while (ecrits < octets.size()) {
+        const ssize_t n = ::send(socket_.fd(), octets.data() + ecrits, octets.size() - ecrits, MSG_NOSIGNAL);
+        if (n > 0) {
+            ecrits += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            throw erreur_systeme(errno);
+        }
+    }
+}
+
+std::size_t FluxMemoire::lire(std::span<std::uint8_t> tampon) {
+    const std::size_t n = std::min(tampon.size(), entree_.size() - lus_);
+    std::copy_n(entree_.begin() + static_cast<std::ptrdiff_t>(lus_), n, tampon.begin());
+    lus_ += n;
+    return n;
+}
+
+std::string forme_debug(const TrameFoyer& trame) {
+    const auto liste = [](const Octets& o) {
+        std::string s = "([";
+        for (std::size_t i = 0; i < o.size(); ++i) s += (i ? ", " : "") + std::to_string(o[i]);
+        return s + "])";
+    };
+    switch (trame.genre) {
+        case GenreTrameFoyer::sommaire: return "Sommaire" + liste(trame.octets);
+        case GenreTrameFoyer::lot: return "Lot" + liste(trame.octets);
+        case GenreTrameFoyer::fin: return "Fin";
+        case GenreTrameFoyer::erreur: break;
+    }
+    std::string s = "Erreur(\"";
+    for (const char c : trame.texte) {
+        if (c == '"' || c == '\\') {
+            s += '\\';
+            s += c;
+        } else if (c == '\n') {
+            s += "\\n";
+        } else if (c == '\r') {
+            s += "\\r";
+        } else if (c == '\t') {
+            s += "\\t";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            char u[12];
+            std::snprintf(u, sizeof u, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            s += u;
+        } else {
+            s += c;
+        }
+    }
+    return s + "\")";
+}
+
+void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame) {
+    // The length, the plaintext sealed in place, then the tag: one write.
+    Octets tampon(4);
+    tampon.push_back(static_cast<std::uint8_t>(trame.genre));
+    if (trame.genre == GenreTrameFoyer::sommaire || trame.genre == GenreTrameFoyer::lot)
+        tampon.insert(tampon.end(), trame.octets.begin(), trame.octets.end());
+    else if (trame.genre == GenreTrameFoyer::erreur)
+        ecrire_chaine(tampon, trame.texte);
+    const std::uint64_t clair = tampon.size() - 4;
+    const std::uint64_t longueur = clair + chiffrement::taille_etiquette;
+    if (longueur > std::numeric_limits<std::uint32_t>::max())
+        throw Erreur("nombre hors limites : " + std::to_string(longueur));
+    if (clair > clair_max_trame_foyer)
+        throw Erreur("trame du foyer de " + std::to_string(longueur) + " octets, trop longue");
+    for (int i = 0; i < 4; ++i) tampon[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(longueur >> (24 - 8 * i));
+    tampon.resize(tampon.size() + chiffrement::taille_etiquette);
+
+    const auto nonce = nonce_de(++session.compteur_envoi);
+    const std::span<std::uint8_t> tout(tampon);
+    chiffrement::sceller_aes_gcm(session.cle_envoi, nonce, tout.first(4), tout.subspan(4, clair),
+                                 tout.last<chiffrement::taille_etiquette>());
+    session.flux->ecrire(tampon);
+}
+
+TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max) {
+    std::array<std::uint8_t, 4> entete{};
+    bool complet = false;
+    try {
+        complet = lire_exactement(*session.flux, entete);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(coupee);
+    }
+    if (!complet) throw Erreur(coupee);
+    const std::uint32_t longueur = std::uint32_t{entete[0]} << 24 | std::uint32_t{entete[1]} << 16 |
+                                   std::uint32_t{entete[2]} << 8 | entete[3];
+    if (longueur < longueur_min_trame_foyer || longueur > std::min(longueur_max, longueur_max_trame_foyer))
+        throw Erreur("trame altérée : connexion coupée");
+
+    // The buffer grows with what actually arrives, never ahead of it.
+    Octets tampon(std::min<std::size_t>(longueur, tampon_initial));
+    const Effaceur effaceur{tampon};
+    std::size_t lus = 0;
+    while (lus < longueur) {
+        if (lus == tampon.size()) tampon.resize(std::min<std::size_t>(longueur, tampon.size() * 2));
+        const std::size_t n = session.flux->lire(std::span(tampon).subspan(lus));
+        if (n == 0) throw Erreur(coupee);
+        lus += n;
+    }
+
+    const auto nonce = nonce_de(++session.compteur_reception);
+    const std::span<std::uint8_t> tout(tampon);
+    const std::size_t clair = longueur - chiffrement::taille_etiquette;
+    if (!chiffrement::ouvrir_aes_gcm(session.cle_reception, nonce, entete, tout.first(clair),
+                                     std::span<const std::uint8_t, chiffrement::taille_etiquette>(
+                                         tout.last<chiffrement::taille_etiquette>())))
+        throw Erreur("trame altérée ou chiffrée avec une autre clé : connexion coupée");
+    return trame_lue(tout.first(clair));
+}
+
+std::uint64_t envoyer_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
+                                    std::span<const std::uint8_t> sommaire_pair) {
+    const std::vector<EntreeFoyer> entrees = gestionnaire.entrees_pour(sommaire_pair);
+    std::span<const EntreeFoyer> restantes(entrees);
+    std::uint64_t couvertes = 0;
+    while (!restantes.empty()) {
+        LotFoyer lot = gestionnaire.encoder_lot(restantes);
+        const std::size_t pas = lot.nombre == 0 ? 1 : std::min(lot.nombre, restantes.size());
+        if (!lot.octets.empty()) {
+            envoyer(session, GenreTrameFoyer::lot, std::move(lot.octets));
+            // A batch that covers nothing passes one entry over without sending it.
+            if (lot.nombre != 0) couvertes += pas;
+        }
+        restantes = restantes.subspan(pas);
+    }
+    envoyer(session, GenreTrameFoyer::fin);
+    return couvertes;
+}
+
+std::uint64_t recevoir_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
+    std::uint64_t appliquees = 0;
+    for (;;) {
+        const TrameFoyer trame = lire_trame_foyer(session);
+        if (trame.genre == GenreTrameFoyer::fin) return appliquees;
+        if (trame.genre != GenreTrameFoyer::lot) throw Erreur("trame inattendue : " + forme_debug(trame));
+        appliquees += gestionnaire.appliquer_lot(trame.octets);
+    }
+}
+
+Octets attendre_sommaire(SessionChiffree& session, std::uint32_t longueur_max) {
+    TrameFoyer trame = lire_trame_foyer(session, longueur_max);
+    if (trame.genre != GenreTrameFoyer::sommaire) throw Erreur("sommaire attendu, reçu " + forme_debug(trame));
+    return std::move(trame.octets);
+}
+
+BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
+    BilanFoyer bilan;
+    const Octets sommaire_pair = attendre_sommaire(session, longueur_max_premiere_trame);
+    bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
+    envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
+    bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
+    envoyer(session, GenreTrameFoyer::fin);
+    return bilan;
+}
+
+BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
+    BilanFoyer bilan;
+    envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
+    bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
+    const Octets sommaire_pair = attendre_sommaire(session);
+    bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
+    const TrameFoyer fin = lire_trame_foyer(session);
+    if (fin.genre != GenreTrameFoyer::fin) throw Erreur("fin attendue, reçu " + forme_debug(fin));
+    return bilan;
+}
+
+void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte) {
+    struct Decompte {
+        std::atomic<unsigned>& ouvertes;
+        ~Decompte() { ouvertes.fetch_sub(1); }
+    } decompte{*contexte->ouvertes};
+    try {
+        preparer_session_tcp(connexion.fd(), contexte->delai);
+    } catch (const Erreur&) {
+        return;
+    }
+    auto flux = std::make_unique<FluxSocket>(std::move(connexion));
+
+    // Until the hello checks out, a failure closes without a word.
+    Bonjour recu{}, envoye{};
+    try {
+        if (!lire_exactement(*flux, recu) || !bonjour_du_foyer(recu, contexte->groupe)) return;
+        envoye = ecrire_bonjour_foyer(contexte->groupe, octets_aleatoires(), contexte->appareil);
+        flux->ecrire(envoye);
+    } catch (const Erreur&) {
+        return;
+    }
+
+    ClesFoyer cles;
+    try {
+        cles = deriver_cles_foyer(contexte->cle_foyer, recu, envoye);
+    } catch (const Erreur&) {
+        return;
+    }
+    SessionChiffree session{std::move(cles.serveur), std::move(cles.client), 0, 0, std::move(flux)};
+    std::string echec;
+    try {
+        const BilanFoyer bilan = servir_echange_foyer(session, *contexte->gestionnaire);
+        if (contexte->fin) {
+            try {
+                contexte->fin(appareil_du_bonjour(recu), bilan);
+            } catch (...) {
+                // The exchange is over either way.
+            }
+        }
+        return;
+    } catch (const Erreur& e) {
+        echec = e.what();
+    } catch (const std::exception& e) {
+        echec = e.what();
+    }
+    try {
+        ecrire_trame_foyer(session, {GenreTrameFoyer::erreur, {}, echec});
+    } catch (...) {
+        // The peer may be gone already.
+    }
+}
+
+EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurFoyer> contexte) {
+    return ecouter_tcp(adresse, [contexte](Socket connexion, const AdresseSocket& pair) {
+        if (!adresse_locale(sans_correspondance(pair))) return;
+        std::atomic<unsigned>& ouvertes = *contexte->ouvertes;
+        unsigned n = ouvertes.load();
+        do {
+            if (n >= connexions_max_foyer) return;
+        } while (!ouvertes.compare_exchange_weak(n, n + 1));
+        try {
+            std::thread([connexion = std::move(connexion), contexte]() mutable {
+                servir_session_foyer(std::move(connexion), contexte);
+            }).detach();
+        } catch (...) {
+            ouvertes.fetch_sub(1);
+        }
+    });
+}
+
+SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
+                                    const IdentifiantGroupe& groupe, std::uint64_t appareil,
+                                    std::chrono::milliseconds delai) {
+    const std::string nom = adresse.texte();
+    if (!adresse_locale(adresse))
+        throw Erreur(nom + " n'est pas une adresse du réseau local : synchronisation refusée.");
+    Socket socket;
+    try {
+        socket = connecter_tcp(adresse, delai_connexion);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte("connexion à " + nom);
+    }
+    preparer_session_tcp(socket.fd(), delai);
+    const Bonjour envoye = ecrire_bonjour_foyer(groupe, octets_aleatoires(), appareil);
+    auto flux = std::make_unique<FluxSocket>(std::move(socket));
+    flux->ecrire(envoye);
+
+    Bonjour recu{};
+    bool lu = false;
+    try {
+        lu = lire_exactement(*flux, recu);
+    } catch (const Erreur&) {
+    }
+    if (!lu) throw Erreur(nom + " a refusé la connexion : appareil d'un autre foyer ?");
+    if (!bonjour_du_foyer(recu, groupe)) throw Erreur(nom + " n'est pas un appareil du foyer.");
+
+    ClesFoyer cles = deriver_cles_foyer(cle_foyer, envoye, recu);
+    return {SessionChiffree{std::move(cles.client), std::move(cles.serveur), 0, 0, std::move(flux)},
+            appareil_du_bonjour(recu)};
+}
+
+PresenceAppareil lire_presence_appareil(std::span<const std::uint8_t> octets) {
+    LecteurOctets lecteur(octets);
+    PresenceAppareil p;
+    p.appareil = lire_varint(lecteur);
+    p.nom = lire_chaine(lecteur);
+    // Characters, not bytes: the cut falls before the 65th lead byte.
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < p.nom.size(); ++i) {
+        if ((static_cast<unsigned char>(p.nom[i]) & 0xC0) != 0x80 && ++caracteres > caracteres_max_nom_appareil) {
+            p.nom.resize(i);
+            break;
+        }
+    }
+    p.marqueur = lire_varint(lecteur);
+    const std::uint64_t port = lire_varint(lecteur);
+    if (port > std::numeric_limits<std::uint16_t>::max()) throw Erreur("nombre hors limites : " + std::to_string(port));
+    p.port = static_cast<std::uint16_t>(port);
+    return p;
+}
+
+}  // namespace tarvik::radio::reseau

@@ -1,0 +1,209 @@
+// The household session: the encrypted TCP exchange through which two
+// linked devices bring their household databases in step. A clear 52-byte
+// hello each way, two directional AES-256-GCM keys drawn from the household
+// key and both hellos, then frames of a 4-byte big-endian length followed by
+// ciphertext and tag, in a fixed order of summaries and batches. What the
+// summaries and batches mean is the sync service's (GestionnaireFoyer).
+#pragma once
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "moteur/commun/secret.h"
+#include "radio/primitives.h"
+#include "radio/reseau/cles_groupe.h"
+#include "radio/reseau/sockets.h"
+
+namespace tarvik::radio::reseau {
+
+inline constexpr std::size_t taille_bonjour_foyer = 52;
+inline constexpr std::uint32_t longueur_min_trame_foyer = 16;
+inline constexpr std::uint32_t longueur_max_trame_foyer = 50'331'648;  // 48 MiB, tag included
+inline constexpr std::size_t clair_max_trame_foyer = longueur_max_trame_foyer - 16;
+// The serving side's first frame arrives before the peer has shown it holds
+// the key: it may not exceed 1 MiB.
+inline constexpr std::uint32_t longueur_max_premiere_trame = 1u << 20;
+// A server serves this many connections at once and closes the next at once.
+inline constexpr unsigned connexions_max_foyer = 8;
+
+using Bonjour = std::array<std::uint8_t, taille_bonjour_foyer>;
+
+// HKDF-SHA256 with the household label as salt and the group word as info.
+IdentifiantGroupe identifiant_groupe_foyer(const Cle32& cle_foyer);
+
+struct ClesFoyer {
+    Cle32 client;   // the connecting side sends with it
+    Cle32 serveur;  // the serving side sends with it
+};
+// Salt: SHA-256 of both hellos, the connecting side's first.
+ClesFoyer deriver_cles_foyer(const Cle32& cle_foyer, const Bonjour& bonjour_client, const Bonjour& bonjour_serveur);
+
+// "ZQF", version 1, the group, the session's random bytes, the device
+// identifier little-endian.
+Bonjour ecrire_bonjour_foyer(const IdentifiantGroupe& groupe, const std::array<std::uint8_t, 32>& aleatoire,
+                             std::uint64_t appareil);
+// True when the magic, the version and the group are those expected.
+bool bonjour_du_foyer(const Bonjour& bonjour, const IdentifiantGroupe& groupe);
+std::uint64_t appareil_du_bonjour(const Bonjour& bonjour);
+
+// The byte stream under a session. `lire` answers how many bytes it read,
+// 0 at the end of the stream, and throws the system's error on a failure;
+// `ecrire` writes everything or throws the system's error.
+class FluxOctets {
+public:
+    virtual ~FluxOctets() = default;
+    virtual std::size_t lire(std::span<std::uint8_t> tampon) = 0;
+    virtual void ecrire(std::span<const std::uint8_t> octets) = 0;
+};
+
+// A connected TCP socket as a stream (send without SIGPIPE).
+class FluxSocket : public FluxOctets {
+public:
+    explicit FluxSocket(Socket socket) : socket_(std::move(socket)) {}
+    std::size_t lire(std::span<std::uint8_t> tampon) override;
+    void ecrire(std::span<const std::uint8_t> octets) override;
+    int fd() const { return socket_.fd(); }
+
+private:
+    Socket socket_;
+};
+
+// Reads from bytes given once, collects what is written: for tools and
+// for reading captured frames.
+class FluxMemoire : public FluxOctets {
+public:
+    explicit FluxMemoire(Octets entree = {}) : entree_(std::move(entree)) {}
+    std::size_t lire(std::span<std::uint8_t> tampon) override;
+    void ecrire(std::span<const std::uint8_t> octets) override { sortie.insert(sortie.end(), octets.begin(), octets.end()); }
+    Octets sortie;
+
+private:
+    Octets entree_;
+    std::size_t lus_ = 0;
+};
+
+// One open session; used by one thread only.
+struct SessionChiffree {
+    Cle32 cle_envoi;
+    Cle32 cle_reception;
+    std::uint64_t compteur_envoi = 0;
+    std::uint64_t compteur_reception = 0;
+    std::unique_ptr<FluxOctets> flux;
+};
+
+enum class GenreTrameFoyer : std::uint8_t { sommaire = 1, lot = 2, fin = 3, erreur = 4 };
+
+// The plaintext of one frame: `octets` for a summary or a batch, `texte`
+// for a failure.
+struct TrameFoyer {
+    GenreTrameFoyer genre = GenreTrameFoyer::fin;
+    Octets octets;
+    std::string texte;
+    bool operator==(const TrameFoyer&) const = default;
+};
+
+// "Sommaire([1, 2])", "Lot([])", "Fin", "Erreur(\"…\")".
+std::string forme_debug(const TrameFoyer& trame);
+
+// Encrypts under the send key with the next send counter and writes the
+// frame. Throws "trame du foyer de {L} octets, trop longue" beyond 48 MiB,
+// "chiffrement impossible", or the system's error.
+void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame);
+// Reads one frame of at most `longueur_max` bytes after its length. Never
+// answers an `Erreur` frame: it becomes the failure "l'autre appareil : {text}".
+TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max = longueur_max_trame_foyer);
+
+// The opaque items the sync service sends; only their number matters here.
+using EntreeFoyer = std::any;
+
+struct LotFoyer {
+    Octets octets;
+    std::size_t nombre = 0;  // how many of the entries given this batch covers
+};
+
+// Supplied by the sync service. Failures are thrown as Erreur.
+class GestionnaireFoyer {
+public:
+    virtual ~GestionnaireFoyer() = default;
+    virtual Octets sommaire_propre() = 0;
+    virtual std::vector<EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) = 0;
+    virtual LotFoyer encoder_lot(std::span<const EntreeFoyer> restantes) = 0;
+    virtual std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) = 0;
+};
+
+// `Lot` frames for the entries the peer lacks, then `Fin`. Answers how many
+// entries the batches sent covered: an entry the encoder could not fit in a
+// batch (a count of 0) is passed over and not counted.
+std::uint64_t envoyer_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
+                                    std::span<const std::uint8_t> sommaire_pair);
+// `Lot` frames until `Fin`; answers the rows applied.
+std::uint64_t recevoir_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
+// The peer's summary bytes from the next frame.
+Octets attendre_sommaire(SessionChiffree& session, std::uint32_t longueur_max = longueur_max_trame_foyer);
+
+struct BilanFoyer {
+    std::uint64_t envoyees = 0;   // entries sent
+    std::uint64_t appliquees = 0;  // rows applied
+};
+
+// The serving side's exchange after the handshake.
+BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
+// The connecting side's exchange after the handshake.
+BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
+
+// What the serving side gets for each connection; shared read-only
+// between the server's threads.
+struct ContexteServeurFoyer {
+    Cle32 cle_foyer;
+    IdentifiantGroupe groupe{};
+    std::uint64_t appareil = 0;
+    std::shared_ptr<GestionnaireFoyer> gestionnaire;
+    // The peer's device identifier, the entries sent and the rows applied.
+    std::function<void(std::uint64_t, const BilanFoyer&)> fin;
+    std::shared_ptr<std::atomic<unsigned>> ouvertes = std::make_shared<std::atomic<unsigned>>(0);
+    std::chrono::milliseconds delai = delai_session_foyer;
+};
+
+// Serves one accepted connection from the hello to the close, then
+// decreases the open-connection counter, which its caller increased. A hello of another household gets
+// no answer; a failure after the handshake is sent to the peer as one
+// `Erreur` frame. Never throws.
+void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte);
+
+// Accepts household sessions on `adresse`, each on a thread of its own,
+// at most connexions_max_foyer at once; a peer that is not local, or one
+// beyond the limit, is closed at once.
+EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurFoyer> contexte);
+
+struct SessionOuverte {
+    SessionChiffree session;
+    std::uint64_t appareil_pair = 0;
+};
+
+// The connecting side's handshake with the device at `adresse`.
+SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
+                                    const IdentifiantGroupe& groupe, std::uint64_t appareil,
+                                    std::chrono::milliseconds delai = delai_session_foyer);
+
+// The sync service's presence announcement, once opened.
+struct PresenceAppareil {
+    std::uint64_t appareil = 0;
+    std::string nom;  // at most 64 characters
+    std::uint64_t marqueur = 0;
+    std::uint16_t port = 0;
+    bool operator==(const PresenceAppareil&) const = default;
+};
+
+inline constexpr std::size_t caracteres_max_nom_appareil = 64;
+
+PresenceAppareil lire_presence_appareil(std::span<const std::uint8_t> octets);
+
+}  // namespace tarvik::radio::reseau
