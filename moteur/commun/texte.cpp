@@ -276,6 +276,11 @@ std::string debut_caracteres(std::string_view texte, std::size_t n) {
     return std::string(texte);
 }
 
+std::string tronquer_avec_points(std::string_view texte, std::size_t n) {
+    if (nombre_caracteres(texte) <= n) return std::string(texte);
+    return debut_caracteres(texte, n) + "…";
+}
+
 std::vector<std::string_view> lignes_du_texte(std::string_view texte) {
     std::vector<std::string_view> lignes;
     while (true) {
