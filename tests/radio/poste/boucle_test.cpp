@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <deque>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -677,6 +678,71 @@ TEST(BouclePoste, TheRunEndsOnStopOnCloseOrOnAFailedWrite) {
         std::lock_guard g(b.verrou);
         EXPECT_TRUE(b.statut.connecte);
     }
+}
+
+TEST(BouclePoste, ASaveThatFailsEndsTheRun) {
+    Banc b;
+    b.contexte.dossier_radio = b.dossier.ecrire("radio", "pas un dossier");
+    b.presenter();
+    b.script = [](int) { return true; };
+    EXPECT_THROW(b.tourner(), Erreur);
+    EXPECT_EQ(b.tours, 0);
+}
+
+TEST(BouclePoste, TheAirtimeLeftFollowsTheHouseholdsTerritory) {
+    for (const auto& [us, secondes] : {std::pair{false, 360u}, std::pair{true, 720u}}) {
+        Banc b;
+        b.contexte.us = us;
+        b.presenter();
+        b.script = [](int tour) { return tour < 2; };
+        b.tourner();
+        std::lock_guard g(b.verrou);
+        EXPECT_EQ(b.statut.temps_disponible_s, secondes);
+        EXPECT_EQ(b.statut.noeud, propre);
+    }
+}
+
+TEST(OrdresPoste, ManySendersOneReceiverClosingWithTheLastSender) {
+    auto [emetteur, recepteur] = canal_ordres<int>();
+    std::vector<std::thread> fils;
+    for (int f = 0; f < 4; ++f)
+        fils.emplace_back([e = emetteur, f] {
+            for (int i = 0; i < 100; ++i) e.envoyer(f * 1000 + i);
+        });
+    for (auto& f : fils) f.join();
+    std::vector<int> recus;
+    while (auto v = recepteur.essayer()) recus.push_back(*v);
+    ASSERT_EQ(recus.size(), 400u);
+    // Each sender's values in its order.
+    std::map<int, int> dernier;
+    for (const int v : recus) {
+        EXPECT_GT(v % 1000, dernier.contains(v / 1000) ? dernier[v / 1000] : -1);
+        dernier[v / 1000] = v % 1000;
+    }
+
+    const auto avant = std::chrono::steady_clock::now();
+    EXPECT_FALSE(recepteur.recevoir_pendant(std::chrono::milliseconds(50)));
+    EXPECT_GE(std::chrono::steady_clock::now() - avant, std::chrono::milliseconds(50));
+    EXPECT_FALSE(recepteur.ferme());
+
+    std::thread tardif([e = std::move(emetteur)]() mutable {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.envoyer(7);
+        auto fin = std::move(e);
+    });
+    EXPECT_EQ(recepteur.recevoir_pendant(std::chrono::seconds(5)), 7);
+    tardif.join();
+    const auto attente = std::chrono::steady_clock::now();
+    EXPECT_FALSE(recepteur.recevoir_pendant(std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - attente, std::chrono::seconds(1));
+    EXPECT_TRUE(recepteur.ferme());
+}
+
+TEST(OrdresPoste, ASenderKnowsWhenTheReceiverIsGone) {
+    auto canal = canal_ordres<int>();
+    EXPECT_TRUE(canal.first.envoyer(1));
+    { auto parti = std::move(canal.second); }
+    EXPECT_FALSE(canal.first.envoyer(2));
 }
 
 TEST(BouclePoste, SavesAndNotificationsKeepTheirPaceOverAnHour) {
