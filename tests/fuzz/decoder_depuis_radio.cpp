@@ -1,6 +1,8 @@
 // FromRadio bytes as a module sends them: a refusal in one line, or one
 // decoded form; a packet, written again by our encoder, reads back the same.
+// The module configuration reads the LoRa settings and admin answers of it.
 #include "radio/meshtastic/client.h"
+#include "radio/poste/reglage_module.h"
 #include "tests/fuzz/fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
@@ -18,8 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         if (info->position && info->position->latitude_i == 0 && info->position->longitude_i == 0)
             fuzz::defaut("position (0, 0) admise");
     }
+    if (const auto* lora = std::get_if<ConfigLora>(&lu)) {
+        try {
+            radio::poste::lire_resume_lora(lora->lora);
+        } catch (const Erreur& e) {
+            fuzz::verifier_refus(e);
+        }
+    }
     auto* paquet = std::get_if<PaquetRadio>(&lu);
     if (!paquet) return 0;
+    struct LienMuet final : radio::poste::LienModule {
+        void ecrire_vers_radio(std::span<const std::uint8_t>) override {}
+    } lien;
+    radio::poste::EtatReglageModule etat;
+    etat.noeud = paquet->from;
+    etat.en_suspens = radio::poste::ReglageModule{};
+    if (radio::poste::recevoir_paquet_admin(lien, etat, *paquet) && (!etat.cle_session || etat.en_suspens))
+        fuzz::defaut("clé de session prise sans que le réglage parte");
     paquet->rx_snr.reset();
     paquet->rx_rssi.reset();
     // ToRadio carries the packet in field 1, FromRadio in field 2.

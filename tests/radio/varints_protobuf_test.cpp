@@ -5,6 +5,8 @@
 
 #include "tests/kit/outils_externes.h"
 
+#include "tests/radio/meshtastic/faux_module.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,15 +46,7 @@ for argument in sys.argv[1:]:
             print(champ, v, octets[1:].hex())
 )PY";
 
-std::string hex(const Octets& o) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string s;
-    for (const std::uint8_t b : o) {
-        s += chiffres[b >> 4];
-        s += chiffres[b & 15];
-    }
-    return s;
-}
+std::string hex(const Octets& o) { return essai::en_hex(o); }
 
 TEST(VarintsProtobuf, Uint64Sint64AndInt64FieldsGiveOurBytes) {
     const std::string valeurs = "0 1 -1 2147483648 -9223372036854775808 18446744073709551615";

@@ -7,6 +7,7 @@
 #include "moteur/commun/erreur.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/radio/meshtastic/faux_module.h"
 #include "tests/radio/octets_essai.h"
 
 #include <gtest/gtest.h>
@@ -17,47 +18,11 @@
 namespace tarvik::radio::meshtastic {
 namespace {
 
+using essai::base64;
+using essai::de_hex;
+using essai::en_hex;
+using essai::faux;
 using essai::operator+;
-
-std::string faux(const std::string& commande, const std::string& type, const std::string& valeur) {
-    const auto s = test::lancer(test::guillemets(test::programme_node()) + " " +
-                                test::guillemets(test::faux_module_meshtastic() + "/faux.mjs") + " " + commande + " " +
-                                type + " " + test::guillemets(valeur));
-    EXPECT_EQ(s.code, 0) << "faux.mjs " << commande << " " << type << " " << valeur
-                         << " (node_modules missing? run scripts/installer)";
-    return s.texte.empty() ? s.texte : s.texte.substr(0, s.texte.size() - 1);
-}
-
-std::string en_hex(const Octets& o) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string s;
-    for (const std::uint8_t b : o) {
-        s += chiffres[b >> 4];
-        s += chiffres[b & 15];
-    }
-    return s;
-}
-
-Octets de_hex(const std::string& h) {
-    Octets o;
-    for (std::size_t i = 0; i + 1 < h.size(); i += 2) o.push_back(static_cast<std::uint8_t>(std::stoul(h.substr(i, 2), nullptr, 16)));
-    return o;
-}
-
-std::string base64(const Octets& o) {
-    static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string s;
-    std::uint32_t bits = 0;
-    int n = 0;
-    for (const std::uint8_t b : o) {
-        bits = bits << 8 | b;
-        n += 8;
-        while (n >= 6) s += a[(bits >> (n -= 6)) & 63];
-    }
-    if (n > 0) s += a[(bits << (6 - n)) & 63];
-    while (s.size() % 4) s += '=';
-    return s;
-}
 
 // A FromRadio written by the published classes from its JSON form.
 Octets depuis(const std::string& json) { return de_hex(faux("octets", "FromRadio", json)); }

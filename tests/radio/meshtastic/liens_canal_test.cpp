@@ -8,6 +8,8 @@
 #include "tests/kit/outils_externes.h"
 #include "tests/radio/octets_essai.h"
 
+#include "tests/radio/meshtastic/faux_module.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,17 +31,9 @@ Octets vi(std::uint32_t numero, std::uint64_t v) {
 }
 
 std::string base64url(const Octets& o) {
-    // Links for the reader, made by a plain table apart from the writer.
-    static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string s;
-    std::uint32_t bits = 0;
-    int n = 0;
-    for (const std::uint8_t b : o) {
-        bits = bits << 8 | b;
-        n += 8;
-        while (n >= 6) s += a[(bits >> (n -= 6)) & 63];
-    }
-    if (n > 0) s += a[(bits << (6 - n)) & 63];
+    std::string s = essai::base64(o);
+    while (!s.empty() && s.back() == '=') s.pop_back();
+    for (char& c : s) c = c == '+' ? '-' : c == '/' ? '_' : c;
     return s;
 }
 

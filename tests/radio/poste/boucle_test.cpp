@@ -7,9 +7,8 @@
 #include "moteur/commun/erreur.h"
 #include "radio/fragments.h"
 #include "radio/meshtastic/proto.h"
-#include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
-#include "tests/kit/outils_externes.h"
+#include "tests/radio/meshtastic/faux_module.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -224,18 +223,7 @@ struct Banc {
 std::size_t genre_index(const MessageAir& m) { return m.index(); }
 
 // A ToRadio read by Meshtastic's own classes.
-json lu_par_meshtastic(const Octets& o) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : o) {
-        hex += chiffres[b >> 4];
-        hex += chiffres[b & 15];
-    }
-    const auto s = test::lancer(test::guillemets(test::programme_node()) + " " +
-                                test::guillemets(test::faux_module_meshtastic() + "/faux.mjs") + " json ToRadio " + hex);
-    EXPECT_EQ(s.code, 0) << "faux.mjs (node_modules missing? run scripts/installer)";
-    return s.code == 0 ? json::parse(s.texte) : json::object();
-}
+json lu_par_meshtastic(const Octets& o) { return json::parse(essai::faux("json", "ToRadio", essai::en_hex(o))); }
 
 TEST(BouclePoste, SosLeavesBeforeTheConfigurationAndTextsWaitForIt) {
     Banc b;
