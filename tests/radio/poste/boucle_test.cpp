@@ -668,6 +668,39 @@ TEST(BouclePoste, TheRunEndsOnStopOnCloseOrOnAFailedWrite) {
     }
 }
 
+TEST(BouclePoste, TheModuleIsConfiguredOnceAutomaticallyAndOnOrder) {
+    Banc b;
+    b.presenter(false, Octets{1});
+    b.transport.donner(champ(5, champ(6, varint(1, 1))));  // LoRa settings without a region
+    auto promesse = std::make_shared<std::promise<void>>();
+    auto reponse = promesse->get_future();
+    std::vector<json> ecrits;
+    std::uint64_t ordre_ms = 0;
+    b.script = [&](int tour) {
+        if (tour == 2) {
+            // Reported again: the automatic configuration is not tried twice.
+            b.transport.donner(champ(5, champ(6, varint(1, 1))));
+            b.envoyer(Reconfigurer{{mt::ReglagesCanal{"Foyer", Octets(32, 9)}, 0, false}, promesse});
+            ordre_ms = b.ecoule();
+        }
+        if (tour == 4) b.transport.donner(varint(8, 1));  // rebooted
+        return tour < 6;
+    };
+    b.tourner();
+    for (const Octets& o : b.transport.lien_.ecrits) ecrits.push_back(lu_par_meshtastic(o));
+    ASSERT_EQ(ecrits.size(), 3u) << json(ecrits).dump();
+    // The automatic plan and the order each ask the module for its session key.
+    for (int i : {0, 1}) {
+        EXPECT_EQ(ecrits[i]["packet"]["decoded"]["portnum"], "ADMIN_APP");
+        EXPECT_EQ(ecrits[i]["packet"]["to"], propre);
+    }
+    EXPECT_EQ(ecrits[2]["wantConfigId"], ecrits[1]["packet"]["id"].get<std::uint32_t>() + 1);
+    EXPECT_NO_THROW(reponse.get());
+    std::lock_guard g(b.verrou);
+    EXPECT_EQ(b.statut.derniere_configuration_ms, static_cast<std::uint64_t>(debut_ms) + ordre_ms);
+    EXPECT_FALSE(b.statut.erreur);
+}
+
 TEST(BouclePoste, ASaveThatFailsEndsTheRun) {
     Banc b;
     b.contexte.dossier_radio = b.dossier.ecrire("radio", "pas un dossier");
