@@ -36,6 +36,9 @@ constexpr double distance_mouvement_m = 250;
 constexpr double diametre_terre_m = 12'742'017.6;
 constexpr double degres_en_radians = 0.017453292519943295;
 constexpr std::size_t indicatif_max_caracteres = 40;
+// The module reports its transmit queue only in answer to what it is
+// given: a report that said "full" must not hold the queue for ever.
+constexpr std::uint64_t validite_etat_file_ms = 10'000;
 
 constexpr const char* texte_licencie =
     "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et les "
@@ -213,6 +216,7 @@ private:
     std::optional<std::uint64_t> battement_;
     std::optional<mt::ReglagesCanal> canal_primaire_;
     std::optional<mt::EtatFileModule> file_module_;
+    std::uint64_t file_module_le_ms_ = 0;
     FileEnvoi file_;
     BudgetAntenne budget_;
     ParametresLora lora_;
@@ -409,6 +413,7 @@ void Boucle::vider_file() {
         }
         double temps_ms = 0;
         for (const Octets& m : morceaux) temps_ms += temps_antenne_trame_ms(m.size(), lora_);
+        if (file_module_ && maintenant_ - file_module_le_ms_ >= validite_etat_file_ms) file_module_.reset();
         if (file_module_ && morceaux.size() > file_module_->libres) break;
         if (!peut_emettre(budget_, prioritaire(genre), maintenant_, temps_ms)) break;
 
@@ -516,7 +521,10 @@ void Boucle::lire_module() {
                 },
                 [&](const mt::Autre&) {
                     try {
-                        if (const auto file = mt::decoder_etat_file(brut)) file_module_ = *file;
+                        if (const auto file = mt::decoder_etat_file(brut)) {
+                            file_module_ = *file;
+                            file_module_le_ms_ = maintenant_;
+                        }
                     } catch (const Erreur&) {
                     }
                 }},

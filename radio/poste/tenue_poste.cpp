@@ -17,7 +17,7 @@ std::string libelle_statut(std::uint8_t code) {
         "Tout va bien",         "En route",        "Arrivé au point prévu", "Besoin d'eau",      "Besoin de nourriture",
         "Besoin de soins",      "Blessé",          "Danger, ne pas approcher", "Retour à la base", "Restez sur place"};
     if (code >= 1 && code <= libelles.size()) return libelles[code - 1];
-    return "Statut " + std::to_string(code);
+    return "statut inconnu : " + std::to_string(code);
 }
 
 namespace {

@@ -22,7 +22,7 @@ inline constexpr std::uint64_t duree_doublons_ms = 600'000;
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud);
 
 // The label of a status code 1 to 10 ("Tout va bien" … "Restez sur place");
-// another code gives "Statut {code}".
+// another code (the codec refuses them) gives "statut inconnu : {code}".
 std::string libelle_statut(std::uint8_t code);
 
 // Logs `message` as a new record in state `etat` and answers a copy; none

@@ -339,6 +339,10 @@ TEST(BouclePoste, TwoPartsSettleOnBothAcknowledgements) {
         // After an error, the other part's acknowledgement changes nothing.
         {5, 0, false, "non-remis", "destinataire hors de portée"},
         {12, 0, false, "non-remis", "échec de l'envoi"},
+        {0, 2, false, "non-remis", "refusé par le destinataire"},
+        {7, 0, false, "non-remis", "message trop grand"},
+        {8, 0, false, "non-remis", "destinataire hors de portée"},
+        {6, 0, false, "non-remis", "échec de l'envoi"},
         {9, 0, false, "non-remis", "temps d'émission épuisé sur le module"},
         {0, 0, true, "lu", std::nullopt},
         {7, 0, true, "lu", std::nullopt},
@@ -560,21 +564,23 @@ TEST(BouclePoste, AMessageTooLongForTheRadioFailsAlone) {
 }
 
 TEST(BouclePoste, PartsWaitForRoomInTheModulesQueue) {
-    Banc b;
-    b.presenter();
-    b.transport.donner(etat_file(1));
-    b.suivre(40, ami, texte_long());
-    std::size_t avant = 0;
-    b.script = [&](int tour) {
-        if (tour == 3) {
-            avant = b.transport.paquets().size();
-            b.transport.donner(etat_file(4));
-        }
-        return tour < 5;
-    };
-    b.tourner();
-    EXPECT_EQ(avant, 0u);
-    EXPECT_EQ(b.transport.paquets().size(), 2u);
+    for (const bool nouvel_etat : {true, false}) {
+        Banc b;
+        b.presenter();
+        b.transport.donner(etat_file(1));
+        b.suivre(40, ami, texte_long());
+        std::uint64_t parti_a = 0;
+        b.script = [&](int tour) {
+            if (tour == 3 && nouvel_etat) b.transport.donner(etat_file(4));
+            if (!parti_a && !b.transport.paquets().empty()) parti_a = b.ecoule();
+            return b.ecoule() < 15'000;
+        };
+        b.tourner();
+        EXPECT_EQ(b.transport.paquets().size(), 2u);
+        // Once the module has room; without a new report, once the old one is stale.
+        if (nouvel_etat) EXPECT_LT(parti_a, 1'000u);
+        else EXPECT_GE(parti_a, 10'000u);
+    }
 }
 
 TEST(BouclePoste, APublicChannelKeepsPositionsObjectsAndRequestsAtHome) {
