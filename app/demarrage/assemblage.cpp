@@ -6,6 +6,7 @@
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
 #include "app/plateforme/contexte.h"
+#include "app/plateforme/ports_series.h"
 #include "app/plateforme/volumes.h"
 #include "app/versions/versions.h"
 #include "moteur/objets/services_foyer.h"
@@ -18,6 +19,7 @@ void inscrire_etats_du_programme(Etats& etats) {
     // Without a desktop to post to until the setup hook gives it one.
     etats.enregistrer(std::make_shared<EtatNotificationsSysteme>());
     etats.enregistrer(volumes_du_systeme());
+    etats.enregistrer(ports_series_du_systeme());
     // Go-bag items know the catalogue's kinds through this.
     etats.enregistrer(std::make_shared<foyer::ServicesGenresSac>(objets::services_genres_sac()));
 }

@@ -11,6 +11,8 @@
 #include "app/packs/etat_packs.h"
 #include "app/packs/telechargement_pack.h"
 #include "app/packs/vue_catalogue.h"
+#include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/canal_prive.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
@@ -184,9 +186,23 @@ void ecrire_resultat_dotation(const fs::path& donnees, const ResultatDotation& r
 }
 
 ServicesDotation services_dotation(const Etats& etats, std::shared_ptr<PontInterface> pont) {
-    // The private-channel service does not exist in this program yet: a
-    // profile that needs it is kept back whole.
     ServicesDotation services;
+    const auto canal = etats.chercher<EtatCanalPrive>();
+    const auto reglages = etats.chercher<EtatParametres>();
+    if (canal && reglages) {
+        // A profile may carry a channel for either band: it is the holder's.
+        services.appliquer_lien_canal = [canal](const std::string& lien) {
+            appliquer_lien_canal(*canal, lien, RegionAttendue::libre);
+        };
+        services.regler_prereglage_radio = [reglages](const std::string& lien) {
+            regler_prereglage_radio(radio::meshtastic::lire_lien_canal(lien).preset, *reglages);
+        };
+        services.decrire_canal_prive = [canal]() -> std::optional<CanalPrive> {
+            const auto courant = canal_courant(*canal);
+            if (!courant) return std::nullopt;
+            return CanalPrive{courant->nom, empreinte_cle(courant->cle)};
+        };
+    }
     const auto packs = etats.chercher<EtatPacks>();
     if (!packs) return services;
     services.pack_installe = [packs](const std::string& id, foyer::Territoire territoire) {

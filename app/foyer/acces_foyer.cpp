@@ -1,6 +1,8 @@
 #include "app/foyer/acces_foyer.h"
 
 #include "app/coffre/coffre.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/foyer/territoire.h"
 
 namespace tarvik::app {
 
@@ -19,6 +21,12 @@ void exiger_foyer_ouvert(const ContexteCommande& c, const foyer::EtatFoyer& etat
         if (erreur) throw contexte(Erreur(*erreur));
     }
     foyer::exiger_base_ecrivable(etat);
+}
+
+bool foyer_aux_etats_unis(const ContexteCommande& c) {
+    const auto reglage =
+        sous_verrou_foyer(c, [](base::Connexion& cx) { return foyer::lire_reglage(cx, "territoire"); });
+    return reglage && foyer::territoire_depuis_texte(*reglage) == foyer::Territoire::etats_unis;
 }
 
 }  // namespace tarvik::app

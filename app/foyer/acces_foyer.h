@@ -27,6 +27,10 @@ auto sous_verrou_foyer(const ContexteCommande& c, F&& travail) {
     return travail(etat->connexion);
 }
 
+// Whether the household's territory is the United States, read under the
+// household lock; an absent or unrecognised value counts as France.
+bool foyer_aux_etats_unis(const ContexteCommande& c);
+
 // A record argument read by an engine reader, its refusal put under the
 // command and argument it came from.
 template <class Lecteur>

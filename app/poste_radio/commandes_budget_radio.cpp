@@ -25,11 +25,6 @@ constexpr radio::PositionAir position_exemple{481'234'567, 64'567'890, 342, 1'79
 // noise, so the interface gets 436.224 and not 436.22400000000005.
 double en_ms_arrondies(double ms) { return std::round(ms * 1000.0) / 1000.0; }
 
-bool foyer_aux_etats_unis(const ContexteCommande& c) {
-    const auto reglage =
-        sous_verrou_foyer(c, [](base::Connexion& cx) { return foyer::lire_reglage(cx, "territoire"); });
-    return reglage && foyer::territoire_depuis_texte(*reglage) == foyer::Territoire::etats_unis;
-}
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace tarvik::radio::poste {
 namespace mt = meshtastic;
 
 std::vector<Octets> TransportSerie::lire_depuis_radio() {
-    std::array<std::uint8_t, lecture_serie_max> bloc{};
+    std::array<std::uint8_t, mt::lecture_port_max> bloc{};
     // A full read means more is waiting: read on at once.
     std::size_t n = 0;
     do {

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "moteur/commun/horloge.h"
-#include "radio/meshtastic/trames.h"
+#include "radio/meshtastic/port_serie.h"
 #include "radio/poste/enregistrements.h"
 #include "radio/poste/liaison_wifi.h"
 #include "radio/poste/ordres.h"
@@ -33,7 +33,6 @@ inline constexpr std::uint64_t attente_calme_ms = 1'000;
 inline constexpr std::uint64_t duree_activite_ms = 5'000;
 inline constexpr std::uint64_t intervalle_enregistrement_ms = 60'000;
 inline constexpr std::uint64_t intervalle_notification_ms = 5'000;
-inline constexpr std::size_t lecture_serie_max = 1024;
 
 // How the loop reaches its module. Everything else of a run is the loop's.
 class TransportPoste {
@@ -58,26 +57,17 @@ public:
     }
 };
 
-// A serial port opened on the module: timed reads of raw bytes.
-class PortSerie : public meshtastic::FluxModule {
-public:
-    // Up to `tampon.size()` bytes, waiting at most the port's own timeout;
-    // 0 when nothing came (timed out, would block, interrupted). Throws
-    // Erreur for any other failure.
-    virtual std::size_t lire(std::span<std::uint8_t> tampon) = 0;
-};
-
 // A module behind a serial port: framed writes, and reads of up to 1024
 // bytes repeated while a read fills them all.
 class TransportSerie : public TransportPoste {
 public:
-    explicit TransportSerie(PortSerie& port) : port_(port), lien_(port) {}
+    explicit TransportSerie(meshtastic::PortSerie& port) : port_(port), lien_(port) {}
     bool a_un_module() const override { return true; }
     LienModule& lien() override { return lien_; }
     std::vector<Octets> lire_depuis_radio() override;
 
 private:
-    PortSerie& port_;
+    meshtastic::PortSerie& port_;
     LienModuleSerie lien_;
     Octets tampon_;
 };

@@ -19,6 +19,8 @@
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/plateforme/trousseau_memoire.h"
+#include "app/poste_radio/canal_prive.h"
+#include "app/poste_radio/etat_radio.h"
 #include "app/rapports/rapports.h"
 #include "app/support/support.h"
 #include "app/verrou/verrou.h"
@@ -149,7 +151,11 @@ TEST_F(Preparation, TheCoreWithoutAWindowReadsWhatTheStartReads) {
 
 TEST_F(Preparation, AWaitingProfileIsAppliedOnItsOwnThread) {
     std::filesystem::create_directories(racine / "donnees");
-    const auto profil = racine.ecrire("donnees/dotation.json", R"({"titulaire": "Jeanne", "indicatif": "F4ABC"})");
+    // A channel for the other band than the household's: a profile is the holder's choice.
+    const std::string lien =
+        radio::meshtastic::ecrire_lien_canal({"Brigade", radio::Octets(16, 0x11), radio::meshtastic::preset_long_slow, true});
+    const auto profil = racine.ecrire("donnees/dotation.json",
+                                      nlohmann::json{{"titulaire", "Jeanne"}, {"indicatif", "F4ABC"}, {"canal", lien}}.dump());
     std::filesystem::permissions(profil, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     preparer();
     const auto resultat = racine / "donnees/dotation-resultat.json";
@@ -167,6 +173,13 @@ TEST_F(Preparation, AWaitingProfileIsAppliedOnItsOwnThread) {
     EXPECT_EQ(lu["titulaire"], "Jeanne");
     EXPECT_FALSE(std::filesystem::exists(racine / "donnees/dotation.json"));
     EXPECT_EQ(parametres_courants(*noyau->etats().chercher<EtatParametres>()).messagerie.indicatif, "F4ABC");
+    EXPECT_EQ(parametres_courants(*noyau->etats().chercher<EtatParametres>()).messagerie.prereglage, "long-slow");
+    const std::string empreinte = empreinte_cle(radio::Octets(16, 0x11));
+    EXPECT_EQ(lu["canal"], "Brigade (" + empreinte + ")");
+    const auto vue = vue_canal_prive(*noyau->etats().chercher<EtatCanalPrive>(), *noyau->etats().chercher<EtatRadio>());
+    EXPECT_EQ(vue["groupe"]["nom"], "Brigade");
+    EXPECT_EQ(vue["groupe"]["region"], "US");
+    EXPECT_EQ(vue["groupe"]["empreinte"], empreinte);
 }
 
 TEST_F(Preparation, MemorySizeComesFromTheSystem) {

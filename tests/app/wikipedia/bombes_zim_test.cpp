@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <utility>
 
 #include "moteur/assistant/moteur_assistant.h"
 #include "tests/kit/chemins.h"
@@ -20,6 +23,7 @@
 namespace tarvik::app {
 namespace {
 
+namespace fs = std::filesystem;
 using tarvik::test::guillemets;
 
 // What a step may take beyond the same step without the archive.

@@ -6,6 +6,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "radio/fragments.h"
+#include "radio/meshtastic/port_serie_essai.h"
 #include "radio/meshtastic/proto.h"
 #include "tests/kit/kit.h"
 #include "tests/radio/meshtastic/faux_module.h"
@@ -816,23 +817,6 @@ TEST(BouclePoste, AQuietStationWaitsASecond) {
     EXPECT_EQ(b.attentes.back(), attente_calme_ms);
 }
 
-// A serial port that hands out scripted reads.
-class FauxPort final : public PortSerie {
-public:
-    void ecrire(std::span<const std::uint8_t>) override {}
-    void vider() override {}
-    std::size_t lire(std::span<std::uint8_t> tampon) override {
-        ++lectures;
-        if (blocs.empty()) return 0;
-        Octets b = std::move(blocs.front());
-        blocs.pop_front();
-        std::copy(b.begin(), b.end(), tampon.begin());
-        return b.size();
-    }
-    std::deque<Octets> blocs;
-    int lectures = 0;
-};
-
 TEST(TransportSerie, AFullReadIsReadAgainAtOnce) {
     // Four frames across reads: a first read of exactly 1024 bytes, then the rest.
     Octets flux;
@@ -842,17 +826,19 @@ TEST(TransportSerie, AFullReadIsReadAgainAtOnce) {
                                  static_cast<std::uint8_t>(charge->size() & 0xFF)});
         flux.insert(flux.end(), charge->begin(), charge->end());
     }
-    ASSERT_GT(flux.size(), lecture_serie_max);
-    FauxPort port;
-    port.blocs.emplace_back(flux.begin(), flux.begin() + lecture_serie_max);
-    port.blocs.emplace_back(flux.begin() + lecture_serie_max, flux.end());
-    port.blocs.push_back({0x94});  // left for the next turn
+    ASSERT_GT(flux.size(), mt::lecture_port_max);
+    mt::PortSerieEssai port;
+    port.a_lire.emplace_back(flux.begin(), flux.begin() + mt::lecture_port_max);
+    port.a_lire.emplace_back(flux.begin() + mt::lecture_port_max, flux.end());
+    port.a_lire.push_back({0x94});  // left for the next turn
     TransportSerie t(port);
     const auto trames = t.lire_depuis_radio();
-    EXPECT_EQ(port.lectures, 2);
+    EXPECT_EQ(port.lectures, 2u);
     EXPECT_EQ(trames, (std::vector<Octets>{a, b, d, c}));
     EXPECT_TRUE(t.lire_depuis_radio().empty());
-    EXPECT_EQ(port.lectures, 3);
+    EXPECT_EQ(port.lectures, 3u);
+    port.debranche = true;
+    EXPECT_EQ(test::message_de([&] { t.lire_depuis_radio(); }), mt::liaison_serie_perdue);
 }
 
 TEST(BouclePoste, AnIdleStationUsesUnderOnePercentOfACore) {

@@ -1,0 +1,191 @@
+// A radio module on the far end of a serial line, for the tests: the
+// master side of a pseudo-terminal pair is this process's fd 3, and the
+// station opens the other side as it would a module's port. Written over
+// Meshtastic's own published protobuf classes, like faux.mjs, so the bytes
+// the station reads and writes are checked by code nobody here wrote.
+// Test-only: never linked into the program.
+//
+//   node serie.mjs NODE_NUMBER
+//
+// It waits for the 32 wake-up bytes 0xC3, then reads the station's frames.
+// Standard output, one JSON object a line: {"pret":true} once listening,
+// {"reveil":32} when woken, {"toRadio":…} for each ToRadio read (protobuf
+// JSON form), {"erreur":"…"} for one it could not read.
+// Standard input, one command a line, each acknowledged by {"fait":WORD}
+// once taken into account:
+//   licencie true|false       is_licensed in the next node_info (false at first)
+//   erreur_routage N          error_reason of the next routing answers (0 at first)
+//   redemarrer                sends rebooted
+//   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
+//   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
+//   sourd                     stops reading the line, as a module that hangs
+//   debrancher                closes the line (the cable pulled out) and exits
+//
+// Answers: want_config_id with my_info, its own node_info, the primary
+// channel (psk 01), the LoRa config and config_complete_id; an admin
+// get_config_request 8 (session key) with an AdminMessage holding field 101
+// (session_passkey); any other packet for one node with a port-5 routing
+// answer naming the packet's id. Every FromRadio goes out after a line of
+// log text, as a module prints, and in two writes, cut inside the header.
+import { create, fromBinary, fromJson, toBinary, toJson } from "@bufbuild/protobuf";
+import { Admin, Mesh, Telemetry } from "@meshtastic/protobufs";
+import readline from "node:readline";
+import tty from "node:tty";
+
+const noeud = Number(process.argv[2]);
+if (!Number.isInteger(noeud) || noeud <= 0 || noeud >= 0xffffffff) {
+  process.stderr.write("usage: node serie.mjs NODE_NUMBER\n");
+  process.exit(2);
+}
+const DIFFUSION = 0xffffffff;
+const PORT_ADMIN = 6; // PortNum.ADMIN_APP
+const cle_session = Buffer.from("0102030405060708", "hex");
+
+let licencie = false;
+let erreur_routage = 0;
+
+const ligne = new tty.ReadStream(3);
+const dire = (objet) => process.stdout.write(JSON.stringify(objet) + "\n");
+
+// Writes go out one after another, each frame in two parts a little apart.
+let file = Promise.resolve();
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const ecrire = (octets) => new Promise((r) => ligne.write(octets, r));
+function envoyer(depuis_radio) {
+  const charge = Buffer.from(toBinary(Mesh.FromRadioSchema, fromJson(Mesh.FromRadioSchema, depuis_radio)));
+  const trame = Buffer.concat([Buffer.from([0x94, 0xc3, charge.length >> 8, charge.length & 0xff]), charge]);
+  file = file.then(async () => {
+    await ecrire(Buffer.from("INFO  | 12:00:00 1 [Router] Lora RX, 3 bytes\r\n"));
+    await ecrire(trame.subarray(0, 3));
+    await pause(5);
+    await ecrire(trame.subarray(3));
+  });
+}
+const b64 = (schema, json) => Buffer.from(toBinary(schema, fromJson(schema, json))).toString("base64");
+
+function repondre_config(id) {
+  envoyer({ myInfo: { myNodeNum: noeud } });
+  envoyer({
+    nodeInfo: {
+      num: noeud,
+      user: { id: "!" + noeud.toString(16).padStart(8, "0"), longName: "Module d'essai", shortName: "ESS", isLicensed: licencie },
+    },
+  });
+  envoyer({ channel: { index: 0, role: "PRIMARY", settings: { psk: "AQ==" } } });
+  envoyer({ config: { lora: { usePreset: true, modemPreset: "LONG_FAST", region: "EU_868", hopLimit: 3, txEnabled: true } } });
+  envoyer({ configCompleteId: id });
+}
+
+function repondre_paquet(paquet) {
+  if (paquet.to === DIFFUSION || paquet.payloadVariant.case !== "decoded") return;
+  const donnees = paquet.payloadVariant.value;
+  if (paquet.to === noeud && donnees.portnum === PORT_ADMIN) {
+    const admin = fromBinary(Admin.AdminMessageSchema, donnees.payload);
+    if (admin.payloadVariant.case === "getConfigRequest" && admin.payloadVariant.value === 8) {
+      const reponse = create(Admin.AdminMessageSchema, { sessionPasskey: cle_session });
+      envoyer({
+        packet: {
+          from: noeud,
+          to: noeud,
+          decoded: {
+            portnum: "ADMIN_APP",
+            payload: Buffer.from(toBinary(Admin.AdminMessageSchema, reponse)).toString("base64"),
+            requestId: paquet.id,
+          },
+        },
+      });
+      return;
+    }
+  }
+  envoyer({
+    packet: {
+      from: paquet.to,
+      to: noeud,
+      decoded: { portnum: "ROUTING_APP", payload: b64(Mesh.RoutingSchema, { errorReason: erreur_routage }), requestId: paquet.id },
+    },
+  });
+}
+
+function lire_vers_radio(charge) {
+  let message;
+  try {
+    message = fromBinary(Mesh.ToRadioSchema, charge);
+  } catch (e) {
+    dire({ erreur: e.message });
+    return;
+  }
+  dire({ toRadio: toJson(Mesh.ToRadioSchema, message) });
+  if (message.payloadVariant.case === "wantConfigId") repondre_config(message.payloadVariant.value);
+  else if (message.payloadVariant.case === "packet") repondre_paquet(message.payloadVariant.value);
+}
+
+// The station's bytes: a run of 32 × 0xC3 first, then frames amid anything else.
+let reveille = false;
+let suite_c3 = 0;
+let tampon = Buffer.alloc(0);
+ligne.on("data", (octets) => {
+  let i = 0;
+  while (!reveille && i < octets.length) {
+    suite_c3 = octets[i++] === 0xc3 ? suite_c3 + 1 : 0;
+    if (suite_c3 === 32) {
+      reveille = true;
+      dire({ reveil: 32 });
+    }
+  }
+  if (!reveille) return;
+  tampon = Buffer.concat([tampon, octets.subarray(i)]);
+  for (;;) {
+    const debut = tampon.indexOf(Buffer.from([0x94, 0xc3]));
+    if (debut < 0) {
+      tampon = tampon.subarray(tampon.length && tampon[tampon.length - 1] === 0x94 ? tampon.length - 1 : tampon.length);
+      return;
+    }
+    tampon = tampon.subarray(debut);
+    if (tampon.length < 4) return;
+    const longueur = (tampon[2] << 8) | tampon[3];
+    if (longueur > 512) {
+      tampon = tampon.subarray(2);
+      continue;
+    }
+    if (tampon.length < 4 + longueur) return;
+    lire_vers_radio(tampon.subarray(4, 4 + longueur));
+    tampon = tampon.subarray(4 + longueur);
+  }
+});
+ligne.on("error", (e) => dire({ erreur: e.message }));
+
+function diffuser(port, depuis, schema, json) {
+  envoyer({ packet: { from: depuis, to: DIFFUSION, decoded: { portnum: port, payload: b64(schema, json) } } });
+}
+
+readline.createInterface({ input: process.stdin }).on("line", (commande) => {
+  const [mot, ...reste] = commande.trim().split(" ");
+  const argument = reste.join(" ");
+  try {
+    if (mot === "licencie") licencie = argument === "true";
+    else if (mot === "erreur_routage") erreur_routage = Number(argument);
+    else if (mot === "redemarrer") envoyer({ rebooted: true });
+    else if (mot === "sourd") ligne.pause();
+    else if (mot === "telemetrie" || mot === "position") {
+      const espace = argument.indexOf(" ");
+      const depuis = Number(argument.slice(0, espace));
+      const json = JSON.parse(argument.slice(espace + 1));
+      if (mot === "telemetrie") diffuser("TELEMETRY_APP", depuis, Telemetry.TelemetrySchema, json);
+      else diffuser("POSITION_APP", depuis, Mesh.PositionSchema, json);
+    } else if (mot === "debrancher") {
+      file.then(() => {
+        ligne.destroy();
+        dire({ debranche: true });
+        process.exit(0);
+      });
+      return;
+    } else {
+      dire({ erreur: "commande inconnue : " + mot });
+      return;
+    }
+    dire({ fait: mot });
+  } catch (e) {
+    dire({ erreur: e.message });
+  }
+});
+dire({ pret: true });
