@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 #include <thread>
 
 namespace tarvik::radio::poste {
@@ -512,6 +513,60 @@ TEST(BouclePoste, ReceivedMessagesUpdateTheSendersContact) {
         if (decoder_message_radio(std::span(p.payload).subspan(entete_entier)) == MessageAir(Indicatif{"Base Nord"}))
             vers.push_back(p.to);
     EXPECT_EQ(vers, (std::vector<std::uint32_t>{mt::noeud_diffusion, ami}));
+}
+
+Octets position_noeud(std::int32_t lat, std::int32_t lon, std::uint32_t temps) {
+    Octets p;
+    mt::ecrire_champ_fixe32(p, 1, static_cast<std::uint32_t>(lat));
+    mt::ecrire_champ_fixe32(p, 2, static_cast<std::uint32_t>(lon));
+    mt::ecrire_champ_varint(p, 3, 150);
+    mt::ecrire_champ_fixe32(p, 4, temps);
+    return p;
+}
+Octets info_noeud(std::uint32_t noeud, const std::string& nom, const Octets& position, std::uint32_t niveau) {
+    return champ(4, varint(1, noeud) + champ(2, champ(2, Octets(nom.begin(), nom.end()))) + champ(3, position) +
+                        champ(6, varint(1, niveau)));
+}
+
+TEST(BouclePoste, ModuleReportsFillContactsAndTheModuleStatus) {
+    Banc b;
+    std::vector<std::tuple<std::uint32_t, double, double, std::int32_t>> fixes;
+    b.contexte.noter_position_module = [&](std::uint32_t t, double lat, double lon, std::int32_t alt) {
+        fixes.emplace_back(t, lat, lon, alt);
+    };
+    const std::uint32_t passe_s = static_cast<std::uint32_t>(debut_ms / 1000 - 60);
+    const std::uint32_t futur_s = static_cast<std::uint32_t>(debut_ms / 1000 + 3600);
+    b.presenter();
+    b.transport.donner(info_noeud(propre, "Mon module", position_noeud(450'000'000, 50'000'000, passe_s), 80));
+    b.transport.donner(info_noeud(ami, "Voisin", position_noeud(451'000'000, 51'000'000, futur_s), 40));
+    b.transport.donner(info_noeud(0x55, "Tiers", position_noeud(452'000'000, 52'000'000, passe_s), 101));
+    b.script = [&](int tour) {
+        // An older position of the neighbour changes nothing; its battery,
+        // reported without a time, counts as now.
+        if (tour == 1) b.transport.donner(info_noeud(ami, "Voisin", position_noeud(1, 1, passe_s), 10));
+        return tour < 3;
+    };
+    {
+        std::lock_guard g(b.verrou);
+        b.statut.contacts[0x55] = {.noeud = 0x55, .indicatif = "Pelmun", .pelmun = true};
+    }
+    b.tourner();
+    EXPECT_EQ(fixes, (std::vector<std::tuple<std::uint32_t, double, double, std::int32_t>>{{passe_s, 45, 5, 150}}));
+    std::lock_guard g(b.verrou);
+    EXPECT_FALSE(b.statut.contacts.contains(propre));
+    const Contact& a = b.statut.contacts.at(ami);
+    EXPECT_EQ(a.indicatif, "Voisin");
+    EXPECT_EQ(a.position, (std::array<double, 2>{45.1, 5.1}));
+    EXPECT_EQ(a.position_le_ms, static_cast<std::uint64_t>(debut_ms));  // a report from the future counts as now
+    EXPECT_EQ(a.batterie, 10);
+    const Contact& t = b.statut.contacts.at(0x55);
+    EXPECT_EQ(t.indicatif, "Pelmun");  // a station of ours keeps the name it gave
+    EXPECT_EQ(t.position_le_ms, std::uint64_t{passe_s} * 1000);
+    EXPECT_TRUE(t.secteur);
+    EXPECT_FALSE(t.batterie);
+    ASSERT_TRUE(b.statut.batterie_module);
+    EXPECT_EQ(b.statut.batterie_module->charge, 80);
+    EXPECT_FALSE(b.statut.batterie_module->autonomie_min);
 }
 
 TEST(BouclePoste, ReadReceiptsMarkOnlyOwnMessagesAndNeverMoveBack) {
