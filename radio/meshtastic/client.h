@@ -136,6 +136,19 @@ Octets config_lora_neuve(std::uint32_t preset, bool us);
 // The first FromRadio field this program knows decides; the rest of the
 // message is not looked at.
 DepuisRadio decoder_depuis_radio(std::span<const std::uint8_t> octets);
+// The module's transmit queue, from FromRadio field 11: slots free out of
+// its length.
+struct EtatFileModule {
+    std::int32_t res = 0;  // the result of the last packet queued
+    std::uint32_t libres = 0;
+    std::uint32_t longueur = 0;
+
+    bool operator==(const EtatFileModule&) const = default;
+};
+// The queue status of a FromRadio that carries one (decoder_depuis_radio
+// answers Autre for it); none for any other FromRadio. Throws the reading
+// errors.
+std::optional<EtatFileModule> decoder_etat_file(std::span<const std::uint8_t> depuis_radio);
 // The long name of a User, else its short one, trimmed; none when both are blank.
 std::optional<std::string> decoder_nom_noeud(std::span<const std::uint8_t> user);
 // None when out of range or at (0, 0).

@@ -106,6 +106,31 @@ TEST(FauxModule, NousLisonsLeursFromRadio) {
               de_hex("080110043801"));
 }
 
+TEST(FauxModule, LaFileDuModuleSeLitAPart) {
+    struct Cas {
+        std::string json;
+        std::optional<EtatFileModule> etat;
+    };
+    const Cas cas[] = {
+        {R"({"queueStatus":{"free":3,"maxlen":16}})", EtatFileModule{0, 3, 16}},
+        {R"({"queueStatus":{"res":-1,"maxlen":16,"meshPacketId":305419896}})", EtatFileModule{-1, 0, 16}},
+        {R"({"queueStatus":{}})", EtatFileModule{}},
+        {R"({"configCompleteId":42})", std::nullopt},
+        {R"({"packet":{"decoded":{"portnum":"PRIVATE_APP"}}})", std::nullopt},
+    };
+    for (const auto& c : cas) {
+        const Octets o = depuis(c.json);
+        EXPECT_EQ(decoder_etat_file(o), c.etat) << c.json;
+        if (c.etat) {
+            EXPECT_TRUE(std::holds_alternative<Autre>(decoder_depuis_radio(o))) << c.json;
+        }
+    }
+    // The field the packet decoder would take first decides.
+    EXPECT_FALSE(decoder_etat_file(depuis(R"({"configCompleteId":42})") + depuis(R"({"queueStatus":{"free":3}})")));
+    EXPECT_EQ(decoder_etat_file(depuis(R"({"queueStatus":{"free":3}})") + depuis(R"({"configCompleteId":42})")),
+              (EtatFileModule{0, 3, 0}));
+}
+
 TEST(FauxModule, NoeudsEtBatteries) {
     const auto info = [](const std::string& corps) {
         return std::get<InfoNoeud>(decoder_depuis_radio(depuis(R"({"nodeInfo":{"num":2712847316,)" + corps + "}}")));

@@ -1,0 +1,156 @@
+#include "radio/poste/tenue_poste.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace tarvik::radio::poste {
+
+Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud) {
+    auto [it, nouveau] = statut.contacts.try_emplace(noeud);
+    if (nouveau) it->second.noeud = noeud;
+    return it->second;
+}
+
+std::string libelle_statut(std::uint8_t code) {
+    static constexpr std::array<const char*, 10> libelles{
+        "Tout va bien",         "En route",        "Arrivé au point prévu", "Besoin d'eau",      "Besoin de nourriture",
+        "Besoin de soins",      "Blessé",          "Danger, ne pas approcher", "Retour à la base", "Restez sur place"};
+    if (code >= 1 && code <= libelles.size()) return libelles[code - 1];
+    return "statut inconnu : " + std::to_string(code);
+}
+
+namespace {
+
+std::array<double, 2> en_degres(const PositionAir& p) { return {p.latitude / 1e7, p.longitude / 1e7}; }
+
+}  // namespace
+
+std::optional<MessageRadio> consigner_message_poste(StatutPoste& statut, std::uint32_t de, std::uint32_t vers,
+                                                     const MessageAir& message, const std::string& etat,
+                                                     std::optional<float> snr, std::uint64_t maintenant_ms) {
+    MessageRadio m;
+    m.de = de;
+    m.vers = vers;
+    m.etat = etat;
+    m.snr = snr;
+    const bool consigne = std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, Statut>) {
+                m.genre = "statut";
+                m.texte = libelle_statut(v.code);
+                if (v.position) m.position = en_degres(*v.position);
+            } else if constexpr (std::is_same_v<T, Sos>) {
+                m.genre = "sos";
+                m.texte = libelle_statut(v.code);
+                m.position = en_degres(v.position);
+            } else if constexpr (std::is_same_v<T, Texte>) {
+                m.genre = "texte";
+                m.texte = v.texte;
+            } else if constexpr (std::is_same_v<T, TexteDirect> || std::is_same_v<T, TexteGroupe>) {
+                m.genre = "texte";
+                m.texte = v.texte;
+                m.numero = v.numero;
+            } else if constexpr (std::is_same_v<T, Question>) {
+                m.genre = "question";
+                m.texte = v.texte;
+                m.question = v.numero;
+            } else if constexpr (std::is_same_v<T, Reponse>) {
+                m.genre = "reponse";
+                m.texte = v.texte;
+                m.question = v.numero;
+                m.reponse = ReponseRadio{v.empreinte, v.passages, v.refus};
+            } else {
+                return false;
+            }
+            return true;
+        },
+        message);
+    if (!consigne) return std::nullopt;
+    m.id = std::max(statut.dernier_id + 1, maintenant_ms);
+    statut.dernier_id = m.id;
+    m.le_ms = maintenant_ms;
+    m.lu = etat != "recu";
+    statut.messages.push_back(m);
+    return m;
+}
+
+bool noter_accuse_reception(std::vector<MessageRadio>& messages, std::uint32_t de, std::optional<std::uint32_t> noeud,
+                            const AccuseReception& accuse) {
+    if (!noeud) return false;
+    bool change = false;
+    for (const EntreeAccuse& entree : accuse.entrees) {
+        if (entree.noeud != *noeud) continue;
+        for (const std::uint16_t numero : entree.numeros) {
+            const auto it = std::find_if(messages.rbegin(), messages.rend(), [&](const MessageRadio& m) {
+                return m.etat != "recu" && m.vers == noeud_tous && m.numero == numero;
+            });
+            if (it == messages.rend()) continue;
+            if (std::find(it->recu_par.begin(), it->recu_par.end(), de) != it->recu_par.end()) continue;
+            it->recu_par.push_back(de);
+            change = true;
+        }
+    }
+    return change;
+}
+
+std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut) {
+    std::vector<MessageAir> objets;
+    for (const auto& [id, entree] : statut.registre)
+        if (entree.de == 0)
+            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.emplace_back(*o);
+    return objets;
+}
+
+std::vector<MessageAir> objets_a_diffuser(const StatutPoste& statut) {
+    std::vector<MessageAir> objets;
+    for (const auto& [id, entree] : statut.registre)
+        if (entree.a_diffuser)
+            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.emplace_back(*o);
+    return objets;
+}
+
+bool message_deja_recu(TableDoublons& table, const std::vector<MessageRadio>& messages, std::uint32_t de,
+                       const MessageAir& message, bool par_wifi, std::uint64_t maintenant_ms) {
+    std::erase_if(table.vus, [&](const auto& e) { return maintenant_ms - e.second.le_ms > duree_doublons_ms; });
+    const std::uint64_t cle = empreinte_message({de, 0, message});
+    const auto it = table.vus.find(cle);
+    if (it != table.vus.end() && it->second.par_wifi != par_wifi) return true;
+    table.vus[cle] = {par_wifi, maintenant_ms};
+
+    const auto* groupe = std::get_if<TexteGroupe>(&message);
+    if (!groupe) return false;
+    return std::any_of(messages.begin(), messages.end(), [&](const MessageRadio& m) {
+        if (m.etat != "recu" || m.de != de || m.vers != noeud_tous || m.genre != "texte" || !m.numero) return false;
+        return empreinte_message({de, 0, TexteGroupe{*m.numero, m.texte}}) == cle;
+    });
+}
+
+std::vector<MessageAir> accuses_groupe_dus(AccusesEnAttente& accuses, std::uint64_t maintenant_ms) {
+    std::vector<MessageAir> dus;
+    if (!accuses.echeance_ms || maintenant_ms < *accuses.echeance_ms) return dus;
+    AccuseReception courant;
+    std::set<std::uint32_t> dans_courant;
+    const auto clore = [&] {
+        if (courant.entrees.empty()) return;
+        dus.emplace_back(std::move(courant));
+        courant = {};
+        dans_courant.clear();
+    };
+    for (const auto& [emetteur, numeros] : accuses.numeros) {
+        for (std::size_t debut = 0; debut < numeros.size(); debut += numeros_max_accuse) {
+            if (courant.entrees.size() == emetteurs_max_accuse || dans_courant.contains(emetteur)) clore();
+            const auto fin = std::min(numeros.size(), debut + numeros_max_accuse);
+            courant.entrees.push_back({emetteur, {numeros.begin() + static_cast<std::ptrdiff_t>(debut),
+                                                  numeros.begin() + static_cast<std::ptrdiff_t>(fin)}});
+            dans_courant.insert(emetteur);
+        }
+    }
+    clore();
+    accuses.numeros.clear();
+    accuses.echeance_ms.reset();
+    return dus;
+}
+
+}  // namespace tarvik::radio::poste

@@ -1,0 +1,119 @@
+#include "radio/poste/tenue_poste.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvik::radio::poste {
+namespace {
+
+TEST(TenuePoste, OnlyConversationKindsAreLogged) {
+    struct Cas {
+        MessageAir message;
+        std::optional<std::string> genre;
+        std::string texte;
+    };
+    const PositionAir p{450'000'000, 50'000'000, 0, 0, 255};
+    const Cas cas[] = {
+        {Statut{3, {}}, "statut", "Arrivé au point prévu"},
+        {Sos{10, p}, "sos", "Restez sur place"},
+        {Texte{"a"}, "texte", "a"},
+        {TexteDirect{4, "b"}, "texte", "b"},
+        {TexteGroupe{5, "c"}, "texte", "c"},
+        {Question{6, "d"}, "question", "d"},
+        {Reponse{6, 99, true, {1, 2}, "e"}, "reponse", "e"},
+        {Position{p}, std::nullopt, ""},
+        {Indicatif{"F"}, std::nullopt, ""},
+        {AccuseLecture{{1}}, std::nullopt, ""},
+        {AccuseReception{}, std::nullopt, ""},
+    };
+    StatutPoste s;
+    s.dernier_id = 5'000;
+    std::uint64_t maintenant = 1'000;
+    for (const Cas& c : cas) {
+        const auto m = consigner_message_poste(s, 7, 8, c.message, "recu", 2.5f, maintenant);
+        ASSERT_EQ(m.has_value(), c.genre.has_value()) << c.texte;
+        if (!m) continue;
+        EXPECT_EQ(m->genre, *c.genre);
+        EXPECT_EQ(m->texte, c.texte);
+        EXPECT_FALSE(m->lu);
+        EXPECT_EQ(m->snr, 2.5f);
+        EXPECT_EQ(s.messages.back().id, m->id);
+    }
+    // Ids follow the last one while the clock is behind it, then the clock.
+    EXPECT_EQ(s.messages.front().id, 5'001u);
+    EXPECT_EQ(s.messages[1].position, (std::array<double, 2>{45, 5}));
+    EXPECT_EQ(s.messages[3].numero, 4);
+    EXPECT_EQ(s.messages[5].question, 6);
+    EXPECT_EQ(s.messages[6].reponse->passages, (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(consigner_message_poste(s, 0, 8, Texte{"x"}, "en-attente", {}, 9'000'000)->id, 9'000'000u);
+    EXPECT_TRUE(s.messages.back().lu);
+}
+
+TEST(TenuePoste, GroupReceiptsGoOutWhenDueInBoundedMessages) {
+    AccusesEnAttente a;
+    for (std::uint32_t emetteur = 1; emetteur <= 9; ++emetteur) marquer_message_vu(a, emetteur, 1, 0);
+    for (std::uint16_t n = 2; n <= 40; ++n) marquer_message_vu(a, 1, n, 0);
+    ASSERT_TRUE(a.echeance_ms);
+    EXPECT_TRUE(accuses_groupe_dus(a, *a.echeance_ms - 1).empty());
+    const auto dus = accuses_groupe_dus(a, *a.echeance_ms);
+    ASSERT_EQ(dus.size(), 3u);
+    const auto& premier = std::get<AccuseReception>(dus[0]).entrees;
+    ASSERT_EQ(premier.size(), 1u);  // node 1's first 32, its other 8 in the next
+    EXPECT_EQ(premier[0].numeros.size(), 32u);
+    const auto& second = std::get<AccuseReception>(dus[1]).entrees;
+    ASSERT_EQ(second.size(), 8u);
+    EXPECT_EQ(second[0].noeud, 1u);
+    EXPECT_EQ(second[0].numeros.size(), 8u);
+    EXPECT_EQ(second[7].noeud, 8u);
+    EXPECT_EQ(std::get<AccuseReception>(dus[2]).entrees, (std::vector<EntreeAccuse>{{9, {1}}}));
+    EXPECT_TRUE(a.numeros.empty());
+    EXPECT_FALSE(a.echeance_ms);
+    EXPECT_TRUE(accuses_groupe_dus(a, 1'000'000).empty());
+}
+
+TEST(TenuePoste, AGroupReceiptNamesTheLatestOwnGroupMessageOnce) {
+    std::vector<MessageRadio> m{
+        {.id = 1, .vers = noeud_tous, .etat = "emis", .numero = 3},
+        {.id = 2, .vers = noeud_tous, .etat = "emis", .numero = 3},
+        {.id = 3, .de = 9, .vers = noeud_tous, .etat = "recu", .numero = 3},
+        {.id = 4, .vers = 5, .etat = "emis", .numero = 4},
+    };
+    const AccuseReception a{{{42, {3, 4}}, {43, {3}}}};
+    EXPECT_FALSE(noter_accuse_reception(m, 9, std::nullopt, a));
+    EXPECT_TRUE(noter_accuse_reception(m, 9, 42, a));
+    EXPECT_FALSE(noter_accuse_reception(m, 9, 42, a));
+    EXPECT_TRUE(m[0].recu_par.empty());
+    EXPECT_EQ(m[1].recu_par, std::vector<std::uint32_t>{9});
+    EXPECT_TRUE(m[2].recu_par.empty());
+    EXPECT_TRUE(m[3].recu_par.empty());
+}
+
+TEST(TenuePoste, ARepeatIsTheSameMessageOverTheOtherMediumWithinTenMinutes) {
+    struct Cas {
+        bool premier_par_wifi, second_par_wifi;
+        std::uint64_t ecart_ms;
+        bool doublon;
+    };
+    const Cas cas[] = {
+        {false, true, 600'000, true},
+        {true, false, 1, true},
+        {false, true, 600'001, false},
+        {false, false, 1, false},
+        {true, true, 1, false},
+    };
+    for (const Cas& c : cas) {
+        TableDoublons t;
+        EXPECT_FALSE(message_deja_recu(t, {}, 7, Texte{"a"}, c.premier_par_wifi, 1'000));
+        EXPECT_EQ(message_deja_recu(t, {}, 7, Texte{"a"}, c.second_par_wifi, 1'000 + c.ecart_ms), c.doublon);
+        // Another sender or another text is never the same message.
+        EXPECT_FALSE(message_deja_recu(t, {}, 8, Texte{"a"}, !c.premier_par_wifi, 1'000 + c.ecart_ms));
+    }
+    const std::vector<MessageRadio> liste{
+        {.de = 7, .vers = noeud_tous, .genre = "texte", .texte = "ok", .etat = "recu", .numero = 3}};
+    TableDoublons t;
+    EXPECT_TRUE(message_deja_recu(t, liste, 7, TexteGroupe{3, "ok"}, false, 0));
+    EXPECT_FALSE(message_deja_recu(t, liste, 7, TexteGroupe{4, "ok"}, false, 0));
+    EXPECT_FALSE(message_deja_recu(t, liste, 8, TexteGroupe{3, "ok"}, false, 0));
+}
+
+}  // namespace
+}  // namespace tarvik::radio::poste
