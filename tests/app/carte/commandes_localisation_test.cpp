@@ -164,16 +164,17 @@ TEST(CommandesLocalisation, StartSaveEraseAndExitDriveTheReader) {
     EXPECT_FALSE(localisation->lecteur) << "the exit takes the reader out and awaits it";
 }
 
-// Two device fixes 100 m apart pass the plausibility check only when time
-// has passed between them: --pause makes it pass within one run.
+// Two device fixes 200 m apart pass the plausibility check only when time
+// has passed between them (200 m in 2 s is 100 m/s): --pause makes it pass
+// within one run.
 TEST(CommandesLocalisation, PauseBetweenTwoCommandsOfOneRun) {
     tarvik::test::DossierTemporaire racine;
     const std::string debut = tarvik::test::programme_commande() + " --racine " +
                               tarvik::test::guillemets(racine.chemin().string()) +
                               R"( signaler_position_appareil '{"latitude":48.85,"longitude":2.35}' )";
-    const std::string saut = R"(signaler_position_appareil '{"latitude":48.8509,"longitude":2.35}')";
+    const std::string saut = R"(signaler_position_appareil '{"latitude":48.8518,"longitude":2.35}')";
     EXPECT_EQ(tarvik::test::lancer(debut + saut + " 2>/dev/null").texte, "true\nfalse\n");
-    EXPECT_EQ(tarvik::test::lancer(debut + "--pause 1100 " + saut + " 2>/dev/null").texte, "true\ntrue\n");
+    EXPECT_EQ(tarvik::test::lancer(debut + "--pause 2000 " + saut + " 2>/dev/null").texte, "true\ntrue\n");
     EXPECT_EQ(tarvik::test::lancer(debut + "--pause x " + saut + " 2>/dev/null").code, 2);
 }
 

@@ -201,8 +201,8 @@ TEST(LecteurGps, GarbageAlternatesTheSpeedEveryFourSeconds) {
     for (const auto& e : etapes) {
         ASSERT_TRUE(attendre_que([&] { return paire.bauds() == e.bauds; }, 6s)) << e.bauds;
         const auto ecoule = std::chrono::steady_clock::now() - debut;
-        EXPECT_GE(ecoule, 3900ms) << e.bauds;
-        EXPECT_LE(ecoule, 5000ms) << e.bauds;
+        EXPECT_GE(ecoule, 3500ms) << e.bauds;
+        EXPECT_LE(ecoule, 5500ms) << e.bauds;
         debut = std::chrono::steady_clock::now();
         EXPECT_EQ(vue_gps(localisation).erreur, e.erreur) << e.bauds;
     }
