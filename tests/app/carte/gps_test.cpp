@@ -216,24 +216,37 @@ TEST(LecteurGps, GarbageAlternatesTheSpeedEveryFourSeconds) {
 }
 
 TEST(LecteurGps, UnpluggedReceiverThenAPortThatCannotOpen) {
-    PaireGps paire;
+    // The reader opens a link the test owns, as a stable device name would
+    // be: a pseudo-terminal's number may go to another test once closed.
+    tarvik::test::DossierTemporaire dossier;
+    const std::string lien = (dossier / "gps").string();
+    std::optional<PaireGps> paire(std::in_place);
+    std::filesystem::create_symlink(paire->port(), lien);
     Localisation localisation;
-    lancer_lecture_gps(localisation, paire.port());
-    ASSERT_TRUE(attendre_que([&] { return paire.bauds() == 9600; }));
-    paire.ecrire(gga_munich + "\n");
+    lancer_lecture_gps(localisation, lien);
+    ASSERT_TRUE(attendre_que([&] { return paire->bauds() == 9600; }));
+    paire->ecrire(gga_munich + "\n");
     ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).point.has_value(); }));
-    paire.fermer_esclave();
-    paire.fermer_maitre();
+    std::filesystem::remove(lien);
+    paire.reset();
     ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).erreur.has_value(); }));
-    EXPECT_EQ(vue_gps(localisation).erreur, "GPS débranché de " + paire.port());
-    const std::string ouverture = "Impossible d'ouvrir le GPS sur " + paire.port() + ": ";
-    ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).erreur.value_or("").starts_with(ouverture); }, 5s))
+    EXPECT_EQ(vue_gps(localisation).erreur, "GPS débranché de " + lien);
+    const std::string introuvable = "Impossible d'ouvrir le GPS sur " + lien + ": No such file or directory";
+    ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).erreur == introuvable; }, 5s))
         << vue_gps(localisation).erreur.value_or("");
-    EXPECT_GT(vue_gps(localisation).erreur->size(), ouverture.size()) << "the system's cause follows";
     EXPECT_TRUE(vue_gps(localisation).point) << "the last fix stays";
     EXPECT_TRUE(gps_actif(localisation));
 
-    tarvik::test::DossierTemporaire dossier;
+    // Plugged in again: the next attempt opens it and the error goes.
+    paire.emplace();
+    std::filesystem::create_symlink(paire->port(), lien);
+    ASSERT_TRUE(attendre_que([&] { return paire->bauds() == 9600; }, 5s));
+    paire->ecrire(avec_somme("GPGGA,123600,4500.000,N,00500.000,E,1,08,0.9,200.0,M,46.9,M,,") + "\n");
+    EXPECT_TRUE(attendre_que([&] {
+        const auto vue = vue_gps(localisation);
+        return !vue.erreur && vue.point && vue.point->latitude == 45.0;
+    }));
+
     const struct {
         std::string port, cause;
     } cas[] = {{(dossier / "absent").string(), "No such file or directory"},
