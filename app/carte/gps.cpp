@@ -9,7 +9,9 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/carte/nmea.h"
