@@ -12,6 +12,7 @@
 //              | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID
 //              | trame-foyer-ecrire CLE COMPTEUR JSON | trame-foyer-lire CLE COMPTEUR HEX
 //              | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX
+//              | numero-liaison TEXTE | tirer-numero | inviter PORT NUMERO CHARGE [--delai-ms N]
 //
 // One JSON value per line on standard output; bytes as lower-case
 // hexadecimal (read in either case). A failure prints the error's text as
@@ -38,6 +39,12 @@
 // has its kind's name as "genre" and its fields by name; a Remise carries
 // its message's bytes in hex, Objets and Messages the codec's own JSON of
 // objects and messages.
+//
+// Pairing: numero-liaison prints the password a typed number makes, in hex;
+// tirer-numero draws a link number. inviter binds 127.0.0.1:PORT (0: any),
+// prints {"port": N}, runs the inviting side with the number NUMERO and the
+// payload CHARGE (hex) for N ms (600 000 unless told), then prints
+// {"etat": ..., "nom": ...} or {"etat": "erreur", "message": ...}.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -58,6 +65,7 @@
 #include "radio/meshtastic/liens_canal.h"
 #include "radio/meshtastic/trames.h"
 #include "radio/messages.h"
+#include "radio/reseau/appairage.h"
 #include "radio/reseau/cles_groupe.h"
 #include "radio/reseau/constantes.h"
 #include "radio/reseau/session_foyer.h"
@@ -79,7 +87,8 @@ constexpr const char* USAGE =
     "       | lora-neuve PRESET true|false | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE\n"
     "       | lien-ecrire JSON PREFIXE | adresse-locale ADDR | constantes | groupe-foyer CLE | groupe-wifi CLE\n"
     "       | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID | trame-foyer-ecrire CLE COMPTEUR JSON\n"
-    "       | trame-foyer-lire CLE COMPTEUR HEX | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX\n";
+    "       | trame-foyer-lire CLE COMPTEUR HEX | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX\n"
+    "       | numero-liaison TEXTE | tirer-numero | inviter PORT NUMERO CHARGE [--delai-ms N]\n";
 
 struct MauvaisArguments {};
 
@@ -795,6 +804,25 @@ reseau::SessionChiffree session_memoire(std::string_view cle, std::string_view c
     return s;
 }
 
+// The inviting side of a pairing on the loopback, until its outcome.
+void inviter(const std::vector<std::string_view>& args) {
+    const auto port = argument_nombre<std::uint16_t>(args[1]);
+    reseau::InvitationAppairage invitation;
+    invitation.mot_de_passe = reseau::lire_numero_liaison(args[2]);
+    invitation.charge = depuis_hex(args[3]);
+    if (args.size() == 6) invitation.duree = std::chrono::milliseconds(argument_nombre<std::uint32_t>(args[5]));
+    auto adresse = reseau::AdresseSocket::lire("127.0.0.1");
+    reseau::Socket socket = reseau::ouvrir_port_udp(adresse->avec_port(port));
+    ligne({{"port", reseau::adresse_liee(socket.fd()).port()}});
+    std::cout.flush();
+    invitation.voie = reseau::voie_udp(std::move(socket));
+    const reseau::IssueInvitation issue = reseau::boucle_appairage(std::move(invitation));
+    ordered_json j{{"etat", reseau::nom_etat_invitation(issue.etat)}};
+    if (issue.etat == reseau::EtatInvitation::liee) j["nom"] = issue.nom;
+    if (issue.etat == reseau::EtatInvitation::erreur) j["message"] = issue.message;
+    ligne(j);
+}
+
 int executer_reseau(const std::vector<std::string_view>& args) {
     if (args.size() == 2 && args[0] == "adresse-locale") {
         const auto adresse = reseau::AdresseSocket::lire(args[1]);
@@ -837,6 +865,12 @@ int executer_reseau(const std::vector<std::string_view>& args) {
     } else if (args.size() == 2 && args[0] == "presence") {
         const auto p = reseau::lire_presence_appareil(depuis_hex(args[1]));
         ligne({{"appareil", p.appareil}, {"nom", p.nom}, {"marqueur", p.marqueur}, {"port", p.port}});
+    } else if (args.size() == 2 && args[0] == "numero-liaison") {
+        ligne(hex_de(reseau::lire_numero_liaison(args[1]).octets()));
+    } else if (args.size() == 1 && args[0] == "tirer-numero") {
+        ligne(reseau::tirer_numero_liaison());
+    } else if ((args.size() == 4 || (args.size() == 6 && args[4] == "--delai-ms")) && args[0] == "inviter") {
+        inviter(args);
     } else {
         throw MauvaisArguments{};
     }
