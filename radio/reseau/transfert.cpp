@@ -233,7 +233,7 @@ std::vector<Offre> decoder_offres(LecteurOctets& lecteur) {
     const std::uint64_t nombre = lire_varint(lecteur);
     if (nombre > offres_max) throw Erreur("catalogue de " + std::to_string(nombre) + " offres refusé");
     std::vector<Offre> offres;
-    offres.reserve(static_cast<std::size_t>(nombre));
+    offres.reserve(std::min<std::size_t>(static_cast<std::size_t>(nombre), lecteur.reste()));
     for (std::uint64_t i = 0; i < nombre; ++i) {
         Offre o;
         o.id = lire_chaine(lecteur);
