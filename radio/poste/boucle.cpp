@@ -46,20 +46,6 @@ constexpr const char* texte_licencie =
 constexpr const char* texte_wifi_seul =
     "parti par le Wi-Fi local seulement : module en mode radioamateur, canal radio en clair";
 
-std::uint32_t priorite_paquet(GenreMessage genre) {
-    switch (genre) {
-        case GenreMessage::sos: return 110;
-        case GenreMessage::statut: return 100;
-        case GenreMessage::question:
-        case GenreMessage::reponse: return 80;
-        case GenreMessage::texte:
-        case GenreMessage::objet_partage:
-        case GenreMessage::texte_direct:
-        case GenreMessage::texte_groupe: return 70;
-        default: return 10;
-    }
-}
-
 bool prioritaire(GenreMessage genre) { return genre == GenreMessage::sos || genre == GenreMessage::statut; }
 
 std::string texte_routage(std::uint32_t code) {
@@ -427,7 +413,8 @@ void Boucle::vider_file() {
             paquet.payload = std::move(m);
             paquet.hop_limit = 3;
             paquet.want_ack = paquet.to != noeud_tous;
-            paquet.priority = priorite_paquet(genre);
+            // The queue's ranks are the MeshPacket priorities.
+            paquet.priority = static_cast<std::uint32_t>(rang_envoi(emis.entree.message));
             if (avec_module_) {
                 paquet.id = prochain_id_paquet(etat_);
                 transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
