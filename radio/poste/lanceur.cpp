@@ -4,6 +4,7 @@
 #include "moteur/commun/texte.h"
 #include "radio/meshtastic/client.h"
 #include "radio/poste/fichiers_poste.h"
+#include "radio/poste/instances_poste.h"
 
 #include <chrono>
 #include <exception>
@@ -24,8 +25,6 @@ const char* const module_bluetooth_a_choisir = "Choisissez le module Bluetooth d
 namespace {
 
 constexpr std::string_view prefixe_ble = "ble:";
-constexpr const char* wifi_sans_cle =
-    "Le Wi-Fi local chiffre avec la clé du canal privé : créez ou rejoignez d'abord le canal du groupe.";
 
 std::string impossible_d_ouvrir(const std::string& port) {
     return "Impossible d'ouvrir " + port + " : module débranché, ou port déjà utilisé par une autre application";
@@ -47,7 +46,8 @@ private:
     // The id of the configuration request: the unix time in ms, cut to 32 bits.
     std::uint32_t id_configuration() const { return static_cast<std::uint32_t>(maintenant()); }
 
-    void sans_module(const std::function<void(ContextePoste&, RecepteurPoste&)>& instance);
+    // A station without a module: one run, then the end.
+    void sans_module(const std::function<void(ContextePoste&)>& instance);
     std::optional<std::string> tenter();
     void tenter_serie(ContextePoste& poste);
     void tenter_ble(ContextePoste& poste);
@@ -77,11 +77,12 @@ private:
 };
 
 void Lanceur::executer() {
-    if (ctx_.port == "wifi") {
-        if (!ctx_.cle_wifi_disponible || !ctx_.cle_wifi_disponible()) return finir(wifi_sans_cle);
-        return sans_module(ctx_.poste_wifi);
-    }
-    if (ctx_.port == "simulation") return sans_module(ctx_.poste_simulation);
+    if (ctx_.port == "wifi")
+        return sans_module([&](ContextePoste& poste) { faire_tourner_poste_wifi(poste, ctx_.ordres); });
+    if (ctx_.port == "simulation")
+        return sans_module([&](ContextePoste& poste) {
+            faire_tourner_poste_simulation(poste, ctx_.ordres, ctx_.simulation_licencie);
+        });
 
     for (;;) {
         const std::optional<std::string> erreur = tenter();
@@ -94,15 +95,14 @@ void Lanceur::executer() {
     }
 }
 
-void Lanceur::sans_module(const std::function<void(ContextePoste&, RecepteurPoste&)>& instance) {
+void Lanceur::sans_module(const std::function<void(ContextePoste&)>& instance) {
     ContextePoste poste = ctx_.poste;
     poste.signaler_demarrage = [&] {
         if (ctx_.rapport) ctx_.rapport->envoyer({});
         if (ctx_.poste.signaler_demarrage) ctx_.poste.signaler_demarrage();
     };
     try {
-        if (!instance) throw Erreur("station sans module indisponible");
-        instance(poste, ctx_.ordres);
+        instance(poste);
     } catch (const std::exception& e) {
         return finir(std::string(e.what()));
     }

@@ -64,12 +64,8 @@ struct ContexteLanceur {
     ConnecteurBle* ble = nullptr;
     // None opens the device with ouvrir_port_serie.
     std::function<std::unique_ptr<meshtastic::PortSerie>(const std::string&)> ouvrir_port;
-    // The stations without a module, each run once; an Erreur ends the
-    // station with it.
-    std::function<void(ContextePoste&, RecepteurPoste&)> poste_wifi;
-    std::function<void(ContextePoste&, RecepteurPoste&)> poste_simulation;
-    // Whether the private channel gives the household Wi-Fi its group key.
-    std::function<bool()> cle_wifi_disponible;
+    // The simulated base's own module is in radio-amateur mode.
+    bool simulation_licencie = false;
 };
 
 // Runs the station until it ends; the outcome is in the status and on the

@@ -210,15 +210,15 @@ TEST(LanceurPoste, WhatTheSettingCannotReachEndsTheFirstConnection) {
     struct Cas {
         std::string port;
         ConnecteurBle* ble;
-        bool cle_wifi;
         std::string erreur;
     };
     const Cas cas[] = {
-        {absent, nullptr, false, impossible(absent)},
-        {"ble:AA:BB", nullptr, false, "Le Bluetooth n'est pas disponible sur cet appareil."},
-        {"ble: \t ", &muet, false, "Choisissez le module Bluetooth dans Paramètres, Messagerie."},
-        {"ble:AA:BB", &muet, false, "appareil Bluetooth introuvable : AA:BB"},
-        {"wifi", nullptr, false,
+        {absent, nullptr, impossible(absent)},
+        {"ble:AA:BB", nullptr, "Le Bluetooth n'est pas disponible sur cet appareil."},
+        {"ble: \t ", &muet, "Choisissez le module Bluetooth dans Paramètres, Messagerie."},
+        {"ble:AA:BB", &muet, "appareil Bluetooth introuvable : AA:BB"},
+        // Without the private channel's key.
+        {"wifi", nullptr,
          "Le Wi-Fi local chiffre avec la clé du canal privé : créez ou rejoignez d'abord le canal du groupe."},
     };
     for (const Cas& c : cas) {
@@ -226,7 +226,6 @@ TEST(LanceurPoste, WhatTheSettingCannotReachEndsTheFirstConnection) {
         Banc b(c.port);
         b.maintenu = true;  // a first connection is never retried
         b.lanceur.ble = c.ble;
-        b.lanceur.cle_wifi_disponible = [&] { return c.cle_wifi; };
         b.lire([](StatutPoste& s) {
             s.messages.push_back({.id = 1, .etat = "en-attente"});
             return 0;
@@ -275,30 +274,35 @@ TEST(LanceurPoste, ABluetoothModuleGetsTheTrimmedIdentifierAndTheRequest) {
 }
 
 TEST(LanceurPoste, TheStationsWithoutAModuleRunOnce) {
-    for (const std::string port : {"wifi", "simulation"}) {
-        SCOPED_TRACE(port);
-        for (const bool echec : {false, true}) {
-            Banc b(port);
-            b.maintenu = true;
-            b.lanceur.cle_wifi_disponible = [] { return true; };
-            int wifi = 0, simulation = 0;
-            const auto instance = [&](int& compte) {
-                return [&, echec](ContextePoste& p, RecepteurPoste&) {
-                    ++compte;
-                    p.signaler_demarrage();
-                    if (echec) throw Erreur("échec de la station");
-                };
-            };
-            b.lanceur.poste_wifi = instance(wifi);
-            b.lanceur.poste_simulation = instance(simulation);
-            b.lancer();
-            EXPECT_EQ(wifi, port == "wifi" ? 1 : 0);
-            EXPECT_EQ(simulation, port == "simulation" ? 1 : 0);
-            std::vector<std::optional<std::string>> attendu{std::nullopt};
-            if (echec) attendu.push_back("échec de la station");
-            EXPECT_EQ(b.rapports_recus(), attendu);
-            EXPECT_TRUE(b.reprises.empty());
+    // A radio folder that cannot be written ends a run at its first save.
+    struct Cas {
+        std::string port;
+        bool dossier_illisible;
+        bool erreur;
+    };
+    const Cas cas[] = {{"wifi", false, false}, {"simulation", false, false}, {"wifi", true, true}, {"simulation", true, true}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.port + (c.dossier_illisible ? " unwritable" : ""));
+        Banc b(c.port);
+        b.maintenu = true;  // still never retried
+        b.poste.canal_prive = [] {
+            return std::optional(ReglageModule{.canal = mt::ReglagesCanal{.nom = "Foyer", .cle = Octets(32, 9)}});
+        };
+        if (c.dossier_illisible) b.poste.dossier_radio = b.dossier.ecrire("fichier", "x") / "radio";
+        int tours = 0;
+        b.script = [&](std::uint64_t) { return ++tours < 5; };
+        b.lancer();
+        const auto rapports = b.rapports_recus();
+        ASSERT_FALSE(rapports.empty());
+        EXPECT_EQ(rapports[0], std::nullopt);
+        EXPECT_EQ(rapports.size(), c.erreur ? 2u : 1u);
+        if (c.erreur) {
+            EXPECT_EQ(b.lire([](StatutPoste& s) { return s.erreur; }), rapports.back());
+        } else {
+            EXPECT_EQ(tours, 5);
         }
+        EXPECT_TRUE(b.reprises.empty());
+        EXPECT_EQ(b.en_marche, std::vector<bool>{false});
     }
 }
 
