@@ -278,9 +278,8 @@ TEST(LanceurPoste, TheStationsWithoutAModuleRunOnce) {
     struct Cas {
         std::string port;
         bool dossier_illisible;
-        bool erreur;
     };
-    const Cas cas[] = {{"wifi", false, false}, {"simulation", false, false}, {"wifi", true, true}, {"simulation", true, true}};
+    const Cas cas[] = {{"wifi", false}, {"simulation", false}, {"wifi", true}, {"simulation", true}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.port + (c.dossier_illisible ? " unwritable" : ""));
         Banc b(c.port);
@@ -295,8 +294,8 @@ TEST(LanceurPoste, TheStationsWithoutAModuleRunOnce) {
         const auto rapports = b.rapports_recus();
         ASSERT_FALSE(rapports.empty());
         EXPECT_EQ(rapports[0], std::nullopt);
-        EXPECT_EQ(rapports.size(), c.erreur ? 2u : 1u);
-        if (c.erreur) {
+        EXPECT_EQ(rapports.size(), c.dossier_illisible ? 2u : 1u);
+        if (c.dossier_illisible) {
             EXPECT_EQ(b.lire([](StatutPoste& s) { return s.erreur; }), rapports.back());
         } else {
             EXPECT_EQ(tours, 5);
@@ -310,36 +309,40 @@ TEST(LanceurPoste, TheDecisionAfterAFailedAttempt) {
     struct Cas {
         const char* nom;
         bool maintenu;
-        bool configure_recemment;
+        std::optional<std::uint64_t> configure_il_y_a;  // ms before the decision
         bool perdu_en_marche;  // else the first open fails
         std::vector<std::optional<std::string>> montrees;  // per retry; empty: the station ends at once
     };
     const std::optional<std::string> quiet;
     const Cas cas[] = {
-        {"lost, neither maintained nor just configured", false, false, true, {}},
-        {"lost while maintained: the error shows", true, false, true, {mt::liaison_serie_perdue}},
-        {"lost while maintained just after a configuration", true, true, true, {mt::liaison_serie_perdue}},
-        {"lost just after a configuration", false, true, true, {quiet}},
-        {"first open fails just after a configuration", false, true, false, {quiet}},
+        {"lost, neither maintained nor just configured", false, std::nullopt, true, {}},
+        {"lost a minute after a configuration", false, 60'000, true, {}},
+        {"lost while maintained: the error shows", true, std::nullopt, true, {mt::liaison_serie_perdue}},
+        {"lost while maintained just after a configuration", true, 20'000, true, {mt::liaison_serie_perdue}},
+        {"lost just after a configuration", false, 59'999, true, {quiet}},
+        {"first open fails just after a configuration", false, 20'000, false, {quiet}},
+        {"first open fails, maintained", true, std::nullopt, false, {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         BancDouble b;
         b.maintenu = c.maintenu;
         b.branche = c.perdu_en_marche;
-        const auto configurer = [&] {
+        // `plus_tard`: how far the clock goes before the loss is seen.
+        const auto configurer = [&](std::uint64_t plus_tard) {
             b.lire([&](StatutPoste& s) {
-                s.derniere_configuration_ms = static_cast<std::uint64_t>(debut_ms) + b.ecoule() - 20'000;
+                s.derniere_configuration_ms =
+                    static_cast<std::uint64_t>(debut_ms) + b.ecoule() + plus_tard - *c.configure_il_y_a;
                 return 0;
             });
         };
-        if (c.configure_recemment && !c.perdu_en_marche) configurer();
+        if (c.configure_il_y_a && !c.perdu_en_marche) configurer(0);
         int tours = 0;
         bool revenu = false;
-        b.script = [&](std::uint64_t) {
+        b.script = [&](std::uint64_t ms) {
             ++tours;
             if (c.perdu_en_marche && tours == 3) {
-                if (c.configure_recemment) configurer();
+                if (c.configure_il_y_a) configurer(ms);
                 b.debrancher();
             }
             // Back after the first retry: the station runs again.
@@ -355,7 +358,10 @@ TEST(LanceurPoste, TheDecisionAfterAFailedAttempt) {
         for (std::size_t i = 0; i < c.montrees.size(); ++i) EXPECT_EQ(b.reprises[i].erreur, c.montrees[i]) << i;
         EXPECT_EQ(b.lire([](StatutPoste& s) { return s.derniere_configuration_ms; }), std::nullopt);
         if (c.montrees.empty()) {
-            EXPECT_EQ(b.rapports_recus(), (std::vector<std::optional<std::string>>{std::nullopt, mt::liaison_serie_perdue}));
+            const auto attendu = c.perdu_en_marche
+                                     ? std::vector<std::optional<std::string>>{std::nullopt, mt::liaison_serie_perdue}
+                                     : std::vector<std::optional<std::string>>{impossible("/dev/ttyUSB7")};
+            EXPECT_EQ(b.rapports_recus(), attendu);
             EXPECT_EQ(b.ouvertures, 1);
         } else {
             EXPECT_TRUE(revenu);
@@ -434,10 +440,7 @@ TEST(LanceurPosteModule, TheModuleWokenAnswersAndDelivers) {
     EXPECT_EQ(b.lire([](StatutPoste& s) { return s.noeud; }), essai::noeud_module_pty);
     EXPECT_EQ(b.etat(1), "remis");
     EXPECT_EQ(b.etat(2), "non-remis");
-    EXPECT_EQ(b.lire([](StatutPoste& s) {
-        return s.messages.back().erreur;
-    }),
-              "destinataire hors de portée");
+    EXPECT_EQ(b.lire([](StatutPoste& s) { return s.messages.back().erreur; }), "destinataire hors de portée");
     EXPECT_EQ(b.rapports_recus(), (std::vector<std::optional<std::string>>{std::nullopt}));
 }
 
