@@ -431,7 +431,13 @@ void Boucle::vider_file() {
             paquet.priority = priorite_paquet(genre);
             if (avec_module_) {
                 paquet.id = prochain_id_paquet(etat_);
-                transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
+                try {
+                    transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
+                } catch (const Erreur&) {
+                    // Not on the air: queued again, for the run's end to hand back.
+                    file_.entrees.push_back(std::move(emis.entree));
+                    throw;
+                }
             }
             emis.paquets.push_back(paquet.id);
         }
@@ -799,7 +805,8 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
 
 void Boucle::rendre_suivis() {
     if (!ctx_.rendre_suivi) return;
-    // Still queued: an entry written in the turn that failed has left the queue.
+    // Still queued, or put back by the write that failed: one written
+    // whole in the turn that failed has left the queue.
     for (Suivi& s : suivis_) {
         if (!prioritaire(genre_message(s.message))) continue;
         const bool en_file = std::any_of(file_.entrees.begin(), file_.entrees.end(), [&](const EntreeEnvoi& e) {

@@ -57,6 +57,7 @@ struct Banc {
     ContexteLanceur lanceur;
     std::vector<Reprise> reprises;
     std::optional<std::uint64_t> fini_a;
+    std::chrono::steady_clock::time_point fini_le;
     std::vector<bool> en_marche;
     // At each wait, with its time-out; false sends the stop order.
     std::function<bool(std::uint64_t)> script;
@@ -78,6 +79,7 @@ struct Banc {
         lanceur.en_marche = [this](bool b) {
             en_marche.push_back(b);
             fini_a = ecoule();
+            fini_le = std::chrono::steady_clock::now();
         };
         if (reel) return;
         poste.attendre_ordre = [this](RecepteurPoste& r, std::uint64_t ms) -> std::optional<OrdrePoste> {
@@ -371,6 +373,44 @@ TEST(LanceurPoste, TheDecisionAfterAFailedAttempt) {
     }
 }
 
+TEST(LanceurPoste, AnSosOrStatusCaughtByTheLossIsSentByTheNextRun) {
+    struct Cas {
+        const char* genre;
+        MessageAir message;
+        int tours_avant_perte;  // 0: lost in the turn that takes the order; 1: at its write
+        const char* apres_perte;
+        const char* a_la_fin;
+    };
+    const Cas cas[] = {
+        {"sos", Sos{7, {}}, 0, "en-attente", "emis"},
+        {"sos", Sos{7, {}}, 1, "en-attente", "emis"},
+        {"statut", Statut{4, {}}, 1, "en-attente", "emis"},
+        {"texte", TexteDirect{1, "perdu"}, 1, "non-emis", "non-emis"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.genre) + " " + std::to_string(c.tours_avant_perte));
+        BancDouble b;
+        b.maintenu = true;
+        int tours = 0;
+        std::string apres_perte;
+        b.script = [&](std::uint64_t) {
+            ++tours;
+            if (tours == 3) b.suivre(5, ami, c.genre, c.message);
+            if (tours == 3 + c.tours_avant_perte) b.debrancher();
+            if (b.reprises.size() == 1 && !b.branche) {
+                apres_perte = b.etat(5);
+                b.branche = true;
+            }
+            return tours < 20;
+        };
+        b.lancer();
+        ASSERT_EQ(b.reprises.size(), 1u);
+        EXPECT_EQ(apres_perte, c.apres_perte);
+        EXPECT_EQ(b.etat(5), c.a_la_fin);
+        EXPECT_EQ(b.ouvertures, 2);
+    }
+}
+
 TEST(LanceurPoste, OrdersDuringADelayAreHeldAndPutBackInOrder) {
     BancDouble b;
     b.maintenu = true;
@@ -460,15 +500,19 @@ TEST(LanceurPosteModule, AMaintainedStationRetriesKeepsItsSosAndComesBack) {
     b.script = [&](std::uint64_t) {
         ++tours;
         if (etape == 0 && b.lire([](StatutPoste& s) { return s.noeud.has_value(); })) {
-            // The module's own queue is full: what is queued waits.
+            // The module's own queue is full: what is queued waits. The
+            // position after it shows the loop has read that far.
             module.commande("file 0");
-            tours = 0;
+            module.commande(R"(position 4660 {"latitudeI":481234567,"longitudeI":23456789})");
             etape = 1;
-        } else if (etape == 1 && tours == 5) {
+        } else if (etape == 1 && b.lire([](StatutPoste& s) { return s.contacts.contains(4660); })) {
             b.suivre(10, noeud_tous, "sos", Sos{7, {}});
             b.suivre(11, ami, "texte", TexteDirect{1, "perdu"});
+            tours = 0;
             etape = 2;
-        } else if (etape == 2 && b.lire([](StatutPoste& s) { return s.en_attente; }) == 2) {
+        } else if (etape == 2 && tours == 3) {
+            // Queued a turn ago and held there since.
+            EXPECT_EQ(b.lire([](StatutPoste& s) { return s.en_attente; }), 2u);
             debranche_a = b.ecoule();
             debrancher(module);
             etape = 3;
@@ -572,7 +616,8 @@ TEST(LanceurPosteModule, AnUnpluggedStationIdlesAndStopsAtOnce) {
     const auto arret = steady_clock::now();
     b.canal.first.envoyer(Arreter{});
     poste.join();
-    EXPECT_LT(steady_clock::now() - arret, milliseconds(200));
+    // Ended, before the files are written once more.
+    EXPECT_LT(b.fini_le - arret, milliseconds(200));
     std::lock_guard g(b.verrou);
     EXPECT_GE(b.reprises.size(), 2u);
     EXPECT_FALSE(b.statut.reconnexion || b.statut.connecte);
