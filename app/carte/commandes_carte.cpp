@@ -1,16 +1,62 @@
-// Commands of the map: the elevation at a point and the user's map
-// elements. The records and their SQL live in moteur/foyer, the tiles in
-// moteur/carte.
+// Commands of the map: the device position, the elevation at a point and
+// the user's map elements. The records and their SQL live in moteur/foyer,
+// the tiles in moteur/carte.
 #include <cmath>
 
+#include "app/carte/gps.h"
+#include "app/carte/position.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
+#include "app/parametres/etat_parametres.h"
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/elements_carte.h"
 
 namespace tarvik::app {
 
 void enregistrer_commandes_carte(RegistreCommandes& registre) {
+    // Never two locks at once: the choice takes the positions' lock itself,
+    // then the reader's lock and the positions' lock are each taken alone.
+    registre.enregistrer("etat_localisation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto localisation = c.etat<Localisation>("localisation");
+        const PositionFixe fixe = position_fixe(parametres_courants(*c.etat<EtatParametres>("parametres")));
+        PositionsConnues& positions = *localisation->positions;
+        const auto position = position_du_poste(positions, fixe);
+        const bool actif = gps_actif(*localisation);
+        std::string port;
+        std::optional<std::string> erreur;
+        std::optional<PositionRelevee> gps, appareil, module;
+        {
+            std::lock_guard verrou(positions.verrou);
+            port = positions.gps_port;
+            erreur = positions.gps_erreur;
+            gps = positions.gps_point;
+            appareil = positions.appareil_point;
+            module = positions.module_point;
+        }
+        nlohmann::ordered_json j;
+        j["position"] = position_json(position);
+        j["gps_port"] = port;
+        j["gps_actif"] = actif;
+        j["gps_point"] = position_json(gps);
+        j["gps_erreur"] = erreur ? nlohmann::ordered_json(*erreur) : nlohmann::ordered_json(nullptr);
+        j["appareil_point"] = position_json(appareil);
+        j["module_point"] = position_json(module);
+        return j;
+    });
+
+    // An implausible fix is answered false, never as an error.
+    registre.enregistrer("signaler_position_appareil", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const FixAppareil fix{.latitude = c.arguments.requis<double>("latitude"),
+                              .longitude = c.arguments.requis<double>("longitude"),
+                              .altitude = c.arguments.optionnel<double>("altitudeM"),
+                              .precision = c.arguments.optionnel<double>("precisionM"),
+                              .vitesse = c.arguments.optionnel<double>("vitesseMs"),
+                              .cap = c.arguments.optionnel<double>("capDeg"),
+                              .satellites = c.arguments.optionnel<std::uint8_t>("satellites")};
+        const auto localisation = c.etat<Localisation>("localisation");
+        return nlohmann::json(enregistrer_position_appareil(*localisation->positions, fix));
+    });
+
     registre.enregistrer("altitude_point", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto point = c.arguments.requis<nlohmann::json>("point");
         if (!point.is_array() || point.size() != 2 || !point[0].is_number() || !point[1].is_number())

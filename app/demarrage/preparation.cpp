@@ -11,6 +11,8 @@
 #include "app/assistant/arret_serveurs.h"
 #include "app/assistant/etat_assistant.h"
 #include "app/bibliotheque/etat_import.h"
+#include "app/carte/gps.h"
+#include "app/carte/position.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_liaison.h"
@@ -104,8 +106,8 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 // Services of subsystems this program does not have yet register neither a
 // state nor a thread here: the sharing of files and packs with its household
 // Wi-Fi server, the radio station with its private channel and its
-// reconnection, position tracking, natural voice, document import, radio
-// listening, linked devices and household sync, and the idle-engine reaper.
+// reconnection, natural voice, document import, radio listening, linked
+// devices and household sync, and the idle-engine reaper.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -194,6 +196,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
     inscrire(etats, "Relief", relief);
+    auto localisation = std::make_shared<Localisation>();
+    inscrire(etats, "Localisation", localisation);
     inscrire(etats, "EtatDictee", dictee);
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
@@ -209,6 +213,11 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // The places read and save their equipment as objects.
     inscrire(etats, "ServicesObjetsLieu",
              std::make_shared<foyer::ServicesObjetsLieu>(objets::services_objets_lieu()));
+
+    // The GPS reader on the port of the settings, stopped and awaited at exit.
+    lancer_lecture_gps(*localisation, parametres_courants(*parametres).messagerie.port_gps);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::suivi_position, [localisation] { arreter_lecture_gps(*localisation); });
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 

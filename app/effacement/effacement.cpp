@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/assistant/arret_serveurs.h"
+#include "app/carte/gps.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_liaison.h"
@@ -138,6 +139,8 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // The assistant's engine holds the personal base open with its key and
     // its servers write into index/journaux: it goes before the files.
     if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
+    // No port: the GPS reader stops, its port, fix and error are cleared.
+    if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.
     if (const auto partage = etats.chercher<EtatPartage>()) oublier_transferts(*partage);
 

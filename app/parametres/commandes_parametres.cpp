@@ -1,5 +1,6 @@
 // The settings commands: the record handed to the interface and taken back
 // in the JSON form of parametres.json, personal fields included.
+#include "app/carte/gps.h"
 #include "app/commandes/toutes.h"
 #include "app/parametres/commandes.h"
 #include "app/parametres/etat_parametres.h"
@@ -21,7 +22,10 @@ void enregistrer_commandes_parametres(RegistreCommandes& registre) {
             throw e.avec_contexte("Commande enregistrer_parametres : argument « valeur » invalide",
                                   "Command enregistrer_parametres: invalid argument `valeur`");
         }
+        const std::string port_gps = nouveau.messagerie.port_gps;
         enregistrer_reglages(*etat, std::move(nouveau));
+        // The GPS reader follows the saved port (a reader on the same port runs on).
+        if (const auto localisation = c.etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, port_gps);
         return nlohmann::json(nullptr);
     });
 

@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
+#include <thread>
 #include <limits>
 
 #include "app/assistant/etat_assistant.h"
 #include "app/assistant/traitement_question.h"
+#include "app/poste_radio/etat_radio.h"
 #include "moteur/assistant/empreinte_bibliotheque.h"
 #include "moteur/bibliotheque/index_passages.h"
+#include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
+#include "radio/poste/fichiers_poste.h"
+#include "radio/poste/tenue_poste.h"
 
 namespace tarvik::app {
 
@@ -220,6 +226,64 @@ void FileQuestionsBase::terminer(std::uint32_t demandeur) {
         occupe_ = false;
     }
     tour_.notify_one();
+}
+
+void FileQuestionsBase::retirer(std::uint32_t demandeur) {
+    std::lock_guard verrou(verrou_);
+    if (const auto it = demandeurs_.find(demandeur); it != demandeurs_.end()) demandeurs_.erase(it);
+}
+
+namespace {
+
+// Steps after the answer: record, save, hand to the station, notify.
+void remettre_reponse(const ContexteReponses& c, std::uint32_t demandeur, const radio::MessageAir& message) {
+    std::optional<radio::MessageRadio> record;
+    {
+        std::lock_guard verrou(c.radio->verrou);
+        radio::StatutPoste& s = c.radio->statut;
+        record = radio::poste::consigner_message_poste(s, s.noeud.value_or(0), demandeur, message, "en-attente",
+                                                       std::nullopt, static_cast<std::uint64_t>(horloge_systeme().maintenant_ms()));
+        try {
+            radio::enregistrer_etat_radio(c.radio->dossier_radio, s);
+        } catch (const std::exception&) {
+            // the record is kept in memory; the next save writes it
+        }
+    }
+    // A stopped station refuses the order: the record stays, nothing more to do.
+    if (record) (void)c.ordres.envoyer(radio::poste::EnvoyerSuivi{record->id, demandeur, message});
+    else (void)c.ordres.envoyer(radio::poste::Envoyer{0, demandeur, message});
+    if (c.notifier) c.notifier(std::nullopt);
+}
+
+radio::MessageAir echec(std::string_view question, std::string_view raison) {
+    return radio::Texte{phrase_echec_question(question, raison)};
+}
+
+}  // namespace
+
+void lancer_reponse_question(const ContexteReponses& contexte, RepondeurRadio repondeur, std::uint32_t demandeur,
+                             std::uint16_t numero, std::string question) {
+    if (!contexte.file->admettre(demandeur)) {
+        remettre_reponse(contexte, demandeur, echec(question, FileQuestionsBase::refus_file));
+        return;
+    }
+    try {
+        std::thread([contexte, repondeur = std::move(repondeur), demandeur, numero, question]() {
+            contexte.file->attendre_tour();
+            radio::MessageAir message;
+            try {
+                const ReponseBase r = repondeur(question);
+                message = radio::Reponse{numero, r.empreinte_index, r.refus, r.passages, r.texte};
+            } catch (const std::exception& e) {
+                message = echec(question, e.what());
+            }
+            contexte.file->terminer(demandeur);
+            remettre_reponse(contexte, demandeur, message);
+        }).detach();
+    } catch (const std::system_error& e) {
+        contexte.file->retirer(demandeur);
+        remettre_reponse(contexte, demandeur, echec(question, e.what()));
+    }
 }
 
 }  // namespace tarvik::app

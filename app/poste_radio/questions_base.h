@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "moteur/assistant/fiche_textes.h"
+#include "radio/poste/enregistrements.h"
+#include "radio/poste/ordres.h"
 
 namespace tarvik::app {
 
 namespace fs = std::filesystem;
 
 class EtatAssistant;
+struct EtatRadio;
 
 struct ReponseBase {
     std::string texte;                   // at most 420 bytes
@@ -74,6 +77,8 @@ public:
     void attendre_tour();
     // The answer is done: the next waiting question may go.
     void terminer(std::uint32_t demandeur);
+    // An admitted question that never took its turn.
+    void retirer(std::uint32_t demandeur);
 
 private:
     std::mutex verrou_;
@@ -81,5 +86,21 @@ private:
     std::multiset<std::uint32_t> demandeurs_;
     bool occupe_ = false;
 };
+
+// What an answer needs of the running station: its state and folder, its
+// order channel and its notification callback.
+struct ContexteReponses {
+    std::shared_ptr<EtatRadio> radio;
+    radio::poste::EmetteurPoste ordres;
+    std::function<void(const std::optional<radio::MessageRadio>&)> notifier;
+    std::shared_ptr<FileQuestionsBase> file = std::make_shared<FileQuestionsBase>();
+};
+
+// Answers the question of `demandeur` on a thread of its own and returns at
+// once; the answer (or the failure sentence) is recorded, saved, handed to
+// the station and notified. A question the queue refuses is answered here
+// with the failure sentence.
+void lancer_reponse_question(const ContexteReponses& contexte, RepondeurRadio repondeur, std::uint32_t demandeur,
+                             std::uint16_t numero, std::string question);
 
 }  // namespace tarvik::app

@@ -33,29 +33,6 @@ Cle32 cle_de_direction(const Cle32& cle_foyer, const std::array<std::uint8_t, 32
     return cle;
 }
 
-std::array<std::uint8_t, chiffrement::taille_nonce> nonce_de(std::uint64_t compteur) {
-    std::array<std::uint8_t, chiffrement::taille_nonce> nonce{};
-    for (int i = 0; i < 8; ++i) nonce[4 + i] = static_cast<std::uint8_t>(compteur >> (56 - 8 * i));
-    return nonce;
-}
-
-// Exactly `tampon.size()` bytes; false when the stream ends first.
-bool lire_exactement(FluxOctets& flux, std::span<std::uint8_t> tampon) {
-    std::size_t lus = 0;
-    while (lus < tampon.size()) {
-        const std::size_t n = flux.lire(tampon.subspan(lus));
-        if (n == 0) return false;
-        lus += n;
-    }
-    return true;
-}
-
-// Wipes a buffer that held a frame's plaintext, whatever the way out.
-struct Effaceur {
-    Octets& octets;
-    ~Effaceur() { effacer_memoire(octets.data(), octets.size()); }
-};
-
 TrameFoyer trame_lue(std::span<const std::uint8_t> clair) {
     if (clair.empty()) throw Erreur("trame vide");
     const std::uint8_t genre = clair[0];
@@ -74,19 +51,6 @@ TrameFoyer trame_lue(std::span<const std::uint8_t> clair) {
 
 void envoyer(SessionChiffree& session, GenreTrameFoyer genre, Octets octets = {}) {
     ecrire_trame_foyer(session, {genre, std::move(octets), {}});
-}
-
-// The peer's address as the accept saw it; a v4 peer of a dual-stack
-// listener comes as ::ffff:a.b.c.d and is judged by its IPv4 address.
-AdresseSocket sans_correspondance(const AdresseSocket& pair) {
-    if (pair.famille() != AF_INET6) return pair;
-    const auto& a6 = *reinterpret_cast<const sockaddr_in6*>(pair.sockaddr_());
-    if (!IN6_IS_ADDR_V4MAPPED(&a6.sin6_addr)) return pair;
-    sockaddr_in a4{};
-    a4.sin_family = AF_INET;
-    a4.sin_port = a6.sin6_port;
-    std::memcpy(&a4.sin_addr, &a6.sin6_addr.s6_addr[12], 4);
-    return AdresseSocket(reinterpret_cast<const sockaddr*>(&a4), sizeof a4);
 }
 
 }  // namespace
@@ -127,33 +91,6 @@ std::uint64_t appareil_du_bonjour(const Bonjour& bonjour) {
     return v;
 }
 
-std::size_t FluxSocket::lire(std::span<std::uint8_t> tampon) {
-    for (;;) {
-        const ssize_t n = ::recv(socket_.fd(), tampon.data(), tampon.size(), 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw erreur_systeme(errno);
-    }
-}
-
-void FluxSocket::ecrire(std::span<const std::uint8_t> octets) {
-    std::size_t ecrits = 0;
-    while (ecrits < octets.size()) {
-        const ssize_t n = ::send(socket_.fd(), octets.data() + ecrits, octets.size() - ecrits, MSG_NOSIGNAL);
-        if (n > 0) {
-            ecrits += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
-            throw erreur_systeme(errno);
-        }
-    }
-}
-
-std::size_t FluxMemoire::lire(std::span<std::uint8_t> tampon) {
-    const std::size_t n = std::min(tampon.size(), entree_.size() - lus_);
-    std::copy_n(entree_.begin() + static_cast<std::ptrdiff_t>(lus_), n, tampon.begin());
-    lus_ += n;
-    return n;
-}
-
 std::string forme_debug(const TrameFoyer& trame) {
     const auto liste = [](const Octets& o) {
         std::string s = "([";
@@ -166,26 +103,7 @@ std::string forme_debug(const TrameFoyer& trame) {
         case GenreTrameFoyer::fin: return "Fin";
         case GenreTrameFoyer::erreur: break;
     }
-    std::string s = "Erreur(\"";
-    for (const char c : trame.texte) {
-        if (c == '"' || c == '\\') {
-            s += '\\';
-            s += c;
-        } else if (c == '\n') {
-            s += "\\n";
-        } else if (c == '\r') {
-            s += "\\r";
-        } else if (c == '\t') {
-            s += "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            char u[12];
-            std::snprintf(u, sizeof u, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            s += u;
-        } else {
-            s += c;
-        }
-    }
-    return s + "\")";
+    return "Erreur(" + texte_debug(trame.texte) + ")";
 }
 
 void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame) {
@@ -202,13 +120,7 @@ void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame) {
         throw Erreur("nombre hors limites : " + std::to_string(longueur));
     if (clair > clair_max_trame_foyer)
         throw Erreur("trame du foyer de " + std::to_string(longueur) + " octets, trop longue");
-    for (int i = 0; i < 4; ++i) tampon[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(longueur >> (24 - 8 * i));
-    tampon.resize(tampon.size() + chiffrement::taille_etiquette);
-
-    const auto nonce = nonce_de(++session.compteur_envoi);
-    const std::span<std::uint8_t> tout(tampon);
-    chiffrement::sceller_aes_gcm(session.cle_envoi, nonce, tout.first(4), tout.subspan(4, clair),
-                                 tout.last<chiffrement::taille_etiquette>());
+    sceller_bloc(session, tampon);
     session.flux->ecrire(tampon);
 }
 
@@ -221,8 +133,7 @@ TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max
         throw e.avec_contexte(coupee);
     }
     if (!complet) throw Erreur(coupee);
-    const std::uint32_t longueur = std::uint32_t{entete[0]} << 24 | std::uint32_t{entete[1]} << 16 |
-                                   std::uint32_t{entete[2]} << 8 | entete[3];
+    const std::uint32_t longueur = longueur_du_bloc(entete);
     if (longueur < longueur_min_trame_foyer || longueur > std::min(longueur_max, longueur_max_trame_foyer))
         throw Erreur("trame altérée : connexion coupée");
 
@@ -237,14 +148,10 @@ TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max
         lus += n;
     }
 
-    const auto nonce = nonce_de(++session.compteur_reception);
-    const std::span<std::uint8_t> tout(tampon);
     const std::size_t clair = longueur - chiffrement::taille_etiquette;
-    if (!chiffrement::ouvrir_aes_gcm(session.cle_reception, nonce, entete, tout.first(clair),
-                                     std::span<const std::uint8_t, chiffrement::taille_etiquette>(
-                                         tout.last<chiffrement::taille_etiquette>())))
+    if (!ouvrir_bloc(session, entete, tampon))
         throw Erreur("trame altérée ou chiffrée avec une autre clé : connexion coupée");
-    return trame_lue(tout.first(clair));
+    return trame_lue(std::span(tampon).first(clair));
 }
 
 std::uint64_t envoyer_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
@@ -356,21 +263,10 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
 }
 
 EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurFoyer> contexte) {
-    return ecouter_tcp(adresse, [contexte](Socket connexion, const AdresseSocket& pair) {
-        if (!adresse_locale(sans_correspondance(pair))) return;
-        std::atomic<unsigned>& ouvertes = *contexte->ouvertes;
-        unsigned n = ouvertes.load();
-        do {
-            if (n >= connexions_max_foyer) return;
-        } while (!ouvertes.compare_exchange_weak(n, n + 1));
-        try {
-            std::thread([connexion = std::move(connexion), contexte]() mutable {
-                servir_session_foyer(std::move(connexion), contexte);
-            }).detach();
-        } catch (...) {
-            ouvertes.fetch_sub(1);
-        }
-    });
+    return ecouter_connexions(adresse, contexte->ouvertes, connexions_max_foyer,
+                              [contexte](Socket connexion, const AdresseSocket&) {
+                                  servir_session_foyer(std::move(connexion), contexte);
+                              });
 }
 
 SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,

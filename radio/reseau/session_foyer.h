@@ -20,6 +20,7 @@
 #include "moteur/commun/secret.h"
 #include "radio/primitives.h"
 #include "radio/reseau/cles_groupe.h"
+#include "radio/reseau/session_chiffree.h"
 #include "radio/reseau/sockets.h"
 
 namespace tarvik::radio::reseau {
@@ -53,51 +54,6 @@ Bonjour ecrire_bonjour_foyer(const IdentifiantGroupe& groupe, const std::array<s
 // True when the magic, the version and the group are those expected.
 bool bonjour_du_foyer(const Bonjour& bonjour, const IdentifiantGroupe& groupe);
 std::uint64_t appareil_du_bonjour(const Bonjour& bonjour);
-
-// The byte stream under a session. `lire` answers how many bytes it read,
-// 0 at the end of the stream, and throws the system's error on a failure;
-// `ecrire` writes everything or throws the system's error.
-class FluxOctets {
-public:
-    virtual ~FluxOctets() = default;
-    virtual std::size_t lire(std::span<std::uint8_t> tampon) = 0;
-    virtual void ecrire(std::span<const std::uint8_t> octets) = 0;
-};
-
-// A connected TCP socket as a stream (send without SIGPIPE).
-class FluxSocket : public FluxOctets {
-public:
-    explicit FluxSocket(Socket socket) : socket_(std::move(socket)) {}
-    std::size_t lire(std::span<std::uint8_t> tampon) override;
-    void ecrire(std::span<const std::uint8_t> octets) override;
-    int fd() const { return socket_.fd(); }
-
-private:
-    Socket socket_;
-};
-
-// Reads from bytes given once, collects what is written: for tools and
-// for reading captured frames.
-class FluxMemoire : public FluxOctets {
-public:
-    explicit FluxMemoire(Octets entree = {}) : entree_(std::move(entree)) {}
-    std::size_t lire(std::span<std::uint8_t> tampon) override;
-    void ecrire(std::span<const std::uint8_t> octets) override { sortie.insert(sortie.end(), octets.begin(), octets.end()); }
-    Octets sortie;
-
-private:
-    Octets entree_;
-    std::size_t lus_ = 0;
-};
-
-// One open session; used by one thread only.
-struct SessionChiffree {
-    Cle32 cle_envoi;
-    Cle32 cle_reception;
-    std::uint64_t compteur_envoi = 0;
-    std::uint64_t compteur_reception = 0;
-    std::unique_ptr<FluxOctets> flux;
-};
 
 enum class GenreTrameFoyer : std::uint8_t { sommaire = 1, lot = 2, fin = 3, erreur = 4 };
 

@@ -8,7 +8,8 @@
 // body), --entete NAME=VALUE (repeatable), --sortie FILE (write a raw-bytes
 // answer there), --ouvrir URL (repeatable: the URLs are handed to the core
 // as one batch of opened files and links, as the shell does, just before
-// the command runs). --schema URL in the place of a NAME and its JSON asks
+// the command runs), --pause MS (sleep that many milliseconds first, so
+// that time passes between two commands of one run). --schema URL in the place of a NAME and its JSON asks
 // the program's handler of that URL's scheme, as the web view would (GET),
 // and prints {"statut": N, "entetes": [[name, value], ...], "octets": N},
 // the body going to the file of a --sortie given before it. Each answer is printed on its own line; the first error
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -68,6 +70,7 @@ struct Commande {
     std::optional<std::string> sortie;
     std::vector<std::string> ouvertures;
     std::optional<std::string> schema;  // the URL, in place of a command
+    std::chrono::milliseconds pause{0};
 };
 
 // The answer of one scheme request, kept apart from the responder, which
@@ -138,7 +141,7 @@ void demander_schema(const std::map<std::string, GestionnaireSchema>& schemas, c
 
 [[noreturn]] void usage(const std::string& raison) {
     std::cerr << "tarvik-commande : " << raison << "\n"
-              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] NOM '{json}' | --schema URL ...\n";
+              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] [--pause MS] NOM '{json}' | --schema URL ...\n";
     std::exit(2);
 }
 
@@ -164,6 +167,13 @@ int main(int argc, char** argv) {
         else if (a == "--corps") courante.corps = valeur();
         else if (a == "--sortie") courante.sortie = valeur();
         else if (a == "--ouvrir") courante.ouvertures.push_back(valeur());
+        else if (a == "--pause") {
+            const std::string ms = valeur();
+            char* fin = nullptr;
+            const long long n = std::strtoll(ms.c_str(), &fin, 10);
+            if (ms.empty() || *fin != '\0' || n < 0) usage("--pause attend un nombre de millisecondes");
+            courante.pause = std::chrono::milliseconds(n);
+        }
         else if (a == "--schema") {
             courante.schema = valeur();
             commandes.push_back(std::move(courante));
@@ -203,6 +213,7 @@ int main(int argc, char** argv) {
     });
 
     for (Commande& c : commandes) {
+        std::this_thread::sleep_for(c.pause);
         if (c.schema) {
             demander_schema(schemas, c);
             continue;

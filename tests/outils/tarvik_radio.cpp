@@ -12,6 +12,9 @@
 //              | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID
 //              | trame-foyer-ecrire CLE COMPTEUR JSON | trame-foyer-lire CLE COMPTEUR HEX
 //              | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX
+//              | numero-liaison TEXTE | tirer-numero | inviter PORT NUMERO CHARGE [--delai-ms N]
+//              | trame-transfert-encoder JSON | trame-transfert-decoder HEX | empreinte-fichier PATH
+//              | servir-transfert CLE NOEUD [--refuser NOEUD]... OFFRE=FICHIER...
 //
 // One JSON value per line on standard output; bytes as lower-case
 // hexadecimal (read in either case). A failure prints the error's text as
@@ -38,14 +41,32 @@
 // has its kind's name as "genre" and its fields by name; a Remise carries
 // its message's bytes in hex, Objets and Messages the codec's own JSON of
 // objects and messages.
+//
+// Pairing: numero-liaison prints the password a typed number makes, in hex;
+// tirer-numero draws a link number. inviter binds 127.0.0.1:PORT (0: any),
+// prints {"port": N}, runs the inviting side with the number NUMERO and the
+// payload CHARGE (hex) for N ms (600 000 unless told), then prints
+// {"etat": ..., "nom": ...} or {"etat": "erreur", "message": ...}.
+// A transfer frame's JSON has its kind's name as "genre" and its fields by
+// name ("octets" of Donnees in hex; an offer {id, genre "Pack" | "Fichier",
+// nom, version, octets, sha256, pour, le_ms}); decoding adds "debug", the
+// frame's debug form. servir-transfert serves files on 127.0.0.1 under the
+// group key CLE as node NOEUD: each OFFRE is a Fichier offer for every node
+// holding the one FICHIER, asked for by its file name; the terminals given
+// to --refuser are refused. It prints {"port": N} and serves until standard
+// input closes.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,11 +79,13 @@
 #include "radio/meshtastic/liens_canal.h"
 #include "radio/meshtastic/trames.h"
 #include "radio/messages.h"
+#include "radio/reseau/appairage.h"
 #include "radio/reseau/cles_groupe.h"
 #include "radio/reseau/constantes.h"
 #include "radio/reseau/session_foyer.h"
 #include "radio/reseau/sockets.h"
 #include "radio/reseau/trames_wifi.h"
+#include "radio/reseau/transfert.h"
 #include "radio/temps_antenne.h"
 
 using namespace tarvik;
@@ -79,7 +102,10 @@ constexpr const char* USAGE =
     "       | lora-neuve PRESET true|false | depuis-radio HEX | trame HEX | trames | lien-lire TEXTE\n"
     "       | lien-ecrire JSON PREFIXE | adresse-locale ADDR | constantes | groupe-foyer CLE | groupe-wifi CLE\n"
     "       | cles-foyer CLE HELLO_C HELLO_S | cle-wifi CLE ID | trame-foyer-ecrire CLE COMPTEUR JSON\n"
-    "       | trame-foyer-lire CLE COMPTEUR HEX | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX\n";
+    "       | trame-foyer-lire CLE COMPTEUR HEX | trame-wifi-encoder JSON | trame-wifi-decoder HEX | presence HEX\n"
+    "       | numero-liaison TEXTE | tirer-numero | inviter PORT NUMERO CHARGE [--delai-ms N]\n"
+    "       | trame-transfert-encoder JSON | trame-transfert-decoder HEX | empreinte-fichier PATH\n"
+    "       | servir-transfert CLE NOEUD [--refuser NOEUD]... OFFRE=FICHIER...\n";
 
 struct MauvaisArguments {};
 
@@ -598,6 +624,7 @@ ordered_json canal_json(const mt::CanalPrive& c) {
 }
 
 int executer_reseau(const std::vector<std::string_view>& args);
+int executer_transfert(const std::vector<std::string_view>& args);
 
 int executer_module(const std::vector<std::string_view>& args) {
     if (args.size() == 2 && args[0] == "vers-radio") {
@@ -795,6 +822,25 @@ reseau::SessionChiffree session_memoire(std::string_view cle, std::string_view c
     return s;
 }
 
+// The inviting side of a pairing on the loopback, until its outcome.
+void inviter(const std::vector<std::string_view>& args) {
+    const auto port = argument_nombre<std::uint16_t>(args[1]);
+    reseau::InvitationAppairage invitation;
+    invitation.mot_de_passe = reseau::lire_numero_liaison(args[2]);
+    invitation.charge = depuis_hex(args[3]);
+    if (args.size() == 6) invitation.duree = std::chrono::milliseconds(argument_nombre<std::uint32_t>(args[5]));
+    auto adresse = reseau::AdresseSocket::lire("127.0.0.1");
+    reseau::Socket socket = reseau::ouvrir_port_udp(adresse->avec_port(port));
+    ligne({{"port", reseau::adresse_liee(socket.fd()).port()}});
+    std::cout.flush();
+    invitation.voie = reseau::voie_udp(std::move(socket));
+    const reseau::IssueInvitation issue = reseau::boucle_appairage(std::move(invitation));
+    ordered_json j{{"etat", reseau::nom_etat_invitation(issue.etat)}};
+    if (issue.etat == reseau::EtatInvitation::liee) j["nom"] = issue.nom;
+    if (issue.etat == reseau::EtatInvitation::erreur) j["message"] = issue.message;
+    ligne(j);
+}
+
 int executer_reseau(const std::vector<std::string_view>& args) {
     if (args.size() == 2 && args[0] == "adresse-locale") {
         const auto adresse = reseau::AdresseSocket::lire(args[1]);
@@ -837,6 +883,154 @@ int executer_reseau(const std::vector<std::string_view>& args) {
     } else if (args.size() == 2 && args[0] == "presence") {
         const auto p = reseau::lire_presence_appareil(depuis_hex(args[1]));
         ligne({{"appareil", p.appareil}, {"nom", p.nom}, {"marqueur", p.marqueur}, {"port", p.port}});
+    } else if (args.size() == 2 && args[0] == "numero-liaison") {
+        ligne(hex_de(reseau::lire_numero_liaison(args[1]).octets()));
+    } else if (args.size() == 1 && args[0] == "tirer-numero") {
+        ligne(reseau::tirer_numero_liaison());
+    } else if ((args.size() == 4 || (args.size() == 6 && args[4] == "--delai-ms")) && args[0] == "inviter") {
+        inviter(args);
+    } else {
+        return executer_transfert(args);
+    }
+    return 0;
+}
+
+// ---- file transfers ----
+
+constexpr const char* noms_trames_transfert[] = {"Catalogue", "Lire", "Offres", "Debut", "Donnees", "Fin", "Erreur"};
+constexpr const char* noms_genres_offre[] = {"Pack", "Fichier"};
+
+ordered_json trame_transfert_json(const reseau::TrameTransfert& trame) {
+    ordered_json j;
+    j["genre"] = noms_trames_transfert[trame.index()];
+    std::visit(
+        [&](const auto& t) {
+            using T = std::decay_t<decltype(t)>;
+            namespace tt = reseau::trame;
+            if constexpr (std::is_same_v<T, tt::Lire>) {
+                j["offre"] = t.offre;
+                j["chemin"] = t.chemin;
+                j["decalage"] = t.decalage;
+            } else if constexpr (std::is_same_v<T, tt::Offres>) {
+                j["offres"] = ordered_json::array();
+                for (const reseau::Offre& o : t.offres)
+                    j["offres"].push_back({{"id", o.id}, {"genre", noms_genres_offre[static_cast<int>(o.genre) - 1]},
+                                           {"nom", o.nom}, {"version", o.version}, {"octets", o.octets},
+                                           {"sha256", o.sha256}, {"pour", o.pour}, {"le_ms", o.le_ms}});
+            } else if constexpr (std::is_same_v<T, tt::Debut>) {
+                j["taille"] = t.taille;
+            } else if constexpr (std::is_same_v<T, tt::Donnees>) {
+                j["octets"] = en_hex(t.octets);
+            } else if constexpr (std::is_same_v<T, tt::Erreur>) {
+                j["texte"] = t.texte;
+            }
+        },
+        trame);
+    return j;
+}
+
+reseau::TrameTransfert trame_transfert_depuis(const json& j) {
+    objet_de(j, "trame");
+    namespace tt = reseau::trame;
+    switch (indice_nom(j, noms_trames_transfert, std::size(noms_trames_transfert))) {
+        case 0: return tt::Catalogue{};
+        case 1: return tt::Lire{texte(j, "offre"), texte(j, "chemin"), entier<std::uint64_t>(j, "decalage")};
+        case 2: {
+            tt::Offres t;
+            for (const json& o : tableau(j, "offres")) {
+                objet_de(o, "offres");
+                t.offres.push_back({texte(o, "id"),
+                                    static_cast<reseau::GenreOffre>(indice_nom(o, noms_genres_offre, 2) + 1),
+                                    texte(o, "nom"), texte(o, "version"), entier<std::uint64_t>(o, "octets"),
+                                    texte(o, "sha256"), entier<std::uint32_t>(o, "pour"),
+                                    entier<std::uint64_t>(o, "le_ms")});
+            }
+            return t;
+        }
+        case 3: return tt::Debut{entier<std::uint64_t>(j, "taille")};
+        case 4: return tt::Donnees{octets_hex(j, "octets")};
+        case 5: return tt::Fin{};
+        default: return tt::Erreur{texte(j, "texte")};
+    }
+}
+
+// The tool's terminal server: every node may have every offer, one file each.
+class GestionnaireOutil : public reseau::GestionnaireTransfert {
+public:
+    struct Fichier {
+        reseau::Offre offre;
+        std::filesystem::path chemin;
+    };
+    std::vector<Fichier> fichiers;
+    std::vector<std::uint32_t> refuses;
+
+    bool accepter_terminal(const reseau::AdresseSocket&, std::uint32_t noeud) override {
+        return std::find(refuses.begin(), refuses.end(), noeud) == refuses.end();
+    }
+    std::vector<reseau::Offre> offres_pour(std::uint32_t) override {
+        std::vector<reseau::Offre> offres;
+        for (const Fichier& f : fichiers) offres.push_back(f.offre);
+        return offres;
+    }
+    std::filesystem::path chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
+                                        std::uint64_t) override {
+        for (const Fichier& f : fichiers)
+            if (f.offre.id == offre && f.chemin.filename() == chemin) return f.chemin;
+        throw Erreur("« " + std::string(chemin) + " » n'est pas dans l'offre « " + std::string(offre) + " »");
+    }
+    bool progression(std::uint32_t, std::string_view, std::string_view, std::uint64_t, std::uint64_t) override {
+        return true;
+    }
+};
+
+void servir_transfert_outil(const std::vector<std::string_view>& args) {
+    auto gestionnaire = std::make_shared<GestionnaireOutil>();
+    auto contexte = std::make_shared<reseau::ContexteServeurTransfert>();
+    contexte->cle_groupe = OctetsSecrets(depuis_hex(args[1]));
+    contexte->groupe = reseau::identifiant_groupe_wifi(contexte->cle_groupe.octets());
+    contexte->noeud = noeud(args[2]);
+    contexte->gestionnaire = gestionnaire;
+    for (std::size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--refuser") {
+            if (++i == args.size()) throw MauvaisArguments{};
+            gestionnaire->refuses.push_back(noeud(args[i]));
+            continue;
+        }
+        const auto egal = args[i].find('=');
+        if (egal == std::string_view::npos || egal == 0) throw MauvaisArguments{};
+        const std::filesystem::path chemin(std::string(args[i].substr(egal + 1)));
+        std::error_code ec;
+        const auto taille = std::filesystem::file_size(chemin, ec);
+        if (ec) throw Erreur("lecture de " + chemin.string() + ": " + ec.message());
+        reseau::Offre offre{std::string(args[i].substr(0, egal)), reseau::GenreOffre::fichier, chemin.filename(), "",
+                            taille, reseau::empreinte_fichier(chemin), 0xFFFFFFFF, 0};
+        gestionnaire->fichiers.push_back({std::move(offre), chemin});
+    }
+    reseau::EcouteTcp ecoute = reseau::ecouter_transferts(*reseau::AdresseSocket::lire("127.0.0.1:0"), contexte);
+    ligne({{"port", ecoute.adresse().port()}});
+    std::cout.flush();
+    std::string reste;
+    while (std::getline(std::cin, reste)) {
+    }
+    contexte->arret->store(true);
+    reseau::arreter_ecoute_tcp(ecoute);
+    // Connections still open end at their next request or block.
+    for (int i = 0; i < 300 && contexte->ouvertes->load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+int executer_transfert(const std::vector<std::string_view>& args) {
+    if (args.size() == 2 && args[0] == "trame-transfert-encoder") {
+        ligne(en_hex(reseau::encoder_trame_transfert(trame_transfert_depuis(lire_json_strict(args[1])))));
+    } else if (args.size() == 2 && args[0] == "trame-transfert-decoder") {
+        const reseau::TrameTransfert trame = reseau::decoder_trame_transfert(depuis_hex(args[1]));
+        ordered_json j = trame_transfert_json(trame);
+        j["debug"] = reseau::forme_debug(trame);
+        ligne(j);
+    } else if (args.size() == 2 && args[0] == "empreinte-fichier") {
+        ligne(reseau::empreinte_fichier(std::string(args[1])));
+    } else if (args.size() >= 3 && args[0] == "servir-transfert") {
+        servir_transfert_outil(args);
     } else {
         throw MauvaisArguments{};
     }

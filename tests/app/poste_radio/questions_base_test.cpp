@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "app/assistant/etat_assistant.h"
+#include "app/poste_radio/etat_radio.h"
 #include "app/poste_radio/questions_base.h"
 #include "moteur/assistant/empreinte_bibliotheque.h"
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/commun/texte.h"
 #include "tests/kit/bibliotheque.h"
+#include "tests/kit/kit.h"
 #include "tests/moteur/assistant/faux_llama.h"
 
 namespace tarvik::app {
@@ -103,6 +105,82 @@ TEST(QuestionsBase, OneAnsweredTwoWaitingOnePerAsker) {
     suivante.join();
     EXPECT_TRUE(passe);
     EXPECT_TRUE(seule.admettre(7)) << "answered: the asker may ask again";
+}
+
+// The answering thread against a station state and its order channel.
+class ReponsesBase : public ::testing::Test {
+protected:
+    ReponsesBase() {
+        radio->dossier_radio = dossier.chemin() / "radio";
+        radio->statut.noeud = 0x50454C4D;
+        contexte.radio = radio;
+        contexte.notifier = [this](const std::optional<radio::MessageRadio>&) { ++notifications; };
+    }
+    radio::poste::OrdrePoste ordre_suivant() {
+        auto o = canal.second.recevoir_pendant(std::chrono::seconds(5));
+        EXPECT_TRUE(o) << "no order reached the station";
+        return o ? std::move(*o) : radio::poste::OrdrePoste{radio::poste::Arreter{}};
+    }
+    static std::string texte_de(const radio::poste::OrdrePoste& o) {
+        const auto* suivi = std::get_if<radio::poste::EnvoyerSuivi>(&o);
+        if (!suivi) return "(pas un envoi suivi)";
+        if (const auto* t = std::get_if<radio::Texte>(&suivi->message)) return t->texte;
+        if (const auto* r = std::get_if<radio::Reponse>(&suivi->message)) return r->texte;
+        return "(autre message)";
+    }
+
+    tarvik::test::DossierTemporaire dossier;
+    std::shared_ptr<EtatRadio> radio = std::make_shared<EtatRadio>();
+    std::pair<radio::poste::EmetteurPoste, radio::poste::RecepteurPoste> canal =
+        radio::poste::canal_ordres<radio::poste::OrdrePoste>();
+    ContexteReponses contexte{radio, canal.first, {}};
+    std::atomic<int> notifications{0};
+};
+
+TEST_F(ReponsesBase, TheAnswerIsRecordedSavedSentAndNotified) {
+    lancer_reponse_question(
+        contexte, [](std::string_view) { return ReponseBase{"Oui [1].", {41, 42}, 0xABCD, false}; }, 0x11, 9,
+        "Eau ?");
+    const auto o = ordre_suivant();
+    const auto* suivi = std::get_if<radio::poste::EnvoyerSuivi>(&o);
+    ASSERT_TRUE(suivi);
+    EXPECT_EQ(suivi->destination, 0x11u);
+    EXPECT_EQ(suivi->message, radio::MessageAir(radio::Reponse{9, 0xABCD, false, {41, 42}, "Oui [1]."}));
+    std::lock_guard verrou(radio->verrou);
+    ASSERT_EQ(radio->statut.messages.size(), 1u);
+    const auto& m = radio->statut.messages[0];
+    EXPECT_EQ(m.id, suivi->id);
+    EXPECT_EQ(m.de, 0x50454C4Du);
+    EXPECT_EQ(m.vers, 0x11u);
+    EXPECT_EQ(m.etat, "en-attente");
+    EXPECT_TRUE(fs::exists(radio->dossier_radio / "messages.jsonl"));
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(ReponsesBase, AFailureIsSentAsTheSentenceAndFiveQuestionsGiveThreeAnswers) {
+    lancer_reponse_question(
+        contexte, [](std::string_view) -> ReponseBase { throw Erreur("modèle absent"); }, 0x11, 1, "Eau ?");
+    EXPECT_EQ(texte_de(ordre_suivant()), "La base ne peut pas répondre à « Eau ? » : modèle absent");
+
+    std::mutex verrou;
+    std::condition_variable feu;
+    bool libre = false;
+    const RepondeurRadio lent = [&](std::string_view) {
+        std::unique_lock v(verrou);
+        feu.wait(v, [&] { return libre; });
+        return ReponseBase{"Réponse.", {}, 1, false};
+    };
+    for (std::uint32_t demandeur = 1; demandeur <= 5; ++demandeur)
+        lancer_reponse_question(contexte, lent, demandeur, 2, "Feu ?");
+    const std::string refus = "La base ne peut pas répondre à « Feu ? » : trop de questions en attente, réessayez plus tard";
+    EXPECT_EQ(texte_de(ordre_suivant()), refus);
+    EXPECT_EQ(texte_de(ordre_suivant()), refus);
+    {
+        std::lock_guard v(verrou);
+        libre = true;
+    }
+    feu.notify_all();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(texte_de(ordre_suivant()), "Réponse.");
 }
 
 constexpr std::uint64_t GIO = 1ull << 30;

@@ -326,6 +326,46 @@ TEST(PosteSimule, DeuxLanceesDeuxNumerosDeStationEtUneSeuleBase) {
     EXPECT_EQ(b.statut.contacts.begin()->first, base);
 }
 
+TEST(PosteSimule, LeMilieuEtLesModules) {
+    AirSimule air;
+    ModuleSimule a = inscrire_noeud_simule(air, 10);
+    ModuleSimule bb = inscrire_noeud_simule(air, 20);
+    inscrire_noeud_simule(air, 30);
+    const Octets charge{1, 2, 3};
+
+    // To one node: only its copy, and a routing result for the sender.
+    EXPECT_TRUE(diffuser_morceau(a, 20, 100, charge));
+    EXPECT_EQ(air.receptions[20].size(), 1u);
+    EXPECT_TRUE(air.receptions[30].empty());
+    EXPECT_EQ(air.receptions[20][0].snr, 6.5f);
+    EXPECT_EQ(air.receptions[20][0].de, 10u);
+    // To nobody on the medium: not delivered.
+    EXPECT_FALSE(diffuser_morceau(a, 99, 101, charge));
+    // To everyone: every other node, no routing result, never the sender.
+    EXPECT_TRUE(diffuser_morceau(a, noeud_tous, 102, charge));
+    EXPECT_EQ(air.receptions[20].size(), 2u);
+    EXPECT_EQ(air.receptions[30].size(), 1u);
+    EXPECT_TRUE(air.receptions[10].empty());
+    EXPECT_EQ(air.rapports[10],
+              (std::vector<EvenementSimule>{RoutageSimule{100, 0}, RoutageSimule{101, 5}}));
+
+    // Registering again keeps what is waiting.
+    inscrire_noeud_simule(air, 20);
+    EXPECT_EQ(air.receptions[20].size(), 2u);
+
+    regler_lora_simule(bb, mt::preset_medium_fast, true);
+    regler_canal_simule(bb, ReglageModule{mt::ReglagesCanal{"F", Octets{4}}, mt::preset_long_slow, false});
+    deposer_reglages_simules(air.rapports, 77, mt::ReglagesCanal{}, LoraSimulee{});  // not on the medium
+    EXPECT_EQ(air.rapports.count(77), 0u);
+    EXPECT_EQ(air.rapports[20], (std::vector<EvenementSimule>{LoraSimulee{mt::preset_medium_fast, 1, true},
+                                                              CanalSimule{mt::ReglagesCanal{"F", Octets{4}}},
+                                                              LoraSimulee{mt::preset_long_slow, 3, true}}));
+    air.licencies.insert(20);
+    EXPECT_THROW(regler_lora_simule(bb, 0, false), Erreur);
+    EXPECT_THROW(regler_canal_simule(bb, ReglageModule{mt::ReglagesCanal{"F", Octets{4}}}), Erreur);
+    EXPECT_EQ(air.rapports[20].size(), 3u);
+}
+
 TEST(PosteSimule, NumeroDeLaStation) {
     const std::vector<std::pair<std::int64_t, std::uint32_t>> cas{
         {1'700'000'000'000, static_cast<std::uint32_t>(1'700'000'000'000 | 1)},

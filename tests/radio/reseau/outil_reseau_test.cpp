@@ -5,6 +5,7 @@
 #include "radio/reseau/session_foyer.h"
 
 #include "tests/kit/chemins.h"
+#include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 #include "tests/radio/reseau/foyer_essai.h"
 
@@ -112,6 +113,38 @@ TEST(OutilReseau, EveryWifiKindsJsonGoesToBytesAndBack) {
     // Device 300, "Salon", marker 7, port 48871.
     EXPECT_EQ(radio("presence ac020553616c6f6e07e7fd02").texte,
               R"({"appareil":300,"nom":"Salon","marqueur":7,"port":48871})" "\n");
+}
+
+TEST(OutilReseau, TransferFramesGoToBytesAndBackWithTheirDebugForm) {
+    const std::pair<const char*, const char*> trames[] = {
+        {R"({"genre":"Catalogue"})", "Catalogue"},
+        {R"({"genre":"Lire","offre":"p","chemin":"carte.pmtiles","decalage":65536})",
+         R"(Lire {offre: \"p\", chemin: \"carte.pmtiles\", decalage: 65536})"},
+        {R"({"genre":"Offres","offres":[{"id":"p","genre":"Pack","nom":"Carte","version":"3","octets":9,"sha256":"00","pour":4294967295,"le_ms":1}]})",
+         R"(Offres([Offre {id: \"p\", genre: Pack, nom: \"Carte\", version: \"3\", octets: 9, sha256: \"00\", pour: 4294967295, le_ms: 1}]))"},
+        {R"({"genre":"Debut","taille":18446744073709551615})", "Debut {taille: 18446744073709551615}"},
+        {R"({"genre":"Donnees","octets":"00ff"})", "Donnees([0, 255])"},
+        {R"({"genre":"Fin"})", "Fin"},
+        {R"({"genre":"Erreur","texte":"non"})", R"(Erreur(\"non\"))"},
+    };
+    for (const auto& [trame, debug] : trames) {
+        const auto encodee = radio("trame-transfert-encoder " + test::guillemets(trame));
+        ASSERT_EQ(encodee.code, 0) << trame << "\n" << encodee.texte;
+        std::string attendu(trame);
+        // The decoder answers the same JSON with the debug form last.
+        attendu.insert(attendu.size() - 1, std::string(",\"debug\":\"") + debug + "\"");
+        EXPECT_EQ(radio("trame-transfert-decoder " + json_de(encodee).get<std::string>()).texte, attendu + "\n");
+    }
+    for (const auto& [hex, refus] : {std::pair{"08", "trame de transfert inconnue : 8"}, {"03010003", "genre d'offre inconnu : 3"},
+                                     {"03818001", "catalogue de 16385 offres refusé"}}) {
+        const auto r = radio(std::string("trame-transfert-decoder ") + hex);
+        EXPECT_EQ(r.code, 1) << hex;
+        EXPECT_EQ(r.texte, std::string(refus) + "\n");
+    }
+    // FIPS 180-2's one-block example.
+    test::DossierTemporaire dossier;
+    EXPECT_EQ(json_de(radio("empreinte-fichier " + test::guillemets(dossier.ecrire("abc", "abc").string()))),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace
