@@ -164,6 +164,7 @@ public:
         : ctx_(contexte), transport_(transport), ordres_(ordres), avec_module_(transport.a_un_module()) {}
 
     void executer();
+    void rendre_suivis();
 
 private:
     std::uint64_t maintenant() const { return static_cast<std::uint64_t>(std::max<std::int64_t>(ctx_.horloge.maintenant_ms(), 0)); }
@@ -417,7 +418,13 @@ void Boucle::vider_file() {
             paquet.priority = static_cast<std::uint32_t>(rang_envoi(emis.entree.message));
             if (avec_module_) {
                 paquet.id = prochain_id_paquet(etat_);
-                transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
+                try {
+                    transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
+                } catch (const Erreur&) {
+                    // Not on the air: queued again, for the run's end to hand back.
+                    file_.entrees.push_back(std::move(emis.entree));
+                    throw;
+                }
             }
             emis.paquets.push_back(paquet.id);
         }
@@ -740,6 +747,7 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
         else if (e.suivi)
             livraisons_ = true;
     }
+    lot_.clear();  // queued now: a failure later in the turn must not hand them back twice
     TourWifi tour = liaison_->traiter_wifi_local(s, propre, maintenant_);
     const bool wifi_change = tour.change;
     for (ARemettre& a : ouverts) mettre_en_file(a.destination, a.suivi, std::move(a.message));
@@ -780,6 +788,23 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
             sauvegarde_due_ = true;
         }
     }
+}
+
+void Boucle::rendre_suivis() {
+    if (!ctx_.rendre_suivi) return;
+    // Still queued, or put back by the write that failed: one written
+    // whole in the turn that failed has left the queue.
+    for (Suivi& s : suivis_) {
+        if (!prioritaire(genre_message(s.message))) continue;
+        const bool en_file = std::any_of(file_.entrees.begin(), file_.entrees.end(), [&](const EntreeEnvoi& e) {
+            return e.destination == s.destination && e.message == s.message;
+        });
+        if (en_file) ctx_.rendre_suivi(EnvoyerSuivi{s.id, s.destination, std::move(s.message)});
+    }
+    // Taken from the channel in the turn that failed, not queued yet.
+    for (Envoi& e : lot_)
+        if (e.suivi && prioritaire(genre_message(e.message)))
+            ctx_.rendre_suivi(EnvoyerSuivi{*e.suivi, e.destination, std::move(e.message)});
 }
 
 void Boucle::executer() {
@@ -846,7 +871,14 @@ void Boucle::executer() {
 }  // namespace
 
 void faire_tourner_poste(ContextePoste& contexte, TransportPoste& transport, RecepteurPoste& ordres) {
-    Boucle(contexte, transport, ordres).executer();
+    Boucle boucle(contexte, transport, ordres);
+    try {
+        boucle.executer();
+    } catch (...) {
+        boucle.rendre_suivis();
+        throw;
+    }
+    boucle.rendre_suivis();
 }
 
 }  // namespace tarvik::radio::poste
