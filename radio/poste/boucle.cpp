@@ -627,6 +627,8 @@ void Boucle::appliquer_evenement(StatutPoste& s, const Evenement& evenement) {
                     BatterieModule b;
                     b.charge = e.mesures.niveau;
                     b.secteur = e.mesures.secteur;
+                    b.tension_v = e.mesures.tension;
+                    b.le_ms = maintenant_;
                     const bool change = !s.batterie_module || s.batterie_module->charge != b.charge ||
                                         s.batterie_module->secteur != b.secteur;
                     s.batterie_module = b;
@@ -738,7 +740,8 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
     }
 
     if (avec_module_ && !reglage_auto_fait_) {
-        reglage_auto_fait_ = tenter_reglage_auto(transport_.lien(), etat_, s, canal_prive_, ctx_.us, ctx_.prereglage, maintenant_);
+        const auto appliquer = [&](const ReglageModule& r) { transport_.appliquer_reglage(etat_, r, maintenant_); };
+        reglage_auto_fait_ = tenter_reglage_auto(appliquer, s, canal_prive_, ctx_.us, ctx_.prereglage, maintenant_);
         if (reglage_auto_fait_) faits_ = true;
     }
 

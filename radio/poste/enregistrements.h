@@ -20,6 +20,8 @@ namespace tarvik::radio {
 struct BatterieModule {
     std::optional<std::uint8_t> charge;          // percent
     bool secteur = false;                        // on external power
+    std::optional<float> tension_v;              // volts
+    std::uint64_t le_ms = 0;                     // when the report came
     std::optional<std::uint32_t> autonomie_min;  // estimated minutes left
 };
 

@@ -18,9 +18,6 @@ namespace tarvik::radio {
 
 namespace {
 
-// The simulated base station's own node.
-constexpr std::uint32_t noeud_base_simulee = 0x50454C4D;
-
 void ecrire(const fs::path& chemin, const std::string& texte) {
     chiffrement::ecrire_selon_dossier(
         chemin, std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));

@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 // caller holds the status lock.
 void enregistrer_etat_radio(const fs::path& dossier_radio, const StatutPoste& statut);
 
+// The simulated base station's own node.
+inline constexpr std::uint32_t noeud_base_simulee = 0x50454C4D;
+
 // Numbers a station never takes as its own: none, the whole group, and the
 // simulated base station's.
 bool noeud_reserve(std::uint32_t noeud);

@@ -16,7 +16,7 @@ constexpr std::uint32_t priorite_fiable = 70;
 constexpr std::uint64_t delai_sans_cle_ms = 5'000;
 
 const char* const pas_presente = "Le module ne s'est pas encore présenté : réessayez dans quelques secondes.";
-const char* const mode_radioamateur =
+const char* const texte_mode_radioamateur =
     "Le module est en mode radioamateur (« Licensed » dans Meshtastic) : il émet tous ses canaux en clair, "
     "comme l'exige la réglementation radioamateur, et le canal privé ne protégerait plus les messages du "
     "groupe. Désactivez ce mode dans l'application Meshtastic, puis réessayez.";
@@ -37,6 +37,8 @@ bool lora_deja_reglee(const std::optional<Octets>& lora, std::uint32_t preset, b
 }
 
 }  // namespace
+
+Erreur erreur_mode_radioamateur() { return Erreur(texte_mode_radioamateur); }
 
 std::uint32_t prochain_id_paquet(EtatReglageModule& etat) {
     const std::uint32_t c = etat.compteur_paquets;
@@ -89,7 +91,7 @@ void envoyer_admin_module(LienModule& lien, EtatReglageModule& etat, std::uint32
 void appliquer_canal_au_module(LienModule& lien, EtatReglageModule& etat, const ReglageModule& reglage,
                                std::uint64_t maintenant_ms) {
     if (!etat.noeud) throw Erreur(pas_presente);
-    if (etat.licencie == ModeLicencie::oui) throw Erreur(mode_radioamateur);
+    if (etat.licencie == ModeLicencie::oui) throw erreur_mode_radioamateur();
     etat.en_suspens = reglage;
     etat.en_suspens_depuis_ms = maintenant_ms;
     if (etat.cle_session) {
@@ -158,7 +160,7 @@ std::optional<ReglageModule> planifier_reglage_auto(const std::optional<ReglageM
     return ReglageModule{std::nullopt, preset, us};
 }
 
-bool tenter_reglage_auto(LienModule& lien, EtatReglageModule& etat, StatutPoste& statut,
+bool tenter_reglage_auto(const std::function<void(const ReglageModule&)>& appliquer, StatutPoste& statut,
                          const std::optional<ReglageModule>& canal_prive, bool us, std::string_view preset,
                          std::uint64_t maintenant_ms) {
     if (statut.mode_licencie != ModeLicencie::non || !statut.canal_module || !statut.config_lora_module) return false;
@@ -171,7 +173,7 @@ bool tenter_reglage_auto(LienModule& lien, EtatReglageModule& etat, StatutPoste&
     const auto plan = planifier_reglage_auto(canal_prive, statut.canal_module, lora, us, numero_preset(preset));
     if (!plan) return true;
     try {
-        appliquer_canal_au_module(lien, etat, *plan, maintenant_ms);
+        appliquer(*plan);
         statut.derniere_configuration_ms = maintenant_ms;
     } catch (const Erreur& e) {
         statut.erreur = std::string("Réglage automatique du module impossible : ") + e.what();

@@ -7,6 +7,7 @@
 
 #include "radio/meshtastic/client.h"
 #include "radio/meshtastic/trames.h"
+#include "moteur/commun/erreur.h"
 #include "radio/poste/enregistrements.h"
 
 #include <cstdint>
@@ -88,6 +89,10 @@ struct ResumeLora {
 };
 ResumeLora lire_resume_lora(std::span<const std::uint8_t> lora);  // throws the reading errors
 
+// The refusal of a module in radio-amateur mode: its channels go out in
+// the clear, so the private channel would protect nothing.
+Erreur erreur_mode_radioamateur();
+
 // "long-fast" 0, "long-slow" 1, "medium-fast" 4; anything else 0.
 std::uint32_t numero_preset(std::string_view texte);
 // The Meshtastic region code of the region flag: 1 (US) or 3 (EU 868).
@@ -130,11 +135,12 @@ std::optional<ReglageModule> planifier_reglage_auto(const std::optional<ReglageM
                                                     std::uint32_t preset);
 
 // One try of the automatic configuration against the station status (its
-// lock held by the caller). False while the module's licensed flag,
-// primary channel or LoRa settings are still unknown; true once tried,
-// the outcome written into the status: the last configuration time, or
-// "Réglage automatique du module impossible : …" as its error.
-bool tenter_reglage_auto(LienModule& lien, EtatReglageModule& etat, StatutPoste& statut,
+// lock held by the caller), the plan handed to `appliquer` (which throws
+// Erreur on a refusal). False while the module's licensed flag, primary
+// channel or LoRa settings are still unknown; true once tried, the outcome
+// written into the status: the last configuration time, or "Réglage
+// automatique du module impossible : …" as its error.
+bool tenter_reglage_auto(const std::function<void(const ReglageModule&)>& appliquer, StatutPoste& statut,
                          const std::optional<ReglageModule>& canal_prive, bool us, std::string_view preset,
                          std::uint64_t maintenant_ms);
 

@@ -286,7 +286,8 @@ TEST(ReglageModule, ReglageAutomatiqueDansLeStatut) {
     auto etat = presente();
     StatutPoste statut;
     const auto tenter = [&](std::uint64_t t) {
-        return tenter_reglage_auto(lien, etat, statut, std::nullopt, false, "long-slow", t);
+        const auto appliquer = [&](const ReglageModule& r) { appliquer_canal_au_module(lien, etat, r, t); };
+        return tenter_reglage_auto(appliquer, statut, std::nullopt, false, "long-slow", t);
     };
     EXPECT_FALSE(tenter(0));  // nothing reported yet
     statut.mode_licencie = ModeLicencie::non;
