@@ -178,6 +178,7 @@ public:
         : ctx_(contexte), transport_(transport), ordres_(ordres), avec_module_(transport.a_un_module()) {}
 
     void executer();
+    void rendre_suivis();
 
 private:
     std::uint64_t maintenant() const { return static_cast<std::uint64_t>(std::max<std::int64_t>(ctx_.horloge.maintenant_ms(), 0)); }
@@ -753,6 +754,7 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
         else if (e.suivi)
             livraisons_ = true;
     }
+    lot_.clear();  // queued now: a failure later in the turn must not hand them back twice
     TourWifi tour = liaison_->traiter_wifi_local(s, propre, maintenant_);
     const bool wifi_change = tour.change;
     for (ARemettre& a : ouverts) mettre_en_file(a.destination, a.suivi, std::move(a.message));
@@ -793,6 +795,22 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
             sauvegarde_due_ = true;
         }
     }
+}
+
+void Boucle::rendre_suivis() {
+    if (!ctx_.rendre_suivi) return;
+    // Still queued: an entry written in the turn that failed has left the queue.
+    for (Suivi& s : suivis_) {
+        if (!prioritaire(genre_message(s.message))) continue;
+        const bool en_file = std::any_of(file_.entrees.begin(), file_.entrees.end(), [&](const EntreeEnvoi& e) {
+            return e.destination == s.destination && e.message == s.message;
+        });
+        if (en_file) ctx_.rendre_suivi(EnvoyerSuivi{s.id, s.destination, std::move(s.message)});
+    }
+    // Taken from the channel in the turn that failed, not queued yet.
+    for (Envoi& e : lot_)
+        if (e.suivi && prioritaire(genre_message(e.message)))
+            ctx_.rendre_suivi(EnvoyerSuivi{*e.suivi, e.destination, std::move(e.message)});
 }
 
 void Boucle::executer() {
@@ -859,7 +877,14 @@ void Boucle::executer() {
 }  // namespace
 
 void faire_tourner_poste(ContextePoste& contexte, TransportPoste& transport, RecepteurPoste& ordres) {
-    Boucle(contexte, transport, ordres).executer();
+    Boucle boucle(contexte, transport, ordres);
+    try {
+        boucle.executer();
+    } catch (...) {
+        boucle.rendre_suivis();
+        throw;
+    }
+    boucle.rendre_suivis();
 }
 
 }  // namespace tarvik::radio::poste

@@ -107,6 +107,9 @@ struct ContextePoste {
     // seed; none gives the link that never opens.
     std::function<std::unique_ptr<LiaisonWifiPoste>(bool, std::uint64_t)> preparer_liaison;
     const Horloge& horloge = horloge_systeme();
+    // Given, as the run ends however it ends, each tracked SOS or status it
+    // took and never sent, in queue order: an alert must outlive a lost link.
+    std::function<void(EnvoyerSuivi)> rendre_suivi;
     // The wait for the next order; none gives the channel's timed receive.
     std::function<std::optional<OrdrePoste>(RecepteurPoste&, std::uint64_t)> attendre_ordre;
 };

@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace tarvik::radio::poste {
 
@@ -94,6 +95,14 @@ public:
         std::unique_lock garde(canal_->verrou);
         canal_->signal.wait_for(garde, delai, [&] { return !canal_->file.empty() || canal_->emetteurs == 0; });
         return prendre();
+    }
+
+    // Puts values taken earlier back at the head of the channel, in their
+    // order, ahead of anything sent since.
+    void remettre(std::vector<T> valeurs) {
+        std::lock_guard garde(canal_->verrou);
+        canal_->file.insert(canal_->file.begin(), std::make_move_iterator(valeurs.begin()),
+                            std::make_move_iterator(valeurs.end()));
     }
 
     // Every sender is gone and nothing is left to take.

@@ -16,6 +16,7 @@
 //   licencie true|false       is_licensed in the next node_info (false at first)
 //   erreur_routage N          error_reason of the next routing answers (0 at first)
 //   redemarrer                sends rebooted
+//   file N                    a queue status with N free places of 16
 //   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
 //   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
 //   sourd                     stops reading the line, as a module that hangs
@@ -165,6 +166,7 @@ readline.createInterface({ input: process.stdin }).on("line", (commande) => {
     if (mot === "licencie") licencie = argument === "true";
     else if (mot === "erreur_routage") erreur_routage = Number(argument);
     else if (mot === "redemarrer") envoyer({ rebooted: true });
+    else if (mot === "file") envoyer({ queueStatus: { free: Number(argument), maxlen: 16 } });
     else if (mot === "sourd") ligne.pause();
     else if (mot === "telemetrie" || mot === "position") {
       const espace = argument.indexOf(" ");
