@@ -140,7 +140,7 @@ void enregistrer_commandes_poste_radio(RegistreCommandes& registre) {
             }
             if (change) radio::enregistrer_etat_radio(radio->dossier_radio, radio->statut);
         }
-        // The system keeps no list of radio notifications to withdraw here.
+        // Notifications go through notify-send, which cannot withdraw one: nothing to take back.
         return nlohmann::json(nullptr);
     });
 
