@@ -15,6 +15,7 @@
 #include "app/carte/position.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
+#include "app/poste_radio/connexion_poste.h"
 #include "app/poste_radio/etat_liaison.h"
 #include "app/poste_radio/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
@@ -218,6 +219,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     lancer_lecture_gps(*localisation, parametres_courants(*parametres).messagerie.port_gps);
     if (const auto services = etats.chercher<ServicesEnCours>())
         services->inscrire(Service::suivi_position, [localisation] { arreter_lecture_gps(*localisation); });
+    // A station kept connected comes back; the exit stops it without touching that wish.
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::station_radio, [radio] { arreter_poste_radio(*radio); });
+    reprendre_poste_au_demarrage(etats, noyau.pont(), [coffre] { return coffre->copie_cle().has_value(); });
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 

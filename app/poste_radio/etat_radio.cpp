@@ -1,6 +1,7 @@
 #include "app/poste_radio/etat_radio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "moteur/commun/horloge.h"
@@ -42,12 +43,85 @@ bool comparer_contacts(const Contact& a, const Contact& b) {
     return a.vu_le_ms > b.vu_le_ms;
 }
 
+EtatRadio::~EtatRadio() {
+    // The exit clean-up stops the station first; this only spares a
+    // forgotten one from terminating the program.
+    if (poste && poste->fil.joinable()) {
+        (void)poste->ordres.envoyer(radio::poste::Arreter{});
+        poste->fil.join();
+    }
+}
+
+std::string liaison_du_port(std::string_view port) {
+    if (port.empty()) return "";
+    if (port == "wifi") return "wifi";
+    if (port == "simulation") return "simulation";
+    if (port.starts_with("ble:")) return "bluetooth";
+    return "usb";
+}
+
 ApercuPoste apercu_poste_radio(EtatRadio& etat) {
-    std::lock_guard verrou(etat.verrou);
-    const StatutPoste& s = etat.statut;
-    ApercuPoste apercu{s.connecte, s.erreur, s.mode_licencie, s.batterie_module, s.noeud, lister_contacts_poste(etat)};
-    std::stable_sort(apercu.contacts.begin(), apercu.contacts.end(), comparer_contacts);
-    return apercu;
+    ApercuPoste a;
+    {
+        std::lock_guard verrou(etat.verrou);
+        const StatutPoste& s = etat.statut;
+        a.connecte = s.connecte;
+        a.port = s.port;
+        a.liaison = liaison_du_port(s.port);
+        a.noeud = s.noeud;
+        a.en_attente = s.en_attente;
+        a.temps_disponible_s = s.temps_disponible_s;
+        a.erreur = s.erreur;
+        a.contacts = lister_contacts_poste(etat);
+        a.reconnexion = s.reconnexion;
+        if (s.connecte) {
+            a.station_de_base = s.station_de_base;
+            a.mode_licencie = s.mode_licencie;
+            a.batterie_module = s.batterie_module;
+        }
+    }
+    std::stable_sort(a.contacts.begin(), a.contacts.end(), comparer_contacts);
+    a.wifi.actif = etat.wifi.load();
+    a.maintenu = etat.maintenu.load();
+    return a;
+}
+
+ordered_json apercu_en_json(const ApercuPoste& a) {
+    const auto ou_null = [](const auto& v) { return v ? ordered_json(*v) : ordered_json(nullptr); };
+    ordered_json j;
+    j["connecte"] = a.connecte;
+    j["port"] = a.port;
+    j["liaison"] = a.liaison;
+    j["noeud"] = ou_null(a.noeud);
+    j["en_attente"] = a.en_attente;
+    j["temps_disponible_s"] = a.temps_disponible_s;
+    j["erreur"] = ou_null(a.erreur);
+    j["station_de_base"] = a.station_de_base;
+    j["contacts"] = ordered_json::array();
+    for (const Contact& c : a.contacts) j["contacts"].push_back(radio::contact_en_json(c));
+    ordered_json w;
+    w["actif"] = a.wifi.actif;
+    w["en_service"] = a.wifi.en_service;
+    w["groupe"] = a.wifi.groupe;
+    w["port"] = a.wifi.port;
+    w["erreur"] = ou_null(a.wifi.erreur);
+    w["terminaux"] = a.wifi.terminaux;
+    j["wifi"] = std::move(w);
+    j["mode_licencie"] = a.mode_licencie == ModeLicencie::oui;
+    j["batterie_module"] = nullptr;
+    if (a.batterie_module) {
+        const BatterieModule& b = *a.batterie_module;
+        ordered_json jb;
+        jb["charge"] = ou_null(b.charge);
+        jb["secteur"] = b.secteur;
+        jb["tension_v"] = b.tension_v && std::isfinite(*b.tension_v) ? ordered_json(*b.tension_v) : ordered_json(nullptr);
+        jb["le_ms"] = b.le_ms;
+        jb["autonomie_min"] = ou_null(b.autonomie_min);
+        j["batterie_module"] = std::move(jb);
+    }
+    j["reconnexion"] = a.reconnexion;
+    j["maintenu"] = a.maintenu;
+    return j;
 }
 
 std::vector<MessageRadio> derniers_messages_radio(EtatRadio& etat, std::size_t n) {

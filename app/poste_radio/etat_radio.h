@@ -13,11 +13,16 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "radio/poste/enregistrements.h"
+#include "radio/poste/ordres.h"
+
+#include <functional>
+#include <thread>
 
 namespace tarvik::app {
 
@@ -32,12 +37,30 @@ using radio::StatutPoste;
 // When and from whom the station holds an item (`de` 0: its own).
 using ReceptionObjet = radio::EntreeRegistre;
 
+// The running station: its order channel's sending end and its thread.
+struct PosteEnMarche {
+    radio::poste::EmetteurPoste ordres;
+    std::thread fil;
+    std::shared_ptr<std::atomic<bool>> fini = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Lock order: the connection lock, then the slot lock, then the status lock.
 struct EtatRadio {
     fs::path dossier_radio;
     std::mutex verrou;  // the status lock
     StatutPoste statut;
     std::atomic<bool> wifi{false};      // the station also works over the household Wi-Fi
     std::atomic<bool> maintenu{false};  // mirrors the marker poste-maintenu
+
+    std::mutex verrou_connexion;  // connecting and stopping never overlap
+    std::mutex verrou_poste;      // the slot
+    std::optional<PosteEnMarche> poste;
+    std::atomic<bool> etats_unis{false};  // the household's territory, read at each connection
+    // Raised by a stop: a start still under way gives up between its steps.
+    std::shared_ptr<std::atomic<bool>> arret_demande = std::make_shared<std::atomic<bool>>(false);
+    std::function<void(bool)> en_marche;  // optional running-state callback
+
+    ~EtatRadio();
 };
 
 // The station state of the data folder's `radio` folder, loaded from its
@@ -48,15 +71,40 @@ std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees);
 // everything else and sees them at its next turn.
 void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees);
 
-// What the notification side reads of the station snapshot.
+inline constexpr std::uint16_t port_wifi_local = 48868;
+
+// The household Wi-Fi link as the snapshot shows it.
+struct EtatWifiLocal {
+    bool actif = false;
+    bool en_service = false;
+    bool groupe = false;
+    std::uint16_t port = port_wifi_local;
+    std::optional<std::string> erreur;
+    nlohmann::ordered_json terminaux = nlohmann::ordered_json::array();
+};
+
+// The station snapshot the interface shows, members in their JSON order.
 struct ApercuPoste {
     bool connecte = false;
+    std::string port;
+    std::string liaison;
+    std::optional<std::uint32_t> noeud;
+    std::uint32_t en_attente = 0;
+    std::uint64_t temps_disponible_s = 0;
     std::optional<std::string> erreur;
+    bool station_de_base = false;
+    std::vector<Contact> contacts;  // in the order of comparer_contacts
+    EtatWifiLocal wifi;
     ModeLicencie mode_licencie = ModeLicencie::inconnu;
     std::optional<BatterieModule> batterie_module;
-    std::optional<std::uint32_t> noeud;
-    std::vector<Contact> contacts;  // in the order of comparer_contacts
+    bool reconnexion = false;
+    bool maintenu = false;
 };
+
+// "wifi", "simulation", "bluetooth" for "ble:…", "usb" for any other
+// non-empty port, "" for none.
+std::string liaison_du_port(std::string_view port);
+nlohmann::ordered_json apercu_en_json(const ApercuPoste& apercu);
 
 // Copies of the contact table in ascending node, without the station's own
 // node. The caller holds the station lock.

@@ -277,7 +277,7 @@ std::string debut_caracteres(std::string_view texte, std::size_t n) {
 }
 
 std::string tronquer_avec_points(std::string_view texte, std::size_t n) {
-    if (nombre_caracteres(texte) <= n) return std::string(texte);
+    if (n == 0 || nombre_caracteres(texte) <= n) return std::string(texte);
     return debut_caracteres(texte, n) + "…";
 }
 

@@ -68,8 +68,8 @@ std::string reduire_blancs(std::string_view texte);
 std::size_t nombre_caracteres(std::string_view texte);
 // The first `n` characters (code points) of a UTF-8 text, with no ellipsis.
 std::string debut_caracteres(std::string_view texte, std::size_t n);
-// The text itself when it has at most `n` characters, else its first `n`
-// followed by "…".
+// The text itself when it has at most `n` characters (or `n` is 0), else
+// its first `n` followed by "…".
 std::string tronquer_avec_points(std::string_view texte, std::size_t n);
 
 // The lines of `texte`, split at "\n", a "\r" before it dropped with it.
