@@ -61,13 +61,8 @@ struct Station {
     std::shared_ptr<std::atomic<bool>> fini;
 
     void operator()() {
-        rp::ContexteLanceur lanceur{port, poste, ordres, rapport, radio->maintenu, {}, nullptr, {}, {}, {}, {}};
+        rp::ContexteLanceur lanceur{port, poste, ordres, rapport, radio->maintenu, {}, nullptr, {}, simulation_radioamateur()};
         if (port != "simulation") lanceur.en_marche = radio->en_marche;
-        lanceur.poste_wifi = [](rp::ContextePoste& c, rp::RecepteurPoste& o) { rp::faire_tourner_poste_wifi(c, o); };
-        lanceur.poste_simulation = [](rp::ContextePoste& c, rp::RecepteurPoste& o) {
-            rp::faire_tourner_poste_simulation(c, o, simulation_radioamateur());
-        };
-        lanceur.cle_wifi_disponible = [c = poste.canal_prive] { return c && c().has_value(); };
         try {
             rp::lancer_poste_radio(lanceur);
         } catch (const std::exception& e) {

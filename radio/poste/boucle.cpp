@@ -157,6 +157,9 @@ template <class... F>
 struct Cas : F... {
     using F::operator()...;
 };
+// clang 14 does not deduce an aggregate's arguments by itself.
+template <class... F>
+Cas(F...) -> Cas<F...>;
 
 class Boucle {
 public:

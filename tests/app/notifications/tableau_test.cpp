@@ -190,6 +190,7 @@ TEST_F(Tableau, ModuleBatteryBelowTheThresholdAndNeverOnMainsPower) {
                          Cas{21, false, nullptr}, Cas{20, true, nullptr}, Cas{3, true, nullptr}}) {
         {
             std::lock_guard v(radio->verrou);
+            radio->statut.connecte = true;  // a station not connected shows no module battery
             radio->statut.batterie_module = BatterieModule{c.charge, c.secteur, std::nullopt};
         }
         const auto e = elements_app();
