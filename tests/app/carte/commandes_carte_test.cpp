@@ -193,12 +193,12 @@ Octets corps_gpx(std::string_view nom, std::string_view fichier, std::optional<s
     return o;
 }
 
-struct Reponses {
+struct ReponseImport {
     std::optional<std::string> erreur;
     std::string texte;
 };
 
-Reponses importer(Banc& banc, Corps corps) {
+ReponseImport envoyer_gpx(Banc& banc, Corps corps) {
     auto r = std::make_shared<test::RepondeurEnregistreur>();
     EXPECT_TRUE(banc.registre.aiguiller_commande_app(Appel{"importer_gpx", std::move(corps), {}, "main", app::Reponse(r)},
                                                      banc.etats, banc.pont, banc.execution));
@@ -225,13 +225,13 @@ TEST(CommandesCarte, GpxImportStoresEveryElementOrNone) {
          "Ce fichier n'est pas un GPX (élément racine « kml »)."},
     };
     for (const auto& r : refus) {
-        const auto reponse = importer(banc, r.corps);
+        const auto reponse = envoyer_gpx(banc, r.corps);
         ASSERT_TRUE(reponse.erreur) << r.quoi;
         EXPECT_EQ(*reponse.erreur, r.refus) << r.quoi;
     }
     EXPECT_EQ(foyer::test::entier(c, "SELECT count(*) FROM elements_carte"), 0);
 
-    const auto bonne = importer(banc, Corps::depuis_octets(corps_gpx("sortie\xFF.gpx", fichier)));
+    const auto bonne = envoyer_gpx(banc, Corps::depuis_octets(corps_gpx("sortie\xFF.gpx", fichier)));
     ASSERT_FALSE(bonne.erreur) << *bonne.erreur;
     EXPECT_EQ(bonne.texte, R"({"ids":[1,2,3],"points":1,"traces":2})");
     EXPECT_EQ(foyer::test::lignes(c, "SELECT id, genre, nom, couleur, categorie, geometrie FROM elements_carte"),

@@ -8,7 +8,7 @@ namespace tarvik::carte {
 namespace {
 
 // The events as one line each: "<nom a=v", ">nom" for an end, "'texte'".
-std::string evenements(std::string_view texte) {
+std::string evenements_xml(std::string_view texte) {
     LecteurXml l(texte);
     std::string s;
     for (;;) {
@@ -44,7 +44,7 @@ TEST(LecteurXml, EventsOfWellFormedTexts) {
         {"<p:a\txmlns:p='u'\n><p:b></p:b ></p:a>", "<p:a xmlns:p=u\n<p:b\n>p:b\n>p:a\n"},
         {"<a><b>", "<a\n<b\n"},  // open elements are the caller's to name
     };
-    for (const auto& c : cas) EXPECT_EQ(evenements(c.texte), c.attendu) << c.texte;
+    for (const auto& c : cas) EXPECT_EQ(evenements_xml(c.texte), c.attendu) << c.texte;
     EXPECT_EQ(nom_local("gpx:wpt"), "wpt");
     EXPECT_EQ(nom_local("wpt"), "wpt");
 }
@@ -80,7 +80,7 @@ TEST(LecteurXml, FaultsWithTheirOffset) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.texte);
         try {
-            evenements(c.texte);
+            evenements_xml(c.texte);
             ADD_FAILURE() << "accepté";
         } catch (const ErreurXml& e) {
             EXPECT_EQ(e.position(), c.position);
