@@ -1,15 +1,22 @@
 // Commands of the map: the device position, the elevation at a point and
-// the user's map elements. The records and their SQL live in moteur/foyer,
-// the tiles in moteur/carte.
+// the user's map elements and the GPX import. The records and their SQL
+// live in moteur/foyer, the tiles and the GPX reader in moteur/carte.
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/carte/publication_carte.h"
+#include "app/commandes/envois.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/carte/gpx_lecture.h"
 #include "moteur/carte/relief.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/elements_carte.h"
+#include "moteur/foyer/spots.h"
 
 namespace tarvik::app {
 
@@ -77,20 +84,48 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         return liste;
     });
 
+    // A shared element is saved first, then published again: a radio
+    // refusal leaves it saved with its former copy's identifier.
     registre.enregistrer("enregistrer_element_carte", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto element = foyer::element_carte_depuis_json(c.arguments.objet("element"));
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
-            return nlohmann::json(foyer::ecrire_element_carte(connexion, element));
+            const auto id = foyer::ecrire_element_carte(connexion, element);
+            if (!element.objet_radio) return nlohmann::json(id);
+            auto enregistre = element;
+            enregistre.id = id;
+            const auto nouveau = c.etat<PublicationCarte>("radio")->objet_radio_depuis_element(enregistre);
+            foyer::lier_objet_radio_element_carte(connexion, id, std::to_string(nouveau));
+            return nlohmann::json(id);
         });
     });
 
+    // The radio copy goes first: while the station still holds it, the
+    // element stays.
     registre.enregistrer("supprimer_element_carte", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("id");
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
-            foyer::verifier_identifiant_element(foyer::lire_element_carte(connexion, id).objet_radio);
+            const auto radio = foyer::verifier_identifiant_element(foyer::lire_element_carte(connexion, id).objet_radio);
+            if (radio) c.etat<PublicationCarte>("radio")->retirer_objet_carte(*radio);
             foyer::supprimer_element_carte(connexion, id);
             return nlohmann::json(nullptr);
         });
+    });
+
+    // Body: a 32-bit little-endian length n, n bytes of the file name, the file.
+    registre.enregistrer("importer_gpx", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto envoi = lire_envoi_encadre(corps_binaire(c.appel, "Le fichier GPX doit être envoyé en binaire."),
+                                              "envoi du fichier incomplet");
+        const std::string nom = utf8_avec_remplacement(envoi.entete);
+        const auto elements = carte::importer_fichier_gpx(envoi.charge, nom, carte::limites_gpx);
+        const auto ids = sous_verrou_foyer(
+            c, [&](base::Connexion& connexion) { return foyer::inserer_elements_carte(connexion, elements); });
+        const auto points = std::count_if(elements.begin(), elements.end(),
+                                          [](const foyer::ElementCarte& e) { return e.genre == "point"; });
+        nlohmann::ordered_json j;
+        j["ids"] = ids;
+        j["points"] = points;
+        j["traces"] = static_cast<std::int64_t>(elements.size()) - points;
+        return j;
     });
 }
 

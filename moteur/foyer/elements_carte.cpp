@@ -215,6 +215,15 @@ std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte
     return id;
 }
 
+std::vector<std::int64_t> inserer_elements_carte(base::Connexion& connexion, const std::vector<ElementCarte>& elements) {
+    base::Transaction transaction(connexion);
+    std::vector<std::int64_t> ids;
+    ids.reserve(elements.size());
+    for (const auto& e : elements) ids.push_back(ecrire_element_carte(connexion, e));
+    transaction.valider();
+    return ids;
+}
+
 std::optional<std::uint64_t> verifier_identifiant_element(const std::optional<std::string>& texte) {
     if (!texte) return std::nullopt;
     std::string_view chiffres = *texte;

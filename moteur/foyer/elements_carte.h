@@ -63,6 +63,10 @@ std::optional<Position> centre_geometrie(std::string_view geometrie);
 // "zone" or "trace" is the table's refusal.
 std::int64_t ecrire_element_carte(base::Connexion& connexion, const ElementCarte& element);
 
+// Stores every element in one transaction and answers their ids in the
+// same order; the first refusal undoes them all and is passed on.
+std::vector<std::int64_t> inserer_elements_carte(base::Connexion& connexion, const std::vector<ElementCarte>& elements);
+
 // The radio copy's identifier held in `objet_radio`: none when absent; an
 // unsigned decimal number of 64 bits with at most one leading "+", else
 // "Identifiant invalide : {texte}".

@@ -1,8 +1,11 @@
 // The map commands through the real registry: the elevation at a point over
-// a GDAL-made tile, and the map elements listed, saved and deleted.
+// a GDAL-made tile, the map elements listed, saved and deleted with their
+// radio steps, and the GPX import.
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "app/carte/publication_carte.h"
 
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/ouverture.h"
@@ -77,8 +80,14 @@ TEST(CommandesCarte, ElementsEnregistresListesEtSupprimes) {
     auto partage = point;
     partage["objet_radio"] = "+17";
     partage["nom"] = "Partagé";
-    const auto id2 = banc.appeler("enregistrer_element_carte", {{"element", partage}});
-    ASSERT_TRUE(id2.resultat) << *id2.erreur;
+    // Saved, then refused: no radio map to publish it on.
+    const auto refus_radio = banc.appeler("enregistrer_element_carte", {{"element", partage}});
+    ASSERT_TRUE(refus_radio.erreur);
+    EXPECT_EQ(*refus_radio.erreur, "État « radio » non disponible pour la commande enregistrer_element_carte.");
+    const auto id2 = test::Reponse{json(foyer::test::entier(banc.foyer_->connexion,
+                                                      "SELECT id FROM elements_carte WHERE nom = 'Partagé'"))};
+    EXPECT_EQ(foyer::test::texte(banc.foyer_->connexion, "SELECT objet_radio FROM elements_carte WHERE nom = 'Partagé'"),
+              "+17");
 
     const auto liste = banc.appeler("elements_carte");
     ASSERT_TRUE(liste.resultat) << *liste.erreur;
@@ -98,6 +107,137 @@ TEST(CommandesCarte, ElementsEnregistresListesEtSupprimes) {
     EXPECT_EQ(banc.appeler("supprimer_element_carte", {{"id", *id.resultat}}).resultat, json(nullptr));
     EXPECT_EQ(banc.appeler("elements_carte").resultat->size(), 1u);
     EXPECT_TRUE(banc.appeler("supprimer_element_carte", {{"id", *id.resultat}}).erreur);
+    // A valid radio identifier cannot be withdrawn without the radio map: the element stays.
+    banc.foyer_->connexion.executer("UPDATE elements_carte SET objet_radio = '17'");
+    const auto r = banc.appeler("supprimer_element_carte", {{"id", *id2.resultat}});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_EQ(*r.erreur, "État « radio » non disponible pour la commande supprimer_element_carte.");
+    EXPECT_EQ(banc.appeler("elements_carte").resultat->size(), 1u);
+}
+
+// The radio map as the station would be: it records what it is asked and
+// refuses a copy it does not hold.
+struct PublicationEssai final : PublicationCarte {
+    std::uint64_t objet_radio_depuis_element(const foyer::ElementCarte& e) override {
+        publies.push_back(e);
+        if (e.nom.empty()) throw Erreur("Nom vide.");
+        return suivant++;
+    }
+    void retirer_objet_carte(std::uint64_t n) override {
+        retires.push_back(n);
+        if (n != tenu) throw Erreur("Point ou zone introuvable.");
+    }
+    std::vector<foyer::ElementCarte> publies;
+    std::vector<std::uint64_t> retires;
+    std::uint64_t suivant = 4'294'967'301;
+    std::uint64_t tenu = 0;
+};
+
+TEST(CommandesCarte, SharedElementsArePublishedAgainAndWithdrawnFirst) {
+    Banc banc;
+    auto radio = std::make_shared<PublicationEssai>();
+    banc.etats.enregistrer<PublicationCarte>(radio);
+    auto& c = banc.foyer_->connexion;
+    const json partage = {{"genre", "point"}, {"nom", "Abri"}, {"objet_radio", "+17"},
+                          {"geometrie", R"({"type":"Point","coordinates":[2.35,48.85]})"}};
+    const auto id = banc.appeler("enregistrer_element_carte", {{"element", partage}});
+    ASSERT_TRUE(id.resultat) << *id.erreur;
+    ASSERT_EQ(radio->publies.size(), 1u);
+    EXPECT_EQ(radio->publies[0].id, id.resultat->get<std::int64_t>());
+    EXPECT_EQ(radio->publies[0].objet_radio, "+17");  // the copy it replaces
+    const std::string ligne = "SELECT objet_radio FROM elements_carte WHERE id = " + id.resultat->dump();
+    EXPECT_EQ(foyer::test::texte(c, ligne), "4294967301");
+
+    // A copy that cannot be rebuilt: the element is saved, its former identifier kept.
+    auto vide = partage;
+    vide["id"] = *id.resultat;
+    vide["nom"] = "";
+    vide["objet_radio"] = "4294967301";
+    const auto r = banc.appeler("enregistrer_element_carte", {{"element", vide}});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_EQ(*r.erreur, "Nom vide.");
+    EXPECT_EQ(foyer::test::texte(c, "SELECT nom || '|' || objet_radio FROM elements_carte"), "|4294967301");
+
+    // Not shared: no radio step.
+    const auto seul = banc.appeler("enregistrer_element_carte",
+                                   {{"element", {{"genre", "zone"}, {"nom", "Z"}, {"geometrie", "{}"}}}});
+    ASSERT_TRUE(seul.resultat);
+    EXPECT_EQ(radio->publies.size(), 2u);
+
+    const std::string local = "local:" + id.resultat->dump();
+    c.executer("INSERT INTO spot_abonnements (cle_spot, abonne_le_ms, vu_le_ms) VALUES ('radio:4294967301', 1, 1), ('" +
+               local + "', 1, 1)");
+    auto spots = [&] { return foyer::test::entier(c, "SELECT count(*) FROM spot_abonnements"); };
+    // The station no longer holds the copy: nothing is deleted.
+    auto supprimer = [&] { return banc.appeler("supprimer_element_carte", {{"id", *id.resultat}}); };
+    const auto refuse = supprimer();
+    ASSERT_TRUE(refuse.erreur);
+    EXPECT_EQ(*refuse.erreur, "Point ou zone introuvable.");
+    EXPECT_EQ(spots(), 2);
+    EXPECT_EQ(banc.appeler("elements_carte").resultat->size(), 2u);
+    radio->tenu = 4'294'967'301;
+    EXPECT_EQ(supprimer().resultat, json(nullptr));
+    EXPECT_EQ(radio->retires, (std::vector<std::uint64_t>{4'294'967'301, 4'294'967'301}));
+    EXPECT_EQ(spots(), 0);
+    // Deleting the unshared one asks nothing of the radio.
+    EXPECT_EQ(banc.appeler("supprimer_element_carte", {{"id", *seul.resultat}}).resultat, json(nullptr));
+    EXPECT_EQ(radio->retires.size(), 2u);
+}
+
+Octets corps_gpx(std::string_view nom, std::string_view fichier, std::optional<std::uint32_t> longueur = std::nullopt) {
+    const std::uint32_t n = longueur.value_or(static_cast<std::uint32_t>(nom.size()));
+    Octets o{static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n >> 16),
+             static_cast<std::uint8_t>(n >> 24)};
+    o.insert(o.end(), nom.begin(), nom.end());
+    o.insert(o.end(), fichier.begin(), fichier.end());
+    return o;
+}
+
+struct ReponseImport {
+    std::optional<std::string> erreur;
+    std::string texte;
+};
+
+ReponseImport envoyer_gpx(Banc& banc, Corps corps) {
+    auto r = std::make_shared<test::RepondeurEnregistreur>();
+    EXPECT_TRUE(banc.registre.aiguiller_commande_app(Appel{"importer_gpx", std::move(corps), {}, "main", app::Reponse(r)},
+                                                     banc.etats, banc.pont, banc.execution));
+    EXPECT_TRUE(r->attendre());
+    return {r->erreur(), r->texte()};
+}
+
+TEST(CommandesCarte, GpxImportStoresEveryElementOrNone) {
+    Banc banc;
+    auto& c = banc.foyer_->connexion;
+    const std::string fichier =
+        R"(<gpx><wpt lat="48.5" lon="2.25"/><trk><trkseg><trkpt lat="1" lon="2"/><trkpt lat="1.5" lon="2"/></trkseg>)"
+        R"(<trkseg><trkpt lat="3" lon="2"/><trkpt lat="3.5" lon="2"/></trkseg></trk></gpx>)";
+    struct Cas {
+        const char* quoi;
+        Corps corps;
+        const char* refus;
+    };
+    const Cas refus[] = {
+        {"JSON body", Corps::depuis_json(R"({"fichier":"<gpx/>"})"), "Le fichier GPX doit être envoyé en binaire."},
+        {"shorter than 4", Corps::depuis_octets({3, 0, 0}), "envoi du fichier incomplet"},
+        {"name past the end", Corps::depuis_octets(corps_gpx("a.gpx", "", 6)), "envoi du fichier incomplet"},
+        {"not GPX", Corps::depuis_octets(corps_gpx("a.kml", "<kml/>")),
+         "Ce fichier n'est pas un GPX (élément racine « kml »)."},
+    };
+    for (const auto& r : refus) {
+        const auto reponse = envoyer_gpx(banc, r.corps);
+        ASSERT_TRUE(reponse.erreur) << r.quoi;
+        EXPECT_EQ(*reponse.erreur, r.refus) << r.quoi;
+    }
+    EXPECT_EQ(foyer::test::entier(c, "SELECT count(*) FROM elements_carte"), 0);
+
+    const auto bonne = envoyer_gpx(banc, Corps::depuis_octets(corps_gpx("sortie\xFF.gpx", fichier)));
+    ASSERT_FALSE(bonne.erreur) << *bonne.erreur;
+    EXPECT_EQ(bonne.texte, R"({"ids":[1,2,3],"points":1,"traces":2})");
+    EXPECT_EQ(foyer::test::lignes(c, "SELECT id, genre, nom, couleur, categorie, geometrie FROM elements_carte"),
+              "1|point|Point 1 (sortie\uFFFD.gpx)|#868e96|autre|{\"coordinates\":[2.25,48.5],\"type\":\"Point\"}\n"
+              "2|trace|Tracé 1 (sortie\uFFFD.gpx) (1/2)|#7048e8||{\"coordinates\":[[2.0,1.0],[2.0,1.5]],\"type\":\"LineString\"}\n"
+              "3|trace|Tracé 1 (sortie\uFFFD.gpx) (2/2)|#7048e8||{\"coordinates\":[[2.0,3.0],[2.0,3.5]],\"type\":\"LineString\"}\n");
 }
 
 }  // namespace

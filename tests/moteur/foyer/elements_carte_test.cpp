@@ -171,5 +171,32 @@ TEST(ElementsCarte, DeletingASharedElementDropsBothSpotKeys) {
     EXPECT_EQ(entier(c, "SELECT count(*) FROM elements_carte"), 0);
 }
 
+// One transaction: a refusal in the middle leaves none of the batch, and
+// a batch inside a caller's own transaction goes with it.
+TEST(ElementsCarte, BatchIsStoredWholeOrNotAtAll) {
+    auto c = ouvrir_base_foyer();
+    auto element = [](const char* genre, const char* nom) {
+        ElementCarte e;
+        e.genre = genre;
+        e.nom = nom;
+        e.geometrie = R"({"coordinates":[2.0,48.0],"type":"Point"})";
+        return e;
+    };
+    EXPECT_NE(refus([&] { inserer_elements_carte(c, {element("point", "A"), element("cercle", "B"), element("point", "C")}); }),
+              "<accepté>");
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM elements_carte"), 0);
+    auto existant = element("point", "X");
+    existant.id = 999;
+    EXPECT_EQ(refus([&] { inserer_elements_carte(c, {element("point", "A"), existant}); }),
+              "élément de carte 999 introuvable | map item 999 not found");
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM elements_carte"), 0);
+
+    EXPECT_TRUE(inserer_elements_carte(c, {}).empty());
+    const auto ids = inserer_elements_carte(c, {element("point", "A"), element("trace", "B"), element("zone", "C")});
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(lignes(c, "SELECT id, nom FROM elements_carte ORDER BY id"),
+              std::to_string(ids[0]) + "|A\n" + std::to_string(ids[1]) + "|B\n" + std::to_string(ids[2]) + "|C\n");
+}
+
 }  // namespace
 }  // namespace tarvik::foyer

@@ -1,0 +1,44 @@
+// GPX files from other navigation tools turned into map elements: one
+// point per waypoint, one line per route or track segment of two points or
+// more. Strict about what a GPX file is, forgiving about what it does not
+// use (extensions, other namespaces, times). Every refusal is one French
+// sentence; the reader keeps nothing between calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "moteur/foyer/elements_carte.h"
+
+namespace tarvik::carte {
+
+struct LimitesGpx {
+    std::size_t octets_max;    // tested before anything else
+    std::size_t points_max;    // waypoints, route and track points, at each start tag
+    std::size_t elements_max;  // elements produced, after each end tag
+};
+
+// What both importers (the user's file, a file from another device) pass.
+inline constexpr LimitesGpx limites_gpx{52'428'800, 500'000, 2'000};
+
+// The elements in the order they were completed, ids none.
+std::vector<foyer::ElementCarte> importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string_view nom_fichier,
+                                                      const LimitesGpx& limites);
+
+// The file's bytes as UTF-8: a byte-order mark first, else the encoding
+// declared in the first 256 bytes (a WHATWG label), else UTF-8; malformed
+// sequences become U+FFFD.
+std::string decoder_texte_gpx(std::span<const std::uint8_t> octets);
+
+// The encoding name the WHATWG table gives a label (case and surrounding
+// ASCII white space ignored), or empty when it is no label.
+std::string_view encodage_etiquette(std::string_view etiquette);
+
+// Every encoding name of the table, once each.
+std::vector<std::string_view> encodages_connus();
+
+}  // namespace tarvik::carte
