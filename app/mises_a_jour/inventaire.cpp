@@ -12,7 +12,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
-#include "moteur/preparation/sites_risques.h"
+#include "moteur/carte/lieux.h"
 
 namespace tarvik::app {
 
@@ -109,7 +109,7 @@ nlohmann::ordered_json inventaire(const Chemins& c, std::string_view version) {
         composants.push_back(composant(c, "Modèles", f.filename().string(), f));
     for (const fs::path& f : fichiers_par_extension(c.tuiles(), {"pmtiles"}))
         composants.push_back(composant(c, "Carte", "Fond de carte « " + f.stem().string() + " »", f));
-    const auto lieux = preparation::bases_lieux(c.donnees);
+    const auto lieux = carte::bases_lieux(c.donnees);
     if (lieux.empty()) composants.push_back(composant(c, "Carte", "Index des lieux", c.carte() / "lieux.sqlite"));
     for (const fs::path& f : lieux) {
         const std::string tige = f.stem().string();

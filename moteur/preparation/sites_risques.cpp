@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/base/sqlite.h"
-#include "moteur/carte/bases_carte.h"
+#include "moteur/carte/lieux.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 
@@ -183,7 +183,7 @@ CoucheRisques charger(const fs::path& donnees) {
 
     std::vector<std::vector<SiteRisque>> listes;
     if (auto uk = sites_base(donnees / "carte" / "risques-uk.sqlite", true)) listes.push_back(std::move(*uk));
-    for (const auto& chemin : bases_lieux(donnees)) {
+    for (const auto& chemin : carte::bases_lieux(donnees)) {
         if (couche_json && chemin.filename() == "lieux.sqlite") continue;
         if (auto l = sites_base(chemin, false)) listes.push_back(std::move(*l));
     }
@@ -197,12 +197,6 @@ CoucheRisques charger(const fs::path& donnees) {
 }
 
 }  // namespace
-
-std::vector<fs::path> bases_lieux(const fs::path& donnees) {
-    auto bases = carte::lister_bases_carte(donnees, "lieux");
-    std::erase_if(bases, [](const fs::path& p) { return p.filename() == "lieux-europe.sqlite"; });
-    return bases;
-}
 
 std::optional<std::vector<SiteRisque>> charger_sites_risques(const fs::path& donnees) {
     return charger_couche_risques(donnees).sites;

@@ -47,10 +47,6 @@ CoucheRisques charger_couche_risques(const std::filesystem::path& donnees);
 // The sites alone.
 std::optional<std::vector<SiteRisque>> charger_sites_risques(const std::filesystem::path& donnees);
 
-// `lieux.sqlite` then `lieux-*.sqlite` of `carte/` in name order, never
-// `lieux-europe.sqlite`; only regular files.
-std::vector<std::filesystem::path> bases_lieux(const std::filesystem::path& donnees);
-
 // For tests: the monotonic clock of the cache, and its emptying.
 using HorlogeMonotone = std::function<std::chrono::steady_clock::time_point()>;
 void regler_horloge_sites_risques(HorlogeMonotone horloge);
