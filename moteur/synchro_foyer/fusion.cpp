@@ -35,7 +35,11 @@ std::optional<EntreeSynchro> entree_synchro(base::Connexion& c, std::string_view
 
 const std::vector<ColonneLocale>& colonnes_table(base::Connexion& c, CacheColonnes& cache, std::string_view table) {
     if (auto i = cache.find(table); i != cache.end()) return i->second;
-    auto r = c.preparer("SELECT name, \"notnull\" FROM pragma_table_info(?1)");
+    // A rowid alias (INTEGER PRIMARY KEY) is never NULL either: given NULL,
+    // SQLite picks a fresh number, which would make a reference point anywhere.
+    auto r = c.preparer(
+        "SELECT name, \"notnull\" OR (pk = 1 AND upper(type) = 'INTEGER' AND (SELECT count(*) FROM "
+        "pragma_table_info(?1) WHERE pk > 0) = 1) FROM pragma_table_info(?1)");
     r.lier(1, table);
     std::vector<ColonneLocale> colonnes;
     while (r.pas()) colonnes.push_back({r.texte(0), r.entier(1) != 0});

@@ -126,6 +126,14 @@ TEST(FusionSynchro, ReceivedRowsFollowTheStampsAndTheSchema) {
          "SELECT (SELECT count(*) FROM objets), (SELECT count(*) FROM synchro_lignes WHERE uid = 'o1'), "
          "(SELECT count(*) FROM synchro_rejets)",
          "0|0|0\n", 0, 0},
+        {"a photo of an unknown object waits: its key is the object's own number", "",
+         [](base::Connexion&) {
+             return std::vector{vivante("objets_photos" + S + "o9", "objets_photos", 5, R,
+                                        {{"objet_id", Reference{"o9"}}, {"photo", Octets{{1, 2}}}})};
+         },
+         "SELECT (SELECT count(*) FROM objets_photos), (SELECT count(*) FROM synchro_renvois), "
+         "(SELECT count(*) FROM synchro_lignes WHERE tab = 'objets_photos')",
+         "0|0|0\n", 0, 0},
         {"porte_par to an unknown member is applied as NULL and waits", "",
          [](base::Connexion&) {
              auto v = membre("Léo");
