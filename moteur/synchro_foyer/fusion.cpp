@@ -138,7 +138,9 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     std::vector<ValeurSynchro> valeurs;
     std::vector<Renvoi> renvois;
     bool parent_efface = false, parent_inconnu = false;
-    for (const auto& [nom, v] : *l.valeurs) {
+    for (const auto& paire : *l.valeurs) {
+        const std::string& nom = paire.first;
+        const ValeurSynchro& v = paire.second;
         const auto col = std::find_if(colonnes.begin(), colonnes.end(), [&](const auto& k) { return k.nom == nom; });
         if (col == colonnes.end()) continue;
         if (nom == "id" && t.uid != GenreUid::naturelle) continue;
