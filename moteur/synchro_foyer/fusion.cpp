@@ -56,8 +56,12 @@ bool plus_recent(std::int64_t lamport, std::int64_t appareil, const EntreeSynchr
     return lamport != locale.lamport ? lamport > locale.lamport : appareil > locale.appareil;
 }
 
+// Deleted here for good: a tombstone that is not only this device's refusal
+// of the row (a refused parent must not take its children with it).
 bool tombe_connue(base::Connexion& c, std::string_view table, std::string_view uid) {
-    auto r = c.preparer("SELECT 1 FROM synchro_lignes WHERE uid = ?1 AND tab = ?2 AND rid IS NULL");
+    auto r = c.preparer(
+        "SELECT 1 FROM synchro_lignes s WHERE s.uid = ?1 AND s.tab = ?2 AND s.rid IS NULL AND NOT EXISTS (SELECT 1 "
+        "FROM synchro_rejets r WHERE r.uid = s.uid AND r.lamport = s.lamport AND r.appareil = s.appareil)");
     r.lier(1, uid).lier(2, table);
     return r.pas();
 }

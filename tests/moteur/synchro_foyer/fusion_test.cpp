@@ -321,6 +321,14 @@ TEST(FusionSynchro, AChildOfAnUnknownParentWaitsAndIsAppliedOnceTheParentCame) {
     EXPECT_EQ(lignes(a.c(), "SELECT o.genre, s.lamport, s.appareil FROM objets o JOIN synchro_lignes s ON s.tab = "
                             "'objets' AND s.rid = o.id"),
               "lampe|5|77\n");
+
+    // A dwelling this device refused is no deleted one: its objects wait.
+    const auto bilan = recevoir(a, {vivante("h2", "habitations", 6, R, {{"nom", std::string("Cabane")}}),
+                                    vivante("o2", "objets", 7, R,
+                                            {{"habitation_id", Reference{"h2"}}, {"genre", std::string("lampe")}})});
+    EXPECT_EQ(bilan.appliquees, 0);
+    EXPECT_EQ(bilan.refusees, 1);
+    EXPECT_EQ(entier(a.c(), "SELECT count(*) FROM synchro_lignes WHERE uid = 'o2'"), 0);
 }
 
 // Fault: INSERT OR REPLACE removed the local row of the same key without its
