@@ -363,6 +363,13 @@ void garder_une_habitation_principale(base::Connexion& connexion) {
         "'principal' ORDER BY s.lamport DESC, s.appareil DESC, s.uid DESC, h.id LIMIT 1)");
 }
 
+void relancer_lignes_rejetees(base::Connexion& connexion) {
+    connexion.executer(
+        "DELETE FROM synchro_lignes WHERE rid IS NULL AND EXISTS (SELECT 1 FROM synchro_rejets r WHERE r.uid = "
+        "synchro_lignes.uid AND r.lamport = synchro_lignes.lamport AND r.appareil = synchro_lignes.appareil);"
+        "DELETE FROM synchro_rejets;");
+}
+
 std::int64_t compter_lignes_synchro(base::Connexion& connexion) {
     auto r = connexion.preparer("SELECT count(*) FROM synchro_lignes WHERE rid IS NOT NULL");
     return r.pas() ? r.entier(0) : 0;

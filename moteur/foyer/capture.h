@@ -65,6 +65,10 @@ void suspendre_journal(base::Connexion& connexion, bool suspendu);
 // Of several principal places, the one changed last stays principal.
 void garder_une_habitation_principale(base::Connexion& connexion);
 
+// After a schema change, the received rows this device refused are offered
+// again: their tombstones go, so the next session brings them back.
+void relancer_lignes_rejetees(base::Connexion& connexion);
+
 // Live entries of the row log.
 std::int64_t compter_lignes_synchro(base::Connexion& connexion);
 

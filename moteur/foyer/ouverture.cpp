@@ -102,6 +102,8 @@ void preparer_base_foyer(base::Connexion& connexion, const MigrationsDonnees& do
                                                : Remplissage::complet);
         garder_une_habitation_principale(connexion);
         if (connexion.version_utilisateur() != version_schema) connexion.definir_version_utilisateur(version_schema);
+        // A schema that moved may take the rows an older one refused.
+        if (compteur_schema(connexion) != schema_au_depart) relancer_lignes_rejetees(connexion);
         noter_capture_complete(connexion);
     });
 }

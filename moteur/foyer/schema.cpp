@@ -550,6 +550,24 @@ CREATE TABLE IF NOT EXISTS synchro_lignes (
   appareil INTEGER NOT NULL,
   UNIQUE (tab, rid)
 );
+-- Device-local, never synced: references of merged rows whose target had
+-- not arrived, set once it has; and the received rows this device refused.
+CREATE TABLE IF NOT EXISTS synchro_renvois (
+  uid TEXT NOT NULL,
+  tab TEXT NOT NULL,
+  colonne TEXT NOT NULL,
+  table_cible TEXT NOT NULL,
+  cible TEXT NOT NULL,
+  PRIMARY KEY (uid, colonne)
+);
+CREATE TABLE IF NOT EXISTS synchro_rejets (
+  uid TEXT PRIMARY KEY,
+  tab TEXT NOT NULL,
+  lamport INTEGER NOT NULL,
+  appareil INTEGER NOT NULL,
+  raison TEXT NOT NULL,
+  le_ms INTEGER NOT NULL
+);
 )sql";
 
 namespace {

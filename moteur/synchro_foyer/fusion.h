@@ -1,0 +1,69 @@
+// The merge of rows received from another household device: last writer
+// wins per row under the Lamport stamps of the row log (moteur/foyer/capture),
+// and the writer that turns a log entry into the row that is sent.
+//
+// Beyond the plain rule, nothing received is lost in silence: a nullable
+// reference whose row has not arrived yet waits in `synchro_renvois` and is
+// set once that row is here; a row this device refuses is listed in
+// `synchro_rejets` for the sync service to show, and offered again after a
+// schema change; a child whose parent is unknown here is left for a later
+// batch rather than deleted on both devices.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/foyer/ouverture.h"
+#include "moteur/synchro_foyer/lignes.h"
+
+namespace tarvik::synchro_foyer {
+
+// The highest clock value taken from another device.
+constexpr std::uint64_t lamport_max_recu = std::uint64_t{1} << 52;
+
+struct ColonneLocale {
+    std::string nom;
+    bool non_nul = false;
+};
+// Columns of each table as pragma_table_info gives them, read once per merge.
+using CacheColonnes = std::map<std::string, std::vector<ColonneLocale>, std::less<>>;
+
+struct BilanFusion {
+    std::int64_t appliquees = 0;
+    std::int64_t refusees = 0;
+};
+
+// The row to send for `uid`: none when the log has no such entry; deleted
+// when the entry is a tombstone, names no synced table or its row is gone.
+std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
+                                            CacheColonnes& cache);
+
+// Binds `valeurs` as ?1, ?2, … (a reference as its uid text) and runs `sql` once.
+void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,
+                                 std::span<const ValeurSynchro> valeurs);
+
+// Sets the log entry of `uid` and raises the clock to at least `lamport`.
+void enregistrer_ligne_synchro(base::Connexion& connexion, std::string_view uid, std::string_view tab,
+                               std::optional<std::int64_t> rid, std::int64_t lamport, std::int64_t appareil);
+
+// The local rowid of the live row `uid` of `table`.
+std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_view table, std::string_view uid);
+
+// Applies `lignes` in order; the caller holds a transaction with the
+// journal suspended. Ends by setting the references that now resolve and
+// by keeping one principal dwelling.
+BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
+                                     CacheColonnes& cache);
+
+// One received batch, whole or not at all, under the household lock.
+BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
+                                 std::span<const std::uint8_t> lot);
+
+}  // namespace tarvik::synchro_foyer

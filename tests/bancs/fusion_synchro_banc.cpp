@@ -1,0 +1,157 @@
+// The merge of 100,000 received rows (50,000 stock articles and one
+// consumption of each, by reference) into an empty keyed household, and
+// beside it, in the same run, the sqlcipher shell replaying the same rows
+// as upserts on a copy of the same file, with the same triggers and the
+// journal suspended alike. The files and the shell's script are left in
+// TARVIK_BANC_FUSION when it is set.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "moteur/base/sqlite.h"
+#include "moteur/foyer/capture.h"
+#include "moteur/foyer/ouverture.h"
+#include "moteur/synchro_foyer/fusion.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvik::base::Connexion;
+namespace sf = tarvik::synchro_foyer;
+
+constexpr const char* cle_banc = "PRAGMA key = \"x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F'\";";
+constexpr int articles = 50000;
+
+struct Dossier {
+    fs::path chemin;
+    bool garder;
+    ~Dossier() {
+        std::error_code ignore;
+        if (!garder) fs::remove_all(chemin, ignore);
+    }
+};
+
+const Dossier& dossier() {
+    static const Dossier d = [] {
+        const char* choisi = std::getenv("TARVIK_BANC_FUSION");
+        Dossier x{choisi ? fs::path(choisi) : fs::temp_directory_path() / ("tarvik-banc-fusion-" + std::to_string(getpid())),
+                  choisi != nullptr};
+        fs::create_directories(x.chemin);
+        return x;
+    }();
+    return d;
+}
+
+Connexion ouvrir(const fs::path& p) {
+    auto c = Connexion::ouvrir(p, Connexion::Acces::lecture_ecriture_creation);
+    c.executer(cle_banc);
+    return c;
+}
+
+std::string litteral(const std::string& t) { return tarvik::foyer::litteral_sql(t); }
+
+struct Donnees {
+    fs::path vide;                 // the receiving household, empty
+    std::vector<std::uint8_t> lot;  // the sender's rows as one batch
+    fs::path script;               // the same rows as upserts for the shell
+};
+
+const Donnees& donnees() {
+    static const Donnees d = [] {
+        Donnees x;
+        x.vide = dossier().chemin / "vide.sqlite";
+        fs::remove(x.vide);
+        { auto c = ouvrir(x.vide); tarvik::foyer::preparer_base_foyer(c); }
+
+        const fs::path emetteur = dossier().chemin / "emetteur.sqlite";
+        fs::remove(emetteur);
+        auto c = ouvrir(emetteur);
+        tarvik::foyer::preparer_base_foyer(c);
+        c.executer("BEGIN");
+        tarvik::foyer::suspendre_journal(c, true);
+        auto article = c.preparer(
+            "INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement, peremption) VALUES ('eau', ?1, "
+            "?2, 'bouteille', 'cellier', '2027-06-01')");
+        auto prise = c.preparer("INSERT INTO consommations (article_id, le, quantite) VALUES (?1, '2026-12-01', 1.5)");
+        for (int i = 1; i <= articles; ++i) {
+            article.reinitialiser();
+            article.lier(1, "Eau " + std::to_string(i)).lier(2, 1.0 * (i % 12 + 1)).pas();
+            prise.reinitialiser();
+            prise.lier(1, std::int64_t{i}).pas();
+        }
+        tarvik::foyer::suspendre_journal(c, false);
+        c.executer("COMMIT");
+
+        // The batch, parents first as the sync service sends it.
+        std::vector<std::string> uids;
+        for (auto r = c.preparer("SELECT uid FROM synchro_lignes ORDER BY tab = 'consommations', rid"); r.pas();)
+            uids.push_back(r.texte(0));
+        sf::CacheColonnes cache;
+        for (const auto& u : uids) sf::encoder_ligne_synchro(*sf::ligne_a_envoyer(c, u, cache), x.lot);
+
+        // The shell's side: the same rows as upserts, in the same order.
+        x.script = dossier().chemin / "upserts.sql";
+        std::ofstream sql(x.script);
+        sql << "BEGIN;\nPRAGMA secure_delete = ON;\nUPDATE journal_etat SET suspendu = 1;\n";
+        for (auto r = c.preparer("SELECT id, nom, quantite FROM stock_articles ORDER BY id"); r.pas();)
+            sql << "INSERT INTO stock_articles (id, categorie, nom, quantite, unite, emplacement, peremption) VALUES ("
+                << r.entier(0) << ", 'eau', " << litteral(r.texte(1)) << ", " << r.texte(2)
+                << ", 'bouteille', 'cellier', '2027-06-01') ON CONFLICT (id) DO UPDATE SET categorie = "
+                   "excluded.categorie, nom = excluded.nom, quantite = excluded.quantite, unite = excluded.unite, "
+                   "emplacement = excluded.emplacement, peremption = excluded.peremption;\n";
+        for (auto r = c.preparer("SELECT id, article_id FROM consommations ORDER BY id"); r.pas();)
+            sql << "INSERT INTO consommations (id, article_id, le, quantite) VALUES (" << r.entier(0) << ", "
+                << r.entier(1)
+                << ", '2026-12-01', 1.5) ON CONFLICT (id) DO UPDATE SET article_id = excluded.article_id, le = "
+                   "excluded.le, quantite = excluded.quantite;\n";
+        sql << "UPDATE journal_etat SET suspendu = 0;\nCOMMIT;\n";
+        return x;
+    }();
+    return d;
+}
+
+void fusion_100000(benchmark::State& etat) {
+    const auto& d = donnees();
+    const fs::path travail = dossier().chemin / "fusion.sqlite";
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        fs::copy_file(d.vide, travail, fs::copy_options::overwrite_existing);
+        {
+            tarvik::foyer::EtatFoyer foyer(ouvrir(travail));
+            foyer.connexion.executer("PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; SELECT count(*) FROM sqlite_master");
+            std::atomic<bool> arret{false};
+            etat.ResumeTiming();
+            const auto bilan = sf::recevoir_lot_synchro(foyer, arret, d.lot);
+            etat.PauseTiming();
+            if (bilan.appliquees != 2 * articles) etat.SkipWithError("rows not all applied");
+        }
+        etat.ResumeTiming();
+    }
+}
+BENCHMARK(fusion_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void shell_upserts_100000(benchmark::State& etat) {
+    const auto& d = donnees();
+    const fs::path copie = dossier().chemin / "shell.sqlite";
+    const fs::path entree = dossier().chemin / "shell-entree.sql";
+    {
+        std::ofstream e(entree);
+        e << cle_banc << "\nPRAGMA foreign_keys = ON;\nSELECT count(*) FROM sqlite_master;\n.read " << d.script.string()
+          << "\n";
+    }
+    const std::string commande = "sqlcipher -batch '" + copie.string() + "' < '" + entree.string() + "' > /dev/null";
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        fs::copy_file(d.vide, copie, fs::copy_options::overwrite_existing);
+        etat.ResumeTiming();
+        if (std::system(commande.c_str()) != 0) etat.SkipWithError("sqlcipher failed");
+    }
+}
+BENCHMARK(shell_upserts_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
