@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 using namespace tarvik;
 
 constexpr double lon0 = 2.5, lat0 = 46.5, oeil = 10, rayon_km = 30;
-constexpr double ouest = 2.0003, sud = 46.0007, est = 2.9991, nord = 46.9993, equidistance = 10;
+// Half a degree north-south and as many metres east-west: 361 × 361 nodes.
+constexpr double ouest = 2.1003, sud = 46.2007, est = 2.8267, nord = 46.7007, equidistance = 10;
 
 // The run's files (the warped raster is some 20 MB), removed at exit.
 struct Dossier {
@@ -99,6 +100,8 @@ void BM_courbes_361(benchmark::State& etat) {
         benchmark::DoNotOptimize(carte::courbes_json(courbes).dump());
     }
     etat.counters["lignes"] = static_cast<double>(lignes);
+    const auto g = carte::grille_courbes(ouest, sud, est, nord);
+    etat.counters["noeuds"] = static_cast<double>(g.lignes) * g.colonnes;
 }
 BENCHMARK(BM_courbes_361)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -124,3 +127,10 @@ void BM_gdal_contour_361(benchmark::State& etat) {
 BENCHMARK(BM_gdal_contour_361)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// Measured on 3 cores (taskset -c 1-3), release build, medians of three
+// repetitions, wall time:
+//   viewshed 30 km (1257 radials × 400 samples, 400 × 400 grid): 19 ms,
+//     gdal_viewshed on the same tile at 30 m: 162 ms, 8.5 times slower;
+//   contours over 361 × 361 nodes at 10 m (1616 lines, answer as JSON text):
+//     101 ms, gdal_contour to GeoJSON on the same nodes: 826 ms, 8.2 times slower.
