@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     }
 
     // A small extent, and an interval wide enough to keep a run short over any samples.
-    const double ouest = 2.49, sud = 46.49, est = 2.51, nord = 46.51;
+    const double ouest = 2.475, sud = 46.475, est = 2.525, nord = 46.525;
     const auto grille = carte::grille_courbes(ouest, sud, est, nord);
     const double bord_est = ouest + (grille.colonnes - 1) * grille.pas_lon, bord_sud = nord - (grille.lignes - 1) * grille.pas_lat;
     double avant = 0;
