@@ -1,6 +1,7 @@
-// Commands of the map: the device position, the elevation at a point and
-// the user's map elements and the GPX import. The records and their SQL
-// live in moteur/foyer, the tiles and the GPX reader in moteur/carte.
+// Commands of the map: the device position, the elevation at a point, what
+// can be seen from it, the contour lines, the user's map elements and the
+// GPX import. The records and their SQL live in moteur/foyer, the tiles and
+// the GPX reader in moteur/carte.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -12,13 +13,31 @@
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/carte/courbes.h"
 #include "moteur/carte/gpx_lecture.h"
 #include "moteur/carte/relief.h"
+#include "moteur/carte/vue.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/elements_carte.h"
 #include "moteur/foyer/spots.h"
 
 namespace tarvik::app {
+
+namespace {
+
+// Exactly n numbers, else the usual argument error.
+std::vector<double> nombres(const ContexteCommande& c, std::string_view cle, std::size_t n, const char* fr, const char* en) {
+    const auto valeur = c.arguments.requis<nlohmann::json>(cle);
+    if (!valeur.is_array() || valeur.size() != n) throw c.arguments.invalide(cle, fr, en);
+    std::vector<double> v;
+    for (const auto& x : valeur) {
+        if (!x.is_number()) throw c.arguments.invalide(cle, fr, en);
+        v.push_back(x.get<double>());
+    }
+    return v;
+}
+
+}  // namespace
 
 void enregistrer_commandes_carte(RegistreCommandes& registre) {
     // Never two locks at once: the choice takes the positions' lock itself,
@@ -74,6 +93,23 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         // std::round takes halves away from zero; the answer stays a floating-point number.
         if (!altitude) return nlohmann::json(nullptr);
         return nlohmann::json(std::round(*altitude));
+    });
+
+    // Both computations run to their end on the blocking pool, whether or not
+    // the interface still waits for them.
+    registre.enregistrer("vue_depuis_point", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto point = nombres(c, "point", 2, "tableau [longitude, latitude] attendu", "[longitude, latitude] array expected");
+        const double hauteur = c.arguments.requis<double>("hauteurM"), cible = c.arguments.requis<double>("hauteurCibleM"),
+                     rayon = c.arguments.requis<double>("rayonKm");
+        const auto relief = c.etat<carte::Relief>("relief");
+        return carte::vue_json(carte::calculer_vue(point[0], point[1], hauteur, cible, rayon, *relief));
+    });
+
+    registre.enregistrer("courbes_niveau_carte", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto e = nombres(c, "emprise", 4, "tableau [ouest, sud, est, nord] attendu", "[west, south, east, north] array expected");
+        const double equidistance = c.arguments.requis<double>("equidistanceM");
+        const auto relief = c.etat<carte::Relief>("relief");
+        return carte::courbes_json(carte::calculer_courbes(e[0], e[1], e[2], e[3], equidistance, *relief));
     });
 
     registre.enregistrer("elements_carte", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

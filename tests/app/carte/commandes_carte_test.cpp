@@ -242,3 +242,70 @@ TEST(CommandesCarte, GpxImportStoresEveryElementOrNone) {
 
 }  // namespace
 }  // namespace tarvik::app
+
+namespace tarvik::app {
+namespace {
+
+struct BancVue : test::BancCommandes {
+    BancVue() { etats.enregistrer(relief_); }
+    tarvik::test::DossierTemporaire dossier;
+    std::shared_ptr<carte::Relief> relief_ = std::make_shared<carte::Relief>(dossier / "carte/relief");
+};
+
+TEST(CommandesCarte, VueDepuisPoint) {
+    BancVue banc;
+    banc.dossier.ecrire("carte/relief/N46/N46E002.mer", "");
+    const json arguments = {{"point", {2.5, 46.5}}, {"hauteurM", 1.7}, {"hauteurCibleM", 0}, {"rayonKm", 0.1}};
+    const auto r = banc.appeler("vue_depuis_point", arguments);
+    ASSERT_TRUE(r.resultat) << *r.erreur;
+    EXPECT_EQ(r.texte.substr(0, r.texte.find('[')), R"({"nord_ouest":)");
+    const auto& v = *r.resultat;
+    EXPECT_EQ(v["largeur"], 17);
+    EXPECT_EQ(v["hauteur"], 17);
+    EXPECT_EQ(v["vues"].size(), 17u * 17u);
+    EXPECT_EQ(v["vues"][0], -128);
+    EXPECT_EQ(v["altitude_observateur_m"], 0);
+    EXPECT_EQ(v["part_vue"], 1);
+    EXPECT_LT(r.texte.find("\"hauteur\""), r.texte.find("\"vues\""));
+    EXPECT_LT(r.texte.find("\"altitude_observateur_m\""), r.texte.find("\"part_vue\""));
+
+    auto ailleurs = arguments;
+    ailleurs["point"] = {5.5, 46.5};
+    EXPECT_EQ(banc.appeler("vue_depuis_point", ailleurs).erreur, "Pas de relief installé à cet endroit.");
+    for (const auto& [cle, mauvais] : {std::pair{"point", json{2.5}}, {"point", json{2.5, 46.5, 3}}, {"point", json{"2.5", 46.5}},
+                                      {"rayonKm", json("10")}}) {
+        auto a = arguments;
+        a[cle] = mauvais;
+        EXPECT_TRUE(banc.appeler("vue_depuis_point", a).erreur) << mauvais;
+    }
+    auto sans = arguments;
+    sans.erase("hauteurCibleM");
+    EXPECT_TRUE(banc.appeler("vue_depuis_point", sans).erreur);
+}
+
+TEST(CommandesCarte, CourbesNiveau) {
+    BancVue banc;
+    banc.dossier.ecrire("carte/relief/N46/N46E002.mer", "");
+    tarvik::test::tuile_gdal_de(banc.dossier / "carte/relief", 47, 2, 1201,
+                                [](int r, int c) { return static_cast<std::int16_t>(100 + r / 10 + c / 7); });
+    const auto courbes = banc.appeler("courbes_niveau_carte", {{"emprise", {2.3, 47.3, 2.35, 47.35}}, {"equidistanceM", 10}});
+    ASSERT_TRUE(courbes.resultat) << *courbes.erreur;
+    ASSERT_FALSE(courbes.resultat->empty());
+    EXPECT_EQ(courbes.texte.substr(0, 15), R"([{"altitude_m":)");
+    EXPECT_LT(courbes.texte.find("\"maitresse\""), courbes.texte.find("\"coordonnees\""));
+    for (const auto& c : *courbes.resultat) EXPECT_GE(c["coordonnees"].size(), 3u);
+
+    for (const json& vide : {json{{"emprise", {2.1, 46.1, 2.2, 46.2}}, {"equidistanceM", 10}},
+                             json{{"emprise", {2.3, 47.3, 2.35, 47.35}}, {"equidistanceM", 4.9}},
+                             json{{"emprise", {2.3, 47.3, 2.3, 47.35}}, {"equidistanceM", 10}}}) {
+        const auto r = banc.appeler("courbes_niveau_carte", vide);
+        ASSERT_TRUE(r.resultat) << *r.erreur;
+        EXPECT_EQ(r.texte, "[]") << vide;
+    }
+    for (const json& mauvais : {json{2.3, 47.3, 2.35}, json{2.3, 47.3, 2.35, "47.35"}, json("2.3,47.3,2.35,47.35")})
+        EXPECT_TRUE(banc.appeler("courbes_niveau_carte", {{"emprise", mauvais}, {"equidistanceM", 10}}).erreur) << mauvais;
+    EXPECT_TRUE(banc.appeler("courbes_niveau_carte", {{"emprise", {2.3, 47.3, 2.35, 47.35}}}).erreur);
+}
+
+}  // namespace
+}  // namespace tarvik::app
