@@ -1,13 +1,16 @@
-// Commands of the map: the device position, the elevation at a point and
-// the user's map elements. The records and their SQL live in moteur/foyer,
+// Commands of the map: the device position, the elevation at a point, the
+// user's map elements and their GPX export. The records and their SQL live in moteur/foyer,
 // the tiles in moteur/carte.
 #include <cmath>
+#include <cstdint>
 
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/chemins/chemins.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/carte/gpx_ecriture.h"
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/elements_carte.h"
 
@@ -91,6 +94,23 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
             foyer::supprimer_element_carte(connexion, id);
             return nlohmann::json(nullptr);
         });
+    });
+
+    // The lock is held only while the elements are read; the file is built and written after.
+    registre.enregistrer("exporter_gpx", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto valeur = c.arguments.requis<nlohmann::json>("ids");
+        const auto refus = [&] { return c.arguments.invalide("ids", "liste d'entiers attendue", "list of integers expected"); };
+        if (!valeur.is_array()) throw refus();
+        std::vector<std::int64_t> ids;
+        for (const auto& v : valeur) {
+            if (!v.is_number_integer()) throw refus();
+            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) throw refus();
+            ids.push_back(v.get<std::int64_t>());
+        }
+        const auto chemins = c.etat<Chemins>("chemins");
+        const auto elements =
+            sous_verrou_foyer(c, [](base::Connexion& connexion) { return foyer::lire_elements_carte(connexion); });
+        return nlohmann::json(carte::exporter_gpx(elements, ids, chemins->exports()).string());
     });
 }
 
