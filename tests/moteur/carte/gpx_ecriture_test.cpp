@@ -190,25 +190,6 @@ TEST(GpxEcriture, UnusableGeometriesAreRefusedWithTheirSentence) {
     }
 }
 
-TEST(GpxEcriture, TheDocumentPutsEveryWaypointBeforeEveryTrack) {
-    const std::vector<ElementCarte> elements = {
-        element_gpx(1, "Chemin", R"({"type":"LineString","coordinates":[[2,48],[2.1,48.1]]})"),
-        element_gpx(2, "Abri \"Sud\" & <l'Est>", R"({"type":"Point","coordinates":[2.35,48.85]})", "Accès par le nord",
-                    R"({"gravite":"élevée","attributs":["eau potable","","abri"]})"),
-    };
-    EXPECT_EQ(document_gpx(elements),
-              entete_gpx +
-                  "  <wpt lat=\"48.85\" lon=\"2.35\">\n"
-                  "    <name>Abri &quot;Sud&quot; &amp; &lt;l'Est&gt;</name>\n"
-                  "    <desc>Gravité : élevée | eau potable, abri | Accès par le nord</desc>\n"
-                  "  </wpt>\n"
-                  "  <trk>\n    <name>Chemin</name>\n    <desc></desc>\n    <trkseg>\n"
-                  "      <trkpt lat=\"48\" lon=\"2\"/>\n      <trkpt lat=\"48.1\" lon=\"2.1\"/>\n"
-                  "    </trkseg>\n  </trk>\n"
-                  "</gpx>\n");
-    EXPECT_EQ(document_gpx({}), entete_gpx + "</gpx>\n");
-}
-
 class ExportGpx : public ::testing::Test {
 protected:
     fs::path exports() const { return dossier / "racine/exports"; }
@@ -223,39 +204,77 @@ protected:
     const std::string point = R"({"type":"Point","coordinates":[2.35,48.85]})";
 };
 
-TEST_F(ExportGpx, FileNamesFollowTheSelection) {
+// Each selection's whole file, byte for byte, or its refusal in both languages.
+TEST_F(ExportGpx, EdgeCasesGiveTheExpectedFileByteForByte) {
     const std::vector<ElementCarte> base = {
-        element_gpx(3, "Point d'eau n°2", point),
-        element_gpx(5, "***", point),
-        element_gpx(8, "Zone", R"({"type":"Polygon","coordinates":[[[0,0],[1,0],[0,0]]]})"),
+        element_gpx(3, "Point d'eau n°2", point, "Accès par le nord",
+                    R"({"gravite":"élevée","attributs":["eau potable","","abri"]})"),
+        element_gpx(4, "Chemin", R"({"type":"LineString","coordinates":[[2,48],[2.1,48.1]]})"),
+        element_gpx(5, "***", R"({"type":"Point","coordinates":[2,48]})"),
+        element_gpx(6, "Abri \"Sud\" & <l'Est>", R"({"type":"Point","coordinates":[-0.5,0.1]})"),
+        element_gpx(7, "Mare", R"({"type":"Polygon","coordinates":[[[0,0],[4,0],[4,4],[0,0]],[[1,1],[2,1],[1,1]]]})"),
+        element_gpx(8, "Nuage", R"({"type":"MultiPoint","coordinates":[[1,2]]})"),
     };
-    dossier.ecrire("racine/exports/mes-elements.gpx", "ancien export plus long que le nouveau, sur plusieurs lignes\n");
+    const std::string ancien = "ancien export, plus long que le nouveau et sur plusieurs lignes\n" + std::string(900, 'x');
+    dossier.ecrire("racine/exports/mes-elements.gpx", ancien);
+    const auto point_bloc = [](const char* lat, const char* lon, const char* nom, const char* desc) {
+        return std::string("  <wpt lat=\"") + lat + "\" lon=\"" + lon + "\">\n    <name>" + nom + "</name>\n    <desc>" +
+               desc + "</desc>\n  </wpt>\n";
+    };
     struct Cas {
         std::vector<std::int64_t> ids;
-        const char* nom;
-        std::vector<const char*> noms_ecrits;
+        const char* fichier;  // nullptr: refused
+        std::string texte;    // the file, or the French refusal
+        const char* anglais = nullptr;
     };
     const Cas cas[] = {
-        {{3}, "Point-d-eau-n-2.gpx", {"Point d'eau n°2"}},
-        {{5, 99}, "element.gpx", {"***"}},
-        // Database order, not the order asked; repeats count once.
-        {{8, 3, 8}, "mes-elements.gpx", {"Point d'eau n°2", "Zone"}},
+        {{3}, "Point-d-eau-n-2.gpx",
+         entete_gpx +
+             point_bloc("48.85", "2.35", "Point d'eau n°2", "Gravité : élevée | eau potable, abri | Accès par le nord") +
+             "</gpx>\n"},
+        {{5, 99}, "element.gpx", entete_gpx + point_bloc("48", "2", "***", "") + "</gpx>\n"},
+        {{6}, "Abri-Sud-l-Est.gpx",
+         entete_gpx + point_bloc("0.1", "-0.5", "Abri &quot;Sud&quot; &amp; &lt;l'Est&gt;", "") + "</gpx>\n"},
+        // A line first and a point second: the waypoint comes first. Database
+        // order, not the order asked; a repeated id counts once.
+        {{5, 4, 5}, "mes-elements.gpx",
+         entete_gpx + point_bloc("48", "2", "***", "") +
+             "  <trk>\n    <name>Chemin</name>\n    <desc></desc>\n    <trkseg>\n"
+             "      <trkpt lat=\"48\" lon=\"2\"/>\n      <trkpt lat=\"48.1\" lon=\"2.1\"/>\n"
+             "    </trkseg>\n  </trk>\n</gpx>\n"},
+        // An outer ring and one hole: one track, two segments, stored order.
+        {{7}, "Mare.gpx",
+         entete_gpx +
+             "  <trk>\n    <name>Mare</name>\n    <desc></desc>\n"
+             "    <trkseg>\n      <trkpt lat=\"0\" lon=\"0\"/>\n      <trkpt lat=\"0\" lon=\"4\"/>\n"
+             "      <trkpt lat=\"4\" lon=\"4\"/>\n      <trkpt lat=\"0\" lon=\"0\"/>\n    </trkseg>\n"
+             "    <trkseg>\n      <trkpt lat=\"1\" lon=\"1\"/>\n      <trkpt lat=\"1\" lon=\"2\"/>\n"
+             "      <trkpt lat=\"1\" lon=\"1\"/>\n    </trkseg>\n  </trk>\n</gpx>\n"},
+        {{3, 8}, nullptr, "géométrie non prise en charge pour « Nuage » : MultiPoint",
+         "géométrie non prise en charge pour « Nuage » : MultiPoint"},
+        {{41, 42}, nullptr, "Aucun élément à exporter.", "Nothing to export."},
+        {{}, nullptr, "Aucun élément à exporter.", "Nothing to export."},
     };
     for (const auto& c : cas) {
-        const auto chemin = exporter_gpx(base, c.ids, exports());
-        EXPECT_EQ(chemin, exports() / c.nom);
-        const auto texte = contenu_gpx(chemin);
-        EXPECT_TRUE(texte.starts_with(entete_gpx)) << c.nom;
-        std::size_t depuis = 0;
-        for (const char* nom : c.noms_ecrits) {
-            const auto ici = texte.find("<name>" + echapper_xml(nom) + "</name>", depuis);
-            EXPECT_NE(ici, std::string::npos) << nom;
-            depuis = ici;
+        if (!c.fichier) {
+            try {
+                exporter_gpx(base, c.ids, exports());
+                ADD_FAILURE() << c.texte;
+            } catch (const Erreur& e) {
+                EXPECT_EQ(e.texte(Langue::francais), c.texte);
+                EXPECT_EQ(e.texte(Langue::anglais), c.anglais);
+            }
+            continue;
         }
-        EXPECT_TRUE(texte.ends_with("</gpx>\n"));
-        EXPECT_EQ(test::lancer("xmllint --noout " + test::guillemets(chemin.string())).code, 0) << c.nom;
+        const auto chemin = exporter_gpx(base, c.ids, exports());
+        EXPECT_EQ(chemin, exports() / c.fichier);
+        EXPECT_EQ(contenu_gpx(chemin), c.texte) << c.fichier;
+        EXPECT_EQ(test::lancer("xmllint --noout " + test::guillemets(chemin.string())).code, 0) << c.fichier;
     }
-    EXPECT_EQ(fichiers(), (std::vector<std::string>{"Point-d-eau-n-2.gpx", "element.gpx", "mes-elements.gpx"}));
+    // The refusals wrote nothing: the last mes-elements.gpx is the two-element one.
+    EXPECT_EQ(fichiers(), (std::vector<std::string>{"Abri-Sud-l-Est.gpx", "Mare.gpx", "Point-d-eau-n-2.gpx",
+                                                    "element.gpx", "mes-elements.gpx"}));
+    EXPECT_EQ(contenu_gpx(exports() / "mes-elements.gpx"), cas[3].texte);
     EXPECT_EQ(fs::status(exports() / "element.gpx").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -265,14 +284,9 @@ TEST_F(ExportGpx, RefusalsWriteNothingAndKeepTheEarlierFile) {
         element_gpx(1, "Bon", point),
         element_gpx(2, "Nuage", R"({"type":"MultiPoint","coordinates":[[1,2]]})"),
     };
-    try {
-        exporter_gpx(base, {7, 9}, exports());
-        ADD_FAILURE();
-    } catch (const Erreur& e) {
-        EXPECT_EQ(e.texte(Langue::francais), "Aucun élément à exporter.");
-        EXPECT_EQ(e.texte(Langue::anglais), "Nothing to export.");
-    }
-    EXPECT_THROW(exporter_gpx(base, {}, exports()), Erreur);
+    // No folder is made for a refused export.
+    EXPECT_THROW(exporter_gpx(base, {7, 9}, exports()), Erreur);
+    EXPECT_THROW(exporter_gpx(base, {2}, exports()), Erreur);
     EXPECT_FALSE(fs::exists(exports()));
 
     const auto ancien = dossier.ecrire("racine/exports/mes-elements.gpx", "ancien");
