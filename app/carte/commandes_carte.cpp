@@ -1,19 +1,22 @@
 // Commands of the map: the device position, the elevation at a point, what
-// can be seen from it, the contour lines, the user's map elements and the
-// GPX import. The records and their SQL live in moteur/foyer, the tiles and
-// the GPX reader in moteur/carte.
+// can be seen from it, the contour lines, the user's map elements, and their
+// GPX import and export. The records and their SQL live in moteur/foyer, the
+// tiles and the GPX reader and writer in moteur/carte.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
 #include "app/carte/publication_carte.h"
+#include "app/chemins/chemins.h"
 #include "app/commandes/envois.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
 #include "moteur/carte/courbes.h"
+#include "moteur/carte/gpx_ecriture.h"
 #include "moteur/carte/gpx_lecture.h"
 #include "moteur/carte/relief.h"
 #include "moteur/carte/vue.h"
@@ -162,6 +165,23 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         j["points"] = points;
         j["traces"] = static_cast<std::int64_t>(elements.size()) - points;
         return j;
+    });
+
+    // The lock is held only while the elements are read; the file is built and written after.
+    registre.enregistrer("exporter_gpx", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto valeur = c.arguments.requis<nlohmann::json>("ids");
+        const auto refus = [&] { return c.arguments.invalide("ids", "liste d'entiers attendue", "list of integers expected"); };
+        if (!valeur.is_array()) throw refus();
+        std::vector<std::int64_t> ids;
+        for (const auto& v : valeur) {
+            if (!v.is_number_integer()) throw refus();
+            if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) throw refus();
+            ids.push_back(v.get<std::int64_t>());
+        }
+        const auto chemins = c.etat<Chemins>("chemins");
+        const auto elements =
+            sous_verrou_foyer(c, [](base::Connexion& connexion) { return foyer::lire_elements_carte(connexion); });
+        return nlohmann::json(carte::exporter_gpx(elements, ids, chemins->exports()).string());
     });
 }
 
