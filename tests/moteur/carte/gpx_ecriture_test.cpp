@@ -12,6 +12,7 @@
 #include "moteur/commun/csv.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/carte/gpx_lecture.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 
@@ -507,6 +508,29 @@ TEST_F(ExportGpx, OtherToolsReadTheSameNamesDescriptionsAndCoordinates) {
         EXPECT_EQ(relus[i].nom, attendus[i].nom) << i;
         comparer_positions(relus[i].segments, attendus[i].segments, 1e-9, attendus[i].nom);
     }
+}
+
+TEST(GpxEcriture, WhatTheExportWritesTheImportReadsBack) {
+    auto trace = element_gpx(2, "Sentier « nord » & crête", R"({"type":"LineString","coordinates":[[2.35,48.85,35],[2.3512,48.8507,41.5]]})",
+                             "Passer tôt");
+    trace.genre = "trace";
+    const std::vector<ElementCarte> elements{
+        element_gpx(1, "Puits d'eau", R"({"type":"Point","coordinates":[-1.5,47.25]})", "Eau potable après filtrage"),
+        trace};
+    const std::string texte = document_gpx(elements);
+    const auto lus = importer_fichier_gpx(std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
+                                          "export.gpx", limites_gpx);
+    ASSERT_EQ(lus.size(), 2u);
+    EXPECT_EQ(lus[0].genre, "point");
+    EXPECT_EQ(lus[0].nom, "Puits d'eau");
+    EXPECT_EQ(nlohmann::json::parse(lus[0].geometrie), nlohmann::json::parse(elements[0].geometrie));
+    EXPECT_EQ(lus[1].genre, "trace");
+    EXPECT_EQ(lus[1].nom, "Sentier « nord » & crête");
+    const auto points = nlohmann::json::parse(lus[1].geometrie)["coordinates"];
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_DOUBLE_EQ(points[1][0].get<double>(), 2.3512);
+    EXPECT_DOUBLE_EQ(points[1][1].get<double>(), 48.8507);
+    EXPECT_NE(lus[0].notes.find("Eau potable après filtrage"), std::string::npos);
 }
 
 }  // namespace
