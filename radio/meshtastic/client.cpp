@@ -279,13 +279,16 @@ DepuisRadio decoder_depuis_radio(std::span<const std::uint8_t> octets) {
 
 std::optional<EtatFileModule> decoder_etat_file(std::span<const std::uint8_t> octets) {
     LecteurProto l{octets};
+    std::optional<EtatFileModule> trouve;
+    // Read to the end, as decoder_depuis_radio does for a message it does
+    // not know: bytes it refuses are refused here too.
     while (const auto c = lire_champ_proto(l)) {
         // The field decoder_depuis_radio would take first decides.
         const bool message = c->type == TypeFil::octets && (c->numero == 2 || c->numero == 3 || c->numero == 4 ||
                                                              c->numero == 5 || c->numero == 10);
         const bool drapeau = c->type == TypeFil::varint && (c->numero == 7 || c->numero == 8);
         if (message || drapeau) return std::nullopt;
-        if (!est(*c, 11, TypeFil::octets)) continue;
+        if (trouve || !est(*c, 11, TypeFil::octets)) continue;
         LecteurProto file{c->octets};
         EtatFileModule etat;
         while (const auto f = lire_champ_proto(file)) {
@@ -293,9 +296,9 @@ std::optional<EtatFileModule> decoder_etat_file(std::span<const std::uint8_t> oc
             else if (est(*f, 2, TypeFil::varint)) etat.libres = bas32(*f);
             else if (est(*f, 3, TypeFil::varint)) etat.longueur = bas32(*f);
         }
-        return etat;
+        trouve = etat;
     }
-    return std::nullopt;
+    return trouve;
 }
 
 std::optional<std::string> decoder_nom_noeud(std::span<const std::uint8_t> user) { return lire_utilisateur(user).nom; }

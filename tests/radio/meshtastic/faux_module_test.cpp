@@ -125,10 +125,10 @@ TEST(FauxModule, LaFileDuModuleSeLitAPart) {
             EXPECT_TRUE(std::holds_alternative<Autre>(decoder_depuis_radio(o))) << c.json;
         }
     }
-    // The field the packet decoder would take first decides.
+    // A message the packet decoder takes, by any of its fields, is not a queue status.
     EXPECT_FALSE(decoder_etat_file(depuis(R"({"configCompleteId":42})") + depuis(R"({"queueStatus":{"free":3}})")));
-    EXPECT_EQ(decoder_etat_file(depuis(R"({"queueStatus":{"free":3}})") + depuis(R"({"configCompleteId":42})")),
-              (EtatFileModule{0, 3, 0}));
+    EXPECT_FALSE(decoder_etat_file(depuis(R"({"queueStatus":{"free":3}})") + depuis(R"({"configCompleteId":42})")));
+    EXPECT_EQ(decoder_etat_file(depuis(R"({"queueStatus":{"free":3}})")), (EtatFileModule{0, 3, 0}));
 }
 
 TEST(FauxModule, NoeudsEtBatteries) {
