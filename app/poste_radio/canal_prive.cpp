@@ -42,12 +42,6 @@ std::optional<mt::CanalPrive> canal_courant(EtatCanalPrive& etat) {
     return etat.canal;
 }
 
-std::optional<radio::Octets> cle_groupe_wifi(EtatCanalPrive& etat) {
-    std::lock_guard verrou(etat.verrou);
-    if (!etat.canal) return std::nullopt;
-    return etat.canal->cle;
-}
-
 std::optional<std::string> texte_preset(std::uint32_t preset) {
     switch (preset) {
         case mt::preset_long_fast: return "long-fast";

@@ -38,9 +38,6 @@ std::shared_ptr<EtatCanalPrive> charger_etat_canal_prive(const fs::path& donnees
 void recharger_canal_prive(EtatCanalPrive& etat);
 // A copy of the channel in force, taken under the lock.
 std::optional<radio::meshtastic::CanalPrive> canal_courant(EtatCanalPrive& etat);
-// The group key of the household Wi-Fi link: a copy of the channel's key,
-// none without a channel.
-std::optional<radio::Octets> cle_groupe_wifi(EtatCanalPrive& etat);
 
 // The settings text of a modem preset ("long-fast" 0, "long-slow" 1,
 // "medium-fast" 4), none outside the table.

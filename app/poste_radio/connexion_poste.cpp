@@ -253,9 +253,7 @@ void confier_message_poste(EtatRadio& etat, std::uint32_t destination, const rad
     const bool prioritaire =
         std::holds_alternative<radio::Statut>(message) || std::holds_alternative<radio::Sos>(message);
     if (s.mode_licencie == ModeLicencie::oui && !etat.wifi && !prioritaire)
-        throw Erreur(
-            "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et "
-            "les statuts partent.");
+        throw Erreur(rp::message_radioamateur_non_emis);
     const auto record = rp::consigner_message_poste(s, s.noeud.value_or(0), destination, message, "en-attente",
                                                     std::nullopt,
                                                     static_cast<std::uint64_t>(horloge_systeme().maintenant_ms()));

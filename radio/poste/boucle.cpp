@@ -4,6 +4,7 @@
 #include "moteur/commun/texte.h"
 #include "radio/fragments.h"
 #include "radio/poste/fichiers_poste.h"
+#include "radio/poste/tenue_poste.h"
 #include "radio/temps_antenne.h"
 
 #include <unistd.h>
@@ -40,9 +41,6 @@ constexpr std::size_t indicatif_max_caracteres = 40;
 // given: a report that said "full" must not hold the queue for ever.
 constexpr std::uint64_t validite_etat_file_ms = 10'000;
 
-constexpr const char* texte_licencie =
-    "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et les "
-    "statuts partent.";
 constexpr const char* texte_wifi_seul =
     "parti par le Wi-Fi local seulement : module en mode radioamateur, canal radio en clair";
 
@@ -71,9 +69,7 @@ double distance_m(double lat1, double lon1, double lat2, double lon2) {
 }
 
 std::string indicatif_recu(std::string_view texte) {
-    std::string t = rogner_blancs(texte);
-    if (nombre_caracteres(t) <= indicatif_max_caracteres) return t;
-    return debut_caracteres(t, indicatif_max_caracteres) + "…";
+    return tronquer_avec_points(rogner_blancs(texte), indicatif_max_caracteres);
 }
 
 // A report's time in ms when it is known and already past, else now.
@@ -726,7 +722,8 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
     for (const EntreeEnvoi& e : refuses_) {
         const auto suivi = retirer_suivi(e);
         if (!suivi) continue;
-        if (suivi->destination != noeud_tous || !liaison_->ouverte()) changer_etat(s, suivi->id, "non-emis", texte_licencie);
+        if (suivi->destination != noeud_tous || !liaison_->ouverte())
+            changer_etat(s, suivi->id, "non-emis", message_radioamateur_non_emis);
         else changer_etat(s, suivi->id, "emis", texte_wifi_seul);
     }
 

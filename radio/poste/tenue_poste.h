@@ -18,6 +18,11 @@ namespace tarvik::radio::poste {
 
 inline constexpr std::uint64_t duree_doublons_ms = 600'000;
 
+// Why a message other than an SOS or a status is not sent by a licensed module.
+inline constexpr const char* message_radioamateur_non_emis =
+    "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et les "
+    "statuts partent.";
+
 // The node's contact, made empty (only its node) when missing.
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud);
 
