@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -369,11 +370,42 @@ private:
     bool debut_pre_ = false;
 };
 
+// A body never takes a head start tag: the parser ignores it there, and in
+// SVG it first leaves the SVG and is then ignored. The parser library
+// aborts on some documents of that second kind (an assertion on its body
+// element), so these tags are dropped before it sees them.
+std::string_view sans_debuts_head(std::string_view texte, std::string& tampon) {
+    const auto debut_head = [&](std::size_t i) {
+        if (texte[i] != '<' || i + 4 >= texte.size()) return false;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (std::tolower(static_cast<unsigned char>(texte[i + 1 + k])) != "head"[k]) return false;
+        const char suite = i + 5 < texte.size() ? texte[i + 5] : '>';
+        return suite == '>' || suite == '/' || suite == ' ' || suite == '\t' || suite == '\n' || suite == '\r' ||
+               suite == '\f';
+    };
+    std::size_t i = texte.find('<');
+    while (i != std::string_view::npos && !debut_head(i)) i = texte.find('<', i + 1);
+    if (i == std::string_view::npos) return texte;
+    tampon.clear();
+    std::size_t copie = 0;
+    for (; i != std::string_view::npos; i = texte.find('<', i + 1)) {
+        if (!debut_head(i)) continue;
+        tampon.append(texte.substr(copie, i - copie));
+        const std::size_t fin = texte.find('>', i);
+        copie = fin == std::string_view::npos ? texte.size() : fin + 1;
+        if (fin == std::string_view::npos) break;
+        i = fin;
+    }
+    tampon.append(texte.substr(std::min(copie, texte.size())));
+    return tampon;
+}
+
 }  // namespace
 
 std::string nettoyer_article(std::string_view html, std::string_view chemin, std::string_view base) {
     std::string aplati;
-    const std::string_view corps = aplatir(corps_html(html), aplati);
+    std::string sans_head;
+    const std::string_view corps = sans_debuts_head(aplatir(corps_html(html), aplati), sans_head);
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;

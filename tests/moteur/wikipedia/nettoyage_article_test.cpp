@@ -103,6 +103,25 @@ TEST(NettoyageArticle, SeulLeCorpsEstGarde) {
     EXPECT_EQ(propre("pas du HTML \xff\xfe du tout"), "pas du HTML \xEF\xBF\xBD\xEF\xBF\xBD du tout");
 }
 
+TEST(NettoyageArticle, UneBaliseHeadDansLeCorpsEstIgnoree) {
+    // The parser library aborts on this one unless its head tag is dropped.
+    EXPECT_NO_FATAL_FAILURE(propre("<svg><head><title><table><table></body>"));
+    struct Cas {
+        const char* html;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"<p>a<head>b</p>", "<p>ab</p>"},
+        {"<p>a<HEAD class=x>b</p>", "<p>ab</p>"},
+        {"<p>a &lt;head&gt; b</p>", "<p>a &lt;head&gt; b</p>"},
+    };
+    for (const Cas& c : cas) {
+        const std::string sans = propre(c.html);
+        EXPECT_EQ(sans, c.attendu) << c.html;
+        EXPECT_EQ(sans.find("<head"), std::string::npos) << c.html;
+    }
+}
+
 TEST(NettoyageArticle, UneImbricationProfondeNEpuisePasLaPile) {
     std::string html;
     for (int i = 0; i < 200000; ++i) html += "<span>";
