@@ -17,7 +17,7 @@
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
 #include "app/poste_radio/etat_liaison.h"
-#include "app/poste_radio/etat_partage.h"
+#include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -163,7 +163,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto canal_prive = charger_etat_canal_prive(chemins->donnees);
     auto radio = charger_etat_radio(chemins->donnees);
     noter_demarrage("etape radio");
-    auto partage = charger_etat_partage(chemins->donnees);
+    auto partage = charger_etat_partage(*chemins);
+    partage->changement = [pont = noyau.pont()] {
+        if (pont) pont->emettre("partage-maj", nullptr);
+    };
     auto liaison = charger_etat_liaison(chemins->donnees);
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     // The loops that never end by themselves; the exit (or the core's end) stops and joins them.

@@ -10,7 +10,7 @@
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_liaison.h"
-#include "app/poste_radio/etat_partage.h"
+#include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -142,7 +142,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // No port: the GPS reader stops, its port, fix and error are cleared.
     if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.
-    if (const auto partage = etats.chercher<EtatPartage>()) oublier_transferts(*partage);
+    if (const auto partage = etats.chercher<EtatPartage>()) oublier_etat_partage(*partage);
 
     {
         std::lock_guard verrou_foyer(etat_foyer->verrou);

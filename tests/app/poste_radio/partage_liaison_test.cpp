@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/poste_radio/etat_liaison.h"
-#include "app/poste_radio/etat_partage.h"
+#include "app/partage/etat_partage.h"
 #include "radio/poste/json_poste.h"
 #include "tests/kit/kit.h"
 
@@ -21,12 +21,12 @@ std::string transferts(std::string_view etat, double debit) {
 
 TEST(EtatPartage, LoadsTheTransfersAndAReloadReplacesThemThenTellsTheCallback) {
     DossierTemporaire d;
-    const auto vide = charger_etat_partage(d.chemin());
+    const auto vide = charger_etat_partage(Chemins{d.chemin(), d.chemin()});
     EXPECT_EQ(vide->dossier, d / "radio/partage");
     EXPECT_TRUE(transferts_courants(*vide).empty());
 
     d.ecrire("radio/partage/transferts.json", transferts("en-cours", 1200));
-    const auto etat = charger_etat_partage(d.chemin());
+    const auto etat = charger_etat_partage(Chemins{d.chemin(), d.chemin()});
     auto liste = transferts_courants(*etat);
     ASSERT_EQ(liste.size(), 1u);
     EXPECT_EQ(liste[0].etat, "en-attente") << "a transfer cut short waits again";
@@ -40,22 +40,22 @@ TEST(EtatPartage, LoadsTheTransfersAndAReloadReplacesThemThenTellsTheCallback) {
         vus = transferts_courants(*etat).size();
     };
     d.ecrire("radio/partage/transferts.json", "[]");
-    recharger_transferts(*etat);
+    recharger_etat_partage(*etat);
     EXPECT_EQ(appels, 1);
     EXPECT_EQ(vus, 0u);
 
     d.ecrire("radio/partage/transferts.json", transferts("termine", 5));
-    recharger_transferts(*etat);
+    recharger_etat_partage(*etat);
     EXPECT_EQ(appels, 2);
     ASSERT_EQ(vus, 1u);
     EXPECT_EQ(transferts_courants(*etat)[0].etat, "termine");
 
-    oublier_transferts(*etat);
+    oublier_etat_partage(*etat);
     EXPECT_EQ(appels, 3);
     EXPECT_TRUE(transferts_courants(*etat).empty());
 
     etat->changement = nullptr;  // no service yet: the reload still replaces
-    recharger_transferts(*etat);
+    recharger_etat_partage(*etat);
     EXPECT_EQ(transferts_courants(*etat).size(), 1u);
 }
 

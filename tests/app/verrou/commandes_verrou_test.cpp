@@ -6,7 +6,7 @@
 #include "app/entretien/entretien.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_liaison.h"
-#include "app/poste_radio/etat_partage.h"
+#include "app/partage/etat_partage.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
 #include "moteur/chiffrement/bases_chiffrees.h"

@@ -1,0 +1,313 @@
+#include "app/partage/etat_partage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/json_strict.h"
+#include "radio/poste/chargement_poste.h"
+#include "radio/poste/json_poste.h"
+
+namespace tarvik::app {
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::size_t caracteres_max_nom = 100;
+
+// The next code point of `t` from `i`, or nothing for a malformed sequence
+// (its first byte is then skipped).
+std::optional<char32_t> point_suivant(std::string_view t, std::size_t& i, std::size_t& longueur) {
+    const auto o = static_cast<unsigned char>(t[i]);
+    std::size_t n = o < 0x80 ? 1 : (o >> 5) == 6 ? 2 : (o >> 4) == 14 ? 3 : (o >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > t.size()) {
+        longueur = 1;
+        return std::nullopt;
+    }
+    char32_t c = n == 1 ? o : o & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto s = static_cast<unsigned char>(t[i + k]);
+        if ((s & 0xC0) != 0x80) {
+            longueur = 1;
+            return std::nullopt;
+        }
+        c = (c << 6) | (s & 0x3F);
+    }
+    longueur = n;
+    return c;
+}
+
+bool retire(char32_t c) {
+    if (c < 32 || (c >= 127 && c <= 159)) return true;
+    return c == U'"' || c == U'*' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'|';
+}
+
+std::uint64_t entier_positif(const json& v, const char* cle) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
+    if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
+    throw Erreur(std::string("clé « ") + cle + " » : entier positif attendu");
+}
+
+const json& valeur_de(const json& v, std::size_t rang, const char* cle) {
+    if (v.is_array()) {
+        if (rang >= v.size()) throw Erreur(std::string("clé « ") + cle + " » manquante");
+        return v[rang];
+    }
+    const auto it = v.find(cle);
+    if (it == v.end()) throw Erreur(std::string("clé « ") + cle + " » manquante");
+    return *it;
+}
+
+std::string texte_de(const json& v, std::size_t rang, const char* cle) {
+    const json& t = valeur_de(v, rang, cle);
+    if (!t.is_string()) throw Erreur(std::string("clé « ") + cle + " » : texte attendu");
+    return t.get<std::string>();
+}
+
+bool dossier_reel(const fs::path& chemin) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(chemin, ec));
+}
+
+// Whether `chemin` (resolved) lies strictly below `dossier` (resolved).
+bool sous_dossier(const fs::path& chemin, const fs::path& dossier) {
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(dossier, ec);
+    if (ec) return false;
+    const fs::path cible = fs::weakly_canonical(chemin, ec);
+    if (ec) return false;
+    auto b = base.begin();
+    auto c = cible.begin();
+    for (; b != base.end(); ++b, ++c) {
+        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+        if (c == cible.end() || *b != *c) return false;
+    }
+    return c != cible.end();
+}
+
+void remplacer(EtatPartage& etat, std::vector<radio::Transfert> transferts, ReglagesPartage reglages) {
+    {
+        std::lock_guard verrou(etat.verrou);
+        etat.transferts = std::move(transferts);
+        etat.mesures.clear();
+        std::lock_guard verrou_reglages(etat.verrou_reglages);
+        etat.reglages = reglages;
+    }
+    notifier_partage(etat);
+}
+
+}  // namespace
+
+std::shared_ptr<EtatPartage> charger_etat_partage(const Chemins& chemins) {
+    auto etat = std::make_shared<EtatPartage>();
+    etat->dossier = chemins.donnees / "radio" / "partage";
+    etat->dossier_recus = chemins.recus();
+    etat->dossier_exports = chemins.exports();
+    etat->transferts = radio::charger_transferts(etat->dossier);
+    etat->reglages = lire_reglages_partage(etat->dossier);
+    return etat;
+}
+
+void recharger_etat_partage(EtatPartage& etat) {
+    // Read without the locks; only the replacement takes them.
+    remplacer(etat, radio::charger_transferts(etat.dossier), lire_reglages_partage(etat.dossier));
+}
+
+void oublier_etat_partage(EtatPartage& etat) {
+    {
+        std::lock_guard verrou(etat.verrou);
+        etat.offres.clear();
+        etat.terminaux.clear();
+        etat.offres_packs.clear();
+        etat.remises.clear();
+    }
+    remplacer(etat, {}, ReglagesPartage{});
+}
+
+std::vector<radio::Transfert> transferts_courants(EtatPartage& etat) {
+    std::lock_guard verrou(etat.verrou);
+    return etat.transferts;
+}
+
+void notifier_partage(EtatPartage& etat) {
+    if (etat.changement) etat.changement();
+}
+
+ReglagesPartage reglages_depuis_json(const json& valeur) {
+    if (!valeur.is_object() && !valeur.is_array()) throw Erreur("réglages du partage : objet JSON attendu");
+    if (valeur.is_array() && valeur.size() != 2) throw Erreur("réglages du partage : deux valeurs attendues");
+    ReglagesPartage r;
+    r.limite_mo = entier_positif(valeur_de(valeur, 0, "limite_mo"), "limite_mo");
+    const json& auto_ = valeur_de(valeur, 1, "reception_auto");
+    if (!auto_.is_boolean()) throw Erreur("clé « reception_auto » : booléen attendu");
+    r.reception_auto = auto_.get<bool>();
+    return r;
+}
+
+ordered_json reglages_en_json(const ReglagesPartage& reglages) {
+    ordered_json j;
+    j["limite_mo"] = reglages.limite_mo;
+    j["reception_auto"] = reglages.reception_auto;
+    return j;
+}
+
+ReglagesPartage lire_reglages_partage(const fs::path& dossier_partage) {
+    try {
+        const auto octets = lire_fichier_si_present(dossier_partage / "reglages.json", taille_max_reglages);
+        if (!octets) return {};
+        return reglages_depuis_json(
+            lire_json_strict(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size())));
+    } catch (const Erreur&) {
+        return {};
+    }
+}
+
+void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPartage& reglages) {
+    std::error_code ec;
+    fs::create_directories(dossier_partage, ec);
+    if (ec) throw Erreur::systeme("création de " + dossier_partage.string(), ec.value());
+    const fs::path provisoire = dossier_partage / "reglages.provisoire";
+    const fs::path chemin = dossier_partage / "reglages.json";
+    ecrire_fichier_synchronise(provisoire, octets_de(reglages_en_json(reglages).dump()));
+    fs::rename(provisoire, chemin, ec);
+    if (ec) {
+        fs::remove(provisoire, ec);
+        throw Erreur::systeme("écriture de " + chemin.string(), ec.value());
+    }
+    synchroniser_dossier(dossier_partage);
+}
+
+void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<radio::Transfert>& transferts) {
+    std::error_code ec;
+    fs::create_directories(dossier_partage, ec);
+    if (ec) throw Erreur::systeme("création de " + dossier_partage.string(), ec.value());
+    chiffrement::ecrire_selon_dossier(dossier_partage / "transferts.json", octets_de(radio::ecrire_transferts(transferts)));
+}
+
+std::optional<std::string> nom_dossier_partage(std::string_view identifiant) {
+    const auto separateur = identifiant.find_last_of("/\\");
+    if (separateur != std::string_view::npos) identifiant.remove_prefix(separateur + 1);
+    std::string nom;
+    std::size_t caracteres = 0;
+    for (std::size_t i = 0; i < identifiant.size() && caracteres < caracteres_max_nom;) {
+        std::size_t longueur = 1;
+        const auto c = point_suivant(identifiant, i, longueur);
+        if (c && !retire(*c)) {
+            nom.append(identifiant.substr(i, longueur));
+            ++caracteres;
+        }
+        i += longueur;
+    }
+    if (nom.empty() || nom.front() == '.') return std::nullopt;
+    return nom;
+}
+
+void supprimer_dossier_partiel(const fs::path& parent, const std::string& nom) {
+    const fs::path cible = parent / nom;
+    std::error_code ec;
+    const auto statut = fs::symlink_status(cible, ec);
+    if (!fs::exists(statut)) return;
+    if (!fs::is_directory(statut)) throw Erreur("suppression de " + cible.string() + " : pas un dossier");
+    const fs::path base = fs::canonical(parent, ec);
+    if (ec) throw Erreur::systeme("suppression de " + cible.string(), ec.value());
+    const fs::path resolu = fs::canonical(cible, ec);
+    if (ec) throw Erreur::systeme("suppression de " + cible.string(), ec.value());
+    if (resolu.parent_path() != base || resolu.filename() != nom)
+        throw Erreur("suppression de " + cible.string() + " : hors du dossier " + parent.filename().string());
+    // remove_all removes a link met inside as a link, never what it points to.
+    fs::remove_all(resolu, ec);
+    if (ec) throw Erreur::systeme("suppression de " + cible.string(), ec.value());
+}
+
+std::string identifiant_transfert_pack(std::uint32_t source, std::string_view offre) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", source);
+    return std::string(hex) + "-" + std::string(offre);
+}
+
+Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t taille_max) {
+    fs::path chemin;
+    {
+        std::lock_guard verrou(etat.verrou);
+        const auto t = std::find_if(etat.transferts.begin(), etat.transferts.end(),
+                                    [&](const radio::Transfert& t) { return t.id == id; });
+        if (t == etat.transferts.end()) throw Erreur("Transfert inconnu.");
+        if (t->genre != "fichier" || t->etat != "termine" || !t->chemin || t->chemin->empty())
+            throw Erreur("Ce transfert n'a pas reçu de fichier.");
+        chemin = *t->chemin;
+    }
+    if (chemin.is_relative()) chemin = etat.dossier_recus / chemin;
+    if (!sous_dossier(chemin, etat.dossier_recus))
+        throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
+    std::error_code ec;
+    const fs::path resolu = fs::weakly_canonical(chemin, ec);
+    if (ec || !fs::is_regular_file(fs::status(resolu, ec))) throw Erreur("Le fichier reçu a disparu.");
+    const auto cle = chiffrement::cle_du_chemin(resolu);
+    auto octets = chiffrement::lire_fichier_protege(resolu, cle.cle ? &*cle.cle : nullptr, taille_max);
+    if (!octets) throw Erreur("Le fichier reçu a disparu.");
+    return std::move(*octets);
+}
+
+OffreEnvoyee lire_offre_envoyee(std::string_view texte) {
+    const json v = lire_json_strict(texte);
+    if (!v.is_object() && !v.is_array()) throw Erreur("offre : objet JSON attendu");
+    if (v.is_array() && v.size() != 6) throw Erreur("offre : six valeurs attendues");
+    OffreEnvoyee o;
+    o.id = texte_de(v, 0, "id");
+    o.nom = texte_de(v, 1, "nom");
+    o.octets = entier_positif(valeur_de(v, 2, "octets"), "octets");
+    o.sha256 = texte_de(v, 3, "sha256");
+    const auto pour = entier_positif(valeur_de(v, 4, "pour"), "pour");
+    if (pour > 0xFFFFFFFFu) throw Erreur("clé « pour » : hors limites");
+    o.pour = static_cast<std::uint32_t>(pour);
+    o.le_ms = entier_positif(valeur_de(v, 5, "le_ms"), "le_ms");
+    return o;
+}
+
+std::vector<OffreEnvoyee> lire_offres_envoyees(const fs::path& dossier_partage) {
+    std::vector<OffreEnvoyee> offres;
+    std::error_code ec;
+    fs::directory_iterator it(dossier_partage / "envois", ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (!dossier_reel(it->path())) continue;
+        try {
+            const auto octets = lire_fichier_si_present(it->path() / "offre.json", taille_max_reglages);
+            if (!octets) continue;
+            offres.push_back(
+                lire_offre_envoyee(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size())));
+        } catch (const Erreur&) {
+            // An unreadable offer is left out.
+        }
+    }
+    std::stable_sort(offres.begin(), offres.end(),
+                     [](const OffreEnvoyee& a, const OffreEnvoyee& b) { return a.le_ms > b.le_ms; });
+    return offres;
+}
+
+std::vector<RemiseOffre> remises_offre(const EtatPartage& etat, std::string_view id,
+                                       const std::function<std::optional<std::string>(std::uint32_t)>& nommer) {
+    std::vector<RemiseOffre> liste;
+    for (auto it = etat.remises.lower_bound({std::string(id), 0}); it != etat.remises.end() && it->first.first == id;
+         ++it) {
+        RemiseOffre r;
+        r.noeud = it->first.second;
+        if (auto nom = nommer ? nommer(r.noeud) : std::nullopt) {
+            r.indicatif = std::move(*nom);
+        } else {
+            char hex[10];
+            std::snprintf(hex, sizeof hex, "!%08x", r.noeud);
+            r.indicatif = hex;
+        }
+        for (const auto& [chemin, octets] : it->second.octets) r.fait += octets;
+        r.le_ms = it->second.le_ms;
+        liste.push_back(std::move(r));
+    }
+    return liste;
+}
+
+}  // namespace tarvik::app
