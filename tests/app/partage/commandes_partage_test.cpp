@@ -596,10 +596,12 @@ TEST(CommandesPartage, AHostileGpxExpandsNothingAndReadsNoFile) {
     recu(banc, "piege", recus / "piege.gpx");
     const auto r = banc.appeler("importer_gpx_recu", {{"id", "piege"}});
     const auto elements = foyer::lire_elements_carte(banc.foyer->connexion);
-    if (r.resultat) {
-        EXPECT_EQ(*r.resultat, json(2)) << "the two waypoints, nothing more";
-    }
-    ASSERT_LE(elements.size(), 2u);
+    ASSERT_TRUE(r.resultat) << *r.erreur;
+    EXPECT_EQ(*r.resultat, json(2)) << "the two waypoints, nothing more";
+    ASSERT_EQ(elements.size(), 2u);
+    // References to entities of a DTD stay as written.
+    EXPECT_EQ(elements[0].nom, "&xxe;");
+    EXPECT_EQ(elements[1].nom, "&lol9;");
     for (const auto& e : elements) {
         EXPECT_EQ(e.nom.find("MOT-DE-PASSE"), std::string::npos);
         EXPECT_EQ(e.notes.find("MOT-DE-PASSE"), std::string::npos);
