@@ -76,6 +76,38 @@ TEST_F(CommandesCanalPrive, CreatedForTheTerritorysBandWithTheViewInOrder) {
               "préréglage radio inconnu : short-fast");
 }
 
+TEST_F(CommandesCanalPrive, CreationChecksPresetAndNameAndKeepsTheEarlierChannelWhenRefused) {
+    territoire(std::nullopt);
+    ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Avant"}, {"prereglage", "long-slow"}}).resultat);
+    const std::string trop_long = "Nom de canal trop long : 11 caractères au plus, sans accent.";
+    const struct {
+        const char* nom;
+        const char* prereglage;
+        std::optional<std::string> erreur;  // none: created under that trimmed name
+    } cas[] = {
+        {"Foyer", "Long-Fast", "préréglage radio inconnu : Long-Fast"},
+        {"Foyer", "long-fast ", "préréglage radio inconnu : long-fast "},
+        {"Foyer", "", "préréglage radio inconnu : "},
+        {"FamilleNord", "long-fast", std::nullopt},
+        {"  FamilleNord\t", "medium-fast", std::nullopt},
+        {"FamilleNordX", "long-fast", trop_long},
+        {"Été au lac", "long-fast", trop_long},  // 10 characters, 12 bytes
+        {"   ", "long-fast", "Donnez un nom au canal."},
+    };
+    for (const auto& c : cas) {
+        const auto avant = canal_courant(*canal);
+        const auto r = banc.appeler("creer_canal_prive", {{"nom", c.nom}, {"prereglage", c.prereglage}});
+        EXPECT_EQ(r.erreur, c.erreur) << c.nom << " / " << c.prereglage;
+        if (c.erreur) {
+            EXPECT_EQ(canal_courant(*canal), avant) << c.nom << " / " << c.prereglage;
+        } else {
+            EXPECT_EQ(canal_courant(*canal)->nom, "FamilleNord");
+            EXPECT_EQ((*r.resultat)["groupe"]["region"], "EU_868") << "an unset territory makes European channels";
+            EXPECT_EQ((*r.resultat)["groupe"]["prereglage"], c.prereglage);
+        }
+    }
+}
+
 TEST_F(CommandesCanalPrive, ImportChecksPresetAndBandAndStoresNothingWhenRefused) {
     territoire("us");
     const auto europe = banc.appeler("importer_canal_prive", {{"lien", lien(false)}});
