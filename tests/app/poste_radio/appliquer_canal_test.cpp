@@ -1,7 +1,8 @@
 // Applying the private channel to the module: the command's own checks in
 // their order, then a station on a thread of its own that takes the order
 // and answers, refuses, drops the reply or keeps silent, on an injected
-// monotonic clock; one silent station through the command on the real one.
+// monotonic clock; one silent station through the command on the real one,
+// and the simulated module taking the channel through the real station.
 #include "app/poste_radio/appliquer_canal.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/notifications/systeme.h"
+#include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/connexion_poste.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -250,6 +253,53 @@ TEST(AppliquerCanalPrive, ASilentStationFailsTheCommandAfterFiveSeconds) {
     EXPECT_GE(duree, 5'000ms);
     EXPECT_LT(duree, 6'000ms);
     EXPECT_EQ(muette.ordres(), 1u);
+    arreter_poste_radio(*radio);
+}
+
+TEST(AppliquerCanalPrive, TheSimulatedModuleTakesTheChannelAndTheViewShowsIt) {
+    tarvik::test::DossierTemporaire dossier;
+    auto foyer = std::make_shared<foyer::EtatFoyer>(foyer::ouvrir_base_foyer());
+    auto parametres = std::make_shared<EtatParametres>(
+        dossier.chemin() / "parametres.json", dossier.chemin() / "parametres-personnels.json", Parametres::par_defaut());
+    auto canal = charger_etat_canal_prive(dossier.chemin());
+    auto radio = std::make_shared<EtatRadio>();
+    radio->dossier_radio = dossier.chemin() / "radio";
+    test::BancCommandes banc;
+    banc.etats.enregistrer(foyer);
+    banc.etats.enregistrer(parametres);
+    banc.etats.enregistrer(canal);
+    banc.etats.enregistrer(radio);
+    banc.etats.enregistrer(std::make_shared<EtatNotificationsSysteme>());
+    Parametres p = parametres_courants(*parametres);
+    p.messagerie.port = "simulation";
+    enregistrer_reglages(*parametres, p);
+
+    const auto attendre = [&](auto&& condition) {
+        const auto fin = steady_clock::now() + 15s;
+        while (steady_clock::now() < fin) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    ASSERT_EQ(connecter_poste_radio(banc.etats, banc.pont), std::nullopt);
+    // The module has presented itself and the station's own setting-up is done.
+    ASSERT_TRUE(attendre([&] {
+        std::lock_guard g(radio->verrou);
+        return radio->statut.canal_module && radio->statut.config_lora_module &&
+               radio->statut.mode_licencie == ModeLicencie::non;
+    }));
+    ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Foyer"}, {"prereglage", "medium-fast"}}).resultat);
+    const auto module = [&] { return (*banc.appeler("canal_prive").resultat)["module"]; };
+    EXPECT_EQ(module()["canal_conforme"], false);
+
+    const auto r = banc.appeler("appliquer_canal_prive");
+    ASSERT_TRUE(r.resultat) << *r.erreur;
+    EXPECT_TRUE(r.resultat->is_null());
+    EXPECT_TRUE(attendre([&] {
+        const auto m = module();
+        return m["canal_conforme"] == true && m["preset_conforme"] == true && m["region_conforme"] == true;
+    })) << module().dump();
     arreter_poste_radio(*radio);
 }
 
