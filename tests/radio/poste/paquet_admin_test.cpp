@@ -87,6 +87,20 @@ TEST(PaquetAdmin, FramedOnTheSerialLineWithConsecutiveIdsPastTheTop) {
         EXPECT_EQ(charge(trames[0]), attendu("0xfffffffe", "    2 {\n      5: 8\n    }\n"));
         EXPECT_EQ(charge(trames[1]), attendu("0xffffffff", "    2: \"abc\"\n"));
         EXPECT_EQ(charge(trames[2]), attendu("0x00000001", "    2: \"def\"\n"));
+
+        // A packet over a frame's 512 bytes is refused by the framing, with
+        // its id spent and nothing on the line.
+        std::string refus;
+        try {
+            envoyer_admin_module(lien, etat, noeud_propre, Octets(600, 'x'));
+        } catch (const Erreur& e) {
+            refus = e.what();
+        }
+        EXPECT_TRUE(refus.starts_with("message de 6")) << refus;
+        EXPECT_TRUE(refus.ends_with(" octets, au-delà des 512 octets admis")) << refus;
+        EXPECT_EQ(etat.compteur_paquets, 2u);
+        pollfd p{maitre, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 200), 0) << "bytes on the line after a refusal";
     }
     ::close(esclave);
     ::close(maitre);
