@@ -139,6 +139,7 @@ ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
             try {
                 lora = radio::poste::lire_resume_lora(*s.config_lora_module);
             } catch (const Erreur&) {
+                // left unknown
             }
             module = Module{*s.canal_module, lora, s.mode_licencie};
         }
