@@ -135,8 +135,8 @@ bool enregistrer_position_appareil(PositionsConnues& positions, const FixApparei
     return true;
 }
 
-void enregistrer_position_module(PositionsConnues& positions, std::uint32_t temps_s, double latitude,
-                                 double longitude, std::optional<double> altitude) {
+void noter_position_module(PositionsConnues& positions, std::uint32_t temps_s, double latitude, double longitude,
+                           std::optional<double> altitude) {
     const std::int64_t maintenant = maintenant_positions(positions);
     const std::int64_t temps_ms = static_cast<std::int64_t>(temps_s) * 1000;
     const std::int64_t le_ms = temps_s != 0 && temps_ms < maintenant ? temps_ms : maintenant;

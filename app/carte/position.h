@@ -99,8 +99,8 @@ bool enregistrer_position_appareil(PositionsConnues& positions, const FixApparei
 // The module's own node position. `temps_s`: the module's time of the
 // position in seconds since 1970, 0 when it gives none; a time ahead of the
 // clock is replaced by the clock's. An older fix never replaces a newer one.
-void enregistrer_position_module(PositionsConnues& positions, std::uint32_t temps_s, double latitude,
-                                 double longitude, std::optional<double> altitude);
+void noter_position_module(PositionsConnues& positions, std::uint32_t temps_s, double latitude, double longitude,
+                           std::optional<double> altitude);
 
 // Great-circle distance in metres (haversine, Earth's mean diameter).
 double distance_grand_cercle_m(double lat1, double lon1, double lat2, double lon2);

@@ -65,15 +65,19 @@ std::string empreinte_cle(const radio::Octets& cle) {
     return s;
 }
 
+Erreur refus_bande_canal(bool canal_us, bool territoire_us) {
+    return Erreur(std::string("Ce canal règle les modules pour ") + nom_region(canal_us) +
+                  ", mais le territoire du foyer demande " + nom_region(territoire_us) +
+                  " : un module ne doit émettre que dans la bande du pays où il se trouve. Créez un canal pour ce "
+                  "territoire, ou changez de territoire dans Paramètres.");
+}
+
 mt::CanalPrive appliquer_lien_canal(EtatCanalPrive& etat, std::string_view lien, RegionAttendue region) {
     mt::CanalPrive canal = mt::lire_lien_canal(lien);
     if (!texte_preset(canal.preset))
         throw Erreur("Ce lien utilise un préréglage radio que Tarvik ne propose pas : LongFast, LongSlow ou MediumFast.");
     if (region != RegionAttendue::libre && canal.region_us != (region == RegionAttendue::etats_unis))
-        throw Erreur(std::string("Ce canal règle les modules pour ") + nom_region(canal.region_us) +
-                     ", mais le territoire du foyer demande " + nom_region(!canal.region_us) +
-                     " : un module ne doit émettre que dans la bande du pays où il se trouve. Créez un canal pour ce "
-                     "territoire, ou changez de territoire dans Paramètres.");
+        throw refus_bande_canal(canal.region_us, region == RegionAttendue::etats_unis);
     memoriser_lien_canal(etat, canal);
     return canal;
 }
@@ -121,7 +125,9 @@ ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
     const std::optional<mt::CanalPrive> canal = canal_courant(canal_etat);
     struct Module {
         mt::ReglagesCanal canal;
-        radio::poste::ResumeLora lora;
+        // None when what the module sent does not read: it has not said
+        // whether it uses a preset.
+        std::optional<radio::poste::ResumeLora> lora;
         radio::ModeLicencie licencie;
     };
     std::optional<Module> module;
@@ -129,11 +135,11 @@ ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
         std::lock_guard verrou(radio.verrou);
         const StatutPoste& s = radio.statut;
         if (s.connecte && s.canal_module && s.config_lora_module) {
-            radio::poste::ResumeLora lora;
+            std::optional<radio::poste::ResumeLora> lora;
             try {
                 lora = radio::poste::lire_resume_lora(*s.config_lora_module);
             } catch (const Erreur&) {
-                // what the module sent does not read: compare as all absent
+                // left unknown
             }
             module = Module{*s.canal_module, lora, s.mode_licencie};
         }
@@ -161,9 +167,10 @@ ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
                               module->canal.cle == canal->cle;
         m["preset_conforme"] = nullptr;
         m["region_conforme"] = nullptr;
-        if (canal) {
-            const bool region = module->lora.region == radio::poste::code_region(canal->region_us);
-            m["preset_conforme"] = module->lora.use_preset && module->lora.modem_preset == canal->preset && region;
+        if (canal && module->lora) {
+            const radio::poste::ResumeLora& lora = *module->lora;
+            const bool region = lora.region == radio::poste::code_region(canal->region_us);
+            m["preset_conforme"] = lora.use_preset && lora.modem_preset == canal->preset && region;
             m["region_conforme"] = region;
         }
         m["mode_licencie"] = module->licencie == ModeLicencie::inconnu

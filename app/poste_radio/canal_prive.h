@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/commun/erreur.h"
 #include "radio/meshtastic/liens_canal.h"
 
 namespace tarvik::app {
@@ -46,6 +47,10 @@ std::optional<std::string> texte_preset(std::uint32_t preset);
 std::string empreinte_cle(const radio::Octets& cle);
 
 enum class RegionAttendue { etats_unis, europe, libre };
+
+// The refusal of a channel for one band in a territory of the other, both
+// bands named as the region table names them.
+Erreur refus_bande_canal(bool canal_us, bool territoire_us);
 
 // Reads the link, checks its preset and (unless `libre`) its region, then
 // stores it. Throws the first failing check's sentence; nothing is stored then.

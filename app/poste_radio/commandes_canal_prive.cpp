@@ -1,9 +1,10 @@
 // The household's private channel from the interface: shown, created with a
-// fresh key, imported from a link, forgotten. The module keeps whatever
-// channel it was given; applying it is a command of its own.
+// fresh key, imported from a link, applied to the connected module,
+// forgotten. The module keeps whatever channel it was given.
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/appliquer_canal.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_radio.h"
 #include "moteur/foyer/reglages.h"
@@ -36,6 +37,13 @@ void enregistrer_commandes_canal_prive(RegistreCommandes& registre) {
         const auto canal = appliquer_lien_canal(*c.etat<EtatCanalPrive>("canal_prive"), lien, region);
         regler_prereglage_radio(canal.preset, *c.etat<EtatParametres>("parametres"));
         return vue(c);
+    });
+
+    // Waits up to 5 s for the station: a task of its own, off the command thread.
+    registre.enregistrer("appliquer_canal_prive", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        appliquer_canal_prive(*c.etat<EtatCanalPrive>("canal_prive"), [&] { return foyer_aux_etats_unis(c); },
+                              *c.etat<EtatRadio>("radio"));
+        return nlohmann::json(nullptr);
     });
 
     registre.enregistrer("oublier_canal_prive", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

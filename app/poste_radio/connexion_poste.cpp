@@ -179,7 +179,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
             };
             poste.noter_position_module = [positions = lieu->positions](std::uint32_t t, double lat, double lon,
                                                                         std::int32_t alt) {
-                enregistrer_position_module(*positions, t, lat, lon, static_cast<double>(alt));
+                noter_position_module(*positions, t, lat, lon, static_cast<double>(alt));
             };
         }
 

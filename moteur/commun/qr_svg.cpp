@@ -17,11 +17,16 @@ constexpr int largeur_min_px = 240;
 }  // namespace
 
 std::string qr_svg(std::string_view texte) {
-    // 8-bit mode keeps the text's bytes as they are, case included.
-    const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(
-        QRcode_encodeData(static_cast<int>(texte.size()), reinterpret_cast<const unsigned char*>(texte.data()), 0,
-                          QR_ECLEVEL_M),
-        &QRcode_free);
+    // Version 0 asks for the smallest that holds the text. Runs of digits
+    // or capitals take the denser modes, the rest 8-bit with its case kept,
+    // so the symbol is the smallest the generator can make; a text holding
+    // a NUL byte cannot be passed as a C string and goes all in 8-bit.
+    const std::string c_texte(texte);
+    QRcode* brut = c_texte.find('\0') == std::string::npos
+                       ? QRcode_encodeString(c_texte.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1)
+                       : QRcode_encodeData(static_cast<int>(texte.size()),
+                                           reinterpret_cast<const unsigned char*>(texte.data()), 0, QR_ECLEVEL_M);
+    const std::unique_ptr<QRcode, decltype(&QRcode_free)> qr(brut, &QRcode_free);
     if (!qr) throw Erreur("Code QR impossible : texte de " + std::to_string(texte.size()) + " octets trop long.");
     const int cote = qr->width + 2 * marge_modules;
     const int pixel = (largeur_min_px + cote - 1) / cote;

@@ -3,6 +3,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "radio/fragments.h"
+#include "radio/poste/batterie_module.h"
 #include "radio/poste/fichiers_poste.h"
 #include "radio/poste/tenue_poste.h"
 #include "radio/temps_antenne.h"
@@ -235,6 +236,7 @@ private:
         double latitude = 0, longitude = 0;
     };
     std::optional<Reference> derniere_position_;
+    HistoriqueBatterie historique_batterie_;
     std::uint64_t intervalle_ms_ = 0, intervalle_economie_ms_ = 0;
     std::uint64_t derniere_sauvegarde_ = 0, derniere_notification_ = 0;
     bool sauvegarde_due_ = false, notification_due_ = false;
@@ -622,8 +624,12 @@ void Boucle::appliquer_evenement(StatutPoste& s, const Evenement& evenement) {
                     b.secteur = e.mesures.secteur;
                     b.tension_v = e.mesures.tension;
                     b.le_ms = maintenant_;
+                    noter_batterie_module(historique_batterie_, e.noeud, {e.mesures.niveau, e.mesures.secteur},
+                                          maintenant_);
+                    b.autonomie_min = estimer_autonomie_module(historique_batterie_);
                     const bool change = !s.batterie_module || s.batterie_module->charge != b.charge ||
-                                        s.batterie_module->secteur != b.secteur;
+                                        s.batterie_module->secteur != b.secteur ||
+                                        s.batterie_module->autonomie_min != b.autonomie_min;
                     s.batterie_module = b;
                     if (change) batterie_propre_ = true;
                     return;

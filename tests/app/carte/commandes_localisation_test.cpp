@@ -64,7 +64,7 @@ TEST(CommandesLocalisation, StateWithItsSevenKeysAndDeviceReports) {
         }
     }
 
-    enregistrer_position_module(*localisation->positions, 0, 10, 20, std::nullopt);
+    noter_position_module(*localisation->positions, 0, 10, 20, std::nullopt);
     horloge.avancer_ms(3 * 60 * 1000);
     r = banc.appeler("etat_localisation");
     const std::string appareil = R"({"latitude":48.85,"longitude":2.35,"altitude_m":null,"le_ms":1700000000000,)"

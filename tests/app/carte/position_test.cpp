@@ -6,6 +6,10 @@
 #include <limits>
 
 #include "tests/kit/kit.h"
+#include "tests/kit/outils_externes.h"
+
+#include <cstdio>
+#include <string>
 
 namespace tarvik::app {
 namespace {
@@ -155,6 +159,87 @@ TEST(PositionAppareil, RangesAndCourse) {
     }
 }
 
+TEST(PositionAppareil, TheReportsEdgeCasesOnAnInjectedClock) {
+    const std::optional<double> sans;
+    const struct {
+        const char* nom;
+        bool precedent;
+        std::optional<double> precision_avant;
+        std::int64_t apres_ms;
+        double distance_m;
+        std::optional<double> precision;
+        bool garde;
+    } cas[] = {
+        {"no device fix yet: stored whatever its precision", false, sans, 0, 0, 5'000, true},
+        {"2 min + 1 ms later, 100 km away", true, 10, 2 * minute + 1, 100'000, 10, true},
+        {"100 km 14.999 s later", true, 10, 14'999, 100'000, 10, false},
+        {"150 m 30 s after 20 m", true, 20, 30 * seconde, 0, 150, false},
+        {"150 m 30 s after a fix without precision", true, sans, 30 * seconde, 0, 150, true},
+        {"2 km in 10 s", true, sans, 10 * seconde, 2'000, sans, false},
+        {"2 km in 16 s", true, sans, 16 * seconde, 2'000, sans, true},
+        {"500 m 1 s after 60 m, precision 25", true, 60, seconde, 500, 25, true},
+        {"500 m 1 s after 30 m, precision 10", true, 30, seconde, 500, 10, false},
+        {"500 m at the same instant: the age counts as 50 ms", true, sans, 0, 500, sans, false},
+        {"a report dated before the fix counts as age 0", true, sans, -5 * seconde, 81, sans, false},
+    };
+    for (const auto& c : cas) {
+        tarvik::test::HorlogeFixe horloge(maintenant_essai);
+        PositionsConnues positions(horloge);
+        if (c.precedent) {
+            ASSERT_TRUE(enregistrer_position_appareil(positions, au_nord(0, c.precision_avant))) << c.nom;
+        }
+        horloge.avancer_ms(c.apres_ms);
+        EXPECT_EQ(enregistrer_position_appareil(positions, au_nord(c.distance_m, c.precision)), c.garde) << c.nom;
+        std::lock_guard v(positions.verrou);
+        ASSERT_TRUE(positions.appareil_point) << c.nom;
+        EXPECT_EQ(positions.appareil_point->le_ms, c.garde ? maintenant_essai + c.apres_ms : maintenant_essai) << c.nom;
+    }
+
+    // Fields kept or dropped one by one; a stored report replaces the whole fix.
+    tarvik::test::HorlogeFixe horloge(maintenant_essai);
+    PositionsConnues positions(horloge);
+    ASSERT_TRUE(enregistrer_position_appareil(positions, {.latitude = 90,
+                                                          .longitude = -180,
+                                                          .altitude = 35.5,
+                                                          .precision = 0,
+                                                          .vitesse = -2,
+                                                          .cap = -90,
+                                                          .satellites = 9}));
+    EXPECT_EQ(position_json(positions.appareil_point).dump(),
+              R"({"latitude":90.0,"longitude":-180.0,"altitude_m":35.5,"le_ms":1700000000000,"source":"appareil",)"
+              R"("satellites":9,"precision_m":0.0,"vitesse_ms":null,"cap_deg":270.0})");
+    horloge.avancer_ms(3 * minute);
+    ASSERT_TRUE(enregistrer_position_appareil(positions, {.latitude = 90, .longitude = -180, .cap = 720}));
+    EXPECT_EQ(position_json(positions.appareil_point).dump(),
+              R"({"latitude":90.0,"longitude":-180.0,"altitude_m":null,"le_ms":1700000180000,"source":"appareil",)"
+              R"("satellites":null,"precision_m":null,"vitesse_ms":null,"cap_deg":0.0})");
+    EXPECT_FALSE(enregistrer_position_appareil(positions, {.latitude = 90.000001, .longitude = 0}));
+    EXPECT_EQ(positions.appareil_point->latitude, 90) << "a dropped report leaves the fix";
+
+    // A clock before 1970 dates the fix 0.
+    tarvik::test::HorlogeFixe avant_1970(-5'000);
+    PositionsConnues anciennes(avant_1970);
+    ASSERT_TRUE(enregistrer_position_appareil(anciennes, {.latitude = 1, .longitude = 2}));
+    EXPECT_EQ(anciennes.appareil_point->le_ms, 0);
+}
+
+TEST(PositionAppareil, DistancesAsGeodGivesThemOnTheSameSphere) {
+    ASSERT_EQ(tarvik::test::lancer("command -v geod >/dev/null").code, 0) << "geod missing (proj-bin): run scripts/installer";
+    const struct {
+        double lat1, lon1, lat2, lon2;
+    } paires[] = {{48.85, 2.35, 48.8518, 2.35}, {48.85, 2.35, 45.76, 4.84}, {0, 0, 0, 179.5}, {-33.9, 18.4, 51.5, -0.12}};
+    for (const auto& p : paires) {
+        char ligne[160];
+        std::snprintf(ligne, sizeof ligne, "echo '%.6f %.6f %.6f %.6f'", p.lat1, p.lon1, p.lat2, p.lon2);
+        const auto sortie = tarvik::test::lancer(std::string(ligne) +
+                                                 " | geod +a=6371008.8 +b=6371008.8 -I -f '%.9f' -F '%.6f'");
+        ASSERT_EQ(sortie.code, 0);
+        const double attendu = std::stod(sortie.texte.substr(sortie.texte.find_last_of(" \t") + 1));
+        EXPECT_NEAR(distance_grand_cercle_m(p.lat1, p.lon1, p.lat2, p.lon2), attendu, 1e-3 + attendu * 1e-9)
+            << sortie.texte;
+    }
+}
+
 TEST(PositionModule, TimeFromTheModuleUnlessAheadAndNeverBackwards) {
     tarvik::test::HorlogeFixe horloge(maintenant_essai);
     PositionsConnues positions(horloge);
@@ -170,9 +255,10 @@ TEST(PositionModule, TimeFromTheModuleUnlessAheadAndNeverBackwards) {
         {"an older fix is dropped", il_y_a_une_minute - 10, 2, maintenant_essai - minute, 1},
         {"no module time: the clock", 0, 3, maintenant_essai, 3},
         {"a time ahead of the clock: the clock", il_y_a_une_minute + 3600, 4, maintenant_essai, 4},
+        {"the same instant again replaces it", 0, 6, maintenant_essai, 6},
     };
     for (const auto& e : etapes) {
-        enregistrer_position_module(positions, e.temps_s, e.latitude, 5, 120);
+        noter_position_module(positions, e.temps_s, e.latitude, 5, 120);
         const auto p = *positions.module_point;
         EXPECT_EQ(p.le_ms, e.le_ms_attendu) << e.nom;
         EXPECT_EQ(p.latitude, e.latitude_attendue) << e.nom;

@@ -7,6 +7,7 @@
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_radio.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/commun/qr_svg.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
 #include "tests/app/commandes_kit.h"
@@ -73,6 +74,38 @@ TEST_F(CommandesCanalPrive, CreatedForTheTerritorysBandWithTheViewInOrder) {
     }
     EXPECT_EQ(*banc.appeler("creer_canal_prive", {{"nom", "Foyer"}, {"prereglage", "short-fast"}}).erreur,
               "préréglage radio inconnu : short-fast");
+}
+
+TEST_F(CommandesCanalPrive, CreationChecksPresetAndNameAndKeepsTheEarlierChannelWhenRefused) {
+    territoire(std::nullopt);
+    ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Avant"}, {"prereglage", "long-slow"}}).resultat);
+    const std::string trop_long = "Nom de canal trop long : 11 caractères au plus, sans accent.";
+    const struct {
+        const char* nom;
+        const char* prereglage;
+        std::optional<std::string> erreur;  // none: created under that trimmed name
+    } cas[] = {
+        {"Foyer", "Long-Fast", "préréglage radio inconnu : Long-Fast"},
+        {"Foyer", "long-fast ", "préréglage radio inconnu : long-fast "},
+        {"Foyer", "", "préréglage radio inconnu : "},
+        {"FamilleNord", "long-fast", std::nullopt},
+        {"  FamilleNord\t", "medium-fast", std::nullopt},
+        {"FamilleNordX", "long-fast", trop_long},
+        {"Été au lac", "long-fast", trop_long},  // 10 characters, 12 bytes
+        {"   ", "long-fast", "Donnez un nom au canal."},
+    };
+    for (const auto& c : cas) {
+        const auto avant = canal_courant(*canal);
+        const auto r = banc.appeler("creer_canal_prive", {{"nom", c.nom}, {"prereglage", c.prereglage}});
+        EXPECT_EQ(r.erreur, c.erreur) << c.nom << " / " << c.prereglage;
+        if (c.erreur) {
+            EXPECT_EQ(canal_courant(*canal), avant) << c.nom << " / " << c.prereglage;
+        } else {
+            EXPECT_EQ(canal_courant(*canal)->nom, "FamilleNord");
+            EXPECT_EQ((*r.resultat)["groupe"]["region"], "EU_868") << "an unset territory makes European channels";
+            EXPECT_EQ((*r.resultat)["groupe"]["prereglage"], c.prereglage);
+        }
+    }
 }
 
 TEST_F(CommandesCanalPrive, ImportChecksPresetAndBandAndStoresNothingWhenRefused) {
@@ -154,6 +187,10 @@ TEST_F(CommandesCanalPrive, TheModuleComparedWithTheChannel) {
         {"clé de 16 octets", {"Foyer", radio::Octets(16, 0x42)}, preset_eu, ModeLicencie::non,
          {{"nom", "Foyer"}, {"public", false}, {"canal_conforme", false}, {"preset_conforme", true},
           {"region_conforme", true}, {"mode_licencie", false}}},
+        // A cut varint: the module has not said whether it uses a preset.
+        {"réglages LoRa illisibles", prive, {0x08}, ModeLicencie::non,
+         {{"nom", "Foyer"}, {"public", false}, {"canal_conforme", true}, {"preset_conforme", nullptr},
+          {"region_conforme", nullptr}, {"mode_licencie", false}}},
     };
     for (const auto& c : cas) {
         {
@@ -198,13 +235,26 @@ TEST_F(CommandesCanalPrive, TheQrCodeAndTheLinkReadBackByOtherPrograms) {
     const auto lu = tarvik::test::lancer("zbarimg --quiet --raw " + dans("qr.png") + " 2>/dev/null");
     EXPECT_EQ(lu.texte, lien_cree + "\n");
 
-    // Modules across, as qrencode makes the level M symbol of the same link.
-    const auto symbole = tarvik::test::lancer("qrencode -l M -m 0 -t ASCII " + tarvik::test::guillemets(lien_cree) + " | wc -l");
-    const int modules = std::stoi(symbole.texte);
-    const int pixel = (240 + modules + 8 - 1) / (modules + 8);
-    EXPECT_NE(svg.find("width=\"" + std::to_string(pixel * (modules + 8)) + "\""), std::string::npos) << modules;
-    EXPECT_GE(pixel * (modules + 8), 240);
-    EXPECT_LT((pixel - 1) * (modules + 8), 240);
+    // Modules across, as qrencode makes the level M symbol of the same text:
+    // the link, and texts whose digits and capitals fit a smaller version
+    // in the denser modes than in 8-bit alone.
+    const std::string textes[] = {lien_cree, "tarvik://lier#" + std::string(60, '7') + "abc",
+                                  "HTTPS://EXEMPLE.ORG/" + std::string(40, '0') + "/Foyer"};
+    for (const std::string& texte : textes) {
+        const std::string image = texte == lien_cree ? svg : qr_svg(texte);
+        const auto symbole =
+            tarvik::test::lancer("qrencode -l M -m 0 -t ASCII " + tarvik::test::guillemets(texte) + " | wc -l");
+        const int modules = std::stoi(symbole.texte);
+        const int pixel = (240 + modules + 8 - 1) / (modules + 8);
+        EXPECT_NE(image.find("width=\"" + std::to_string(pixel * (modules + 8)) + "\""), std::string::npos)
+            << texte << ": " << modules;
+        EXPECT_GE(pixel * (modules + 8), 240);
+        EXPECT_LT((pixel - 1) * (modules + 8), 240);
+        std::ofstream(dossier.chemin() / "texte.svg") << image;
+        ASSERT_EQ(tarvik::test::lancer("rsvg-convert -o " + dans("texte.png") + " " + dans("texte.svg")).code, 0);
+        EXPECT_EQ(tarvik::test::lancer("zbarimg --quiet --raw " + dans("texte.png") + " 2>/dev/null").texte,
+                  texte + "\n");
+    }
 
     std::string charge = lien_cree.substr(lien_cree.rfind('#') + 1);
     while (charge.size() % 4) charge += '=';  // basenc wants the padding the link leaves out

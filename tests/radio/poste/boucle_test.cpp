@@ -569,6 +569,23 @@ TEST(BouclePoste, ModuleReportsFillContactsAndTheModuleStatus) {
     EXPECT_FALSE(b.statut.batterie_module->autonomie_min);
 }
 
+TEST(BouclePoste, TheOwnModulesBatteryReportsGiveItsTimeLeft) {
+    Banc b;
+    b.presenter();
+    // 100 % down to 90 % over an hour, a report every 6 minutes.
+    b.script = [&](int tour) {
+        if (tour > 11) return false;
+        b.horloge.regler_ms(debut_ms + tour * 360'000);
+        b.transport.donner(info_noeud(propre, "Mon module", position_noeud(1, 1, 0), 101 - tour));
+        return true;
+    };
+    b.tourner();
+    std::lock_guard g(b.verrou);
+    ASSERT_TRUE(b.statut.batterie_module);
+    EXPECT_EQ(b.statut.batterie_module->charge, 90);
+    EXPECT_EQ(b.statut.batterie_module->autonomie_min, 540u);
+}
+
 TEST(BouclePoste, ReadReceiptsMarkOnlyOwnMessagesAndNeverMoveBack) {
     Banc b;
     b.presenter();
