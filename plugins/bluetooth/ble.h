@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/bluetooth/identifiant_ble.h"
 #include "radio/poste/poste_ble.h"
 
 namespace tarvik::app {
@@ -153,9 +154,5 @@ struct EtatBluetooth {
     bool disponible = false, allume = false, connecte = false;
 };
 EtatBluetooth etat_bluetooth(const AccesBle& acces);
-
-// "00000000-0000-0000-0000-" and the 12 lower-case hex digits of a
-// Bluetooth address "AA:BB:CC:DD:EE:FF"; none for anything else.
-std::optional<std::string> identifiant_depuis_adresse(std::string_view adresse);
 
 }  // namespace tarvik::app

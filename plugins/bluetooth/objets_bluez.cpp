@@ -1,5 +1,7 @@
 #include "plugins/bluetooth/objets_bluez.h"
 
+#include "plugins/bluetooth/identifiant_ble.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -94,6 +96,23 @@ std::vector<ObjetBluez> lire_objets_bluez(GVariant* reponse) {
     }
     g_variant_unref(dict);
     return objets;
+}
+
+std::optional<std::string> identifiant_depuis_adresse(std::string_view adresse) {
+    if (adresse.size() != 17) return std::nullopt;
+    std::string id = "00000000-0000-0000-0000-";
+    for (std::size_t i = 0; i < adresse.size(); ++i) {
+        const char c = adresse[i];
+        if (i % 3 == 2) {
+            if (c != ':') return std::nullopt;
+            continue;
+        }
+        if (c >= '0' && c <= '9') id += c;
+        else if (c >= 'a' && c <= 'f') id += c;
+        else if (c >= 'A' && c <= 'F') id += static_cast<char>(c - 'A' + 'a');
+        else return std::nullopt;
+    }
+    return id;
 }
 
 }  // namespace tarvik::app

@@ -38,9 +38,9 @@ TEST(PluginBluetooth, ModuleIdentifiersFromAddresses) {
 TEST(PluginBluetooth, ModulesSortStrongestFirstAndWithoutSignalLast) {
     std::vector<ModuleTrouve> m{{"a", "A", std::nullopt}, {"b", "B", -70}, {"c", "C", -40},
                                 {"d", "D", -70},          {"e", "E", std::nullopt}};
-    const json v = json::parse(valeur_modules(m).dump());
+    const nlohmann::ordered_json v = valeur_modules(m);
     std::string ordre;
-    for (const json& e : v) ordre += e["id"].get<std::string>();
+    for (const auto& e : v) ordre += e["id"].get<std::string>();
     EXPECT_EQ(ordre, "cbdae");
     EXPECT_EQ(v[0].dump(), R"({"id":"c","nom":"C","rssi":-40,"appaire":null})");
     EXPECT_TRUE(v[3]["rssi"].is_null());
@@ -72,6 +72,53 @@ TEST(PluginBluetooth, TheFirstAdapterFoundStaysInTheSharedSlot) {
     central->liste.clear();
     EXPECT_EQ(adaptateur_en_cache(acces), premier) << "kept for the rest of the run";
     EXPECT_EQ(central->questions, 2);
+}
+
+// A stack that never answers must not hold the station: every question
+// whether a module is connected carries a time limit.
+struct Flux final : FluxNotificationsBle {};
+struct Peripherique final : PeripheriqueBle {
+    std::vector<milliseconds> delais_connecte;
+    std::string identifiant() const override { return "00000000-0000-0000-0000-0000000000aa"; }
+    std::optional<ProprietesBle> proprietes() override { return ProprietesBle{}; }
+    bool est_connecte(milliseconds delai) override {
+        delais_connecte.push_back(delai);
+        return true;
+    }
+    void connecter(milliseconds) override {}
+    void deconnecter(milliseconds) override {}
+    std::vector<CaracteristiqueBle> decouvrir_services(milliseconds) override {
+        return {{uuid_vers_radio, uuid_service_meshtastic, "v"}, {uuid_depuis_radio, uuid_service_meshtastic, "d"},
+                {uuid_numero_depuis, uuid_service_meshtastic, "n"}};
+    }
+    void ecrire(const CaracteristiqueBle&, std::span<const std::uint8_t>, milliseconds) override {}
+    std::vector<std::uint8_t> lire(const CaracteristiqueBle&, milliseconds) override { return {}; }
+    void abonner(const CaracteristiqueBle&, milliseconds) override {}
+    std::unique_ptr<FluxNotificationsBle> notifications(std::function<void(const std::string&)>, std::function<void()>,
+                                                        milliseconds) override {
+        return std::make_unique<Flux>();
+    }
+};
+struct AdaptateurConnu final : AdaptateurBle {
+    std::shared_ptr<Peripherique> p = std::make_shared<Peripherique>();
+    EtatAdaptateurBle etat() override { return EtatAdaptateurBle::indetermine; }
+    void demarrer_recherche(const std::string&) override { ADD_FAILURE() << "a known module needs no scan"; }
+    void arreter_recherche() override {}
+    std::vector<std::shared_ptr<PeripheriqueBle>> peripheriques() override { return {p}; }
+};
+
+TEST(PluginBluetooth, TheConnectionQuestionsHaveATimeLimit) {
+    auto central = std::make_shared<Central>();
+    auto adaptateur = std::make_shared<AdaptateurConnu>();
+    central->liste = {adaptateur};
+    auto maintenant = std::chrono::steady_clock::now();
+    auto temps = std::make_shared<TempsBle>();
+    temps->maintenant = [&] { return maintenant; };
+    AccesBle acces{.central = central, .temps = temps};
+    auto lien = connecter_module_ble(acces, adaptateur->p->identifiant());  // an undetermined adapter is tried
+    maintenant += milliseconds(2000);
+    EXPECT_TRUE(lien->donnees_signalees());
+    EXPECT_EQ(adaptateur->p->delais_connecte, (std::vector{milliseconds(10'000), milliseconds(10'000)}));
 }
 
 TEST(PluginsAppareil, ASecondSetUpLeavesTheFirstStatesInPlace) {
