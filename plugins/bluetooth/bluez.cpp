@@ -217,8 +217,8 @@ void sur_proprietes(GDBusConnection*, const gchar*, const gchar* chemin, const g
     const std::string c(chemin), i(interface);
     if (i == i_caracteristique) {
         const auto it = etat.uuids.find(c);
-        if (it != etat.uuids.end() && g_variant_lookup_value(changes, "Value", nullptr)) {
-            GVariant* v = g_variant_lookup_value(changes, "Value", nullptr);
+        // The notified value itself tells nothing the station needs.
+        if (GVariant* v = it != etat.uuids.end() ? g_variant_lookup_value(changes, "Value", nullptr) : nullptr) {
             g_variant_unref(v);
             etat.recue(it->second);
         }
