@@ -60,5 +60,6 @@ void enregistrer_commandes_canal_prive(RegistreCommandes& registre);
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
 void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
+void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

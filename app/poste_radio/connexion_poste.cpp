@@ -59,9 +59,10 @@ struct Station {
     std::string port;
     rp::ContextePoste poste;
     std::shared_ptr<std::atomic<bool>> fini;
+    std::shared_ptr<rp::ConnecteurBle> ble;  // none without Bluetooth
 
     void operator()() {
-        rp::ContexteLanceur lanceur{port, poste, ordres, rapport, radio->maintenu, {}, nullptr, {}, simulation_radioamateur()};
+        rp::ContexteLanceur lanceur{port, poste, ordres, rapport, radio->maintenu, {}, ble.get(), {}, simulation_radioamateur()};
         if (port != "simulation") lanceur.en_marche = radio->en_marche;
         try {
             rp::lancer_poste_radio(lanceur);
@@ -186,7 +187,8 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
         auto fini = std::make_shared<std::atomic<bool>>(false);
         std::thread fil;
         try {
-            fil = std::thread(Station{radio, std::move(recepteur), std::move(rapport), port, std::move(poste), fini});
+            fil = std::thread(Station{radio, std::move(recepteur), std::move(rapport), port, std::move(poste), fini,
+                                      etats.chercher<rp::ConnecteurBle>()});
         } catch (const std::system_error&) {
             return "Le poste radio n'a pas pu démarrer : le système refuse un fil de plus.";
         }

@@ -866,6 +866,7 @@ void Boucle::executer() {
         nouveaux_.clear();
         questions_.clear();
         livraisons_ = faits_ = contacts_ = batterie_propre_ = recu_autre_que_position_ = false;
+        transport_.finir_tour();
 
         const std::uint64_t delai = occupe ? attente_active_ms : attente_calme_ms;
         tenu = ctx_.attendre_ordre ? ctx_.attendre_ordre(ordres_, delai)

@@ -49,6 +49,9 @@ public:
     // The FromRadio messages the module handed up since the last call, in
     // arrival order. Throws Erreur when the link is lost.
     virtual std::vector<Octets> lire_depuis_radio() = 0;
+    // At the end of each turn, once what was read is handled: throws Erreur
+    // when the link failed in the middle of a read.
+    virtual void finir_tour() {}
     // Keep-alive, every intervalle_battement_ms. Throws Erreur on failure.
     virtual void entretenir() { lien().ecrire_vers_radio(meshtastic::encoder_battement()); }
     // An order to put the module on these settings. Throws Erreur.

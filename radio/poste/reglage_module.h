@@ -72,6 +72,7 @@ public:
 
     bool ecrit_depuis_lecture() const { return ecrit_; }
     void noter_lecture() { ecrit_ = false; }
+    void noter_ecriture() { ecrit_ = true; }
 
 private:
     Ecriture ecrire_;

@@ -62,9 +62,16 @@ TEST(TarvikCommande, RunsCommandsInOneProcessAndStopsAtTheFirstError) {
 TEST(TarvikCommande, ReachesTheDevicePlugins) {
     tarvik::test::DossierTemporaire racine;
     const std::string r = "--racine '" + racine.chemin().string() + "' ";
+    // Without a system bus there is no Bluetooth adapter, which is no error for the state.
+    const char* avant = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string bus = avant ? avant : "";
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + (racine / "aucun-bus").string()).c_str(), 1);
     const Sortie s = executer(r + "'plugin:systeme|suivi_gps' '{\"actif\":false}' 'plugin:terrain|prendre_dictee' '{}' "
                                   "'plugin:bluetooth|etat' '{}'");
-    EXPECT_EQ(s.texte, "{\"actif\":false,\"natif\":false}\n{\"cible\":null}\nAucun adaptateur Bluetooth sur cet ordinateur.\n");
+    if (avant) ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1);
+    else ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_EQ(s.texte, "{\"actif\":false,\"natif\":false}\n{\"cible\":null}\n"
+                       "{\"disponible\":false,\"allume\":false,\"connecte\":false}\n");
     const Sortie dossier = executer(r + "'plugin:systeme|choisir_dossier' '{}'");
     EXPECT_EQ(dossier.texte, "Sur cet appareil, le chemin du dossier se saisit directement.\n") << "no window to choose over";
 }

@@ -28,22 +28,15 @@
 // (session_passkey); any other packet for one node with a port-5 routing
 // answer naming the packet's id. Every FromRadio goes out after a line of
 // log text, as a module prints, and in two writes, cut inside the header.
-import { create, fromBinary, fromJson, toBinary, toJson } from "@bufbuild/protobuf";
-import { Admin, Mesh, Telemetry } from "@meshtastic/protobufs";
 import readline from "node:readline";
 import tty from "node:tty";
+import { creer_module, octets_depuis_radio } from "./module.mjs";
 
 const noeud = Number(process.argv[2]);
 if (!Number.isInteger(noeud) || noeud <= 0 || noeud >= 0xffffffff) {
   process.stderr.write("usage: node serie.mjs NODE_NUMBER\n");
   process.exit(2);
 }
-const DIFFUSION = 0xffffffff;
-const PORT_ADMIN = 6; // PortNum.ADMIN_APP
-const cle_session = Buffer.from("0102030405060708", "hex");
-
-let licencie = false;
-let erreur_routage = 0;
 
 const ligne = new tty.ReadStream(3);
 const dire = (objet) => process.stdout.write(JSON.stringify(objet) + "\n");
@@ -53,7 +46,7 @@ let file = Promise.resolve();
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const ecrire = (octets) => new Promise((r) => ligne.write(octets, r));
 function envoyer(depuis_radio) {
-  const charge = Buffer.from(toBinary(Mesh.FromRadioSchema, fromJson(Mesh.FromRadioSchema, depuis_radio)));
+  const charge = octets_depuis_radio(depuis_radio);
   const trame = Buffer.concat([Buffer.from([0x94, 0xc3, charge.length >> 8, charge.length & 0xff]), charge]);
   file = file.then(async () => {
     await ecrire(Buffer.from("INFO  | 12:00:00 1 [Router] Lora RX, 3 bytes\r\n"));
@@ -62,62 +55,14 @@ function envoyer(depuis_radio) {
     await ecrire(trame.subarray(3));
   });
 }
-const b64 = (schema, json) => Buffer.from(toBinary(schema, fromJson(schema, json))).toString("base64");
-
-function repondre_config(id) {
-  envoyer({ myInfo: { myNodeNum: noeud } });
-  envoyer({
-    nodeInfo: {
-      num: noeud,
-      user: { id: "!" + noeud.toString(16).padStart(8, "0"), longName: "Module d'essai", shortName: "ESS", isLicensed: licencie },
-    },
-  });
-  envoyer({ channel: { index: 0, role: "PRIMARY", settings: { psk: "AQ==" } } });
-  envoyer({ config: { lora: { usePreset: true, modemPreset: "LONG_FAST", region: "EU_868", hopLimit: 3, txEnabled: true } } });
-  envoyer({ configCompleteId: id });
-}
-
-function repondre_paquet(paquet) {
-  if (paquet.to === DIFFUSION || paquet.payloadVariant.case !== "decoded") return;
-  const donnees = paquet.payloadVariant.value;
-  if (paquet.to === noeud && donnees.portnum === PORT_ADMIN) {
-    const admin = fromBinary(Admin.AdminMessageSchema, donnees.payload);
-    if (admin.payloadVariant.case === "getConfigRequest" && admin.payloadVariant.value === 8) {
-      const reponse = create(Admin.AdminMessageSchema, { sessionPasskey: cle_session });
-      envoyer({
-        packet: {
-          from: noeud,
-          to: noeud,
-          decoded: {
-            portnum: "ADMIN_APP",
-            payload: Buffer.from(toBinary(Admin.AdminMessageSchema, reponse)).toString("base64"),
-            requestId: paquet.id,
-          },
-        },
-      });
-      return;
-    }
-  }
-  envoyer({
-    packet: {
-      from: paquet.to,
-      to: noeud,
-      decoded: { portnum: "ROUTING_APP", payload: b64(Mesh.RoutingSchema, { errorReason: erreur_routage }), requestId: paquet.id },
-    },
-  });
-}
+const module = creer_module(noeud, envoyer);
 
 function lire_vers_radio(charge) {
-  let message;
   try {
-    message = fromBinary(Mesh.ToRadioSchema, charge);
+    dire({ toRadio: module.recevoir(charge) });
   } catch (e) {
     dire({ erreur: e.message });
-    return;
   }
-  dire({ toRadio: toJson(Mesh.ToRadioSchema, message) });
-  if (message.payloadVariant.case === "wantConfigId") repondre_config(message.payloadVariant.value);
-  else if (message.payloadVariant.case === "packet") repondre_paquet(message.payloadVariant.value);
 }
 
 // The station's bytes: a run of 32 × 0xC3 first, then frames amid anything else.
@@ -155,33 +100,19 @@ ligne.on("data", (octets) => {
 });
 ligne.on("error", (e) => dire({ erreur: e.message }));
 
-function diffuser(port, depuis, schema, json) {
-  envoyer({ packet: { from: depuis, to: DIFFUSION, decoded: { portnum: port, payload: b64(schema, json) } } });
-}
-
 readline.createInterface({ input: process.stdin }).on("line", (commande) => {
   const [mot, ...reste] = commande.trim().split(" ");
   const argument = reste.join(" ");
   try {
-    if (mot === "licencie") licencie = argument === "true";
-    else if (mot === "erreur_routage") erreur_routage = Number(argument);
-    else if (mot === "redemarrer") envoyer({ rebooted: true });
-    else if (mot === "file") envoyer({ queueStatus: { free: Number(argument), maxlen: 16 } });
-    else if (mot === "sourd") ligne.pause();
-    else if (mot === "telemetrie" || mot === "position") {
-      const espace = argument.indexOf(" ");
-      const depuis = Number(argument.slice(0, espace));
-      const json = JSON.parse(argument.slice(espace + 1));
-      if (mot === "telemetrie") diffuser("TELEMETRY_APP", depuis, Telemetry.TelemetrySchema, json);
-      else diffuser("POSITION_APP", depuis, Mesh.PositionSchema, json);
-    } else if (mot === "debrancher") {
+    if (mot === "sourd") ligne.pause();
+    else if (mot === "debrancher") {
       file.then(() => {
         ligne.destroy();
         dire({ debranche: true });
         process.exit(0);
       });
       return;
-    } else {
+    } else if (!module.commande(mot, argument)) {
       dire({ erreur: "commande inconnue : " + mot });
       return;
     }
