@@ -1,10 +1,13 @@
-// Commands of the routing server: the area reachable from a point. The
-// server, its requests and their reading live in moteur/carte.
+// Commands of the routing server: routes through several points and the
+// area reachable from a point. The server, its requests and their reading
+// live in moteur/carte.
 #include <string>
 #include <vector>
 
 #include "app/commandes/toutes.h"
 #include "moteur/carte/itineraires.h"
+#include "moteur/carte/relief.h"
+#include "moteur/carte/trajets.h"
 #include "moteur/carte/zones_atteignables.h"
 
 namespace tarvik::app {
@@ -47,9 +50,52 @@ std::vector<std::vector<carte::Point>> polygones_argument(const ContexteCommande
     return polygones;
 }
 
+std::vector<carte::Point> points_argument(const ContexteCommande& c, std::string_view cle) {
+    const auto valeur = c.arguments.requis<nlohmann::json>(cle);
+    const auto refus = [&] {
+        return c.arguments.invalide(cle, "liste de points [longitude, latitude] attendue",
+                                    "list of [longitude, latitude] points expected");
+    };
+    if (!valeur.is_array()) throw refus();
+    std::vector<carte::Point> points;
+    for (const auto& v : valeur) {
+        const auto p = point_itineraire(v);
+        if (!p) throw refus();
+        points.push_back(*p);
+    }
+    return points;
+}
+
+std::vector<std::string> textes_argument(const ContexteCommande& c, std::string_view cle) {
+    const auto valeur = c.arguments.requis<nlohmann::json>(cle);
+    const auto refus = [&] { return c.arguments.invalide(cle, "liste de textes attendue", "list of texts expected"); };
+    if (!valeur.is_array()) throw refus();
+    std::vector<std::string> textes;
+    for (const auto& v : valeur) {
+        if (!v.is_string()) throw refus();
+        textes.push_back(v.get<std::string>());
+    }
+    return textes;
+}
+
 }  // namespace
 
 void enregistrer_commandes_itineraires(RegistreCommandes& registre) {
+    registre.enregistrer("calculer_itineraire", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto points = points_argument(c, "points");
+        const auto profils = textes_argument(c, "profils");
+        const auto eviter = polygones_argument(c, "eviter");
+        const carte::OptionsTrajet options{
+            .eviter_ferries = c.arguments.optionnel<bool>("eviterFerries").value_or(false),
+            .eviter_grands_axes = c.arguments.optionnel<bool>("eviterGrandsAxes").value_or(false),
+            .anglais = carte::langue_anglaise(c.arguments.optionnel<std::string>("langue")),
+        };
+        const auto etat = c.etat<carte::EtatItineraires>("itineraires");
+        carte::Itineraire itineraire = carte::calculer_trajet(*etat, points, profils, eviter, options);
+        carte::completer_relief(itineraire, *c.etat<carte::Relief>("relief"));
+        return carte::itineraire_json(itineraire);
+    });
+
     registre.enregistrer("zone_atteignable", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const carte::Point point = point_requis(c, "point");
         const auto profil = c.arguments.requis<std::string>("profil");

@@ -25,6 +25,7 @@
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/pid.h"
 #include "moteur/commun/processus.h"
+#include "moteur/commun/texte.h"
 
 extern char** environ;
 
@@ -336,7 +337,11 @@ json lire_reponse_itineraires(long statut, std::string_view corps) {
     std::optional<std::string> texte;
     try {
         const json j = lire_json_strict(corps);
-        if (j.is_object() && j.contains("error") && j["error"].is_string()) texte = j["error"].get<std::string>();
+        // Shown as one line: the server's own words, its line breaks made spaces.
+        if (j.is_object() && j.contains("error") && j["error"].is_string()) {
+            texte = tronquer_avec_points(reduire_blancs(j["error"].get_ref<const std::string&>()), 500);
+            if (texte->empty()) texte.reset();
+        }
     } catch (const Erreur&) {
         // A refusal whose body is not JSON says nothing more.
     }

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "moteur/carte/itineraires.h"
+#include "moteur/carte/relief.h"
 #include "moteur/commun/pid.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/chemins.h"
@@ -318,6 +320,8 @@ TEST_F(Itineraires, AnswersAndRefusalsAsTheyRead) {
         {{{"statut", 400}, {"brut", ""}}, {}, "calcul impossible"},
         {{{"statut", 500}, {"json", {{"error", 171}}}}, {}, "calcul impossible"},
         {{{"statut", 400}, {"brut", "<html>"}}, {}, "calcul impossible"},
+        {{{"statut", 400}, {"json", {{"error", "No path\nfound "}}}}, {}, "No path found"},
+        {{{"statut", 400}, {"json", {{"error", " \n"}}}}, {}, "calcul impossible"},
     };
     for (const Cas& c : cas) {
         jouer({{"isochrone", c.reponse}});
@@ -334,6 +338,198 @@ TEST_F(Itineraires, AnswersAndRefusalsAsTheyRead) {
     ASSERT_TRUE(r.erreur);
     EXPECT_NE(r.erreur->find("JSON"), std::string::npos) << "the parser's text: " << *r.erreur;
     EXPECT_EQ(departs().size(), 1u) << "refusals leave the server running";
+}
+
+double haversine_m(double lon1, double lat1, double lon2, double lat2) {
+    const double r = 0.017453292519943295;
+    const double a = std::pow(std::sin((lat2 - lat1) * r / 2), 2) +
+                     std::cos(lat1 * r) * std::cos(lat2 * r) * std::pow(std::sin((lon2 - lon1) * r / 2), 2);
+    return 12742017.6 * std::asin(std::sqrt(a));
+}
+
+// Shapes encoded by python3-polyline at precision 6.
+const char* const forme_p0_p1 = "_sqytA_wemJg^g^g^g^";  // (6, 45), (6.0005, 45.0005), (6.001, 45.001)
+const char* const forme_courte = "_sqytA_wemJo}@o}@";    // (6, 45), (6.001, 45.001)
+const char* const forme_suite = "oqsytAougmJo}@_|B";     // (6.001, 45.001), (6.003, 45.002)
+
+class Routes : public Itineraires {
+protected:
+    Routes() { banc.etats.enregistrer(std::make_shared<carte::Relief>(donnees / "carte/relief")); }
+    test::Reponse route(const json& arguments) { return banc.appeler("calculer_itineraire", arguments); }
+    std::vector<json> requetes() const {
+        std::vector<json> v;
+        for (const auto& c : corps()) v.push_back(json::parse(c));
+        return v;
+    }
+};
+
+TEST_F(Routes, OffTrailNeedsNoServerNorGraph) {
+    fs::remove_all(donnees / "carte");
+    fs::remove_all(racine / "outils");
+    const auto r = route({{"points", {{6.0, 45.0}, {6.01, 45.01}}}, {"profils", {"hors-piste"}}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    const double km = haversine_m(6.0, 45.0, 6.01, 45.01) / 1000, s = km / 3 * 3600;
+    const auto o = nlohmann::ordered_json::parse(r.texte);
+    std::vector<std::string> cles;
+    for (const auto& [cle, v] : o.items()) cles.push_back(cle);
+    EXPECT_EQ(cles, (std::vector<std::string>{"longueur_km", "duree_s", "coordonnees", "etapes", "troncons", "ferry",
+                                              "denivele_positif_m", "denivele_negatif_m", "profil_altitude",
+                                              "duree_relief_s"}));
+    EXPECT_DOUBLE_EQ(o["longueur_km"].get<double>(), km);
+    EXPECT_DOUBLE_EQ(o["duree_s"].get<double>(), s);
+    EXPECT_EQ(o["coordonnees"], json::parse("[[6.0,45.0],[6.01,45.01]]"));
+    const auto& e = o["etapes"][0];
+    EXPECT_EQ(e.dump(), nlohmann::ordered_json({{"instruction", "Hors piste, en ligne droite jusqu'au point suivant."},
+                                                {"longueur_km", km}, {"duree_s", s}, {"type_manoeuvre", 0},
+                                                {"debut_indice", 0}, {"fin_indice", 1}, {"voie", nullptr},
+                                                {"sortie_rond_point", nullptr}, {"ferry", false}, {"hors_piste", true}})
+                            .dump());
+    EXPECT_EQ(o["troncons"].dump(), nlohmann::ordered_json::array({{{"profil", "hors-piste"}, {"longueur_km", km},
+                                                                    {"duree_s", s}, {"debut", 0}}})
+                                        .dump());
+    EXPECT_EQ(o["etapes"].size(), 1u);
+    EXPECT_NE(r.texte.find(R"("ferry":false,"denivele_positif_m":null,"denivele_negatif_m":null,"profil_altitude":[],"duree_relief_s":null})"),
+              std::string::npos)
+        << "nulls written, never left out";
+    EXPECT_FALSE(fs::exists(enregistrement));
+}
+
+TEST_F(Routes, RunsOfEqualProfilesAndTheJoinsOfTheirLegs) {
+    // "pied" then "hors-piste": one request of two locations, then the
+    // straight leg from the point the routed one ended on.
+    jouer({{"route", {{"json", {{"trip", {{"legs", json::array({{{"shape", forme_p0_p1},
+                                                               {"maneuvers", json::parse(R"([{"type":1,"instruction":"Partez.","length":0.15,"time":100,"begin_shape_index":0,"end_shape_index":2}])")},
+                                                               {"summary", {{"length", 0.15}, {"time", 100}}}}})}}}}}}}});
+    auto r = route({{"points", {{6.0, 45.0}, {6.001, 45.001}, {6.002, 45.001}}}, {"profils", {"pied", "hors-piste"}}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    auto q = requetes();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]["locations"], json::parse(R"([{"lon":6.0,"lat":45.0},{"lon":6.001,"lat":45.001}])"));
+    EXPECT_EQ(q[0]["costing"], "pedestrian");
+    EXPECT_EQ(q[0]["units"], "kilometers");
+    auto& o = *r.resultat;
+    EXPECT_EQ(o["coordonnees"], json::parse("[[6.0,45.0],[6.0005,45.0005],[6.001,45.001],[6.002,45.001]]"));
+    ASSERT_EQ(o["troncons"].size(), 2u);
+    EXPECT_EQ(o["troncons"][0]["profil"], "pied");
+    EXPECT_EQ(o["troncons"][1]["profil"], "hors-piste");
+    EXPECT_EQ(o["troncons"][1]["debut"], 2);
+    EXPECT_EQ(o["etapes"][1]["debut_indice"], 2);
+    EXPECT_EQ(o["etapes"][1]["fin_indice"], 3);
+    EXPECT_DOUBLE_EQ(o["longueur_km"].get<double>(), 0.15 + haversine_m(6.001, 45.001, 6.002, 45.001) / 1000);
+
+    // "voiture", "voiture": one request of three locations, two legs.
+    jouer({{"route", {{"json", {{"trip", {{"legs", json::array({
+        {{"shape", forme_courte}, {"maneuvers", json::parse(R"([{"type":1,"begin_shape_index":0,"end_shape_index":1}])")},
+         {"summary", {{"length", 1.5}, {"time", 90}}}},
+        {{"shape", forme_suite}, {"maneuvers", json::parse(R"([{"type":266,"begin_shape_index":0,"end_shape_index":1,"street_names":["D 1075","N 85"],"roundabout_exit_count":258}])")},
+         {"summary", {{"length", 2.5}, {"time", 150}}}}})}}}}}}}});
+    r = route({{"points", {{6.0, 45.0}, {6.001, 45.001}, {6.003, 45.002}}}, {"profils", {"voiture", "voiture"}}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    q = requetes();
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[1]["locations"].size(), 3u);
+    EXPECT_EQ(q[1]["costing"], "auto");
+    EXPECT_EQ(r.resultat->at("coordonnees"), json::parse("[[6.0,45.0],[6.001,45.001],[6.003,45.002]]"))
+        << "the joint point once";
+    EXPECT_EQ(r.resultat->at("troncons"),
+              json::parse(R"([{"profil":"voiture","longueur_km":1.5,"duree_s":90,"debut":0},{"profil":"voiture","longueur_km":2.5,"duree_s":150,"debut":1}])"));
+    const auto& e = r.resultat->at("etapes")[1];
+    EXPECT_EQ(e["debut_indice"], 1);
+    EXPECT_EQ(e["fin_indice"], 2);
+    EXPECT_EQ(e["voie"], "D 1075");
+    EXPECT_EQ(e["sortie_rond_point"], 2) << "the low 8 bits";
+    EXPECT_EQ(e["type_manoeuvre"], 10);
+    EXPECT_DOUBLE_EQ(r.resultat->at("longueur_km").get<double>(), 4.0);
+    EXPECT_DOUBLE_EQ(r.resultat->at("duree_s").get<double>(), 240);
+}
+
+TEST_F(Routes, RefusedBeforeAnyRequest) {
+    const std::vector<std::pair<json, std::string>> cas = {
+        {{{"points", {{6, 45}, {6.1, 45}, {6.2, 45}, {6.3, 45}}}, {"profils", {"pied", "velo"}}},
+         "Il faut un profil par tronçon : 3 tronçons, 2 profils."},
+        {{{"points", {{6, 45}}}, {"profils", {"pied"}}}, "Il faut un départ et une arrivée."},
+        {{{"points", {{6, 45}, {6.1, 45}, {6.2, 45}}}, {"profils", {"pied", "avion"}}}, "profil inconnu : avion"},
+    };
+    for (const auto& [arguments, erreur] : cas) EXPECT_EQ(route(arguments).erreur, erreur) << arguments;
+    EXPECT_FALSE(fs::exists(enregistrement));
+}
+
+TEST_F(Routes, ZonesToAvoidAndTheContextOfARefusal) {
+    jouer({{"route", {{"statut", 400}, {"json", {{"error", "No path could be found for input"}}}}}});
+    const json points = {{6.0, 45.0}, {6.001, 45.001}};
+    EXPECT_EQ(route({{"points", points}, {"profils", {"pied"}}, {"eviter", json::parse("[[[1,2],[3,4]]]")}}).erreur,
+              "aucun trajet ne contourne les zones de danger: No path could be found for input");
+    EXPECT_EQ(requetes().back()["exclude_polygons"], json::array()) << "a two-point polygon is left out";
+    EXPECT_EQ(route({{"points", points}, {"profils", {"pied"}}}).erreur, "No path could be found for input");
+}
+
+TEST_F(Routes, CostingOptionsByFlag) {
+    jouer({{"route", {{"json", {{"trip", {{"legs", json::array()}}}}}}}});
+    const json points = {{6.0, 45.0}, {6.001, 45.001}};
+    struct Cas {
+        const char* profil;
+        bool ferries, axes;
+        const char* options;
+    };
+    const std::vector<Cas> cas = {
+        {"pied", true, false, R"("costing_options":{"pedestrian":{"use_ferry":0.0}})"},
+        {"pied", false, false, R"("costing_options":{})"},
+        {"pied", false, true, R"("costing_options":{"pedestrian":{"use_tracks":1.0,"walkway_factor":0.7}})"},
+        {"velo", false, true, R"("costing_options":{"bicycle":{"use_roads":0.1}})"},
+        {"voiture", false, true, R"("costing_options":{"auto":{"use_highways":0.0}})"},
+        {"voiture", true, true, R"("costing_options":{"auto":{"use_ferry":0.0,"use_highways":0.0}})"},
+    };
+    for (const Cas& c : cas) {
+        ASSERT_FALSE(route({{"points", points}, {"profils", {c.profil}}, {"eviterFerries", c.ferries},
+                            {"eviterGrandsAxes", c.axes}})
+                         .erreur);
+        EXPECT_NE(corps().back().find(c.options), std::string::npos) << c.profil << " " << corps().back();
+    }
+    ASSERT_FALSE(route({{"points", points}, {"profils", {"pied"}}, {"eviterFerries", nullptr}}).erreur);
+    EXPECT_NE(corps().back().find(R"("costing_options":{})"), std::string::npos) << "null counts as false";
+}
+
+TEST_F(Routes, AFerryWarnedOnceClampedIndicesAndTheLanguage) {
+    jouer({{"route", {{"json", {{"trip", {{"legs", json::array({{{"shape", forme_p0_p1},
+        {"maneuvers", json::parse(R"([{"type":1,"instruction":"Partez.","begin_shape_index":0,"end_shape_index":1},
+            {"type":28,"instruction":"Embarquez.","begin_shape_index":1,"end_shape_index":1,"travel_type":"ferry"},
+            {"type":2,"instruction":"Naviguez.","travel_type":"ferry","begin_shape_index":1,"end_shape_index":2},
+            {"type":29,"instruction":"Débarquez.","begin_shape_index":2,"end_shape_index":2},
+            {"type":4,"instruction":"Arrivée.","begin_shape_index":2,"end_shape_index":50}])")},
+        {"summary", {{"length", 1}, {"time", 2}}}}})}}}}}}}});
+    const json points = {{6.0, 45.0}, {6.001, 45.001}};
+    struct Cas {
+        std::optional<std::string> langue;
+        const char* language;
+        const char* avertissement;
+    };
+    const std::vector<Cas> cas = {
+        {"en-GB", "en-US", "Embarquez. Ferry crossing: service not guaranteed in an emergency."},
+        {"en-US", "en-US", "Embarquez. Ferry crossing: service not guaranteed in an emergency."},
+        {"en", "en-US", "Embarquez. Ferry crossing: service not guaranteed in an emergency."},
+        {"de", "fr-FR", "Embarquez. Traversée en ferry : service non garanti en crise."},
+        {"fr", "fr-FR", "Embarquez. Traversée en ferry : service non garanti en crise."},
+        {std::nullopt, "fr-FR", "Embarquez. Traversée en ferry : service non garanti en crise."},
+    };
+    for (const Cas& c : cas) {
+        json a = {{"points", points}, {"profils", {"pied"}}};
+        if (c.langue) a["langue"] = *c.langue;
+        const auto r = route(a);
+        ASSERT_FALSE(r.erreur) << *r.erreur;
+        EXPECT_EQ(requetes().back()["language"], c.language);
+        const auto& e = r.resultat->at("etapes");
+        EXPECT_EQ(e[1]["instruction"], c.avertissement);
+        EXPECT_EQ(e[2]["instruction"], "Naviguez.") << "only the first step of a crossing";
+        EXPECT_EQ(e[3]["instruction"], "Débarquez.");
+        EXPECT_EQ(e[2]["ferry"], true);
+        EXPECT_EQ(e[3]["ferry"], true);
+        EXPECT_EQ(e[4]["ferry"], false);
+        EXPECT_EQ(r.resultat->at("ferry"), true);
+        EXPECT_EQ(e[4]["debut_indice"], 2);
+        EXPECT_EQ(e[4]["fin_indice"], 2) << "clamped to the line's last index";
+    }
+    const auto hors = route({{"points", points}, {"profils", {"hors-piste"}}, {"langue", "en-GB"}});
+    EXPECT_EQ(hors.resultat->at("etapes")[0]["instruction"], "Off trail, in a straight line to the next waypoint.");
 }
 
 // On the program's own port: one test at a time, as the other fixed ports.
