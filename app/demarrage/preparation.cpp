@@ -202,6 +202,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         services->inscrire(Service::serveurs_modele, [assistant] { arreter_serveur_modele(*assistant); });
     inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::itineraires, [itineraires] { carte::arreter_service_itineraires(*itineraires); });
     inscrire(etats, "Relief", relief);
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);

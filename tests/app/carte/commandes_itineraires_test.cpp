@@ -23,6 +23,7 @@
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/relief.h"
 
 namespace tarvik::app {
 namespace {
@@ -530,6 +531,23 @@ TEST_F(Routes, AFerryWarnedOnceClampedIndicesAndTheLanguage) {
     }
     const auto hors = route({{"points", points}, {"profils", {"hors-piste"}}, {"langue", "en-GB"}});
     EXPECT_EQ(hors.resultat->at("etapes")[0]["instruction"], "Off trail, in a straight line to the next waypoint.");
+}
+
+TEST_F(Routes, TheRouteTaskAddsTheReliefItCrosses) {
+    // 80 m west of column 840 (6.7°), 130 m east of it.
+    tarvik::test::tuile_gdal_de(donnees / "carte/relief", 45, 6, 1201,
+                                [](int, int c) -> std::int16_t { return c < 840 ? 80 : 130; });
+    const auto r = route({{"points", {{6.69, 45.5}, {6.71, 45.5}}}, {"profils", {"hors-piste"}}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    const auto& o = *r.resultat;
+    const double montee = o["denivele_positif_m"].get<double>();
+    EXPECT_GE(montee, 45);
+    EXPECT_LE(montee, 50);
+    EXPECT_EQ(o["denivele_negatif_m"], 0);
+    EXPECT_EQ(o["profil_altitude"].size(), 33u) << "1.56 km: its two ends and 31 points between";
+    EXPECT_EQ(o["profil_altitude"].front(), json::parse("[0.0,80.0]"));
+    EXPECT_EQ(o["profil_altitude"].back()[1], 130);
+    EXPECT_EQ(o["duree_relief_s"], std::round(o["duree_s"].get<double>() + montee * 6)) << "6 s per metre off trail";
 }
 
 // On the program's own port: one test at a time, as the other fixed ports.
