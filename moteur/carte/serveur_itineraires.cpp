@@ -282,7 +282,9 @@ fs::path dossier_travail_itineraires() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::error_code ec;
     if (runtime && *runtime == '/' && fs::is_directory(runtime, ec)) return fs::path(runtime) / "pelmun-valhalla";
-    return fs::temp_directory_path(ec) / ("pelmun-valhalla-" + std::to_string(::geteuid()));
+    fs::path temporaire = fs::temp_directory_path(ec);
+    if (ec || temporaire.empty()) temporaire = "/tmp";
+    return temporaire / ("pelmun-valhalla-" + std::to_string(::geteuid()));
 }
 
 void preparer_dossier_prive(const fs::path& dossier) {

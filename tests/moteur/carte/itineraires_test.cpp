@@ -85,6 +85,18 @@ TEST(ZonesItineraires, TheGraphInUseAndTheSentenceOfItsStaleZones) {
         << "a zone no pack names is shown by its id";
 }
 
+TEST(DossierTravailItineraires, TheUsersRuntimeFolderElseOneOfOursInTheTemporaryFolder) {
+    test::DossierTemporaire d;
+    {
+        test::VariableTemporaire runtime("XDG_RUNTIME_DIR", d.chemin().string());
+        EXPECT_EQ(dossier_travail_itineraires(), d / "pelmun-valhalla");
+    }
+    test::VariableTemporaire runtime("XDG_RUNTIME_DIR", std::nullopt);
+    test::VariableTemporaire tmp("TMPDIR", (d / "tmp").string());
+    fs::create_directories(d / "tmp");
+    EXPECT_EQ(dossier_travail_itineraires(), d / "tmp" / ("pelmun-valhalla-" + std::to_string(::geteuid())));
+}
+
 TEST(DossierTravailItineraires, ALinkAFileOrAnotherUsersFolderIsRefused) {
     test::DossierTemporaire d;
     preparer_dossier_prive(d / "a/b/travail");
