@@ -33,6 +33,7 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre);
 void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
+void enregistrer_commandes_itineraires(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
 void enregistrer_commandes_plans_crise(RegistreCommandes& registre);

@@ -157,6 +157,12 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
+    // A superseded routing zone is named by the first pack that installs it.
+    itineraires->nom_pack = [packs](std::string_view temoin) -> std::optional<std::string> {
+        for (const Pack& pack : packs->catalogue.packs)
+            if (std::find(pack.temoins.begin(), pack.temoins.end(), temoin) != pack.temoins.end()) return pack.nom;
+        return std::nullopt;
+    };
     auto appareil = creer_etat_appareil(chemins->donnees);
     noter_demarrage("etape appareil");
     // The private channel before the station, which reads it once running.
@@ -199,6 +205,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         services->inscrire(Service::serveurs_modele, [assistant] { arreter_serveur_modele(*assistant); });
     inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::itineraires, [itineraires] { carte::arreter_service_itineraires(*itineraires); });
     inscrire(etats, "Relief", relief);
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);
