@@ -33,6 +33,8 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre);
 void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
+void enregistrer_commandes_carte_radio(RegistreCommandes& registre);
+void enregistrer_commandes_spots(RegistreCommandes& registre);
 void enregistrer_commandes_itineraires(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
