@@ -44,8 +44,9 @@ std::uint64_t maintenant_ms() { return static_cast<std::uint64_t>(horloge_system
 
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre) {
     registre.enregistrer("connecter_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
-        const auto erreur = connecter_poste_radio(c.etats, c.pont);
-        return erreur ? nlohmann::json(*erreur) : nlohmann::json(nullptr);
+        // A refusal is the command's error sentence, not an answer.
+        if (const auto erreur = connecter_poste_radio(c.etats, c.pont)) throw Erreur(*erreur);
+        return nlohmann::json(nullptr);
     });
 
     registre.enregistrer("deconnecter_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
