@@ -7,6 +7,7 @@
 #include "moteur/bibliotheque/index_passages.h"
 #include "moteur/bibliotheque/recherche.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
 
@@ -27,6 +28,22 @@ std::optional<std::int32_t> annee_de(const std::optional<std::int64_t>& annee) {
     return static_cast<std::int32_t>(*annee);
 }
 
+// The same error with every message made valid UTF-8: a damaged index's
+// own bytes (names in its schema) reach the database's error texts.
+Erreur en_utf8(const Erreur& e) {
+    const auto& m = e.messages();
+    const auto propre = [](const std::string& t) { return utf8_avec_remplacement(t); };
+    const auto une = [&](const Erreur::Message& x) {
+        return x.anglais ? Erreur(propre(x.francais), propre(*x.anglais)) : Erreur(propre(x.francais));
+    };
+    Erreur r = une(m.back());
+    for (auto it = m.rbegin() + 1; it != m.rend(); ++it)
+        r = it->anglais ? r.avec_contexte(propre(it->francais), propre(*it->anglais)) : r.avec_contexte(propre(it->francais));
+    return r;
+}
+
+ordered_json lire_passages(const fs::path& chemin, const std::vector<std::uint32_t>& passages, std::uint32_t empreinte);
+
 }  // namespace
 
 ordered_json passages_radio(const fs::path& donnees, const std::vector<std::uint32_t>& passages,
@@ -35,7 +52,17 @@ ordered_json passages_radio(const fs::path& donnees, const std::vector<std::uint
     std::error_code ec;
     const fs::file_status etat = fs::status(chemin, ec);
     if (ec || !fs::exists(etat)) throw Erreur(bibliotheque_non_indexee);
+    try {
+        return lire_passages(chemin, passages, empreinte);
+    } catch (const Erreur& e) {
+        if (est_utf8_valide(e.texte(Langue::francais)) && est_utf8_valide(e.texte(Langue::anglais))) throw;
+        throw en_utf8(e);
+    }
+}
 
+namespace {
+
+ordered_json lire_passages(const fs::path& chemin, const std::vector<std::uint32_t>& passages, std::uint32_t empreinte) {
     // A connection of its own, for this call only: no lock shared with the
     // station or the assistant.
     base::Connexion index = bibliotheque::ouvrir_index_passages(chemin);
@@ -82,5 +109,7 @@ ordered_json passages_radio(const fs::path& donnees, const std::vector<std::uint
     resultat["manquants"] = std::move(manquants);
     return resultat;
 }
+
+}  // namespace
 
 }  // namespace tarvik::app

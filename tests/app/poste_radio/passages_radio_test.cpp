@@ -10,6 +10,10 @@
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 
+#include <fstream>
+
+#include "moteur/commun/texte.h"
+
 namespace tarvik::app {
 namespace {
 
@@ -95,6 +99,25 @@ TEST_F(PassagesRadio, AnotherLibraryShowsNothingAndListsEveryIdAsMissing) {
     EXPECT_EQ(*r.resultat, json::parse(R"({"conforme":false,"passages":[],"manquants":[3,4,3,99]})"));
     EXPECT_EQ(*demander(json::array(), empreinte + 1).resultat,
               json::parse(R"({"conforme":false,"passages":[],"manquants":[]})"));
+}
+
+// A damaged index's own bytes reach the database's error text: the
+// sentence stays valid UTF-8.
+TEST_F(PassagesRadio, ADamagedSchemaIsRefusedInValidUtf8) {
+    const std::uint32_t empreinte = fabriquer_index();
+    const fs::path chemin = dossier / "donnees/index/pelmun.sqlite";
+    std::string octets = tarvik::test::lire_texte(chemin);
+    const auto i = octets.find("sqlite_autoindex_documents_1");
+    ASSERT_NE(i, std::string::npos);
+    octets[i + 19] = '\xff';  // "do\xffuments"
+    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+    try {
+        (void)passages_radio(dossier / "donnees", {3}, empreinte);
+        ADD_FAILURE() << "a damaged schema was read";
+    } catch (const Erreur& e) {
+        EXPECT_TRUE(est_utf8_valide(e.texte(Langue::francais))) << e.what();
+        EXPECT_NE(e.texte(Langue::francais).find("malformed database schema"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace
