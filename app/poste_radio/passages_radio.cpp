@@ -1,5 +1,6 @@
 #include "app/poste_radio/passages_radio.h"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -28,11 +29,16 @@ std::optional<std::int32_t> annee_de(const std::optional<std::int64_t>& annee) {
     return static_cast<std::int32_t>(*annee);
 }
 
-// The same error with every message made valid UTF-8: a damaged index's
-// own bytes (names in its schema) reach the database's error texts.
+// A damaged index's own bytes (names in its schema) reach the database's
+// error texts: a sentence for the interface is one line of valid UTF-8.
+bool bien_forme(const std::string& t) {
+    return est_utf8_valide(t) && std::none_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The same error with every message made one line of valid UTF-8.
 Erreur en_utf8(const Erreur& e) {
     const auto& m = e.messages();
-    const auto propre = [](const std::string& t) { return utf8_avec_remplacement(t); };
+    const auto propre = [](const std::string& t) { return extrait_pour_message(t, 1000); };
     const auto une = [&](const Erreur::Message& x) {
         return x.anglais ? Erreur(propre(x.francais), propre(*x.anglais)) : Erreur(propre(x.francais));
     };
@@ -55,7 +61,7 @@ ordered_json passages_radio(const fs::path& donnees, const std::vector<std::uint
     try {
         return lire_passages(chemin, passages, empreinte);
     } catch (const Erreur& e) {
-        if (est_utf8_valide(e.texte(Langue::francais)) && est_utf8_valide(e.texte(Langue::anglais))) throw;
+        if (bien_forme(e.texte(Langue::francais)) && bien_forme(e.texte(Langue::anglais))) throw;
         throw en_utf8(e);
     }
 }

@@ -102,21 +102,26 @@ TEST_F(PassagesRadio, AnotherLibraryShowsNothingAndListsEveryIdAsMissing) {
 }
 
 // A damaged index's own bytes reach the database's error text: the
-// sentence stays valid UTF-8.
+// sentence stays one line of valid UTF-8.
 TEST_F(PassagesRadio, ADamagedSchemaIsRefusedInValidUtf8) {
     const std::uint32_t empreinte = fabriquer_index();
     const fs::path chemin = dossier / "donnees/index/pelmun.sqlite";
-    std::string octets = tarvik::test::lire_texte(chemin);
-    const auto i = octets.find("sqlite_autoindex_documents_1");
-    ASSERT_NE(i, std::string::npos);
-    octets[i + 19] = '\xff';  // "do\xffuments"
-    std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
-    try {
-        (void)passages_radio(dossier / "donnees", {3}, empreinte);
-        ADD_FAILURE() << "a damaged schema was read";
-    } catch (const Erreur& e) {
-        EXPECT_TRUE(est_utf8_valide(e.texte(Langue::francais))) << e.what();
-        EXPECT_NE(e.texte(Langue::francais).find("malformed database schema"), std::string::npos) << e.what();
+    const std::string intact = tarvik::test::lire_texte(chemin);
+    for (const char octet : {'\xff', '\n'}) {
+        std::string octets = intact;
+        const auto i = octets.find("sqlite_autoindex_documents_1");
+        ASSERT_NE(i, std::string::npos);
+        octets[i + 19] = octet;  // "do?uments"
+        std::ofstream(chemin, std::ios::binary | std::ios::trunc) << octets;
+        try {
+            (void)passages_radio(dossier / "donnees", {3}, empreinte);
+            ADD_FAILURE() << "a damaged schema was read";
+        } catch (const Erreur& e) {
+            const std::string t = e.texte(Langue::francais);
+            EXPECT_TRUE(est_utf8_valide(t)) << t;
+            EXPECT_EQ(t.find('\n'), std::string::npos) << t;
+            EXPECT_NE(t.find("malformed database schema"), std::string::npos) << t;
+        }
     }
 }
 
