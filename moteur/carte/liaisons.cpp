@@ -74,7 +74,7 @@ std::vector<LiaisonRadio> calculer_liaisons(const std::vector<PositionCarte>& po
     profil.reserve(4001);
     for (std::size_t i = 0; i < postes.size(); ++i)
         for (std::size_t j = i + 1; j < postes.size(); ++j) {
-            const auto [lon_i, lat_i] = postes[i];
+            const double lon_i = postes[i].first, lat_i = postes[i].second;
             const double d = distance_haversine(postes[i], postes[j]);
             const std::uint32_t n = segments_liaison(d);
             const double d_lat = postes[j].second - lat_i, d_lon = ecart_longitude(lon_i, postes[j].first);
