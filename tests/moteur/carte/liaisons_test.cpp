@@ -149,7 +149,7 @@ TEST(Liaisons, DistancesCommeGeodSolve) {
 // clear for both.
 TEST(Liaisons, ObstacleCommeSplat) {
     ReliefLiaisons r;
-    // SPLAT!'s model does not return over ground exactly flat: the plain ripples by a few metres.
+    // The plain ripples by a few metres, as real ground does.
     const auto tuile = test::tuile_gdal_de(r.chemin, 46, 2, 1201, [](int l, int c) {
         return static_cast<std::int16_t>(std::abs(c - 600) <= 2 ? 600 : 200 + std::lround(2 * std::sin(l / 9.0) + std::cos(c / 13.0)));
     });
@@ -164,7 +164,7 @@ TEST(Liaisons, ObstacleCommeSplat) {
     };
     const Cas cas[] = {{{2.45, 46.5}, {2.55, 46.5}, true},
                        {{2.43, 46.42}, {2.58, 46.61}, true},
-                       {{2.1, 46.3}, {2.15, 46.35}, false}};
+                       {{2.1, 46.3}, {2.15, 46.35}, false}};  // SPLAT! never returned from a 14 km pair here
     // SPLAT!'s report takes 36.6 dB + 20 log10(f in MHz) + 20 log10(d in
     // miles) on a 3959-mile earth: above the exact formula by this much.
     const double ecart_splat = 36.6 - 20 * std::log10(4 * M_PI * 1609.344e6 / 299792458) +
