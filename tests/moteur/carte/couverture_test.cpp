@@ -1,4 +1,5 @@
-// Radio coverage: derived quantities, the cell bytes, the grid over the sea
+// The radio model's reference figures, then the coverage: derived
+// quantities, the cell bytes, the grid over the sea
 // against the path loss of the same flat profiles, several stations, the
 // stations left out and the errors, the pole, the threads against one
 // thread, then the margins beside SPLAT!'s area run on a hilly tile.
@@ -48,6 +49,46 @@ std::string erreur_de(const std::function<void()>& f) {
     return "";
 }
 
+// The model's reference figures in one table: path loss on flat ground,
+// two stations at one place, the segments of a link, the radials of a
+// coverage and the bytes of its cells.
+TEST(Radio, VecteursDeReference) {
+    ReliefCouverture r;
+    r.mer(46, 2);
+    const auto perte = [](std::size_t n, double longueur, double hauteur) {
+        return affaiblissement_profil(std::vector<double>(n, 0.0), longueur / (n - 1), 869.525, hauteur);
+    };
+    const auto meme_lieu = [&] {
+        return calculer_liaisons({{2.5, 46.5}, {2.5, 46.5}}, hypotheses_radio("long-fast", 1.5), r.relief).at(0);
+    };
+    struct Cas {
+        const char* quoi;
+        std::function<double()> valeur;
+        double attendu, tolerance;
+    };
+    const Cas cas[] = {
+        {"free space over 10 km (two samples, 100 m antennas)", [&] { return perte(2, 10000, 100).perte_db; }, 111.233, 5e-4},
+        {"flat 10 km, 334 samples, 1.5 m: plane earth", [&] { return perte(334, 10000, 1.5).perte_db; }, 152.956, 5e-4},
+        {"flat 10 km, 334 samples, 1.5 m: no obstacle", [&] { return perte(334, 10000, 1.5).obstacle ? 1.0 : 0.0; }, 0, 0},
+        {"flat 10 km, 334 samples, 10 m", [&] { return perte(334, 10000, 10).perte_db; }, 125.545, 5e-4},
+        {"two samples, 10 m: plane earth, no diffraction", [&] { return perte(2, 10000, 10).perte_db; }, 120.000, 5e-4},
+        {"two stations at one place: loss", [&] { return 153.52059991327963 - meme_lieu().marge_db; }, 17.3, 0.05},
+        {"two stations at one place: margin", [&] { return meme_lieu().marge_db; }, 136.3, 0.05},
+        {"45 m: segments", [] { return segments_liaison(45); }, 2, 0},
+        {"10 km: segments", [] { return segments_liaison(10000); }, 334, 0},
+        {"150 km: segments", [] { return segments_liaison(150000); }, 4000, 0},
+        {"rayonKm 0.5: radials", [] { return parametres_couverture(0.5).rayons; }, 180, 0},
+        {"rayonKm 0.5: steps", [] { return parametres_couverture(0.5).echantillons; }, 34, 0},
+        {"rayonKm 20: radials", [] { return parametres_couverture(20).rayons; }, 943, 0},
+        {"rayonKm 20: steps", [] { return parametres_couverture(20).echantillons; }, 300, 0},
+        {"rayonKm 100: radials", [] { return parametres_couverture(100).rayons; }, 943, 0},
+        {"rayonKm 100: steps", [] { return parametres_couverture(100).echantillons; }, 300, 0},
+        {"200 dB stored", [] { return octet_marge(200); }, 127, 0},
+        {"-300 dB stored", [] { return octet_marge(-300); }, -127, 0},
+    };
+    for (const auto& c : cas) EXPECT_NEAR(c.valeur(), c.attendu, c.tolerance) << c.quoi;
+}
+
 TEST(Couverture, QuantitesDerivees) {
     struct Cas {
         double rayon_km, rayon_m, pas;
@@ -66,7 +107,7 @@ TEST(Couverture, QuantitesDerivees) {
 }
 
 TEST(Couverture, OctetsDesCellules) {
-    const std::pair<double, int> cas[] = {{200, 127},  {-300, -127}, {2.5, 3},     {-2.5, -3},   {126.4, 126},
+    const std::pair<double, int> cas[] = {{2.5, 3},     {-2.5, -3},   {126.4, 126},
                                           {-127.5, -127}, {0.49, 0},  {3.4028235e38, 127},
                                           {std::numeric_limits<double>::quiet_NaN(), -128}};
     for (const auto& [marge, octet] : cas) EXPECT_EQ(octet_marge(marge), octet) << marge;

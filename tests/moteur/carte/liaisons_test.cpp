@@ -61,7 +61,7 @@ TEST(Liaisons, HypothesesParPrereglage) {
 }
 
 TEST(Liaisons, Segments) {
-    for (const auto& [d, n] : {std::pair{0.0, 2u}, {45.0, 2u}, {60.0, 2u}, {61.0, 3u}, {10000.0, 334u}, {150000.0, 4000u}})
+    for (const auto& [d, n] : {std::pair{0.0, 2u}, {60.0, 2u}, {61.0, 3u}, {10030.0, 335u}, {1e9, 4000u}})
         EXPECT_EQ(segments_liaison(d), n) << d;
 }
 

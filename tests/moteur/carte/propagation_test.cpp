@@ -1,6 +1,7 @@
-// The path-loss model on profiles whose answers are known: flat ground with
-// low and high antennas, a two-sample path, walls that cut the line of
-// sight, end samples that are never edges, and fits above the antennas.
+// The path-loss model on profiles whose answers are known (the reference
+// figures are one table in couverture_test.cpp): the diffraction over flat
+// ground, walls that cut the line of sight, end samples that are never
+// edges, one level of secondary edges, and fits above the antennas.
 #include "moteur/carte/propagation.h"
 
 #include <gtest/gtest.h>
@@ -15,33 +16,19 @@ namespace {
 constexpr double f = 869.525;
 constexpr double lambda = 299792458 / (f * 1e6);
 
-TEST(Propagation, VecteursConnus) {
-    struct Cas {
-        const char* quoi;
-        std::vector<double> profil;
-        double pas, hauteur, perte;
-    };
+// The diffraction alone on flat ground 10 km long: the bulge enters the
+// first Fresnel zone without rising above the line; with 10 m antennas the
+// loss is free space plus that diffraction.
+TEST(Propagation, DiffractionSurSolPlat) {
     const std::vector<double> plat(334, 120.0);
-    const Cas cas[] = {
-        {"flat 10 km, 1.5 m antennas: plane earth", plat, 10000.0 / 333, 1.5, 152.956},
-        {"flat 10 km, 10 m antennas: free space and diffraction", plat, 10000.0 / 333, 10, 125.545},
-        // Plane earth 160 - 80 dB lies below free space; no inside sample, no diffraction.
-        {"two samples 10 km apart, 100 m antennas: free space", {0, 0}, 10000, 100, 111.233},
-        {"two samples 0.2 m apart: free space over 0.2 m", {5, 5}, 0.2, 1.5, 17.254},
-    };
-    for (const auto& c : cas) {
-        const auto a = affaiblissement_profil(c.profil, c.pas, f, c.hauteur);
-        EXPECT_NEAR(a.perte_db, c.perte, 0.0005) << c.quoi;
-        EXPECT_FALSE(a.obstacle) << c.quoi;
-    }
-    // The diffraction alone on the flat path: the bulge enters the first
-    // Fresnel zone without rising above the line.
-    const auto d = diffraction_deygout(plat, 10000.0 / 333, 10000, 0, 333, true, 121.5, 121.5, lambda);
+    const double pas = 10000.0 / 333;
+    const auto d = diffraction_deygout(plat, pas, 10000, 0, 333, true, 121.5, 121.5, lambda);
     EXPECT_NEAR(d.perte_db, 18.1, 0.05);
     EXPECT_FALSE(d.obstacle);
-    EXPECT_NEAR(affaiblissement_profil(plat, 10000.0 / 333, f, 10).perte_db -
-                    20 * std::log10(4 * M_PI * 10000 / lambda),
-                diffraction_deygout(plat, 10000.0 / 333, 10000, 0, 333, true, 130, 130, lambda).perte_db, 1e-9);
+    EXPECT_NEAR(affaiblissement_profil(plat, pas, f, 10).perte_db - 20 * std::log10(4 * M_PI * 10000 / lambda),
+                diffraction_deygout(plat, pas, 10000, 0, 333, true, 130, 130, lambda).perte_db, 1e-9);
+    // Free space over 0.2 m, the path of two stations at one place.
+    EXPECT_NEAR(affaiblissement_profil(std::vector<double>{5, 5}, 0.2, f, 1.5).perte_db, 17.254, 5e-4);
 }
 
 // A wall cuts the line: it is the obstacle, and the later of two equal
