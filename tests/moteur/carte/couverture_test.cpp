@@ -1,8 +1,8 @@
 // The radio model's reference figures, then the coverage: derived
-// quantities, the cell bytes, the grid over the sea
-// against the path loss of the same flat profiles, several stations, the
-// stations left out and the errors, the pole, the threads against one
-// thread, then the margins beside SPLAT!'s area run on a hilly tile.
+// quantities, the cell bytes, the grid over the sea against the path loss
+// of the same flat profiles, several stations, the stations left out and
+// the errors, the pole, the threads against one thread, then the margins
+// beside SPLAT!'s area run on a hilly tile.
 #include "moteur/carte/couverture.h"
 
 #include <gtest/gtest.h>
