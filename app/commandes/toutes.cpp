@@ -53,6 +53,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_canal_prive(registre);
     enregistrer_commandes_poste_radio(registre);
     enregistrer_commandes_ports_series(registre);
+    enregistrer_commandes_dictee(registre);
 }
 
 }  // namespace tarvik::app

@@ -59,5 +59,6 @@ void enregistrer_commandes_budget_radio(RegistreCommandes& registre);
 void enregistrer_commandes_canal_prive(RegistreCommandes& registre);
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
 void enregistrer_commandes_ports_series(RegistreCommandes& registre);
+void enregistrer_commandes_dictee(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
