@@ -172,12 +172,17 @@ std::chrono::milliseconds delai_whisper(std::optional<std::uint64_t> longueur) {
 
 std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
                            std::string_view invite, std::uint32_t contexte) {
+    return lancer_whisper(racine, donnees, wav, invite, contexte, delai_whisper(longueur_fichier(wav)));
+}
+
+std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
+                           std::string_view invite, std::uint32_t contexte, std::chrono::milliseconds delai) {
     const auto programme = chercher_whisper(racine);
     if (!programme) throw Erreur("whisper-cli est introuvable dans outils/whisper.");
     const auto modele = choisir_modele_dictee(donnees);
     if (!modele) throw Erreur("Aucun modèle de dictée dans donnees/modeles.");
     LimitesProgramme limites;
-    limites.delai = delai_whisper(longueur_fichier(wav));
+    limites.delai = delai;
     limites.erreurs_max = 64 * 1024;  // only its last lines are told
     SortieProgramme fin;
     try {

@@ -56,6 +56,9 @@ std::chrono::milliseconds delai_whisper(std::optional<std::uint64_t> longueur);
 // "La transcription a échoué : délai dépassé" when the run is killed.
 std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
                            std::string_view invite, std::uint32_t contexte);
+// The same with the deadline given.
+std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
+                           std::string_view invite, std::uint32_t contexte, std::chrono::milliseconds delai);
 
 // The entry callers use: the context from the file's length, one run, the
 // useful lines joined and loops filtered; when the context was reduced and
