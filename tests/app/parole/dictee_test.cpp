@@ -176,7 +176,7 @@ struct Banc {
     VariableTemporaire scenario{"FAKE_WHISPER_SCENARIO", std::nullopt};
     VariableTemporaire tmp{"TMPDIR", (racine / "tmp").string()};
     std::shared_ptr<Audio> audio = audio_fichiers(audio_dossier);
-    std::shared_ptr<PontEnregistreur> pont = std::make_shared<PontEnregistreur>();
+    std::shared_ptr<test::PontEnregistreur> pont = std::make_shared<test::PontEnregistreur>();
     EtatDictee etat{racine.chemin(), racine / "donnees"};
 
     Banc() {
@@ -282,7 +282,7 @@ struct ParCommande {
     // Start, wait `ms`, finish: the last line of the answers.
     std::string dicter(int ms) {
         const auto r = lancer(tarvik::test::programme_commande(),
-                              {"--racine", (racine / "r").string(), "commencer_dictee", "{}", "--pause",
+                              {"--racine", racine.chemin().string(), "commencer_dictee", "{}", "--pause",
                                std::to_string(ms), "terminer_dictee", "{}"});
         EXPECT_EQ(r.sortie.substr(0, 5), "null\n") << r.sortie << r.erreurs;
         std::string fin = r.sortie.substr(std::min<std::size_t>(5, r.sortie.size()));
@@ -339,13 +339,16 @@ TEST(DicteeParCommande, RecognitionFailuresAndTheRerun) {
     EXPECT_TRUE(fs::is_empty(p.tmp));
     p.scenario_de({{{"stdout", " [Musique]\n (bruit)\n"}}});
     EXPECT_EQ(p.dicter(700), "Aucune parole reconnue. Parlez plus près du micro.");
+    // The fake numbers its runs by its journal: a fresh one for the two runs.
+    EXPECT_EQ(p.appels().size(), 2u);
+    fs::remove(p.journal / "appels.jsonl");
     p.scenario_de({{{"stdout", " au secours au secours au secours vite\n"}}, {{"stdout", " Au secours, vite !\n"}}});
     EXPECT_EQ(p.dicter(700), "\"Au secours, vite !\"");
     const auto appels = p.appels();
-    ASSERT_EQ(appels.size(), 4u);
-    EXPECT_EQ(appels[2]["argv"][11], "384");
-    EXPECT_EQ(appels[3]["argv"][10], "-ac");
-    EXPECT_EQ(appels[3]["argv"][11], "0");
+    ASSERT_EQ(appels.size(), 2u);
+    EXPECT_EQ(appels[0]["argv"][11], "384");
+    EXPECT_EQ(appels[1]["argv"][10], "-ac");
+    EXPECT_EQ(appels[1]["argv"][11], "0");
     EXPECT_TRUE(fs::is_empty(p.tmp));
     {
         VariableTemporaire sans{"PELMUN_WHISPER", std::nullopt};
@@ -360,7 +363,7 @@ TEST(DicteeParCommande, RecognitionFailuresAndTheRerun) {
 TEST(DicteeParCommande, ASecondStartTheErasureAndCancel) {
     ParCommande p;
     p.parole("Bonjour.");
-    const std::string r = (p.racine / "r").string();
+    const std::string r = p.racine.chemin().string();
     auto tool = [&](std::vector<std::string> a) {
         a.insert(a.begin(), {"--racine", r});
         return lancer(tarvik::test::programme_commande(), a).sortie;
