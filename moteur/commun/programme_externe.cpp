@@ -217,7 +217,8 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         }
         if (fini < 0 && errno != EINTR) return resultat;
         if (horloge::now() >= echeance) return tuer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Its pipes are closed: it is ending, usually within a millisecond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
