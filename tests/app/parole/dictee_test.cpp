@@ -254,6 +254,64 @@ TEST(Dictee, MicrophoneFailures) {
     annuler_dictee(b.etat);
 }
 
+// A microphone that fails where it is told to.
+class MicroEnPanne final : public PeripheriqueAudio {
+public:
+    enum class Panne { configuration, construction, demarrage };
+    explicit MicroEnPanne(Panne p) : panne_(p) {}
+    std::string nom() const override { return "panne"; }
+    bool offre_entree() const override { return true; }
+    bool offre_sortie() const override { return false; }
+    ConfigurationAudio configuration_entree() const override {
+        if (panne_ == Panne::configuration) throw Erreur("Device unavailable");
+        return {1, 16000, FormatEchantillon::f32};
+    }
+    ConfigurationAudio configuration_sortie() const override { throw Erreur("non"); }
+    std::vector<PlageConfigurations> configurations_sortie() const override { throw Erreur("non"); }
+    std::unique_ptr<FluxAudio> ouvrir_entree(const ConfigurationAudio&, RappelEntree, RappelErreurAudio) override {
+        if (panne_ == Panne::construction) throw Erreur("Invalid number of channels");
+        class Flux final : public FluxAudio {
+        public:
+            void demarrer() override { throw Erreur("Device busy"); }
+        };
+        return std::make_unique<Flux>();
+    }
+    std::unique_ptr<FluxAudio> ouvrir_sortie(const ConfigurationAudio&, RappelSortie, RappelErreurAudio) override {
+        throw Erreur("non");
+    }
+
+private:
+    Panne panne_;
+};
+
+class AudioEnPanne final : public Audio {
+public:
+    std::optional<MicroEnPanne::Panne> panne;  // none: the lookup itself throws, not as an Erreur
+    std::shared_ptr<PeripheriqueAudio> entree_par_defaut() override {
+        if (!panne) throw std::runtime_error("bus audio perdu");
+        return std::make_shared<MicroEnPanne>(*panne);
+    }
+    std::shared_ptr<PeripheriqueAudio> sortie_par_defaut() override { return nullptr; }
+    std::vector<std::shared_ptr<PeripheriqueAudio>> peripheriques() override { return {}; }
+};
+
+TEST(Dictee, TheFacilitysFailuresBehindTheirSentences) {
+    Banc b;
+    auto audio = std::make_shared<AudioEnPanne>();
+    auto demarrer = [&] { demarrer_dictee(b.etat, audio, b.pont); };
+    using P = MicroEnPanne::Panne;
+    audio->panne = P::configuration;
+    EXPECT_EQ(b.echec(demarrer), "Le micro refuse de s'ouvrir.: Device unavailable");
+    audio->panne = P::construction;
+    EXPECT_EQ(b.echec(demarrer), "Invalid number of channels");
+    audio->panne = P::demarrage;
+    EXPECT_EQ(b.echec(demarrer), "Le micro refuse de démarrer.: Device busy");
+    // The thread ended without a word.
+    audio->panne.reset();
+    EXPECT_EQ(b.echec(demarrer), "Le micro n'a pas pu s'ouvrir.");
+    EXPECT_FALSE(b.etat.en_cours.has_value());
+}
+
 // Whole dictations through tarvik-commande, the double fed from a folder.
 struct ParCommande {
     DossierTemporaire racine;
