@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/demarrage/arret.h"
+#include "app/demarrage/assemblage.h"
+#include "app/plateforme/trousseau_memoire.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/programme_externe.h"
@@ -252,6 +255,23 @@ TEST(Dictee, MicrophoneFailures) {
     ecrire_wav(b.audio_dossier / "entree.wav", sinus(0.5, 16000), 16000, "32", "signed-integer");
     demarrer_dictee(b.etat, b.audio, b.pont);
     annuler_dictee(b.etat);
+}
+
+// The core's exit clean-up stops a recording under way; the sound devices
+// given to the core are the ones it uses.
+TEST(Dictee, TheExitStopsARecording) {
+    Banc b;
+    ecrire_wav(b.audio_dossier / "entree.wav", sinus(1.0, 16000), 16000);
+    auto noyau = assembler_noyau({b.racine.chemin(), b.racine / "donnees"}, b.pont, "cle",
+                                 std::make_shared<TrousseauMemoire>(), bureau_sans_fenetre(), b.audio);
+    EXPECT_EQ(noyau->etats().chercher<Audio>(), b.audio);
+    const auto etat = noyau->etats().chercher<EtatDictee>();
+    ASSERT_TRUE(etat);
+    demarrer_dictee(*etat, b.audio, b.pont);
+    ASSERT_TRUE(etat->en_cours.has_value());
+    arreter_services(noyau->etats());
+    EXPECT_FALSE(etat->en_cours.has_value());
+    EXPECT_FALSE(arreter_dictee_en_cours(*etat).has_value());
 }
 
 // A microphone that fails where it is told to.
