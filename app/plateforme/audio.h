@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // written by the callers; the others are refused by name.
 enum class FormatEchantillon { i8, i16, i24, i32, i64, u8, u16, u24, u32, u64, f32, f64 };
 const char* nom_format(FormatEchantillon format);
-std::size_t octets_par_echantillon(FormatEchantillon format);  // as the blocks hold them (i24 in 4)
+std::size_t octets_par_echantillon(FormatEchantillon format);  // as the blocks hold them (i24 packed in 3)
 
 struct ConfigurationAudio {
     std::uint16_t canaux = 1;
@@ -50,7 +50,8 @@ struct PlageConfigurations {
 // system's thread; must not block long.
 using RappelEntree = std::function<void(const void* donnees, std::size_t echantillons)>;
 using RappelSortie = std::function<void(void* donnees, std::size_t echantillons)>;
-// A stream error after the start (the stream goes on).
+// A stream error after the start (the stream goes on). PortAudio's
+// callback streams report none: an overflow only loses samples.
 using RappelErreurAudio = std::function<void(const std::string& erreur)>;
 
 // A built stream. Nothing flows before demarrer(); destroying it stops the
