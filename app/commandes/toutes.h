@@ -63,5 +63,6 @@ void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
 void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
+void enregistrer_commandes_dictee(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
