@@ -50,7 +50,8 @@ std::uint64_t confier_au_poste(EtatRadio& etat, radio::CorpsObjet objet, std::op
 // ±90, a longitude beyond ±180 or a value that is not a number; "Donnez un
 // nom au point ou à la zone." for a blank name. The name is cut to 60
 // characters, the notes to 160; `le` is the clock's minute; without
-// `infos` every detail is empty; an unknown category is "autre".
+// `infos` every detail is empty; an unknown category is "autre". `notes` is
+// the description the interface sends under the argument key `note`.
 std::uint64_t preparer_objet_carte_radio(EtatRadio& etat, std::string_view nom, std::string_view notes,
                                          std::string_view categorie, double latitude, double longitude,
                                          const std::optional<InfosSpotVue>& infos,
