@@ -32,6 +32,7 @@
 #include "app/mesure/mesure.h"
 #include "app/notifications/systeme.h"
 #include "app/packs/etat_packs.h"
+#include "app/parole/dictee.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
@@ -48,7 +49,6 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/objets/equipements_lieu.h"
-#include "moteur/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -153,7 +153,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // Settings and state files, in their order; each gives its default when unreadable.
     auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
-    auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
+    auto dictee = std::make_shared<EtatDictee>(chemins->racine, chemins->donnees);
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
@@ -211,6 +211,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);
     inscrire(etats, "EtatDictee", dictee);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::dictee, [dictee] { arreter_dictee_en_cours(*dictee); });
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
     inscrire(etats, "EtatPacks", packs);
