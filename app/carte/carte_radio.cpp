@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/poste_radio/lecture_partage.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* categories_zone_radio[] = {"autre",      "repli",      "danger",    "chasse",
-                                                 "peche",      "cueillette", "ressources", "contaminee"};
-constexpr const char* profils_troncon[] = {"pied", "velo", "voiture", "hors-piste"};
 
 // Distance from P to the segment A-B, longitudes scaled by the cosine of
 // A's latitude.
@@ -57,19 +55,6 @@ std::vector<bool> garder_sous_tolerance(const std::vector<PointPlan>& points, do
     return garde;
 }
 
-std::string texte_membre(const json& objet, const char* cle) {
-    const auto it = objet.find(cle);
-    if (it == objet.end() || it->is_null()) return {};
-    if (!it->is_string()) throw Erreur(std::string("texte attendu pour ") + cle);
-    return it->get<std::string>();
-}
-
-std::string texte_rang(const json& tableau, std::size_t rang, const char* cle) {
-    if (rang >= tableau.size() || tableau[rang].is_null()) return {};
-    if (!tableau[rang].is_string()) throw Erreur(std::string("texte attendu pour ") + cle);
-    return tableau[rang].get<std::string>();
-}
-
 std::vector<std::string> liste_textes(const json& valeur, const char* cle) {
     std::vector<std::string> textes;
     if (valeur.is_null()) return textes;
@@ -83,7 +68,7 @@ std::vector<std::string> liste_textes(const json& valeur, const char* cle) {
 
 radio::Sommet sommet_radio(double latitude, double longitude) {
     verifier_coordonnees(latitude, longitude);
-    return {coordonnee_radio(latitude), coordonnee_radio(longitude)};
+    return {en_unites_air(latitude), en_unites_air(longitude)};
 }
 
 std::uint64_t partager_trajet(PosteCarte& poste, const foyer::ElementCarte& element, const json& geometrie,
@@ -110,7 +95,7 @@ std::uint64_t partager_trajet(PosteCarte& poste, const foyer::ElementCarte& elem
     if (points.size() < 2) throw Erreur("Un trajet partagé compte de 2 à " + max + " points de passage.");
     if (profils.size() != points.size() - 1) throw Erreur("Il faut un profil par tronçon.");
     radio::TrajetPartage trajet;
-    for (const auto& p : profils) trajet.profils.push_back(code_profil_troncon(p));
+    for (const auto& p : profils) trajet.profils.push_back(profil_de_troncon(p));
     for (const auto& [lon, lat] : points) trajet.sommets.push_back(sommet_radio(lat, lon));
     trajet.nom = nom_radio(element.nom);
     return poste.confier(std::move(trajet), remplace);
@@ -178,11 +163,7 @@ std::vector<PointPlan> lire_liste_coordonnees(const json& valeur) {
     if (!valeur.is_array()) throw Erreur("liste de coordonnées attendue");
     std::vector<PointPlan> points;
     points.reserve(valeur.size());
-    for (const auto& c : valeur) {
-        if (!c.is_array() || c.size() < 2 || !c[0].is_number() || !c[1].is_number())
-            throw Erreur("coordonnée invalide : " + c.dump());
-        points.push_back({c[0].get<double>(), c[1].get<double>()});
-    }
+    for (const auto& c : valeur) points.push_back(lire_coordonnee(c));
     return points;
 }
 
@@ -208,61 +189,23 @@ Trajet lire_trajet(const json& valeur) {
 }
 
 AttributsObjet lire_attributs_objet(const json& valeur) {
-    AttributsObjet a;
-    if (valeur.is_object()) {
-        a.etat = texte_membre(valeur, "etat");
-        a.gravite = texte_membre(valeur, "gravite");
-        a.fiabilite = texte_membre(valeur, "fiabilite");
-        a.acces = texte_membre(valeur, "acces");
-        a.quantite = texte_membre(valeur, "quantite");
-        a.horaires = texte_membre(valeur, "horaires");
-        a.contact = texte_membre(valeur, "contact");
-        const auto it = valeur.find("attributs");
-        if (it != valeur.end()) a.attributs = liste_textes(*it, "attributs");
-    } else if (valeur.is_array()) {
-        a.etat = texte_rang(valeur, 0, "etat");
-        a.gravite = texte_rang(valeur, 1, "gravite");
-        a.fiabilite = texte_rang(valeur, 2, "fiabilite");
-        a.acces = texte_rang(valeur, 3, "acces");
-        a.quantite = texte_rang(valeur, 4, "quantite");
-        a.horaires = texte_rang(valeur, 5, "horaires");
-        a.contact = texte_rang(valeur, 6, "contact");
-        if (valeur.size() > 7) a.attributs = liste_textes(valeur[7], "attributs");
-    } else {
-        throw Erreur("attributs attendus");
-    }
-    return a;
-}
-
-std::uint8_t code_profil_troncon(std::string_view profil) {
-    for (std::uint8_t code = 0; code < std::size(profils_troncon); ++code)
-        if (profil == profils_troncon[code]) return code;
-    throw Erreur("profil inconnu : " + std::string(profil));
-}
-
-std::uint8_t code_categorie_zone(std::string_view categorie) {
-    for (std::uint8_t code = 0; code < std::size(categories_zone_radio); ++code)
-        if (categorie == categories_zone_radio[code]) return code;
-    return 0;
-}
-
-std::string decimal_court(double valeur) {
-    char tampon[32];
-    const auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, valeur);
-    return ec == std::errc() ? std::string(tampon, fin) : std::string();
+    if (!valeur.is_array()) return lire_infos_spot(valeur);
+    static constexpr const char* membres[] = {"etat",     "gravite",  "fiabilite", "acces",
+                                              "quantite", "horaires", "contact",   "attributs"};
+    json objet = json::object();
+    for (std::size_t k = 0; k < std::size(membres) && k < valeur.size(); ++k) objet[membres[k]] = valeur[k];
+    return lire_infos_spot(objet);
 }
 
 void verifier_coordonnees(double latitude, double longitude) {
     if (!(std::abs(latitude) <= 90) || !(std::abs(longitude) <= 180))
-        throw Erreur("Coordonnées hors limites : " + decimal_court(latitude) + ", " + decimal_court(longitude));
+        throw Erreur("Coordonnées hors limites : " + nombre_pour_message(latitude) + ", " + nombre_pour_message(longitude));
 }
 
-std::int32_t coordonnee_radio(double degres) { return static_cast<std::int32_t>(std::llround(degres * 10'000'000.0)); }
-
 std::string nom_radio(std::string_view nom) {
-    const std::string rogne = rogner_blancs(nom);
-    if (rogne.empty()) throw Erreur("Donnez un nom au point ou à la zone.");
-    return tronquer_avec_points(rogne, caracteres_max_nom_radio);
+    std::string coupe = texte_limite(nom, caracteres_max_nom_radio);
+    if (coupe.empty()) throw Erreur("Donnez un nom au point ou à la zone.");
+    return coupe;
 }
 
 std::uint64_t verifier_geometrie_partagee(PosteCarte& poste, std::string_view nom, std::string_view categorie,

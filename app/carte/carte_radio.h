@@ -45,20 +45,14 @@ std::vector<PointPlan> simplifier_trace(const std::vector<PointPlan>& points, st
 std::vector<PointPlan> lire_liste_coordonnees(const nlohmann::json& valeur);
 
 // The object form or the array form in member order; unknown members are
-// ignored, a missing or mistyped required one is an error.
+// ignored, a missing or mistyped required one is an error. The details'
+// array form is read as the object of its members in order.
 Trajet lire_trajet(const nlohmann::json& valeur);
 AttributsObjet lire_attributs_objet(const nlohmann::json& valeur);
-
-// "pied" 0, "velo" 1, "voiture" 2, "hors-piste" 3, else "profil inconnu : {}".
-std::uint8_t code_profil_troncon(std::string_view profil);
-// "autre" 0 … "contaminee" 7, exact text; any other gives 0.
-std::uint8_t code_categorie_zone(std::string_view categorie);
 
 // Degrees in range (|latitude| <= 90, |longitude| <= 180, both finite),
 // else "Coordonnées hors limites : {latitude}, {longitude}".
 void verifier_coordonnees(double latitude, double longitude);
-// Round(degrees × 10 000 000), halves away from zero.
-std::int32_t coordonnee_radio(double degres);
 // The trimmed name cut to 60 characters and "…"; empty: "Donnez un nom au
 // point ou à la zone.".
 std::string nom_radio(std::string_view nom);
@@ -77,8 +71,5 @@ std::uint64_t objet_radio_depuis_element(PosteCarte& poste, const foyer::Element
 // Withdraws a published object; "Point ou zone introuvable." when the
 // store does not hold it.
 void retirer_objet_carte(PosteCarte& poste, std::uint64_t identifiant);
-
-// A number in its shortest decimal form ("91", "90.0000001").
-std::string decimal_court(double valeur);
 
 }  // namespace tarvik::app

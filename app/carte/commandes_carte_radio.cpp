@@ -3,10 +3,13 @@
 // elements shared and unshared with their spot. The station's store is
 // reached only through PosteCarte; an element's commands hold the
 // household-database lock around the station's, never the other way.
+#include <algorithm>
 #include <string>
 
 #include "app/carte/carte_radio.h"
 #include "app/carte/poste_carte.h"
+#include "app/carte/position.h"
+#include "app/parametres/etat_parametres.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "moteur/commun/texte.h"
@@ -44,6 +47,58 @@ std::vector<std::array<double, 2>> lire_sommets(const ContexteCommande& c) {
         sommets.push_back({s[0].get<double>(), s[1].get<double>()});
     }
     return sommets;
+}
+
+// The argument `partage` of partager_foyer_radio: four required members,
+// each of its type; a member or resource likewise.
+struct PartageFoyer {
+    std::string nom;
+    bool position = false;
+    std::vector<MembreFoyerVue> membres;
+    std::vector<RessourceFoyerVue> ressources;
+};
+
+PartageFoyer lire_partage_foyer(const ContexteCommande& c) {
+    const json& objet = c.arguments.objet("partage");
+    const auto refus = [&](const std::string& champ, const char* fr, const char* en) {
+        return c.arguments.invalide("partage", champ + " : " + fr, champ + ": " + en);
+    };
+    const auto membre = [&](const json& o, const char* cle) -> const json& {
+        const auto it = o.find(cle);
+        if (it == o.end()) throw refus(cle, "champ manquant", "missing field");
+        return *it;
+    };
+    const auto texte = [&](const json& o, const char* cle) {
+        const json& v = membre(o, cle);
+        if (!v.is_string()) throw refus(cle, "texte attendu", "text expected");
+        return v.get<std::string>();
+    };
+    const auto entier = [&](const json& v, const char* cle, std::uint64_t max) {
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max) throw refus(cle, "entier attendu", "integer expected");
+        return v.get<std::uint64_t>();
+    };
+    PartageFoyer p;
+    p.nom = texte(objet, "nom");
+    const json& position = membre(objet, "position");
+    if (!position.is_boolean()) throw refus("position", "booléen attendu", "boolean expected");
+    p.position = position.get<bool>();
+    const json& membres = membre(objet, "membres");
+    const json& ressources = membre(objet, "ressources");
+    if (!membres.is_array()) throw refus("membres", "liste attendue", "list expected");
+    if (!ressources.is_array()) throw refus("ressources", "liste attendue", "list expected");
+    for (const auto& m : membres) {
+        if (!m.is_object()) throw refus("membres", "objet attendu", "object expected");
+        MembreFoyerVue v{texte(m, "prenom"), texte(m, "categorie"), std::nullopt};
+        if (const auto a = m.find("annee_naissance"); a != m.end() && !a->is_null())
+            v.annee_naissance = static_cast<std::uint16_t>(entier(*a, "annee_naissance", 65535));
+        p.membres.push_back(std::move(v));
+    }
+    for (const auto& r : ressources) {
+        if (!r.is_object()) throw refus("ressources", "objet attendu", "object expected");
+        p.ressources.push_back(
+            {texte(r, "code"), static_cast<std::uint32_t>(entier(membre(r, "valeur"), "valeur", 0xFFFFFFFF))});
+    }
+    return p;
 }
 
 }  // namespace
@@ -161,6 +216,50 @@ void enregistrer_commandes_carte_radio(RegistreCommandes& registre) {
             foyer::lier_objet_radio_element_carte(connexion, id, std::nullopt);
             return json(nullptr);
         });
+    });
+
+    registre.enregistrer("foyers_radio", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+        for (const auto& vue : c.etat<PosteCarte>("radio")->lister_fiches()) liste.push_back(foyer_recu_en_json(vue));
+        return liste;
+    });
+
+    registre.enregistrer("partager_foyer_radio", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const PartageFoyer partage = lire_partage_foyer(c);
+        const auto poste = c.etat<PosteCarte>("radio");
+        const auto parametres = c.etat<EtatParametres>("parametres");
+        const Parametres reglages = parametres_courants(*parametres);
+        if (!poste->a_un_groupe())
+            throw Erreur("Ce poste n'a pas de groupe : créez-en un ou rejoignez-en un dans Paramètres, Messagerie.");
+        radio::FicheFoyer fiche;
+        fiche.nom = rogner_blancs(partage.nom);
+        if (fiche.nom.empty()) fiche.nom = rogner_blancs(reglages.messagerie.indicatif);
+        if (fiche.nom.empty())
+            throw Erreur("Donnez un nom au foyer, ou un indicatif au poste dans Paramètres, Messagerie.");
+        if (partage.membres.size() > radio::membres_max_fiche)
+            throw Erreur("Une fiche de foyer compte au plus " + std::to_string(radio::membres_max_fiche) + " membres.");
+        if (partage.position) {
+            const auto localisation = c.etat<Localisation>("localisation");
+            const auto position = position_du_poste(*localisation->positions, position_fixe(reglages));
+            if (!position)
+                throw Erreur("Position inconnue : branchez un GPS ou renseignez-la dans Paramètres, Messagerie.");
+            verifier_coordonnees(position->latitude, position->longitude);
+            fiche.position = radio::Sommet{en_unites_air(position->latitude), en_unites_air(position->longitude)};
+        }
+        for (const auto& m : partage.membres) fiche.membres.push_back(categorie_membre(m));
+        for (const auto& r : partage.ressources) fiche.ressources.push_back(ressource_foyer(r));
+        std::stable_sort(fiche.ressources.begin(), fiche.ressources.end(),
+                         [](const radio::RessourceFiche& a, const radio::RessourceFiche& b) {
+                             return a.code != b.code ? a.code < b.code : a.valeur < b.valeur;
+                         });
+        fiche.ressources.erase(std::unique(fiche.ressources.begin(), fiche.ressources.end(),
+                                           [](const radio::RessourceFiche& a, const radio::RessourceFiche& b) {
+                                               return a.code == b.code;
+                                           }),
+                               fiche.ressources.end());
+        fiche.nom = texte_limite(fiche.nom, nom_partage_max);
+        fiche.minutes = minutes_depuis_1970(horloge_systeme().maintenant_ms());
+        return json(std::to_string(poste->confier_fiche(std::move(fiche))));
     });
 }
 

@@ -8,6 +8,8 @@
 
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
+#include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/partage_carte.h"
 #include "moteur/foyer/spots.h"
 
 namespace tarvik::app {
@@ -97,6 +99,18 @@ void enregistrer_commandes_spots(RegistreCommandes& registre) {
         ordered_json j = ordered_json::array();
         for (const auto& k : liste) j.push_back(foyer::contribution_spot_json(k));
         return j;
+    });
+
+    // The row id is read under the same hold of the lock as the insert.
+    registre.enregistrer("contribuer_spot_local", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto cle = c.arguments.requis<std::string>("cleSpot");
+        const auto genre = c.arguments.requis<std::string>("genre");
+        const auto etat = c.arguments.optionnel<std::string>("etat");
+        const auto gravite = c.arguments.optionnel<std::string>("gravite");
+        const auto texte = c.arguments.requis<std::string>("texte");
+        const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
+        const auto parametres = c.etat<EtatParametres>("parametres");
+        return json(enregistrer_contribution_spot(*foyer, *parametres, cle, genre, etat, gravite, texte));
     });
 }
 

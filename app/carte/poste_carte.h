@@ -11,17 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/poste_radio/lecture_partage.h"
 #include "app/poste_radio/objets_radio.h"
+#include "app/poste_radio/partage_carte.h"
 #include "radio/objets_partages.h"
 
 namespace tarvik::app {
 
 // The optional details of a shared point, as the interface or an element's
 // `infos` gives them; the station codes and cuts them.
-struct AttributsObjet {
-    std::string etat, gravite, fiabilite, acces, quantite, horaires, contact;
-    std::vector<std::string> attributs;
-};
+using AttributsObjet = InfosSpotVue;
 
 // A point as the user gave it, before the station trims, cuts and codes it.
 struct PointCarte {
@@ -58,6 +57,17 @@ public:
     virtual std::uint64_t contribuer(const ContributionCarte& contribution) = 0;
     // The points, zones and routes as `objets_radio` lists them.
     virtual std::vector<ObjetRadioVue> lister() = 0;
+
+    // Whether the station belongs to a group (its private channel is set).
+    virtual bool a_un_groupe() = 0;
+    // Stores this device's household sheet: in place of its own sheet (the
+    // first sheet in identifier order whose activity names node 0) when
+    // there is one, else as a new item. Finding it and storing happen in
+    // one hold of the station lock, so two publications at once still
+    // leave one own sheet. Answers the sheet's identifier.
+    virtual std::uint64_t confier_fiche(radio::FicheFoyer fiche) = 0;
+    // The sheets held, this device's first, then the newest first.
+    virtual std::vector<FoyerRecuVue> lister_fiches() = 0;
 };
 
 }  // namespace tarvik::app

@@ -27,6 +27,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_entretien(registre);
     enregistrer_commandes_revues(registre);
     enregistrer_commandes_carte(registre);
+    enregistrer_commandes_carte_radio(registre);
     enregistrer_commandes_spots(registre);
     enregistrer_commandes_itineraires(registre);
     enregistrer_commandes_recherche_carte(registre);

@@ -13,6 +13,7 @@
 #include "app/bibliotheque/etat_import.h"
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/carte/poste_station.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
@@ -222,6 +223,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatFoyer", etat_foyer);
     inscrire(etats, "EtatCanalPrive", canal_prive);
     inscrire(etats, "EtatRadio", radio);
+    // The radio map reaches the station's store through these two.
+    const std::shared_ptr<PosteCarte> poste_carte = std::make_shared<PosteStation>(radio, canal_prive);
+    inscrire(etats, "PosteCarte", poste_carte);
+    inscrire<PublicationCarte>(etats, "PublicationCarte", std::make_shared<PublicationParPoste>(poste_carte));
     inscrire(etats, "EtatPartage", partage);
     inscrire(etats, "EtatLiaison", liaison);
     // The places read and save their equipment as objects.

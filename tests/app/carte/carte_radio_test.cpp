@@ -19,7 +19,6 @@ using nlohmann::json;
 
 struct BancCarteRadio : test::BancCommandes {
     BancCarteRadio() {
-        if (!registre.connait("objets_radio")) enregistrer_commandes_carte_radio(registre);
         etats.enregistrer(foyer_);
         etats.enregistrer<PosteCarte>(poste);
     }
@@ -74,8 +73,8 @@ TEST(CarteRadio, TraceMainLevee300PointsEnAuPlus25) {
     ASSERT_LE(t.sommets.size(), 25u);
     ASSERT_GE(t.sommets.size(), 3u);
     EXPECT_EQ(t.sommets.front(), (radio::Sommet{480'000'000, 20'000'000}));
-    EXPECT_EQ(t.sommets.back(), (radio::Sommet{coordonnee_radio(points[299][1].get<double>()),
-                                               coordonnee_radio(points[299][0].get<double>())}));
+    EXPECT_EQ(t.sommets.back(), (radio::Sommet{en_unites_air(points[299][1].get<double>()),
+                                               en_unites_air(points[299][0].get<double>())}));
     EXPECT_EQ(t.profils, std::vector<std::uint8_t>(t.sommets.size() - 1, 3));
     EXPECT_EQ(t.nom, "Vers le puits");
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -35,8 +36,8 @@ public:
         radio::PointPartage p;
         p.nom = point.nom;
         p.notes = point.note;
-        p.latitude = coordonnee_radio(point.latitude);
-        p.longitude = coordonnee_radio(point.longitude);
+        p.latitude = en_unites_air(point.latitude);
+        p.longitude = en_unites_air(point.longitude);
         p.minutes = 1;
         if (point.attributs) p.attributs = point.attributs->attributs;
         return ranger(std::move(p), remplace);
@@ -69,6 +70,26 @@ public:
         return ranger(std::move(k), std::nullopt);
     }
     std::vector<ObjetRadioVue> lister() override { return lister_objets_radio(*etat); }
+    bool a_un_groupe() override {
+        appels.push_back({"a_un_groupe", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        return groupe;
+    }
+    std::uint64_t confier_fiche(radio::FicheFoyer fiche) override {
+        std::lock_guard verrou(verrou_);
+        std::optional<std::uint64_t> propre;
+        for (const auto& [id, o] : etat->statut.objets.objets())
+            if (std::holds_alternative<radio::FicheFoyer>(o.corps) && etat->statut.registre[id].de == 0) {
+                propre = id;
+                break;
+            }
+        appels.push_back({"confier_fiche", propre, std::nullopt, fiche, std::nullopt});
+        return ranger(std::move(fiche), propre);
+    }
+    std::vector<FoyerRecuVue> lister_fiches() override {
+        auto vues = lister_foyers_recus(etat->statut);
+        trier_foyers_recus(vues);
+        return vues;
+    }
 
     const radio::ObjetPartage* objet(std::uint64_t id) const { return etat->statut.objets.trouver(id); }
     std::size_t nombre(const std::string& operation) const {
@@ -81,8 +102,10 @@ public:
     std::vector<AppelPoste> appels;
     std::uint64_t horloge = 1'000;
     std::uint32_t minute = 100;
+    bool groupe = true;
 
 private:
+    std::mutex verrou_;
     std::uint64_t ranger(radio::CorpsObjet corps, std::optional<std::uint64_t> remplace) {
         auto& s = etat->statut;
         const radio::ObjetPartage* o = remplace ? s.objets.publier_version(*remplace, corps) : nullptr;
