@@ -153,12 +153,13 @@ void enregistrer_commandes_carte_radio(RegistreCommandes& registre) {
     registre.enregistrer("contribuer_objet_radio", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::string>("id");
         ContributionCarte contribution;
-        contribution.genre = c.arguments.requis<std::string>("genre");
+        // The genre counts by its trimmed text, here and at the station.
+        contribution.genre = rogner_blancs(c.arguments.requis<std::string>("genre"));
         contribution.etat = rempli(c.arguments.optionnel<std::string>("etat"));
         contribution.gravite = rempli(c.arguments.optionnel<std::string>("gravite"));
         contribution.texte = c.arguments.requis<std::string>("texte");
         contribution.cible = identifiant(id);
-        const std::string genre = rogner_blancs(contribution.genre);
+        const std::string& genre = contribution.genre;
         if (!contribution.etat && !contribution.gravite && est_blanc(contribution.texte) && genre != "confirmation" &&
             genre != "resolu")
             throw Erreur("Ajoutez un commentaire ou précisez un changement d'état.");
