@@ -260,10 +260,12 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
         rapporter_lignes_synchro(etat_, gestionnaire_->prendre_trop_longues());
         empreinte_le_.reset();
         annonce_ = false;
+    } catch (const Erreur& e) {
+        attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
+        if (!arret_->load()) noter_erreur_synchro(etat_, e.avec_contexte("synchronisation avec " + c.nom).what());
     } catch (const std::exception& e) {
         attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
-        if (arret_->load()) return;
-        noter_erreur_synchro(etat_, "synchronisation avec " + c.nom + " : " + e.what());
+        if (!arret_->load()) noter_erreur_synchro(etat_, Erreur(e.what()).avec_contexte("synchronisation avec " + c.nom).what());
     }
 }
 
