@@ -95,6 +95,12 @@ struct ServicesLiaison {
 };
 
 struct EtatLiaison {
+    EtatLiaison() = default;
+    EtatLiaison(const EtatLiaison&) = delete;
+    EtatLiaison& operator=(const EtatLiaison&) = delete;
+    // A core dropped without the exit's clean-up still stops its threads.
+    ~EtatLiaison();
+
     fs::path chemin;  // radio/foyer.json
     ServicesLiaison services;
     std::atomic<bool> synchro_demandee{false};

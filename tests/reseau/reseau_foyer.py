@@ -32,7 +32,10 @@ PONT = PREFIXE + "p"
 
 
 def sh(*args, check=True, **kw):
-    return subprocess.run(args, check=check, capture_output=True, text=True, **kw)
+    r = subprocess.run(args, check=False, capture_output=True, text=True, **kw)
+    if check and r.returncode != 0:
+        raise SystemExit("%s failed: %s" % (" ".join(args[:4]), r.stderr.strip()))
+    return r
 
 
 class Appareil:
@@ -79,8 +82,8 @@ class Appareil:
         return self.appeler("enregistrer_membre", {"membre": m})
 
     def sql(self, requete):
-        base = self.racine + "/donnees/foyer.sqlite"
-        r = sh("sqlcipher", "-batch", "-list", base, input='PRAGMA key = "%s";\n.output /dev/null\n'
+        base = self.racine + "/donnees/foyer/foyer.sqlite"
+        r = sh("sqlcipher", "-batch", "-list", base, input='.timeout 10000\n.output /dev/null\nPRAGMA key = "%s";\n'
                "SELECT count(*) FROM sqlite_master;\n.output stdout\n%s\n" % (self.cle_base, requete))
         return r.stdout
 
@@ -260,6 +263,13 @@ def main():
     r = Reseau(os.path.abspath(args.serveur))
     try:
         globals()[args.scenario](r)
+    except BaseException:
+        for a in r.appareils:  # what each device says, to tell why
+            try:
+                print(a.nom, json.dumps(a.appeler("appareils_lies"), ensure_ascii=False), a.prenoms(), file=sys.stderr)
+            except BaseException as e:
+                print(a.nom, "unreadable:", e, file=sys.stderr)
+        raise
     finally:
         r.fermer()
 
