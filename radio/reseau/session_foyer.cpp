@@ -193,7 +193,10 @@ Octets attendre_sommaire(SessionChiffree& session, std::uint32_t longueur_max) {
 
 BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
     BilanFoyer bilan;
-    const Octets sommaire_pair = attendre_sommaire(session, longueur_max_premiere_trame);
+    // A household's summary grows with its log (some 45 bytes an entry) and
+    // may take the whole frame limit; the buffer only grows with the bytes
+    // that actually arrive.
+    const Octets sommaire_pair = attendre_sommaire(session);
     bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
     envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
     bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);

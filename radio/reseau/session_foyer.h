@@ -32,9 +32,6 @@ inline constexpr std::size_t taille_bonjour_foyer = 52;
 inline constexpr std::uint32_t longueur_min_trame_foyer = 16;
 inline constexpr std::uint32_t longueur_max_trame_foyer = 50'331'648;  // 48 MiB, tag included
 inline constexpr std::size_t clair_max_trame_foyer = longueur_max_trame_foyer - 16;
-// The serving side's first frame arrives before the peer has shown it holds
-// the key: it may not exceed 1 MiB.
-inline constexpr std::uint32_t longueur_max_premiere_trame = 1u << 20;
 // A server serves this many connections at once and closes the next at once.
 inline constexpr unsigned connexions_max_foyer = 8;
 
