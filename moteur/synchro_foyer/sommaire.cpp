@@ -37,18 +37,35 @@ bool plus_recent(const Tampon& a, const Tampon& b) {
 }  // namespace
 
 std::uint64_t empreinte_synchro(base::Connexion& connexion) {
+    // Read in table order and sorted here: "ORDER BY uid" walks the uid index
+    // and fetches each row from a random page, every one decrypted.
+    struct Entree {
+        std::uint32_t debut, longueur;
+        std::int64_t lamport, appareil;
+    };
+    std::string uids;
+    std::vector<Entree> entrees;
+    auto r = connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes");
+    while (r.pas()) {
+        const std::string_view uid = r.vue_octets(0);
+        entrees.push_back({static_cast<std::uint32_t>(uids.size()), static_cast<std::uint32_t>(uid.size()),
+                           r.entier(1), r.entier(2)});
+        uids.append(uid);
+    }
+    const auto vue = [&](const Entree& e) { return std::string_view(uids).substr(e.debut, e.longueur); };
+    std::sort(entrees.begin(), entrees.end(), [&](const Entree& a, const Entree& b) { return vue(a) < vue(b); });
+
     Sha256 sha;
     // The digest is fed in large pieces: one call per entry costs more than the hashing.
     std::vector<std::uint8_t> tampon;
     tampon.reserve(1u << 16);
-    auto r = connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes ORDER BY uid");
-    while (r.pas()) {
-        const std::string_view uid = r.vue_octets(0);
+    for (const Entree& e : entrees) {
+        const std::string_view uid = vue(e);
         const std::size_t debut = tampon.size();
         tampon.resize(debut + uid.size() + 16);
         if (!uid.empty()) std::memcpy(tampon.data() + debut, uid.data(), uid.size());
-        petit_boutiste(r.entier(1), tampon.data() + debut + uid.size());
-        petit_boutiste(r.entier(2), tampon.data() + debut + uid.size() + 8);
+        petit_boutiste(e.lamport, tampon.data() + debut + uid.size());
+        petit_boutiste(e.appareil, tampon.data() + debut + uid.size() + 8);
         if (tampon.size() >= (1u << 16) - 256) {
             sha.ajouter(tampon.data(), tampon.size());
             tampon.clear();

@@ -112,7 +112,7 @@ std::string executer(const std::string& commande) {
 
 std::string commande_shell(const fs::path& fichier, const char* requete, const fs::path& empaqueteur) {
     const fs::path entree = dossier().chemin / "requete.sql";
-    std::ofstream(entree) << cle_banc << "\n.output /dev/null\nSELECT count(*) FROM sqlite_master;\n.output stdout\n"
+    std::ofstream(entree) << ".output /dev/null\n" << cle_banc << "\nSELECT count(*) FROM sqlite_master;\n.output stdout\n"
                           << requete << "\n";
     return "sqlcipher -batch -list '" + fichier.string() + "' < '" + entree.string() + "' | python3 '" +
            empaqueteur.string() + "' | sha256sum";
@@ -142,14 +142,12 @@ void shell_empreinte(benchmark::State& etat) {
     }
     const std::string commande = commande_shell(p, "SELECT uid, lamport, appareil FROM synchro_lignes ORDER BY uid;",
                                                 script("empreinte.py", empaqueteur_empreinte));
-    for (auto _ : etat) {
-        const std::string digest = executer(commande);
-        etat.PauseTiming();
-        std::uint64_t lue = 0;
-        for (int i = 7; i >= 0; --i) lue = lue << 8 | std::stoull(digest.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16);
-        if (lue != attendue) etat.SkipWithError("the shell's digest differs");
-        etat.ResumeTiming();
-    }
+    std::string digest;
+    for (auto _ : etat) digest = executer(commande);
+    std::uint64_t lue = 0;
+    for (int i = 7; i >= 0 && digest.size() == 64; --i)
+        lue = lue << 8 | std::stoull(digest.substr(static_cast<std::size_t>(2 * i), 2), nullptr, 16);
+    if (lue != attendue) etat.SkipWithError("the shell's digest differs");
 }
 BENCHMARK(shell_empreinte)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -174,12 +172,9 @@ void shell_sommaire(benchmark::State& etat) {
     }
     const std::string commande = commande_shell(p, "SELECT uid, lamport, appareil FROM synchro_lignes;",
                                                 script("sommaire.py", empaqueteur_sommaire));
-    for (auto _ : etat) {
-        const std::string digest = executer(commande);
-        etat.PauseTiming();
-        if (digest != attendue) etat.SkipWithError("the shell's summary differs");
-        etat.ResumeTiming();
-    }
+    std::string digest;
+    for (auto _ : etat) digest = executer(commande);
+    if (digest != attendue) etat.SkipWithError("the shell's summary differs");
 }
 BENCHMARK(shell_sommaire)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
