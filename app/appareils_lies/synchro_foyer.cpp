@@ -286,7 +286,16 @@ void ServiceSynchroFoyer::tour() {
                 // Locked: the stand-in is no household to announce or merge into.
                 if (foyer.provisoire) return;
                 try {
-                    nouvelle = synchro_foyer::empreinte_synchro(foyer.connexion);
+                    // The log read again only when it may have changed: on a large
+                    // household the fingerprint takes most of a second.
+                    const EtatJournal vu{foyer.connexion.get(), foyer.connexion.modifications("synchro_lignes"),
+                                         foyer.connexion.version_donnees()};
+                    if (empreinte_ && vu == journal_vu_) {
+                        nouvelle = empreinte_;
+                    } else {
+                        nouvelle = synchro_foyer::empreinte_synchro(foyer.connexion);
+                        journal_vu_ = vu;
+                    }
                 } catch (const std::exception&) {
                 }
             }

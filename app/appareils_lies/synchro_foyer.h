@@ -95,6 +95,15 @@ private:
     radio::reseau::IdentifiantGroupe groupe_{};
     Cle32 cle_annonce_;
     std::optional<std::uint64_t> empreinte_;
+    // The connection, its count of log changes and the other connections'
+    // commits when the fingerprint was last computed.
+    struct EtatJournal {
+        const void* connexion = nullptr;
+        std::uint64_t modifications = 0;
+        std::int64_t version = 0;
+        bool operator==(const EtatJournal&) const = default;
+    };
+    EtatJournal journal_vu_;
     std::optional<std::chrono::steady_clock::time_point> empreinte_le_;
     std::optional<std::chrono::steady_clock::time_point> annonce_le_;
     bool annonce_ = false;
