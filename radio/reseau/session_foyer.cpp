@@ -322,7 +322,7 @@ SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& c
         throw Erreur(nom + " n'est pas une adresse du réseau local : synchronisation refusée.");
     Socket socket;
     try {
-        socket = connecter_tcp(adresse, delai_connexion);
+        socket = connecter_tcp(adresse, delai_connexion, relance_connexion);
     } catch (const Erreur& e) {
         throw e.avec_contexte("connexion à " + nom);
     }

@@ -227,7 +227,17 @@ def pertes(r):
     a.membre("Ana")
     b.membre("Bastien")
     c.membre("Chloé")
-    attendre(lambda: egaux([a, b, c]) and len(a.prenoms()) == 3, 30, "convergence with 30 % loss")
+    vues = set()
+    def fini():
+        for x in (a, b, c):
+            e = x.appeler("appareils_lies")["foyer"]["erreur"]
+            if e:
+                vues.add("%s: %s" % (x.nom, e))
+        return egaux([a, b, c]) and len(a.prenoms()) == 3
+    try:
+        attendre(fini, 30, "convergence with 30 % loss")
+    finally:
+        print("\n".join(sorted(vues)), file=sys.stderr)
     print("convergence with 30 %% loss in %.1f s" % (time.monotonic() - debut))
 
 
