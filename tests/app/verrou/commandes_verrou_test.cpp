@@ -5,7 +5,7 @@
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/poste_radio/canal_prive.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
