@@ -17,7 +17,7 @@
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
@@ -174,7 +174,19 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     partage->changement = [pont = noyau.pont()] {
         if (pont) pont->emettre("partage-maj", nullptr);
     };
-    auto liaison = charger_etat_liaison(chemins->donnees);
+    // Every household-network service binds and sends where this says; a test may have set its own.
+    if (!etats.chercher<radio::reseau::ConfigReseau>()) etats.enregistrer(std::make_shared<radio::reseau::ConfigReseau>());
+    auto liaison = charger_etat_liaison(
+        chemins->donnees,
+        ServicesLiaison{etat_foyer, [parametres] { return parametres_courants(*parametres).messagerie.indicatif; },
+                        [canal_prive]() -> std::optional<std::string> {
+                            if (const auto canal = canal_courant(*canal_prive)) return canal->nom;
+                            return std::nullopt;
+                        },
+                        [pont = noyau.pont()](std::string_view evenement) {
+                            if (pont) pont->emettre(evenement, nullptr);
+                        },
+                        *etats.chercher<radio::reseau::ConfigReseau>()});
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
     etats.enregistrer(std::make_shared<FilsPermanents>());
@@ -241,6 +253,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     if (const auto services = etats.chercher<ServicesEnCours>())
         services->inscrire(Service::station_radio, [radio] { arreter_poste_radio(*radio); });
     reprendre_poste_au_demarrage(etats, noyau.pont(), [coffre] { return coffre->copie_cle().has_value(); });
+    // The household sync, last in the exit's order.
+    lancer_synchro_foyer(*liaison);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::liaison_foyer, [liaison] { arreter_liaison_foyer(*liaison); });
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 
