@@ -19,6 +19,7 @@
 
 #include "app/interface/pont.h"
 #include "app/plateforme/audio.h"
+#include "app/voix/passages.h"
 #include "app/voix/moteur_tts.h"
 
 namespace tarvik::app {
@@ -54,15 +55,6 @@ FichiersVoix fichiers_voix(const fs::path& donnees);
 // Each of the seven files exists and is a regular file (links followed).
 bool voix_installee(const fs::path& donnees);
 
-// The pieces of one passage: cut after a sentence end followed by white
-// space and a capital, a digit or an opening mark; after ":" or ";" once the
-// piece has 111 characters; after white space once it has 441. Trimmed,
-// empty pieces dropped.
-std::vector<std::string> decouper_passage(std::string_view texte);
-
-// "fr", "es", "pt", "de", "it", "ko", "ja" from the tag's part before "_"
-// or "-" (case as given); anything else "en".
-std::string code_langue(std::string_view langue);
 float borner_vitesse(double vitesse);      // 0.5 ..= 2.0
 std::int32_t borner_voix(std::int64_t voix);  // 0 ..= 9
 
