@@ -15,6 +15,7 @@
 #include "app/voix/sortie_voix.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
+#include "tests/app/commandes_kit.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
@@ -407,6 +408,34 @@ TEST(VoixNaturelle, EchecsDeChargementEtDeSynthese) {
             << e[0].dump();
         EXPECT_NE(e[0]["message"].get<std::string>().find("SherpaOnnxCreateOfflineTts"), std::string::npos);
     }
+}
+
+TEST(VoixNaturelle, LesQuatreCommandes) {
+    Banc b({2, 48000, FormatEchantillon::f32}, false);
+    test::BancCommandes c;
+    c.etats.enregistrer(b.etat);
+    c.etats.enregistrer(b.audio);
+    c.pont = b.pont;
+    const nlohmann::json lecture = {{"lecture", 12}, {"morceaux", {"Un.", "Deux."}}, {"debut", 1},
+                                    {"vitesse", 3},  {"voix", -1},                   {"langue", "pt_BR"}};
+    EXPECT_EQ(c.appeler("voix_naturelle").resultat, nlohmann::json(false));
+    EXPECT_EQ(c.appeler("parler_voix_naturelle", lecture).erreur, "La voix naturelle n'est pas installée.");
+    for (const char* n : noms_voix) b.racine.ecrire(std::string("donnees/modeles/voix-supertonic-3/") + n, "v");
+    EXPECT_EQ(c.appeler("voix_naturelle").resultat, nlohmann::json(true));
+    EXPECT_EQ(c.appeler("taire_voix_naturelle").resultat, nlohmann::json(nullptr));
+    EXPECT_EQ(c.appeler("session_lecture_systeme", {{"active", true}}).resultat, nlohmann::json(nullptr));
+    EXPECT_TRUE(b.enregistres().empty());
+
+    EXPECT_EQ(c.appeler("parler_voix_naturelle", lecture).resultat, nlohmann::json(nullptr));
+    ASSERT_TRUE(b.attendre_fin(5s));
+    EXPECT_EQ(b.textes(), (std::vector<std::string>{R"({"type":"passage","lecture":12,"rang":1})",
+                                                     R"({"type":"fin","lecture":12})"}));
+    const auto appels = b.faux.appels();
+    ASSERT_EQ(appels.size(), 2u);
+    EXPECT_EQ(appels[1]["texte"], "Deux.");
+    EXPECT_EQ(appels[1]["speed"], 2.0);
+    EXPECT_EQ(appels[1]["sid"], 0);
+    EXPECT_EQ(appels[1]["extra"], R"({"lang":"pt"})");
 }
 
 // The real library, fetched by scripts/sherpa-onnx, and the tiny voice of scripts/voix-minuscule.
