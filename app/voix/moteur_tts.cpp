@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -82,10 +84,20 @@ bool creation_sondee(const BibliothequeTts& b, const sherpa::Configuration& c) {
         sherpa::Tts* tts = b.creer(&c);
         _exit(tts ? 0 : 1);
     }
+    // A child stuck on a lock some other thread held at the fork is ended.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     int statut = 0;
-    while (waitpid(enfant, &statut, 0) < 0)
-        if (errno != EINTR) return false;
-    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+    for (;;) {
+        const pid_t r = waitpid(enfant, &statut, WNOHANG);
+        if (r == enfant) return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+        if (r < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(enfant, SIGKILL);
+            waitpid(enfant, &statut, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::shared_ptr<sherpa::Tts> creer_tts(const std::shared_ptr<const BibliothequeTts>& b, sherpa::Configuration& c,
