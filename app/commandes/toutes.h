@@ -67,5 +67,6 @@ void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 void enregistrer_commandes_dictee(RegistreCommandes& registre);
+void enregistrer_commandes_voix(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
