@@ -189,7 +189,10 @@ test("the private channel: created, its QR code read back to the link shown, for
   const dialogue = page.getByRole("dialog");
   await dialogue.getByText("Oublier le canal privé ?").waitFor();
   await capture("canal-oubli");
-  await dialogue.getByRole("button", { name: "Annuler" }).click();
+  // From the keyboard: the focus starts on cancel, and Escape keeps the channel.
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), "Annuler");
+  await page.keyboard.press("Escape");
+  await dialogue.waitFor({ state: "detached" });
   await canal.locator("img[data-qr]").waitFor();
   await canal.getByRole("button", { name: "Oublier le canal" }).click();
   await dialogue.getByRole("button", { name: "Oublier le canal" }).click();
