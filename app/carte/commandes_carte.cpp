@@ -15,9 +15,11 @@
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/carte/couverture.h"
 #include "moteur/carte/courbes.h"
 #include "moteur/carte/gpx_ecriture.h"
 #include "moteur/carte/gpx_lecture.h"
+#include "moteur/carte/liaisons.h"
 #include "moteur/carte/relief.h"
 #include "moteur/carte/vue.h"
 #include "moteur/commun/texte.h"
@@ -38,6 +40,22 @@ std::vector<double> nombres(const ContexteCommande& c, std::string_view cle, std
         v.push_back(x.get<double>());
     }
     return v;
+}
+
+// An array of [longitude, latitude] pairs, else the usual argument error.
+std::vector<carte::PositionCarte> postes_carte(const ContexteCommande& c) {
+    const auto valeur = c.arguments.requis<nlohmann::json>("postes");
+    const auto refus = [&] {
+        return c.arguments.invalide("postes", "liste de positions [longitude, latitude] attendue",
+                                    "list of [longitude, latitude] positions expected");
+    };
+    if (!valeur.is_array()) throw refus();
+    std::vector<carte::PositionCarte> postes;
+    for (const auto& p : valeur) {
+        if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) throw refus();
+        postes.emplace_back(p[0].get<double>(), p[1].get<double>());
+    }
+    return postes;
 }
 
 }  // namespace
@@ -113,6 +131,26 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         const double equidistance = c.arguments.requis<double>("equidistanceM");
         const auto relief = c.etat<carte::Relief>("relief");
         return carte::courbes_json(carte::calculer_courbes(e[0], e[1], e[2], e[3], equidistance, *relief));
+    });
+
+    // Links and coverage take the preset from a copy of the settings, read
+    // before the computation starts.
+    registre.enregistrer("liaisons_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto postes = postes_carte(c);
+        const double hauteur = c.arguments.requis<double>("hauteurM");
+        const auto hypotheses =
+            carte::hypotheses_radio(parametres_courants(*c.etat<EtatParametres>("parametres")).messagerie.prereglage, hauteur);
+        const auto relief = c.etat<carte::Relief>("relief");
+        return carte::liaisons_json(carte::calculer_liaisons(postes, hypotheses, *relief));
+    });
+
+    registre.enregistrer("couverture_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto postes = postes_carte(c);
+        const double hauteur = c.arguments.requis<double>("hauteurM"), rayon = c.arguments.requis<double>("rayonKm");
+        const auto hypotheses =
+            carte::hypotheses_radio(parametres_courants(*c.etat<EtatParametres>("parametres")).messagerie.prereglage, hauteur);
+        const auto relief = c.etat<carte::Relief>("relief");
+        return carte::couverture_json(carte::calculer_couverture(postes, rayon, hypotheses, *relief));
     });
 
     registre.enregistrer("elements_carte", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

@@ -27,6 +27,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_entretien(registre);
     enregistrer_commandes_revues(registre);
     enregistrer_commandes_carte(registre);
+    enregistrer_commandes_itineraires(registre);
     enregistrer_commandes_recherche_carte(registre);
     enregistrer_commandes_plan_familial(registre);
     enregistrer_commandes_plans_crise(registre);
@@ -51,10 +52,12 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_carnet(registre);
     enregistrer_commandes_budget_radio(registre);
     enregistrer_commandes_canal_prive(registre);
+    enregistrer_commandes_messages_radio(registre);
     enregistrer_commandes_poste_radio(registre);
     enregistrer_commandes_ports_series(registre);
     enregistrer_commandes_partage(registre);
     enregistrer_commandes_bluetooth(registre);
+    enregistrer_commandes_dictee(registre);
 }
 
 }  // namespace tarvik::app

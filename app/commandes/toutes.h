@@ -33,6 +33,7 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre);
 void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
+void enregistrer_commandes_itineraires(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
 void enregistrer_commandes_plans_crise(RegistreCommandes& registre);
@@ -57,9 +58,11 @@ void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
 void enregistrer_commandes_budget_radio(RegistreCommandes& registre);
 void enregistrer_commandes_canal_prive(RegistreCommandes& registre);
+void enregistrer_commandes_messages_radio(RegistreCommandes& registre);
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
 void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
+void enregistrer_commandes_dictee(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

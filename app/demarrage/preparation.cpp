@@ -32,6 +32,7 @@
 #include "app/mesure/mesure.h"
 #include "app/notifications/systeme.h"
 #include "app/packs/etat_packs.h"
+#include "app/parole/dictee.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
@@ -48,7 +49,6 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/objets/equipements_lieu.h"
-#include "moteur/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -153,10 +153,16 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // Settings and state files, in their order; each gives its default when unreadable.
     auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
-    auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
+    auto dictee = std::make_shared<EtatDictee>(chemins->racine, chemins->donnees);
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
+    // A superseded routing zone is named by the first pack that installs it.
+    itineraires->nom_pack = [packs](std::string_view temoin) -> std::optional<std::string> {
+        for (const Pack& pack : packs->catalogue.packs)
+            if (std::find(pack.temoins.begin(), pack.temoins.end(), temoin) != pack.temoins.end()) return pack.nom;
+        return std::nullopt;
+    };
     auto appareil = creer_etat_appareil(chemins->donnees);
     noter_demarrage("etape appareil");
     // The private channel before the station, which reads it once running.
@@ -199,10 +205,14 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         services->inscrire(Service::serveurs_modele, [assistant] { arreter_serveur_modele(*assistant); });
     inscrire(etats, "EtatImport", std::make_shared<EtatImport>(chemins->racine, chemins->donnees, assistant));
     inscrire(etats, "EtatItineraires", itineraires);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::itineraires, [itineraires] { carte::arreter_service_itineraires(*itineraires); });
     inscrire(etats, "Relief", relief);
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);
     inscrire(etats, "EtatDictee", dictee);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::dictee, [dictee] { arreter_dictee_en_cours(*dictee); });
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
     inscrire(etats, "EtatPacks", packs);

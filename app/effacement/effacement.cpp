@@ -7,6 +7,7 @@
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/carte/gps.h"
+#include "app/parole/dictee.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/etat_liaison.h"
@@ -139,6 +140,8 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // The assistant's engine holds the personal base open with its key and
     // its servers write into index/journaux: it goes before the files.
     if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
+    // A dictation under way would write its recording after the erasure.
+    if (const auto dictee = etats.chercher<EtatDictee>()) annuler_dictee(*dictee);
     // No port: the GPS reader stops, its port, fix and error are cleared.
     if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.

@@ -59,7 +59,7 @@ std::vector<fs::path> fichiers_par_extension(const fs::path& dossier, std::initi
     return trouves;
 }
 
-std::uint64_t taille_dossier(const fs::path& dossier) {
+std::uint64_t taille_dossier_inventaire(const fs::path& dossier) {
     std::uint64_t total = 0;
     std::error_code ec;
     fs::directory_iterator it(dossier, ec);
@@ -67,7 +67,7 @@ std::uint64_t taille_dossier(const fs::path& dossier) {
         if (!nom_visible(it->path().filename().string())) continue;
         struct stat info {};
         if (::lstat(it->path().c_str(), &info) != 0) continue;
-        if (S_ISDIR(info.st_mode)) total += taille_dossier(it->path());
+        if (S_ISDIR(info.st_mode)) total += taille_dossier_inventaire(it->path());
         else if (S_ISREG(info.st_mode)) total += static_cast<std::uint64_t>(info.st_size);
     }
     return total;
@@ -97,7 +97,7 @@ nlohmann::ordered_json historique(const fs::path& donnees) {
 std::uint64_t taille_sur_disque(const fs::path& chemin) {
     struct stat info {};
     if (::stat(chemin.c_str(), &info) != 0) return 0;
-    if (S_ISDIR(info.st_mode)) return taille_dossier(chemin);
+    if (S_ISDIR(info.st_mode)) return taille_dossier_inventaire(chemin);
     return static_cast<std::uint64_t>(info.st_size);
 }
 

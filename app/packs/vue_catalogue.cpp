@@ -1,7 +1,11 @@
 // The packs of a territory with their state on this device, as JSON.
 #include "app/packs/vue_catalogue.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
+#include <utility>
 #include <system_error>
 
 #include "app/stockage/stockage.h"
@@ -13,8 +17,6 @@ namespace tarvik::app {
 namespace {
 
 using nlohmann::ordered_json;
-
-constexpr std::string_view prefixe_zones = "carte/itineraires/reseau/zones/";
 
 bool existe(const fs::path& chemin) {
     std::error_code ec;
@@ -75,25 +77,34 @@ fs::path dossier_telechargements(const EtatPacks& etat, const Pack& pack) {
     return donnees / "telechargements" / pack.id;
 }
 
-std::uint64_t taille_telechargee(const fs::path& dossier) {
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(dossier, ec))) return 0;
+namespace {
+
+// Links are followed; a folder met again on the way (a link to one of its
+// parents) is counted once.
+std::uint64_t taille_sous(const fs::path& chemin, std::set<std::pair<dev_t, ino_t>>& vus) {
+    struct stat st{};
+    if (::stat(chemin.c_str(), &st) != 0) return 0;
+    if (!S_ISDIR(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+    if (!vus.emplace(st.st_dev, st.st_ino).second) return 0;
     std::uint64_t total = 0;
-    fs::recursive_directory_iterator it(dossier, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code e;
-        if (!fs::is_regular_file(it->symlink_status(e))) continue;
-        const auto taille = it->file_size(e);
-        if (!e) total += taille;
-    }
+    std::error_code ec;
+    fs::directory_iterator it(chemin, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) total += taille_sous(it->path(), vus);
     return total;
+}
+
+}  // namespace
+
+std::uint64_t taille_dossier(const fs::path& chemin) {
+    std::set<std::pair<dev_t, ino_t>> vus;
+    return taille_sous(chemin, vus);
 }
 
 std::vector<std::string> zones_a_mettre_a_jour(const fs::path& donnees) {
     std::vector<std::string> temoins;
     if (const auto tuiles = carte::dossier_tuiles_itineraires(donnees))
-        for (const std::string& zone : carte::preparer_itineraires(tuiles->parent_path() / "zones"))
-            temoins.push_back(std::string(prefixe_zones) + zone);
+        for (const std::string& zone : carte::zones_perimees(tuiles->parent_path() / "zones"))
+            temoins.push_back(carte::temoin_zone_itineraires(zone));
     return temoins;
 }
 
@@ -109,7 +120,7 @@ std::vector<VuePack> etat_donnees_installees(const EtatPacks& etat, std::string_
         v.installe = pack_installe(etat.catalogue, lieux, pack);
         v.en_cours = en_cours == pack.id;
         const fs::path dossier = dossier_telechargements(etat, pack);
-        v.telecharge = taille_telechargee(dossier);
+        v.telecharge = taille_dossier(dossier);
         v.libre = octets_libres(dossier);
         v.a_mettre_a_jour = std::any_of(pack.temoins.begin(), pack.temoins.end(), [&](const std::string& t) {
             return std::find(zones_perimees.begin(), zones_perimees.end(), t) != zones_perimees.end();

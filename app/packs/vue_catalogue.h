@@ -46,9 +46,9 @@ bool pack_installe(const EtatPacks& etat, const Pack& pack);
 // chosen card is absent). Creates nothing.
 fs::path dossier_telechargements(const EtatPacks& etat, const Pack& pack);
 
-// Bytes of the regular files below `dossier`, links not followed; 0 for
-// what cannot be read.
-std::uint64_t taille_telechargee(const fs::path& dossier);
+// The size of a file, or the sum of the sizes of everything below a folder,
+// links followed (a folder reached twice counts once); 0 for what cannot be read.
+std::uint64_t taille_dossier(const fs::path& chemin);
 
 struct VuePack {
     const Pack* pack = nullptr;

@@ -9,6 +9,7 @@
 #include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/connexion_poste.h"
 #include "app/poste_radio/etat_radio.h"
+#include "app/poste_radio/messages_radio.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
@@ -31,16 +32,6 @@ std::shared_ptr<EtatRadio> radio_de(const ContexteCommande& c) { return c.etat<E
 // The peer of a one-to-one message: its sender when received, else its addressee.
 std::uint32_t interlocuteur(const MessageRadio& m) { return m.etat == "recu" ? m.de : m.vers; }
 
-// `effacement.json`, read by the household Wi-Fi link; a failure is ignored.
-void noter_effacement_radio(const fs::path& dossier, std::uint64_t le_ms) {
-    try {
-        const std::string texte = ordered_json{{"le_ms", le_ms}}.dump();
-        ecrire_fichier_atomique(dossier / "effacement.json",
-                                std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
-    } catch (const std::exception&) {
-    }
-}
-
 std::optional<std::uint32_t> avec_de(const ContexteCommande& c) {
     const auto avec = c.arguments.optionnel<nlohmann::json>("avec");
     if (!avec || avec->is_null()) return std::nullopt;
@@ -53,8 +44,9 @@ std::uint64_t maintenant_ms() { return static_cast<std::uint64_t>(horloge_system
 
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre) {
     registre.enregistrer("connecter_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
-        const auto erreur = connecter_poste_radio(c.etats, c.pont);
-        return erreur ? nlohmann::json(*erreur) : nlohmann::json(nullptr);
+        // A refusal is the command's error sentence, not an answer.
+        if (const auto erreur = connecter_poste_radio(c.etats, c.pont)) throw Erreur(*erreur);
+        return nlohmann::json(nullptr);
     });
 
     registre.enregistrer("deconnecter_radio", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {

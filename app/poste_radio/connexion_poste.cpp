@@ -138,6 +138,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
             s.config_lora_module.reset();
             s.mode_licencie = ModeLicencie::inconnu;
             s.batterie_module.reset();
+            s.wifi = {};
         }
 
         auto [ordres, recepteur] = rp::canal_ordres<rp::OrdrePoste>();
@@ -248,6 +249,8 @@ void arreter_poste_radio(EtatRadio& etat) {
 }
 
 void confier_message_poste(EtatRadio& etat, std::uint32_t destination, const radio::MessageAir& message) {
+    // The order channel's lock, then the status lock, both held to the end:
+    // records, orders and saved files follow the order of the calls.
     std::lock_guard slot(etat.verrou_poste);
     if (!etat.poste || *etat.poste->fini) throw Erreur("Le poste radio n'est pas connecté.");
     std::lock_guard verrou(etat.verrou);
@@ -259,8 +262,15 @@ void confier_message_poste(EtatRadio& etat, std::uint32_t destination, const rad
     const auto record = rp::consigner_message_poste(s, s.noeud.value_or(0), destination, message, "en-attente",
                                                     std::nullopt,
                                                     static_cast<std::uint64_t>(horloge_systeme().maintenant_ms()));
-    if (record) (void)etat.poste->ordres.envoyer(rp::EnvoyerSuivi{record->id, destination, message});
-    else (void)etat.poste->ordres.envoyer(rp::Envoyer{0, destination, message});
+    const bool remis = record ? etat.poste->ordres.envoyer(rp::EnvoyerSuivi{record->id, destination, message})
+                              : etat.poste->ordres.envoyer(rp::Envoyer{0, destination, message});
+    if (!remis) {
+        // Nothing will ever send it: the list gives it up, so that it and
+        // the files (not rewritten) keep telling the same story.
+        if (record)
+            std::erase_if(s.messages, [&](const MessageRadio& m) { return m.id == record->id; });
+        throw Erreur("sending on a closed channel").avec_contexte("Le poste radio ne répond plus.");
+    }
     radio::enregistrer_etat_radio(etat.dossier_radio, s);
 }
 

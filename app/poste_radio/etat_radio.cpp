@@ -78,10 +78,13 @@ ApercuPoste apercu_poste_radio(EtatRadio& etat) {
             a.station_de_base = s.station_de_base;
             a.mode_licencie = s.mode_licencie;
             a.batterie_module = s.batterie_module;
+            a.wifi = s.wifi;
         }
     }
     std::stable_sort(a.contacts.begin(), a.contacts.end(), comparer_contacts);
+    // Stopped, the link is only the switch; running, the link's own record.
     a.wifi.actif = etat.wifi.load();
+    a.wifi.port = etat.adresse_wifi ? etat.adresse_wifi->port() : port_wifi_local;
     a.maintenu = etat.maintenu.load();
     return a;
 }
@@ -99,26 +102,9 @@ ordered_json apercu_en_json(const ApercuPoste& a) {
     j["station_de_base"] = a.station_de_base;
     j["contacts"] = ordered_json::array();
     for (const Contact& c : a.contacts) j["contacts"].push_back(radio::contact_en_json(c));
-    ordered_json w;
-    w["actif"] = a.wifi.actif;
-    w["en_service"] = a.wifi.en_service;
-    w["groupe"] = a.wifi.groupe;
-    w["port"] = a.wifi.port;
-    w["erreur"] = ou_null(a.wifi.erreur);
-    w["terminaux"] = a.wifi.terminaux;
-    j["wifi"] = std::move(w);
+    j["wifi"] = radio::etat_wifi_local_en_json(a.wifi);
     j["mode_licencie"] = a.mode_licencie == ModeLicencie::oui;
-    j["batterie_module"] = nullptr;
-    if (a.batterie_module) {
-        const BatterieModule& b = *a.batterie_module;
-        ordered_json jb;
-        jb["charge"] = ou_null(b.charge);
-        jb["secteur"] = b.secteur;
-        jb["tension_v"] = b.tension_v && std::isfinite(*b.tension_v) ? ordered_json(*b.tension_v) : ordered_json(nullptr);
-        jb["le_ms"] = b.le_ms;
-        jb["autonomie_min"] = ou_null(b.autonomie_min);
-        j["batterie_module"] = std::move(jb);
-    }
+    j["batterie_module"] = a.batterie_module ? radio::etat_module_en_json(*a.batterie_module) : ordered_json(nullptr);
     j["reconnexion"] = a.reconnexion;
     j["maintenu"] = a.maintenu;
     return j;

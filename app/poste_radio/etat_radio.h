@@ -20,6 +20,7 @@
 
 #include "radio/poste/enregistrements.h"
 #include "radio/poste/ordres.h"
+#include "radio/reseau/sockets.h"
 
 #include <functional>
 #include <thread>
@@ -59,6 +60,9 @@ struct EtatRadio {
     // Raised by a stop: a start still under way gives up between its steps.
     std::shared_ptr<std::atomic<bool>> arret_demande = std::make_shared<std::atomic<bool>>(false);
     std::function<void(bool)> en_marche;  // optional running-state callback
+    // The Wi-Fi link's fixed bind address, when one is set (tests, several
+    // stations on one machine); its port is the one the report shows.
+    std::optional<radio::reseau::AdresseSocket> adresse_wifi;
 
     ~EtatRadio();
 };
@@ -71,17 +75,9 @@ std::shared_ptr<EtatRadio> charger_etat_radio(const fs::path& donnees);
 // everything else and sees them at its next turn.
 void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees);
 
-inline constexpr std::uint16_t port_wifi_local = 48868;
-
-// The household Wi-Fi link as the snapshot shows it.
-struct EtatWifiLocal {
-    bool actif = false;
-    bool en_service = false;
-    bool groupe = false;
-    std::uint16_t port = port_wifi_local;
-    std::optional<std::string> erreur;
-    nlohmann::ordered_json terminaux = nlohmann::ordered_json::array();
-};
+inline constexpr std::uint16_t port_wifi_local = radio::port_wifi_defaut;
+using radio::EtatModule;
+using radio::EtatWifiLocal;
 
 // The station snapshot the interface shows, members in their JSON order.
 struct ApercuPoste {

@@ -28,7 +28,9 @@ std::optional<std::int64_t> valeur(std::string_view texte, std::size_t& i) {
     return std::nullopt;
 }
 
-Anneau lire_anneau(std::string_view texte) {
+}  // namespace
+
+Anneau decoder_polyligne(std::string_view texte, double diviseur) {
     Anneau anneau;
     std::int64_t lat = 0, lon = 0;
     std::size_t i = 0;
@@ -39,19 +41,17 @@ Anneau lire_anneau(std::string_view texte) {
         if (!dlon) break;
         lat += *dlat;
         lon += *dlon;
-        anneau.push_back({static_cast<double>(lon) / 1e6, static_cast<double>(lat) / 1e6});
+        anneau.push_back({static_cast<double>(lon) / diviseur, static_cast<double>(lat) / diviseur});
     }
     return anneau;
 }
-
-}  // namespace
 
 std::vector<Anneau> lire_anneaux(std::string_view texte) {
     std::vector<Anneau> anneaux;
     std::size_t debut = 0;
     while (true) {
         const auto fin = texte.find(' ', debut);
-        anneaux.push_back(lire_anneau(texte.substr(debut, fin == std::string_view::npos ? fin : fin - debut)));
+        anneaux.push_back(decoder_polyligne(texte.substr(debut, fin == std::string_view::npos ? fin : fin - debut)));
         if (fin == std::string_view::npos) break;
         debut = fin + 1;
     }

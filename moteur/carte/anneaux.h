@@ -14,6 +14,12 @@ struct Point {
 };
 using Anneau = std::vector<Point>;
 
+// One encoded polyline (latitude then longitude differences, each divided
+// by `diviseur`: 1e6 for six decimals, 1e5 for five). A trailing latitude
+// without its longitude is dropped; a value too long to be a coordinate
+// ends the line where it starts.
+Anneau decoder_polyligne(std::string_view texte, double diviseur = 1e6);
+
 // Rings separated by single spaces (an empty piece is an empty ring). A
 // trailing latitude without its longitude is dropped; a value too long to
 // be a coordinate ends its ring where it starts.

@@ -25,6 +25,33 @@ struct BatterieModule {
     std::uint64_t le_ms = 0;                     // when the report came
 };
 
+// The module's power status as the station report shows it.
+using EtatModule = BatterieModule;
+
+inline constexpr std::uint16_t port_wifi_defaut = 48868;
+
+// One household terminal present on the Wi-Fi group link.
+struct TerminalWifi {
+    std::uint32_t noeud = 0;
+    std::string indicatif;
+    std::string adresse;  // its IP address
+    std::uint16_t port = 0;
+    std::uint64_t vu_le_ms = 0;
+    bool a_jour = false;  // its announced digests equal this station's
+    bool operator==(const TerminalWifi&) const = default;
+};
+
+// The Wi-Fi group link's status, which the link rebuilds on each of its turns.
+struct EtatWifiLocal {
+    bool actif = false;       // the user's switch
+    bool en_service = false;  // the link is open
+    bool groupe = false;      // a group key is set
+    std::uint16_t port = port_wifi_defaut;
+    std::optional<std::string> erreur;
+    std::vector<TerminalWifi> terminaux;
+    bool operator==(const EtatWifiLocal&) const = default;
+};
+
 // One station heard on the radio or the household Wi-Fi (distinct from
 // the family plan's contact).
 struct Contact {
@@ -45,6 +72,7 @@ struct ReponseRadio {
     std::uint32_t empreinte_index = 0;
     std::vector<std::uint32_t> passages;
     bool refus = false;
+    bool operator==(const ReponseRadio&) const = default;
 };
 
 // One radio message, sent or received.
@@ -99,6 +127,7 @@ struct StatutPoste {
     std::uint64_t temps_disponible_s = 0;
     std::optional<std::string> erreur;
     std::optional<BatterieModule> batterie_module;
+    EtatWifiLocal wifi;  // while the station runs
     // As the module reported them; absent until it does.
     std::optional<meshtastic::ReglagesCanal> canal_module;  // its primary channel
     std::optional<Octets> config_lora_module;               // its LoRaConfig message, whole

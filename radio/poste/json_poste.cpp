@@ -31,9 +31,7 @@ ordered_json ou_nul(const std::optional<T>& valeur) {
 
 ordered_json reel_ou_nul(double v) { return std::isfinite(v) ? ordered_json(v) : ordered_json(nullptr); }
 
-ordered_json f32_ou_nul(const std::optional<float>& v) {
-    return v && std::isfinite(*v) ? ordered_json(reel_court(*v)) : ordered_json(nullptr);
-}
+ordered_json f32_ou_nul(const std::optional<float>& v) { return f32_en_json(v); }
 
 ordered_json position_ou_nul(const std::optional<std::array<double, 2>>& p) {
     if (!p) return nullptr;
@@ -232,6 +230,38 @@ ordered_json contact_en_json(const Contact& c) {
     return j;
 }
 
+ordered_json etat_module_en_json(const EtatModule& e) {
+    ordered_json j;
+    j["charge"] = ou_nul(e.charge);
+    j["secteur"] = e.secteur;
+    j["tension_v"] = f32_en_json(e.tension_v);
+    j["le_ms"] = e.le_ms;
+    j["autonomie_min"] = ou_nul(e.autonomie_min);
+    return j;
+}
+
+ordered_json etat_wifi_local_en_json(const EtatWifiLocal& e) {
+    ordered_json j;
+    j["actif"] = e.actif;
+    j["en_service"] = e.en_service;
+    j["groupe"] = e.groupe;
+    j["port"] = e.port;
+    j["erreur"] = ou_nul(e.erreur);
+    ordered_json terminaux = ordered_json::array();
+    for (const TerminalWifi& t : e.terminaux) {
+        ordered_json x;
+        x["noeud"] = t.noeud;
+        x["indicatif"] = t.indicatif;
+        x["adresse"] = t.adresse;
+        x["port"] = t.port;
+        x["vu_le_ms"] = t.vu_le_ms;
+        x["a_jour"] = t.a_jour;
+        terminaux.push_back(std::move(x));
+    }
+    j["terminaux"] = std::move(terminaux);
+    return j;
+}
+
 ordered_json objet_enregistre_en_json(const ObjetEnregistre& o) {
     ordered_json j;
     j["objet"] = o.objet;
@@ -283,130 +313,291 @@ ordered_json groupe_appareils_en_json(const GroupeAppareils& g) {
 
 namespace {
 
-// The message line written directly: a save rewrites every message, and
-// building a JSON tree for each costs more than the writing. The output is
-// the dump of message_radio_en_json, byte for byte.
-class Ligne {
-public:
-    explicit Ligne(std::string& sortie) : s_(sortie) {}
-
-    void cle(const char* nom) {
-        s_ += premier_ ? "{\"" : ",\"";
-        premier_ = false;
-        s_ += nom;
-        s_ += "\":";
-    }
-    void entier(std::uint64_t v) {
-        char tampon[24];
-        s_.append(tampon, std::to_chars(tampon, tampon + sizeof tampon, v).ptr);
-    }
-    void texte(const std::string& t) {
-        // nlohmann checks UTF-8 and says why it refuses a text.
-        if (!est_utf8_valide(t)) {
-            s_ += ordered_json(t).dump();
-            return;
-        }
-        s_ += '"';
-        for (const char c : t) {
-            switch (c) {
-                case '"': s_ += "\\\""; break;
-                case '\\': s_ += "\\\\"; break;
-                case '\b': s_ += "\\b"; break;
-                case '\f': s_ += "\\f"; break;
-                case '\n': s_ += "\\n"; break;
-                case '\r': s_ += "\\r"; break;
-                case '\t': s_ += "\\t"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        char u[8];
-                        std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
-                        s_ += u;
-                    } else {
-                        s_ += c;
-                    }
-            }
-        }
-        s_ += '"';
-    }
-    void brut(const ordered_json& v) { s_ += v.dump(); }
-    void brut(const char* t) { s_ += t; }
-    void fin() { s_ += '}'; }
-
-private:
-    std::string& s_;
-    bool premier_ = true;
-};
+// The compact forms written byte by byte: every save rewrites every
+// message, and the numbers need the shortest round-trip text, which the
+// JSON library's own writer does not always give.
+void ecrire_entier(std::string& s, std::uint64_t v) {
+    char tampon[24];
+    s.append(tampon, std::to_chars(tampon, tampon + sizeof tampon, v).ptr);
+}
 
 template <class T>
-void entier_ou_nul(Ligne& l, const std::optional<T>& v) {
+void ecrire_entier_ou_nul(std::string& s, const std::optional<T>& v) {
     if (v)
-        l.entier(*v);
+        ecrire_entier(s, *v);
     else
-        l.brut("null");
+        s += "null";
+}
+
+// The length of the valid UTF-8 sequence at `t[i]`, or 0.
+std::size_t sequence_utf8(std::string_view t, std::size_t i) {
+    const auto o = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+    const unsigned char c = o(i);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    std::uint32_t point;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, point = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, point = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, point = c & 0x07;
+    else return 0;
+    if (i + n > t.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((o(i + k) & 0xC0) != 0x80) return 0;
+        point = point << 6 | (o(i + k) & 0x3F);
+    }
+    if ((n == 3 && point < 0x800) || (n == 4 && point < 0x10000) || point > 0x10FFFF ||
+        (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// A JSON string; a byte that is not valid UTF-8 becomes U+FFFD, so writing
+// never fails.
+void ecrire_chaine(std::string& s, std::string_view t) {
+    s += '"';
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        const std::size_t n = sequence_utf8(t, i);
+        if (n == 0) {
+            s += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            s.append(t.substr(i, n));
+            i += n;
+            continue;
+        }
+        switch (c) {
+            case '"': s += "\\\""; break;
+            case '\\': s += "\\\\"; break;
+            case '\b': s += "\\b"; break;
+            case '\f': s += "\\f"; break;
+            case '\n': s += "\\n"; break;
+            case '\r': s += "\\r"; break;
+            case '\t': s += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char u[8];
+                    std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
+                    s += u;
+                } else {
+                    s += c;
+                }
+        }
+        ++i;
+    }
+    s += '"';
+}
+
+void ecrire_chaine_ou_nul(std::string& s, const std::optional<std::string>& t) {
+    if (t)
+        ecrire_chaine(s, *t);
+    else
+        s += "null";
+}
+
+void ecrire_booleen(std::string& s, bool b) { s += b ? "true" : "false"; }
+
+void ecrire_f32_ou_nul(std::string& s, const std::optional<float>& v) {
+    if (v)
+        ecrire_reel_f32(s, *v);
+    else
+        s += "null";
+}
+
+void ecrire_liste_u32(std::string& s, const std::vector<std::uint32_t>& liste) {
+    s += '[';
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        if (i) s += ',';
+        ecrire_entier(s, liste[i]);
+    }
+    s += ']';
+}
+
+// Opens the next member of an object whose '{' is written.
+void cle(std::string& s, const char* nom, bool premier = false) {
+    if (!premier) s += ',';
+    s += '"';
+    s += nom;
+    s += "\":";
 }
 
 }  // namespace
 
+namespace {
+
+// The shortest digits of `v` (from its shortest scientific text), laid out
+// as the JSON library lays a float out: fixed between 1e-5 and 1e15, a
+// whole value with ".0", the exponent signed with at least two digits.
+template <class Reel>
+void ecrire_reel(std::string& s, Reel v) {
+    if (!std::isfinite(v)) {
+        s += "null";
+        return;
+    }
+    if (v == 0) {
+        s += std::signbit(v) ? "-0.0" : "0.0";
+        return;
+    }
+    char tampon[48];
+    const char* fin = std::to_chars(tampon, tampon + sizeof tampon, v, std::chars_format::scientific).ptr;
+    const std::string_view texte(tampon, static_cast<std::size_t>(fin - tampon));
+    const std::size_t e = texte.find('e');
+    std::string_view mantisse = texte.substr(0, e);
+    if (mantisse.front() == '-') {
+        s += '-';
+        mantisse.remove_prefix(1);
+    }
+    std::string chiffres;
+    for (const char c : mantisse)
+        if (c != '.') chiffres += c;
+    int exposant = 0;
+    std::from_chars(texte.data() + e + (texte[e + 1] == '+' ? 2 : 1), texte.data() + texte.size(), exposant);
+    const int k = static_cast<int>(chiffres.size());
+    const int n = exposant + 1;  // the decimal point's place after the first digit
+    constexpr int min_exp = -4, max_exp = 15;
+    if (k <= n && n <= max_exp) {
+        s += chiffres;
+        s.append(static_cast<std::size_t>(n - k), '0');
+        s += ".0";
+    } else if (0 < n && n <= max_exp) {
+        s += chiffres.substr(0, static_cast<std::size_t>(n));
+        s += '.';
+        s += chiffres.substr(static_cast<std::size_t>(n));
+    } else if (min_exp < n && n <= 0) {
+        s += "0.";
+        s.append(static_cast<std::size_t>(-n), '0');
+        s += chiffres;
+    } else {
+        s += chiffres[0];
+        if (k > 1) {
+            s += '.';
+            s += chiffres.substr(1);
+        }
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "e%c%02d", n - 1 < 0 ? '-' : '+', std::abs(n - 1));
+        s += ex;
+    }
+}
+
+}  // namespace
+
+void ecrire_reel_f64(std::string& s, double v) { ecrire_reel(s, v); }
+
+void ecrire_reel_f32(std::string& s, float v) { ecrire_reel(s, v); }
+
+ordered_json f32_en_json(const std::optional<float>& v) {
+    if (!v || !std::isfinite(*v)) return nullptr;
+    // The double of the float's shortest digits: the JSON library writes it
+    // with those digits.
+    return reel_court(*v);
+}
+
+void serialiser_champ_position(const std::optional<std::array<double, 2>>& position, std::string& s) {
+    s += "\"position\":";
+    if (!position) {
+        s += "null";
+        return;
+    }
+    s += '[';
+    ecrire_reel_f64(s, (*position)[0]);
+    s += ',';
+    ecrire_reel_f64(s, (*position)[1]);
+    s += ']';
+}
+
+void serialiser_contact(const Contact& c, std::string& s) {
+    s += '{';
+    cle(s, "noeud", true);
+    ecrire_entier(s, c.noeud);
+    cle(s, "indicatif");
+    ecrire_chaine(s, c.indicatif);
+    cle(s, "vu_le_ms");
+    ecrire_entier(s, c.vu_le_ms);
+    s += ',';
+    serialiser_champ_position(c.position, s);
+    cle(s, "statut");
+    ecrire_chaine_ou_nul(s, c.statut);
+    cle(s, "pelmun");
+    ecrire_booleen(s, c.pelmun);
+    cle(s, "position_le_ms");
+    ecrire_entier_ou_nul(s, c.position_le_ms);
+    cle(s, "snr");
+    ecrire_f32_ou_nul(s, c.snr);
+    cle(s, "batterie");
+    ecrire_entier_ou_nul(s, c.batterie);
+    cle(s, "secteur");
+    ecrire_booleen(s, c.secteur);
+    cle(s, "batterie_le_ms");
+    ecrire_entier_ou_nul(s, c.batterie_le_ms);
+    s += '}';
+}
+
+void serialiser_message_radio(const MessageRadio& m, std::string& s) {
+    s += '{';
+    cle(s, "id", true);
+    ecrire_entier(s, m.id);
+    cle(s, "le_ms");
+    ecrire_entier(s, m.le_ms);
+    cle(s, "de");
+    ecrire_entier(s, m.de);
+    cle(s, "vers");
+    ecrire_entier(s, m.vers);
+    cle(s, "genre");
+    ecrire_chaine(s, m.genre);
+    cle(s, "texte");
+    ecrire_chaine(s, m.texte);
+    s += ',';
+    serialiser_champ_position(m.position, s);
+    cle(s, "etat");
+    ecrire_chaine(s, m.etat);
+    cle(s, "erreur");
+    ecrire_chaine_ou_nul(s, m.erreur);
+    cle(s, "question");
+    ecrire_entier_ou_nul(s, m.question);
+    cle(s, "reponse");
+    if (m.reponse) {
+        s += '{';
+        cle(s, "empreinte_index", true);
+        ecrire_entier(s, m.reponse->empreinte_index);
+        cle(s, "passages");
+        ecrire_liste_u32(s, m.reponse->passages);
+        cle(s, "refus");
+        ecrire_booleen(s, m.reponse->refus);
+        s += '}';
+    } else {
+        s += "null";
+    }
+    cle(s, "snr");
+    ecrire_f32_ou_nul(s, m.snr);
+    cle(s, "numero");
+    ecrire_entier_ou_nul(s, m.numero);
+    cle(s, "lu");
+    ecrire_booleen(s, m.lu);
+    cle(s, "recu_par");
+    ecrire_liste_u32(s, m.recu_par);
+    s += '}';
+}
+
 std::string ecrire_message_radio(const MessageRadio& m) {
     std::string s;
-    s.reserve(256 + m.texte.size());
-    Ligne l(s);
-    l.cle("id");
-    l.entier(m.id);
-    l.cle("le_ms");
-    l.entier(m.le_ms);
-    l.cle("de");
-    l.entier(m.de);
-    l.cle("vers");
-    l.entier(m.vers);
-    l.cle("genre");
-    l.texte(m.genre);
-    l.cle("texte");
-    l.texte(m.texte);
-    l.cle("position");
-    l.brut(position_ou_nul(m.position));
-    l.cle("etat");
-    l.texte(m.etat);
-    l.cle("erreur");
-    if (m.erreur)
-        l.texte(*m.erreur);
-    else
-        l.brut("null");
-    l.cle("question");
-    entier_ou_nul(l, m.question);
-    l.cle("reponse");
-    if (m.reponse) {
-        ordered_json r;
-        r["empreinte_index"] = m.reponse->empreinte_index;
-        r["passages"] = m.reponse->passages;
-        r["refus"] = m.reponse->refus;
-        l.brut(r);
-    } else {
-        l.brut("null");
-    }
-    l.cle("snr");
-    l.brut(f32_ou_nul(m.snr));
-    l.cle("numero");
-    entier_ou_nul(l, m.numero);
-    l.cle("lu");
-    l.brut(m.lu ? "true" : "false");
-    l.cle("recu_par");
-    s += '[';
-    for (std::size_t i = 0; i < m.recu_par.size(); ++i) {
-        if (i) s += ',';
-        l.entier(m.recu_par[i]);
-    }
-    s += ']';
-    l.fin();
+    s.reserve(128);
+    serialiser_message_radio(m, s);
     return s;
 }
+
 std::string ecrire_objet_enregistre(const ObjetEnregistre& o) { return objet_enregistre_en_json(o).dump(); }
 std::string ecrire_groupe_appareils(const GroupeAppareils& g) { return groupe_appareils_en_json(g).dump(); }
 
 std::string ecrire_contacts(const std::vector<Contact>& contacts) {
-    ordered_json j = ordered_json::array();
-    for (const auto& c : contacts) j.push_back(contact_en_json(c));
-    return j.dump();
+    std::string s = "[";
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        if (i) s += ',';
+        serialiser_contact(contacts[i], s);
+    }
+    s += ']';
+    return s;
 }
 
 std::string ecrire_transferts(const std::vector<Transfert>& transferts) {

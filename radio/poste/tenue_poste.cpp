@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <set>
+
+#include "radio/poste/messages_poste.h"
 
 namespace tarvik::radio::poste {
 
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud) {
     auto [it, nouveau] = statut.contacts.try_emplace(noeud);
-    if (nouveau) it->second.noeud = noeud;
+    if (nouveau) {
+        it->second.noeud = noeud;
+        char nom[12];
+        std::snprintf(nom, sizeof nom, "!%08x", noeud);
+        it->second.indicatif = nom;
+    }
     return it->second;
 }
 
@@ -20,57 +28,25 @@ std::string libelle_statut(std::uint8_t code) {
     return "statut inconnu : " + std::to_string(code);
 }
 
-namespace {
-
-std::array<double, 2> en_degres(const PositionAir& p) { return {p.latitude / 1e7, p.longitude / 1e7}; }
-
-}  // namespace
-
 std::optional<MessageRadio> consigner_message_poste(StatutPoste& statut, std::uint32_t de, std::uint32_t vers,
                                                      const MessageAir& message, const std::string& etat,
                                                      std::optional<float> snr, std::uint64_t maintenant_ms) {
+    std::optional<FormeMessage> forme = classer_message_air(message);
+    if (!forme) return std::nullopt;
     MessageRadio m;
-    m.de = de;
-    m.vers = vers;
-    m.etat = etat;
-    m.snr = snr;
-    const bool consigne = std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Statut>) {
-                m.genre = "statut";
-                m.texte = libelle_statut(v.code);
-                if (v.position) m.position = en_degres(*v.position);
-            } else if constexpr (std::is_same_v<T, Sos>) {
-                m.genre = "sos";
-                m.texte = libelle_statut(v.code);
-                m.position = en_degres(v.position);
-            } else if constexpr (std::is_same_v<T, Texte>) {
-                m.genre = "texte";
-                m.texte = v.texte;
-            } else if constexpr (std::is_same_v<T, TexteDirect> || std::is_same_v<T, TexteGroupe>) {
-                m.genre = "texte";
-                m.texte = v.texte;
-                m.numero = v.numero;
-            } else if constexpr (std::is_same_v<T, Question>) {
-                m.genre = "question";
-                m.texte = v.texte;
-                m.question = v.numero;
-            } else if constexpr (std::is_same_v<T, Reponse>) {
-                m.genre = "reponse";
-                m.texte = v.texte;
-                m.question = v.numero;
-                m.reponse = ReponseRadio{v.empreinte, v.passages, v.refus};
-            } else {
-                return false;
-            }
-            return true;
-        },
-        message);
-    if (!consigne) return std::nullopt;
     m.id = std::max(statut.dernier_id + 1, maintenant_ms);
     statut.dernier_id = m.id;
     m.le_ms = maintenant_ms;
+    m.de = de;
+    m.vers = vers;
+    m.genre = std::move(forme->genre);
+    m.texte = std::move(forme->texte);
+    m.position = forme->position;
+    m.etat = etat;
+    m.question = forme->question;
+    m.reponse = std::move(forme->reponse);
+    m.snr = snr;
+    m.numero = forme->numero;
     m.lu = etat != "recu";
     statut.messages.push_back(m);
     return m;

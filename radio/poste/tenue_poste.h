@@ -23,7 +23,8 @@ inline constexpr const char* message_radioamateur_non_emis =
     "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et les "
     "statuts partent.";
 
-// The node's contact, made empty (only its node) when missing.
+// The node's contact; a missing one is made with only its node and the
+// default call sign "!" and the node in eight lower-case hexadecimal digits.
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud);
 
 // The label of a status code 1 to 10 ("Tout va bien" … "Restez sur place");

@@ -57,6 +57,30 @@ void BM_enregistrer_etat_radio(benchmark::State& etat) {
 }
 BENCHMARK(BM_enregistrer_etat_radio)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The message lines alone, in memory: the station's own writer beside the
+// JSON library building each record's tree and writing it.
+void BM_lignes_messages(benchmark::State& etat) {
+    const StatutPoste s = statut(static_cast<std::size_t>(etat.range(0)));
+    for (auto _ : etat) {
+        std::size_t octets = 0;
+        for (const auto& m : s.messages) octets += ecrire_message_radio(m).size();
+        benchmark::DoNotOptimize(octets);
+    }
+    etat.SetItemsProcessed(etat.iterations() * etat.range(0));
+}
+BENCHMARK(BM_lignes_messages)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_lignes_messages_arbre_json(benchmark::State& etat) {
+    const StatutPoste s = statut(static_cast<std::size_t>(etat.range(0)));
+    for (auto _ : etat) {
+        std::size_t octets = 0;
+        for (const auto& m : s.messages) octets += message_radio_en_json(m).dump().size();
+        benchmark::DoNotOptimize(octets);
+    }
+    etat.SetItemsProcessed(etat.iterations() * etat.range(0));
+}
+BENCHMARK(BM_lignes_messages_arbre_json)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // jq reads the same lines and writes them compactly to a file.
 void BM_jq_c(benchmark::State& etat) {
     const StatutPoste s = statut(static_cast<std::size_t>(etat.range(0)));
@@ -88,3 +112,10 @@ BENCHMARK(BM_jq_c)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(be
 //   10,000    tarvik 24-31 ms (goal 50 ms), jq 159-163 ms: ratio 0.15-0.20
 //   100,000   tarvik 180-257 ms, jq 1.30-1.34 s: ratio 0.14-0.19
 // jq's figures include starting its process, most of the 1,000 case.
+//
+// 2026-12-29 night, bancs preset, load 9-13, two runs after the writer
+// took its floats' shortest digits itself (std::to_chars) instead of the
+// JSON library's. In memory, 10,000 message lines: own writer 6.5-11.1 ms,
+// the JSON tree and its dump 20.0-33.9 ms: ratio 0.32-0.33. The save of
+// 10,000 messages, wall time: tarvik 19.9-67.8 ms (CPU 13.8-22.3 ms; the
+// loaded disk's flushes dominate), jq -c 163-477 ms: ratio 0.04-0.42.

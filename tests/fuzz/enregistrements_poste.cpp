@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         case 0:
             aller_retour(texte, lire_message_radio, [](const MessageRadio& m) {
                 std::string ligne = ecrire_message_radio(m);
-                if (ligne != message_radio_en_json(m).dump()) tarvik::fuzz::defaut("la ligne directe diffère du JSON");
+                // The JSON library's float digits are not always the shortest:
+                // the same values, not the same text.
+                if (nlohmann::json::parse(ligne) != nlohmann::json::parse(message_radio_en_json(m).dump()))
+                    tarvik::fuzz::defaut("la ligne directe diffère du JSON");
                 return ligne;
             });
             break;

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     };
     ecrire("a", premiere);
     ecrire("b", seconde);
-    const auto perimees = carte::preparer_itineraires(zones);
+    const auto perimees = carte::zones_perimees(zones);
     if (perimees.size() > 1) fuzz::defaut("deux zones d'un réseau périmées l'une par l'autre");
     ecrire("b", premiere);
-    if (!carte::preparer_itineraires(zones).empty()) fuzz::defaut("une zone périmée par son propre tampon");
+    if (!carte::zones_perimees(zones).empty()) fuzz::defaut("une zone périmée par son propre tampon");
     return 0;
 }

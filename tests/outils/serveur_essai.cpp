@@ -27,6 +27,7 @@
 
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
+#include "tests/outils/audio_essai.h"
 #include "app/demarrage/racine.h"
 #include "app/mises_a_jour/paquet.h"
 #include "app/ouvertures/ouvertures.h"
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
     auto pont = std::make_shared<PontEssai>();
     std::unique_ptr<Noyau> noyau;
     try {
-        noyau = assembler_noyau(emplacements, pont, cle, std::make_shared<TrousseauMemoire>());
+        noyau = assembler_noyau(emplacements, pont, cle, std::make_shared<TrousseauMemoire>(), bureau_sans_fenetre(),
+                                outils::audio_des_outils());
     } catch (const Erreur& e) {
         std::cerr << e.what() << "\n";
         return 1;

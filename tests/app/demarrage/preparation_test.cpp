@@ -24,6 +24,7 @@
 #include "app/rapports/rapports.h"
 #include "app/support/support.h"
 #include "app/verrou/verrou.h"
+#include "moteur/carte/itineraires.h"
 #include "moteur/foyer/habitations.h"
 #include "plugins/systeme/systeme.h"
 #include "moteur/foyer/ouverture.h"
@@ -180,6 +181,14 @@ TEST_F(Preparation, AWaitingProfileIsAppliedOnItsOwnThread) {
     EXPECT_EQ(vue["groupe"]["nom"], "Brigade");
     EXPECT_EQ(vue["groupe"]["region"], "US");
     EXPECT_EQ(vue["groupe"]["empreinte"], empreinte);
+}
+
+TEST_F(Preparation, AStaleRoutingZoneIsNamedByItsPackInTheCatalogue) {
+    preparer();
+    const auto itineraires = noyau->etats().chercher<carte::EtatItineraires>();
+    ASSERT_TRUE(itineraires && itineraires->nom_pack);
+    EXPECT_EQ(itineraires->nom_pack("carte/itineraires/reseau/zones/france"), "Itinéraires en France");
+    EXPECT_EQ(itineraires->nom_pack("carte/itineraires/reseau/zones/lune"), std::nullopt);
 }
 
 TEST_F(Preparation, MemorySizeComesFromTheSystem) {

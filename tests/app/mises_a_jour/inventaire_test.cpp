@@ -1,6 +1,9 @@
 #include "app/mises_a_jour/inventaire.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
 
 #include "app/assistant/etat_assistant.h"
 #include "moteur/carte/itineraires.h"
@@ -102,17 +105,18 @@ TEST(Inventaire, HistoriqueLePlusRecentDabordLignesAbimeesSautees) {
                         R"({"le":1,"nom":"A","version":"1","fichiers":1,"octets":10}])");
 }
 
-// A routing server standing in: it records being stopped.
-struct ServiceFactice final : carte::ServiceItineraires {
-    explicit ServiceFactice(std::vector<std::string>& arrets) : arrets(arrets) {}
-    ~ServiceFactice() override { arrets.push_back("itineraires"); }
-    std::vector<std::string>& arrets;
-};
+// A routing server standing in: a child that sleeps until it is killed.
+pid_t routage_endormi() {
+    const char* argv[] = {"sleep", "60", nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 0;
+    return pid;
+}
 
 struct CommandesMisesAJour : ::testing::Test {
     DossierTemporaire d;
     BancCommandes banc;
-    std::vector<std::string> arrets;
+    pid_t routage = 0;
     std::shared_ptr<EtatAssistant> assistant = std::make_shared<EtatAssistant>(d / "racine/donnees", std::nullopt, nullptr);
     std::shared_ptr<carte::EtatItineraires> itineraires =
         std::make_shared<carte::EtatItineraires>(d / "racine", d / "racine/donnees");
@@ -124,7 +128,9 @@ struct CommandesMisesAJour : ::testing::Test {
     }
     void demarrer_serveurs() {
         assistant->serveurs = ServeursAssistant{"m.gguf", Palier::complet};
-        itineraires->service = std::make_unique<ServiceFactice>(arrets);
+        routage = routage_endormi();
+        ASSERT_GT(routage, 0);
+        itineraires->processus = carte::ProcessusEnfant{d / "valhalla.log", routage, std::nullopt};
     }
     PontEnregistreur& pont() { return static_cast<PontEnregistreur&>(*banc.pont); }
 };
@@ -136,8 +142,8 @@ TEST_F(CommandesMisesAJour, ServeursArretesMemeQuandLePaquetEstRefuse) {
     const auto r = banc.appeler("installer_mise_a_jour", {{"dossier", p.dossier.string()}});
     EXPECT_EQ(r.erreur, "Paquet non signé : rien ne garantit son origine, il est refusé.");
     EXPECT_FALSE(assistant->serveurs);
-    EXPECT_EQ(arrets, (std::vector<std::string>{"itineraires"}));
-    EXPECT_FALSE(itineraires->service);
+    EXPECT_FALSE(itineraires->processus);
+    EXPECT_NE(::kill(routage, 0), 0) << "the routing child is killed and reaped";
 }
 
 TEST_F(CommandesMisesAJour, InstallationEnJsonProgressionEtInventaire) {

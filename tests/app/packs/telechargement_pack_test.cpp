@@ -3,6 +3,9 @@
 // servers, the scripted server for what a real one will not do; the
 // refusals, the one-at-a-time rule, the space check and the memory card.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,12 +57,13 @@ std::string texte_long() {
     return t;
 }
 
-// A running routing server standing in: it notes when it is stopped.
-struct ItinerairesEnMarche final : carte::ServiceItineraires {
-    explicit ItinerairesEnMarche(bool& arrete) : arrete(arrete) {}
-    ~ItinerairesEnMarche() override { arrete = true; }
-    bool& arrete;
-};
+// A running routing server standing in: a child that sleeps until it is killed.
+pid_t itineraires_endormi() {
+    const char* argv[] = {"sleep", "60", nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return 0;
+    return pid;
+}
 
 class TelechargementPack : public ::testing::Test {
 protected:
@@ -135,9 +139,10 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     const auto assistant = std::make_shared<EtatAssistant>(donnees, std::nullopt, nullptr);
     assistant->serveurs = ServeursAssistant{"m.gguf", Palier::complet};
     banc.etats.enregistrer(assistant);
-    bool itineraires_arretes = false;
     const auto itineraires = std::make_shared<carte::EtatItineraires>(racine, donnees);
-    itineraires->service = std::make_unique<ItinerairesEnMarche>(itineraires_arretes);
+    const pid_t routage = itineraires_endormi();
+    ASSERT_GT(routage, 0);
+    itineraires->processus = carte::ProcessusEnfant{d / "valhalla.log", routage, std::nullopt};
     banc.etats.enregistrer(itineraires);
 
     // A cancellation asked while nothing runs is forgotten by the next download.
@@ -148,7 +153,8 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     EXPECT_EQ((*r.resultat)["nom"], "Cartes");
     verifier_installe(racine);
     EXPECT_FALSE(assistant->serveurs) << "stopped before the installation";
-    EXPECT_TRUE(itineraires_arretes);
+    EXPECT_FALSE(itineraires->processus);
+    EXPECT_NE(::kill(routage, 0), 0) << "the routing child is killed and reaped before the installation";
     EXPECT_NE(fs::status(racine / "outils/llama/llama-server").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(fs::exists(telechargements())) << "removed after the installation";
     EXPECT_NE(lire_texte(donnees / "mises-a-jour.jsonl").find(R"("nom":"Cartes")"), std::string::npos);

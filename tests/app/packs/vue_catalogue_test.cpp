@@ -102,30 +102,36 @@ TEST_F(VueCatalogue, AWitnessOnTheChosenCardCounts) {
         << "an absent card: the internal folder";
 }
 
-TEST_F(VueCatalogue, DownloadedBytesCountRegularFilesWithoutFollowingLinks) {
+TEST_F(VueCatalogue, DownloadedBytesFollowLinksAndCountAPlainFile) {
     poser("telechargements/carte-us/a.bin", "1234");
     poser("telechargements/carte-us/sous/b", "56");
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/carte-us"), 6u);
     const fs::path ailleurs = dossier.ecrire("ailleurs/gros", std::string(100, 'x'));
     fs::create_symlink(ailleurs, donnees / "telechargements/carte-us/lien");
     fs::create_directory_symlink(ailleurs.parent_path(), donnees / "telechargements/carte-us/dossier-lien");
-    EXPECT_EQ(taille_telechargee(donnees / "telechargements/carte-us"), 6u);
-    EXPECT_EQ(taille_telechargee(donnees / "telechargements/absent"), 0u);
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/carte-us"), 206u) << "links are followed";
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/carte-us/a.bin"), 4u) << "a plain file is its size";
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/absent"), 0u);
     fs::create_directory_symlink(donnees / "telechargements/carte-us", donnees / "telechargements/lien");
-    EXPECT_EQ(taille_telechargee(donnees / "telechargements/lien"), 0u);
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/lien"), 206u) << "a link to the folder is the folder";
+    // A link back to a parent is counted once, not followed for ever.
+    fs::create_directory_symlink(donnees / "telechargements/carte-us", donnees / "telechargements/carte-us/sous/boucle");
+    EXPECT_EQ(taille_dossier(donnees / "telechargements/carte-us"), 206u);
 }
 
 TEST_F(VueCatalogue, ViewOfEachTerritoryAsCompactJson) {
     poser("index/pelmun.sqlite");
     poser("telechargements/carte-us/a.bin", "1234");
     poser("telechargements/carte-us/sous/b", "56");
-    // An installed road graph with two zones of the "us" network: the older
-    // one is due for an update; "b", unstamped, is older than "c".
+    // An installed road graph with two zones of the network "amerique": the
+    // older one is due for an update; "b", unstamped, is of the network
+    // "reseau" by its name, older than the stamped "c".
     poser("carte/itineraires/reseau/valhalla.json", "{}");
     fs::create_directories(donnees / "carte/itineraires/reseau/tuiles");
-    poser("carte/itineraires/reseau/zones/us-a", "Construction du graphe : 2026-01-10\n");
-    poser("carte/itineraires/reseau/zones/us-b", "Construction du graphe : 2026-02-10\n");
+    poser("carte/itineraires/reseau/zones/us-a", "Construction du graphe : amerique 2026-01-10\n");
+    poser("carte/itineraires/reseau/zones/us-b", "Construction du graphe : amerique 2026-02-10\n");
     poser("carte/itineraires/reseau/zones/b", "");
-    poser("carte/itineraires/reseau/zones/c", "Construction du graphe : 2025-12-01\n");
+    poser("carte/itineraires/reseau/zones/c", "Construction du graphe : reseau 2025-12-01\n");
     etat->en_cours = "carte-us";
 
     const std::string terminaux =

@@ -89,6 +89,45 @@ TEST(EnregistrementsRadio, KeysInFileOrderWithNullsForAbsentOrNonFiniteValues) {
               R"("recu_par":[1,2]})");
 }
 
+// The report's power and Wi-Fi records: keys in order, the module's volts
+// in their shortest f32 text (2.1, never 2.0999999046325684), and while
+// stopped the switch alone with the link's port.
+TEST(EnregistrementsRadio, TheReportsPowerAndWifiRecords) {
+    EtatRadio etat;
+    etat.wifi = true;
+    {
+        std::lock_guard verrou(etat.verrou);
+        etat.statut.batterie_module = BatterieModule{.charge = std::nullopt, .secteur = false, .tension_v = 2.1f, .le_ms = 9};
+        etat.statut.wifi.en_service = true;
+        etat.statut.wifi.terminaux.push_back({7, "Cuisine", "10.0.0.7", 48868, 5, true});
+    }
+    nlohmann::ordered_json r = apercu_en_json(apercu_poste_radio(etat));
+    EXPECT_TRUE(r["batterie_module"].is_null()) << "not connected: no power report shown";
+    EXPECT_EQ(r["wifi"].dump(),
+              R"({"actif":true,"en_service":false,"groupe":false,"port":48868,"erreur":null,"terminaux":[]})");
+    etat.adresse_wifi = radio::reseau::AdresseSocket::lire("127.0.0.1:40123");
+    etat.wifi = false;
+    EXPECT_EQ(apercu_en_json(apercu_poste_radio(etat))["wifi"].dump(),
+              R"({"actif":false,"en_service":false,"groupe":false,"port":40123,"erreur":null,"terminaux":[]})");
+
+    {
+        std::lock_guard verrou(etat.verrou);
+        etat.statut.connecte = true;
+    }
+    r = apercu_en_json(apercu_poste_radio(etat));
+    EXPECT_EQ(r["batterie_module"].dump(),
+              R"({"charge":null,"secteur":false,"tension_v":2.1,"le_ms":9,"autonomie_min":null})");
+    EXPECT_EQ(r["wifi"].dump(),
+              R"({"actif":false,"en_service":true,"groupe":false,"port":40123,"erreur":null,"terminaux":[)"
+              R"({"noeud":7,"indicatif":"Cuisine","adresse":"10.0.0.7","port":48868,"vu_le_ms":5,"a_jour":true}]})");
+    {
+        std::lock_guard verrou(etat.verrou);
+        etat.statut.batterie_module = BatterieModule{.charge = 57, .secteur = true, .autonomie_min = 20160, .le_ms = 10};
+    }
+    EXPECT_EQ(apercu_en_json(apercu_poste_radio(etat))["batterie_module"].dump(),
+              R"({"charge":57,"secteur":true,"tension_v":null,"le_ms":10,"autonomie_min":20160})");
+}
+
 TEST(EnregistrementsRadio, TheNewestMessagesComeOldestFirst) {
     EtatRadio etat;
     for (std::uint64_t i = 1; i <= 5; ++i) etat.statut.messages.push_back(MessageRadio{.id = i});

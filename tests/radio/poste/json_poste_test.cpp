@@ -164,8 +164,11 @@ TEST(JsonPoste, MessageLineMatchesTheJsonTreeForEveryCharacter) {
     m.snr = -0.0f;
     m.recu_par = {1, 4294967295u};
     EXPECT_EQ(ecrire_message_radio(m), message_radio_en_json(m).dump());
-    m.texte = "\xff";
-    EXPECT_ANY_THROW(ecrire_message_radio(m));
+    // Writing never fails: each byte that is not part of valid UTF-8 (a
+    // stray byte, a cut sequence, an encoded surrogate) becomes U+FFFD.
+    m.texte = "a\xff\xc3(\xed\xa0\x80z";
+    EXPECT_NE(ecrire_message_radio(m).find("\"a\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\""),
+              std::string::npos);
 }
 
 }  // namespace
