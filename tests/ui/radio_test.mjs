@@ -165,6 +165,76 @@ test("the simulated base: connected, its battery and the module's, a question an
   await capture("question");
 });
 
+test("a text to the base goes sent, delivered and read, with the base's reply", async () => {
+  await page.locator('[data-contact="Base (simulée)"]').click();
+  const fil = page.locator("[data-fil]");
+  await fil.getByRole("heading", { name: "Base (simulée)" }).waitFor();
+  await fil.getByLabel("Votre message").fill("Nous sommes quatre, tout va bien.");
+  // The live cost, in parts and seconds on air, then the hour's allowance.
+  await fil.locator("[data-cout]").getByText(/^1 partie, [\d,]+ s d'émission\. Il reste \d+ s d'émission sur 360 s cette heure/).waitFor();
+  await fil.getByRole("button", { name: "Envoyer" }).click();
+  const envoye = fil.locator('[data-message="Nous sommes quatre, tout va bien."]');
+  // Each state shows in turn; the last one stays.
+  const etats = new Set();
+  const fin = Date.now() + ATTENTE;
+  while (!etats.has("Lu") && Date.now() < fin) {
+    const e = await envoye.locator("[data-etat]").textContent().catch(() => "");
+    etats.add(e.replace(/^\S+\s/, "").trim());
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.ok(etats.has("Lu"), "read in the end: " + [...etats].join(", "));
+  await fil.getByText("Bien reçu : « Nous sommes quatre, tout va bien. »").waitFor();
+  await capture("texte");
+
+  // Erasing the conversation asks first and says that waiting messages stay.
+  await fil.getByRole("button", { name: "Effacer cette conversation" }).click();
+  const dialogue = page.getByRole("dialog");
+  await dialogue.getByText("Les messages encore en attente d'envoi restent et partiront.").waitFor();
+  await dialogue.getByRole("button", { name: "Effacer", exact: true }).click();
+  await fil.getByText("Aucun message dans cette conversation.").waitFor();
+});
+
+test("an SOS through its confirmation, then the base's answer; a quick status acknowledged", async () => {
+  await page.getByLabel("Situation à signaler").selectOption({ label: "Blessé" });
+  await bouton("Envoyer un SOS").click();
+  const dialogue = page.getByRole("dialog");
+  await dialogue.getByText("Envoyer un SOS à tout le groupe ?").waitFor();
+  await dialogue.getByText("Un SOS « Blessé » part avec votre position, en priorité sur tout le reste.").waitFor();
+  // The focus starts on cancel: Enter alone sends nothing.
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), "Annuler");
+  await capture("sos-confirmation");
+  await dialogue.getByRole("button", { name: "Envoyer le SOS" }).click();
+  // Without a GPS nor a fixed position, the core's sentence says where to give one.
+  await page.getByRole("alert").getByText(/^Un SOS porte votre position/).waitFor();
+  await page.getByLabel("Latitude (degrés)").fill("91");
+  await page.getByLabel("Longitude (degrés)").fill("2,3522");
+  await bouton("Enregistrer la position").click();
+  await page.getByRole("alert").getByText(/^Latitude illisible/).waitFor();
+  await page.getByLabel("Latitude (degrés)").fill("48,8566");
+  await bouton("Enregistrer la position").click();
+  await page.getByRole("status").getByText("Position du poste enregistrée.").waitFor();
+  const { messagerie } = await page.evaluate(() => window.tarvik.invoke("lire_parametres", {}));
+  assert.deepEqual([messagerie.latitude, messagerie.longitude], [48.8566, 2.3522]);
+
+  await bouton("Envoyer un SOS").click();
+  await dialogue.getByRole("button", { name: "Envoyer le SOS" }).click();
+  await page.getByRole("status").getByText("SOS confié au poste.").waitFor();
+  await page.locator("[data-etat-sos]").getByText(/Dernier SOS « Blessé »/).waitFor();
+  await page.locator('[data-contact="Base (simulée)"]').getByText("statut : Restez sur place").waitFor();
+  await capture("sos");
+
+  await bouton("En route").click();
+  await page.getByRole("status").getByText("Statut « En route » confié au poste.").waitFor();
+  // A status goes to the whole group, and the base answers the group.
+  const groupe = page.locator("[data-groupe]");
+  await groupe.getByText("1 non lu(s)").waitFor();
+  await groupe.click();
+  await page.locator("[data-fil]").getByText("Statut noté : En route").waitFor();
+  // Read on opening.
+  await groupe.getByText("1 non lu(s)").waitFor({ state: "detached" });
+  await capture("statut");
+});
+
 test("the private channel: created, its QR code read back to the link shown, forgotten after confirmation", async () => {
   const canal = page.locator("[data-canal]");
   await canal.getByLabel("Nom du canal").fill("Famille");

@@ -1375,7 +1375,14 @@ export interface EtatRadio {
   erreur: string | null;
   station_de_base: boolean;
   contacts: ContactRadio[];
-  wifi: { actif: boolean; en_service: boolean; groupe: string; port: number; erreur: string | null; terminaux: Json[] };
+  wifi: {
+    actif: boolean;
+    en_service: boolean;
+    groupe: string;
+    port: number;
+    erreur: string | null;
+    terminaux: { noeud: number; indicatif: string; adresse: string; port: number; vu_le_ms: number; a_jour: boolean }[];
+  };
   mode_licencie: boolean;
   batterie_module: BatterieModule | null;
   reconnexion: boolean;
@@ -1422,18 +1429,27 @@ export interface CanalGroupe {
     mode_licencie: boolean | null;
   } | null;
 }
+export interface PassagesRadio {
+  conforme: boolean;
+  passages: { id: number; reference: string; document_id: string; texte: string }[];
+  manquants: number[];
+}
 export interface EtatBluetooth { disponible: boolean; allume: boolean; connecte: boolean }
 export interface ModuleBluetooth { id: string; nom: string; rssi: number | null; appaire: boolean | null }
 
 export interface Commandes {
   etat_radio: { args: Aucun; reponse: EtatRadio };
-  connecter_radio: { args: Aucun; reponse: string | null };
+  connecter_radio: { args: Aucun; reponse: null };
   deconnecter_radio: { args: Aucun; reponse: null };
   statuts_radio: { args: Aucun; reponse: StatutRadio[] };
   messages_radio: { args: { limite: number }; reponse: MessageRadio[] };
   effacer_messages_radio: { args: Aucun; reponse: null };
   effacer_conversation_radio: { args: { avec: number | null }; reponse: null };
   marquer_lus_radio: { args: { avec: number | null }; reponse: null };
+  envoyer_texte_radio: { args: { texte: string; vers?: number }; reponse: null };
+  envoyer_statut_radio: { args: { code: number }; reponse: null };
+  envoyer_sos_radio: { args: { code: number }; reponse: null };
+  passages_radio: { args: { passages: number[]; empreinte: number }; reponse: PassagesRadio };
   envoyer_question_radio: { args: { texte: string; vers: number }; reponse: null };
   regler_wifi_local: { args: { actif: boolean }; reponse: null };
   ports_series: { args: Aucun; reponse: string[] };
