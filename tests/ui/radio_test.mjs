@@ -174,15 +174,18 @@ test("a text to the base goes sent, delivered and read, with the base's reply", 
   await fil.locator("[data-cout]").getByText(/^1 partie, [\d,]+ s d'émission\. Il reste \d+ s d'émission sur 360 s cette heure/).waitFor();
   await fil.getByRole("button", { name: "Envoyer" }).click();
   const envoye = fil.locator('[data-message="Nous sommes quatre, tout va bien."]');
-  // Each state shows in turn; the last one stays.
-  const etats = new Set();
+  // The states show in their order (the base may answer within one turn
+  // of the station, so some pass unseen); the last one stays.
+  const ORDRE = ["En attente", "Envoyé", "Remis", "Lu"];
+  const vus = [];
   const fin = Date.now() + ATTENTE;
-  while (!etats.has("Lu") && Date.now() < fin) {
-    const e = await envoye.locator("[data-etat]").textContent().catch(() => "");
-    etats.add(e.replace(/^\S+\s/, "").trim());
+  while (vus.at(-1) !== "Lu" && Date.now() < fin) {
+    const e = (await envoye.locator("[data-etat]").textContent().catch(() => "")).replace(/^\S+\s/, "").trim();
+    if (e && e !== vus.at(-1)) vus.push(e);
     await new Promise((r) => setTimeout(r, 50));
   }
-  assert.ok(etats.has("Lu"), "read in the end: " + [...etats].join(", "));
+  assert.equal(vus.at(-1), "Lu", "read in the end: " + vus.join(", "));
+  assert.deepEqual(vus, ORDRE.filter((e) => vus.includes(e)), "in order: " + vus.join(", "));
   await fil.getByText("Bien reçu : « Nous sommes quatre, tout va bien. »").waitFor();
   await capture("texte");
 
