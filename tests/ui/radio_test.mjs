@@ -15,7 +15,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -355,4 +355,27 @@ test("at 150 % text in the small window the page keeps its width", async () => {
   await aller("radio");
   await page.getByText("Poste radio non connecté").waitFor();
   await capture("grand-texte");
+});
+
+test("in English the page holds none of its French sentences", async () => {
+  await aller("appareil");
+  await page.locator('select[name="langue"]').selectOption("en");
+  await page.getByLabel("Taille du texte (%)").fill("100");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.locator("main h1").filter({ hasText: "Device settings" }).waitFor();
+  await aller("radio");
+  await page.locator("main h1").filter({ hasText: "Radio station" }).waitFor();
+  await page.getByText("Radio station not connected").waitFor();
+  const lire = (nom) => JSON.parse(readFileSync(join(racineSources, "ui", "src", "dictionnaires", nom), "utf8")).radio;
+  const [fr, en] = [lire("fr.json"), lire("en.json")];
+  const texte = await page.locator("main").innerText();
+  for (const [cle, phrase] of Object.entries(fr))
+    for (const morceau of phrase.split(/\{\w+\}/).map((x) => x.trim()))
+      if (morceau.split(/\s+/).length >= 3 && morceau !== en[cle]) assert.ok(!texte.includes(morceau), `"${morceau}" (${cle}) in English`);
+  // The ten statuses the core names in French are said in English by their code.
+  const statuts = await page.evaluate(() => window.tarvik.invoke("statuts_radio", {}));
+  assert.deepEqual(statuts.map((x) => x.libelle), statuts.map((x) => fr["statut_" + x.code]), "the French names are the core's");
+  await page.locator('[data-contact="Base (simulée)"]').getByText("status: Stay where you are").waitFor();
+  assert.deepEqual(await page.locator(".statuts button").allTextContents(), statuts.map((x) => en["statut_" + x.code]));
+  await capture("anglais");
 });
