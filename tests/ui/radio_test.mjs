@@ -311,6 +311,10 @@ test("a USB module on a serial line: connected, unplugged and reconnecting, plug
   await apercu().locator("[data-reconnexion]").getByText("Liaison perdue : reconnexion en cours…").waitFor();
   assert.equal(await connecter().textContent().then((x) => x.trim()), "Déconnecter", "a reconnection can be stopped");
   await capture("usb-reconnexion");
+  // The board's item about the lost link leads back here.
+  await aller("notifications");
+  await page.locator('[data-alerte="op-radio-coupee"]').getByRole("button", { name: /^Ouvrir Poste radio/ }).click();
+  await page.locator("main h1").filter({ hasText: "Poste radio" }).waitFor();
 
   module = await brancherModule(lien);
   await apercu().locator("[data-reconnexion]").waitFor({ state: "detached", timeout: 60_000 });

@@ -76,6 +76,8 @@ export function pageDeLaCible(page: string | null, onglet: string | null): strin
       return "membres";
     case "parametres":
       return onglet === "messagerie" ? "radio" : "parametres";
+    case "messagerie":
+      return "radio";
     case "accueil":
       return "etat";
     case "site":
