@@ -31,6 +31,8 @@ const node = process.env.TARVIK_NODE || process.execPath;
 const bus = process.env.DBUS_SESSION_BUS_ADDRESS;
 assert.ok(serveurEssai && captures, "TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES must be set");
 assert.ok(bus, "run under dbus-run-session: the mock BlueZ must not reach the machine's system bus");
+// Everything started here (the browser too) takes that bus for the system's.
+process.env.DBUS_SYSTEM_BUS_ADDRESS = bus;
 
 const CODE = "cheval agrafe 42";
 const ATTENTE = 20_000;
@@ -257,6 +259,11 @@ test("the private channel: created, its QR code read back to the link shown, for
   // The connected module's settings compared in sentences.
   await canal.locator("[data-comparaison]").getByText("Ce n'est pas le canal privé du foyer.").waitFor();
   await capture("canal");
+  // Applied to the module, the comparison says so.
+  await canal.getByRole("button", { name: "Appliquer au module" }).click();
+  await page.getByRole("status").getByText("Canal appliqué au module.").waitFor();
+  await canal.locator("[data-comparaison]").getByText("C'est le canal privé du foyer.").waitFor();
+  await canal.locator("[data-comparaison]").getByText("Le module est sur le canal « Famille ».").waitFor();
 
   await canal.getByRole("button", { name: "Oublier le canal" }).click();
   const dialogue = page.getByRole("dialog");
