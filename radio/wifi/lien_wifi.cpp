@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "moteur/chiffrement/primitives.h"
 #include "radio/poste/messages_poste.h"
@@ -669,12 +670,13 @@ ResultatTourWifi traiter_wifi_local(LienWifi& lien, StatutPoste& statut, std::op
         o.annonce_hative = false;
         std::vector<AdresseSocket> faites = o.destinations;
         for (const AdresseSocket& d : o.destinations) envoyer_annonce(lien, d, statut);
-        for (const auto& [n, t] : o.terminaux) {
-            if (!t.adresse || !present(t, maintenant)) continue;
-            if (std::any_of(faites.begin(), faites.end(), [&](const auto& f) { return meme_adresse(f, *t.adresse); }))
+        for (const auto& paire : o.terminaux) {
+            const std::optional<AdresseSocket>& vers = paire.second.adresse;
+            if (!vers || !present(paire.second, maintenant)) continue;
+            if (std::any_of(faites.begin(), faites.end(), [&](const auto& f) { return meme_adresse(f, *vers); }))
                 continue;
-            faites.push_back(*t.adresse);
-            envoyer_annonce(lien, *t.adresse, statut);
+            faites.push_back(*vers);
+            envoyer_annonce(lien, *vers, statut);
         }
     }
 
