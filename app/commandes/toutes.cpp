@@ -51,12 +51,14 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_recherche_wikipedia(registre);
     enregistrer_commandes_carnet(registre);
     enregistrer_commandes_budget_radio(registre);
+    enregistrer_commandes_appareils_lies(registre);
     enregistrer_commandes_canal_prive(registre);
     enregistrer_commandes_messages_radio(registre);
     enregistrer_commandes_poste_radio(registre);
     enregistrer_commandes_ports_series(registre);
     enregistrer_commandes_partage(registre);
     enregistrer_commandes_bluetooth(registre);
+    enregistrer_commandes_dictee(registre);
 }
 
 }  // namespace tarvik::app

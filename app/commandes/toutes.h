@@ -57,11 +57,13 @@ void enregistrer_commandes_article_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
 void enregistrer_commandes_budget_radio(RegistreCommandes& registre);
+void enregistrer_commandes_appareils_lies(RegistreCommandes& registre);
 void enregistrer_commandes_canal_prive(RegistreCommandes& registre);
 void enregistrer_commandes_messages_radio(RegistreCommandes& registre);
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
 void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
+void enregistrer_commandes_dictee(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -5,6 +5,7 @@
 #include "app/demarrage/preparation.h"
 #include "app/notifications/systeme.h"
 #include "app/ouvertures/ouvertures.h"
+#include "app/plateforme/audio.h"
 #include "app/plateforme/contexte.h"
 #include "app/plateforme/ports_series.h"
 #include "app/plateforme/volumes.h"
@@ -20,6 +21,7 @@ void inscrire_etats_du_programme(Etats& etats) {
     etats.enregistrer(std::make_shared<EtatNotificationsSysteme>());
     etats.enregistrer(volumes_du_systeme());
     etats.enregistrer(ports_series_du_systeme());
+    etats.enregistrer(audio_du_systeme());
     // Go-bag items know the catalogue's kinds through this.
     etats.enregistrer(std::make_shared<foyer::ServicesGenresSac>(objets::services_genres_sac()));
 }
@@ -30,11 +32,13 @@ Bureau bureau_sans_fenetre() {
 
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
                                        std::string cle_invocation, std::shared_ptr<Trousseau> trousseau,
-                                       Bureau bureau) {
+                                       Bureau bureau, std::shared_ptr<Audio> audio) {
     // Before anything is read: another process on this root refuses the whole start.
     auto verrou = verrouiller_racine(emplacements.racine);
     auto noyau = std::make_unique<Noyau>(std::move(pont), std::move(cle_invocation));
     noyau->etats().enregistrer(std::move(verrou));
+    // Registered first, the given devices stand in for the system's.
+    if (audio) noyau->etats().enregistrer(std::move(audio));
     inscrire_etats_du_programme(noyau->etats());
     preparer_plugins_appareil(*noyau, bureau);
     // The window's setup hook reads this before the loading; so does the core alone.

@@ -10,6 +10,7 @@
 #include "app/demarrage/racine.h"
 #include "app/interface/pont.h"
 #include "app/noyau/noyau.h"
+#include "app/plateforme/audio.h"
 #include "app/plateforme/trousseau.h"
 
 namespace tarvik::app {
@@ -28,9 +29,11 @@ Bureau bureau_sans_fenetre();
 // `trousseau`: the keychain that holds the vault's key when no lock code
 // seals it (the system's Secret Service unless a test gives another).
 // `bureau`: what the device plugins reach of the desktop (no window here).
+// `audio`: the sound devices, PortAudio's when none is given.
 std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::shared_ptr<PontInterface> pont,
                                        std::string cle_invocation,
                                        std::shared_ptr<Trousseau> trousseau = trousseau_du_systeme(),
-                                       Bureau bureau = bureau_sans_fenetre());
+                                       Bureau bureau = bureau_sans_fenetre(),
+                                       std::shared_ptr<Audio> audio = nullptr);
 
 }  // namespace tarvik::app

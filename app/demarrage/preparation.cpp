@@ -16,7 +16,7 @@
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
@@ -32,6 +32,7 @@
 #include "app/mesure/mesure.h"
 #include "app/notifications/systeme.h"
 #include "app/packs/etat_packs.h"
+#include "app/parole/dictee.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
@@ -48,7 +49,6 @@
 #include "moteur/commun/horloge.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/objets/equipements_lieu.h"
-#include "moteur/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -153,7 +153,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     // Settings and state files, in their order; each gives its default when unreadable.
     auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
-    auto dictee = std::make_shared<parole::EtatDictee>(parole::EtatDictee{chemins->racine, chemins->donnees});
+    auto dictee = std::make_shared<EtatDictee>(chemins->racine, chemins->donnees);
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
@@ -173,7 +173,19 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     partage->changement = [pont = noyau.pont()] {
         if (pont) pont->emettre("partage-maj", nullptr);
     };
-    auto liaison = charger_etat_liaison(chemins->donnees);
+    // Every household-network service binds and sends where this says; a test may have set its own.
+    if (!etats.chercher<radio::reseau::ConfigReseau>()) etats.enregistrer(std::make_shared<radio::reseau::ConfigReseau>());
+    auto liaison = charger_etat_liaison(
+        chemins->donnees,
+        ServicesLiaison{etat_foyer, [parametres] { return parametres_courants(*parametres).messagerie.indicatif; },
+                        [canal_prive]() -> std::optional<std::string> {
+                            if (const auto canal = canal_courant(*canal_prive)) return canal->nom;
+                            return std::nullopt;
+                        },
+                        [pont = noyau.pont()](std::string_view evenement) {
+                            if (pont) pont->emettre(evenement, nullptr);
+                        },
+                        *etats.chercher<radio::reseau::ConfigReseau>()});
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
     etats.enregistrer(std::make_shared<FilsPermanents>());
@@ -211,6 +223,8 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);
     inscrire(etats, "EtatDictee", dictee);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::dictee, [dictee] { arreter_dictee_en_cours(*dictee); });
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
     inscrire(etats, "EtatPacks", packs);
@@ -234,6 +248,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     if (const auto services = etats.chercher<ServicesEnCours>())
         services->inscrire(Service::station_radio, [radio] { arreter_poste_radio(*radio); });
     reprendre_poste_au_demarrage(etats, noyau.pont(), [coffre] { return coffre->copie_cle().has_value(); });
+    // The household sync, last in the exit's order.
+    lancer_synchro_foyer(*liaison);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::liaison_foyer, [liaison] { arreter_liaison_foyer(*liaison); });
 
     noyau.definir_garde([verrou](std::string_view commande) { return refus_verrouille(*verrou, commande); });
 

@@ -7,9 +7,10 @@
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/carte/gps.h"
+#include "app/parole/dictee.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
@@ -139,10 +140,14 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // The assistant's engine holds the personal base open with its key and
     // its servers write into index/journaux: it goes before the files.
     if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
+    // A dictation under way would write its recording after the erasure.
+    if (const auto dictee = etats.chercher<EtatDictee>()) annuler_dictee(*dictee);
     // No port: the GPS reader stops, its port, fix and error are cleared.
     if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.
     if (const auto partage = etats.chercher<EtatPartage>()) oublier_etat_partage(*partage);
+    // The household sync writes the database and foyer.json: it stops first.
+    if (const auto liaison = etats.chercher<EtatLiaison>()) arreter_liaison_foyer(*liaison);
 
     {
         std::lock_guard verrou_foyer(etat_foyer->verrou);
@@ -192,7 +197,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // What the radio folder still holds once the files are gone.
     if (const auto canal = etats.chercher<EtatCanalPrive>()) recharger_canal_prive(*canal);
     if (const auto radio = etats.chercher<EtatRadio>()) recharger_poste_radio(*radio, donnees);
-    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_groupe_appareils(*liaison);
+    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_liaison(*liaison);
 
     rapport.avertissements.insert(rapport.avertissements.begin(), coffre_avert.begin(), coffre_avert.end());
     rapport.avertissements.insert(rapport.avertissements.end(), fin_avert.begin(), fin_avert.end());

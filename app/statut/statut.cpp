@@ -3,6 +3,8 @@
 // what is ready.
 #include "app/statut/statut.h"
 
+#include "moteur/parole/dictee.h"
+
 #include <sys/stat.h>
 
 #include <system_error>
@@ -81,7 +83,7 @@ bool wikipedia_presente(const fs::path& dossier, const std::string& langue) {
 
 nlohmann::ordered_json statut_installation(const Chemins& chemins, foyer::EtatFoyer& foyer,
                                            EtatAssistant& assistant, const carte::EtatItineraires& itineraires,
-                                           const carte::Relief& relief, const parole::EtatDictee& dictee) {
+                                           const carte::Relief& relief, const EtatDictee& dictee) {
     using nlohmann::ordered_json;
     ordered_json reponse = ordered_json::object();
     reponse["chemins"] = ordered_json{{"racine", chemins.racine.string()}, {"donnees", chemins.donnees.string()}};
@@ -118,8 +120,8 @@ nlohmann::ordered_json statut_installation(const Chemins& chemins, foyer::EtatFo
     reponse["itineraires"] = carte::dossier_tuiles_itineraires(itineraires.donnees).has_value() &&
                              chemin_outil(itineraires.racine, "valhalla/bin/valhalla_service").has_value();
     reponse["relief"] = carte::contient_relief_hgt(relief.dossier);
-    reponse["dictee"] = parole::chercher_whisper(dictee.racine).has_value() &&
-                        parole::choisir_modele_dictee(dictee.donnees).has_value();
+    reponse["dictee"] = parole::chercher_whisper(dictee.chemins.racine).has_value() &&
+                        parole::choisir_modele_dictee(dictee.chemins.donnees).has_value();
     return reponse;
 }
 
@@ -130,7 +132,7 @@ void enregistrer_commandes_statut(RegistreCommandes& registre) {
         const auto assistant = c.etat<EtatAssistant>("assistant");
         const auto itineraires = c.etat<carte::EtatItineraires>("itineraires");
         const auto relief = c.etat<carte::Relief>("relief");
-        const auto dictee = c.etat<parole::EtatDictee>("dictee");
+        const auto dictee = c.etat<EtatDictee>("dictee");
         nlohmann::ordered_json reponse =
             statut_installation(*chemins, *foyer, *assistant, *itineraires, *relief, *dictee);
         // A path that is not UTF-8 cannot go out as text: fail here, in

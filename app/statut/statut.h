@@ -14,7 +14,7 @@
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/ouverture.h"
-#include "moteur/parole/dictee.h"
+#include "app/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -28,6 +28,6 @@ bool wikipedia_presente(const fs::path& dossier, const std::string& langue);
 // The whole answer, keys in their fixed order.
 nlohmann::ordered_json statut_installation(const Chemins& chemins, foyer::EtatFoyer& foyer,
                                            EtatAssistant& assistant, const carte::EtatItineraires& itineraires,
-                                           const carte::Relief& relief, const parole::EtatDictee& dictee);
+                                           const carte::Relief& relief, const EtatDictee& dictee);
 
 }  // namespace tarvik::app

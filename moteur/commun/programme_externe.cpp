@@ -90,6 +90,9 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
     int tube[2];
     if (::pipe2(tube, O_CLOEXEC) != 0) throw erreur_systeme(errno);
     Descripteur sortie_parent(tube[0]), sortie_enfant(tube[1]);
+    tube[0] = tube[1] = -1;
+    if (limites.erreurs_max && ::pipe2(tube, O_CLOEXEC) != 0) throw erreur_systeme(errno);
+    Descripteur erreurs_parent(tube[0]), erreurs_enfant(tube[1]);
     // The child writes the errno of a failed exec here; a successful exec closes it.
     if (::pipe2(tube, O_CLOEXEC) != 0) throw erreur_systeme(errno);
     Descripteur echec_parent(tube[0]), echec_enfant(tube[1]);
@@ -108,8 +111,12 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         ::setpgid(0, 0);
         ::dup2(entree_enfant.get(), 0);
         ::dup2(sortie_enfant.get(), 1);
-        const int nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (nul >= 0) ::dup2(nul, 2);
+        if (erreurs_enfant.get() >= 0) {
+            ::dup2(erreurs_enfant.get(), 2);
+        } else {
+            const int nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (nul >= 0) ::dup2(nul, 2);
+        }
         struct sigaction defaut {};
         defaut.sa_handler = SIG_DFL;
         ::sigaction(SIGPIPE, &defaut, nullptr);
@@ -136,8 +143,10 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
     }
     entree_enfant.fermer();
     sortie_enfant.fermer();
+    erreurs_enfant.fermer();
     rendre_non_bloquant(entree_parent.get());
     rendre_non_bloquant(sortie_parent.get());
+    if (erreurs_parent.get() >= 0) rendre_non_bloquant(erreurs_parent.get());
 
     SortieProgramme resultat;
     auto arreter = [&] {
@@ -158,12 +167,14 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
     std::size_t ecrits = 0;
     if (entree.empty()) entree_parent.fermer();
     char bloc[65536];
-    while (sortie_parent.get() >= 0) {
+    while (sortie_parent.get() >= 0 || erreurs_parent.get() >= 0) {
         if (horloge::now() >= echeance) return tuer();
-        pollfd attentes[2] = {{sortie_parent.get(), POLLIN, 0}, {entree_parent.get(), POLLOUT, 0}};
-        const nfds_t n = entree_parent.get() >= 0 ? 2 : 1;
-        if (::poll(attentes, n, reste()) < 0 && errno != EINTR) return tuer();
-        if (n == 2 && attentes[1].revents) {
+        // Unused slots hold -1, which poll skips.
+        pollfd attentes[3] = {{sortie_parent.get(), POLLIN, 0},
+                              {entree_parent.get(), POLLOUT, 0},
+                              {erreurs_parent.get(), POLLIN, 0}};
+        if (::poll(attentes, 3, reste()) < 0 && errno != EINTR) return tuer();
+        if (entree_parent.get() >= 0 && attentes[1].revents) {
             const ssize_t e = ::send(entree_parent.get(), entree.data() + ecrits, entree.size() - ecrits,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
             if (e > 0) ecrits += static_cast<std::size_t>(e);
@@ -171,7 +182,7 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
             // way it gets the end of its input.
             if (ecrits == entree.size() || (e < 0 && errno != EAGAIN && errno != EINTR)) entree_parent.fermer();
         }
-        if (attentes[0].revents) {
+        if (sortie_parent.get() >= 0 && attentes[0].revents) {
             const ssize_t r = ::read(sortie_parent.get(), bloc, sizeof bloc);
             if (r > 0) {
                 resultat.sortie.append(bloc, static_cast<std::size_t>(r));
@@ -182,6 +193,16 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
                 }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 sortie_parent.fermer();
+            }
+        }
+        if (erreurs_parent.get() >= 0 && attentes[2].revents) {
+            const ssize_t r = ::read(erreurs_parent.get(), bloc, sizeof bloc);
+            if (r > 0) {
+                resultat.erreurs.append(bloc, static_cast<std::size_t>(r));
+                if (resultat.erreurs.size() > *limites.erreurs_max)
+                    resultat.erreurs.erase(0, resultat.erreurs.size() - *limites.erreurs_max);
+            } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                erreurs_parent.fermer();
             }
         }
     }
@@ -196,7 +217,8 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         }
         if (fini < 0 && errno != EINTR) return resultat;
         if (horloge::now() >= echeance) return tuer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Its pipes are closed: it is ending, usually within a millisecond.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

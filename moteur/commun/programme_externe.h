@@ -19,6 +19,7 @@ struct SortieProgramme {
     int statut = -1;         // the exit code, or -1 when a signal ended it
     int signal = 0;          // the signal that ended it, 0 when it exited
     std::string sortie;      // what it wrote on its standard output
+    std::string erreurs;     // the end of its standard error, when kept (LimitesProgramme::erreurs_max)
 };
 
 // What the program may use. A program that parses outside bytes gets all
@@ -29,11 +30,14 @@ struct LimitesProgramme {
     std::optional<std::uint64_t> memoire_octets;                 // RLIMIT_AS
     std::optional<std::uint32_t> cpu_secondes;                   // RLIMIT_CPU (SIGXCPU, then SIGKILL)
     std::optional<std::size_t> sortie_max;                       // bytes read from its standard output
+    // Standard error kept, its last `erreurs_max` bytes, instead of going
+    // nowhere: for programs whose failure is told there.
+    std::optional<std::size_t> erreurs_max;
 };
 
 // Starts `programme` (looked up on the search path when it holds no "/")
 // with `arguments`, in a process group of its own, its standard error
-// going nowhere. A program that cannot be started throws an Erreur of the
+// going nowhere unless kept. A program that cannot be started throws an Erreur of the
 // system's own text for the failure. The deadline counts from
 // the start; when it passes, the group is killed and the child reaped.
 SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,

@@ -29,10 +29,14 @@ std::optional<fs::path> chercher_whisper(const fs::path& racine) {
     std::string_view reste(chemins);
     for (;;) {
         const auto fin = reste.find(':');
-        const std::string_view dossier = reste.substr(0, fin);
-        const fs::path candidat = dossier.empty() ? fs::path("whisper-cli") : fs::path(dossier) / "whisper-cli";
-        std::error_code ec;
-        if (fs::is_regular_file(candidat, ec)) return candidat;
+        const fs::path dossier(reste.substr(0, fin));
+        // An empty or relative entry names the current folder, where anyone
+        // may have left a program of that name: never taken.
+        if (dossier.is_absolute()) {
+            fs::path candidat = dossier / "whisper-cli";
+            std::error_code ec;
+            if (fs::is_regular_file(candidat, ec)) return candidat;
+        }
         if (fin == std::string_view::npos) return std::nullopt;
         reste.remove_prefix(fin + 1);
     }

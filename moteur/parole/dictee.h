@@ -1,5 +1,4 @@
-// What the rest of the program needs of dictation so far: its shared
-// state's paths and where the speech-recognition program and model lie.
+// Where the speech-recognition program and its model lie.
 #pragma once
 
 #include <filesystem>
@@ -9,13 +8,9 @@ namespace tarvik::parole {
 
 namespace fs = std::filesystem;
 
-struct EtatDictee {
-    fs::path racine;   // the data root (program under outils/)
-    fs::path donnees;  // the data folder (models under modeles/)
-};
-
 // PELMUN_WHISPER as given (not checked), else outils/whisper/whisper-cli,
-// else a regular file "whisper-cli" in a folder of PATH.
+// else a regular file "whisper-cli" in an absolute folder of PATH (empty
+// and relative entries are skipped: they name the current folder).
 std::optional<fs::path> chercher_whisper(const fs::path& racine);
 
 // PELMUN_MODELE_DICTEE under the data folder (unless absolute) when it

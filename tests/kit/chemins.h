@@ -12,6 +12,7 @@ std::string donnees_test();          // tests/donnees
 std::string dossier_scripts();       // scripts/
 std::string programme_faux_llama();  // the test stand-in for llama-server
 std::string programme_faux_valhalla();  // the test stand-in for valhalla_service
+std::string programme_faux_whisper(); // the test stand-in for whisper-cli
 std::string programme_zim();         // tarvik-zim
 std::string programme_commande();    // tarvik-commande
 std::string programme_radio();       // tarvik-radio

@@ -15,7 +15,8 @@
 // the body going to the file of a --sortie given before it. Each answer is printed on its own line; the first error
 // is printed and ends the run with status 1, as does a data root that
 // another process has open. Events and channel messages go
-// to the standard error stream.
+// to the standard error stream. With TARVIK_AUDIO_ESSAI naming a folder,
+// its entree.wav is the microphone and sortie.wav the speakers.
 #include <unistd.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@
 #include "app/demarrage/application.h"
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
+#include "tests/outils/audio_essai.h"
 #include "app/demarrage/racine.h"
 #include "app/ouvertures/ouvertures.h"
 #include "moteur/commun/erreur.h"
@@ -201,7 +203,8 @@ int main(int argc, char** argv) {
     const std::string cle = nouvelle_cle_invocation();
     std::unique_ptr<Noyau> noyau;
     try {
-        noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle);
+        noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle, trousseau_du_systeme(),
+                                bureau_sans_fenetre(), outils::audio_des_outils());
     } catch (const Erreur& e) {
         std::cout << e.what() << std::endl;
         return 1;

@@ -41,7 +41,7 @@ struct Installation {
         banc.etats.enregistrer(assistant);
         banc.etats.enregistrer(std::make_shared<carte::EtatItineraires>(racine.chemin(), donnees));
         banc.etats.enregistrer(std::make_shared<carte::Relief>(donnees / "carte/relief"));
-        banc.etats.enregistrer(std::make_shared<parole::EtatDictee>(parole::EtatDictee{racine.chemin(), donnees}));
+        banc.etats.enregistrer(std::make_shared<EtatDictee>(racine.chemin(), donnees));
     }
     void ecrire(const std::string& relatif, const std::string& contenu = "x") const {
         racine.ecrire(fs::relative(donnees / relatif, racine.chemin()).string(), contenu);

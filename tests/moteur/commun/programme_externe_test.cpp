@@ -27,5 +27,20 @@ TEST(ExecuterProgramme, TheOutputCapKillsTheWriterAndKeepsWhatWasAllowed) {
     EXPECT_EQ(r.sortie.substr(0, 4), "y\ny\n");
 }
 
+// Standard error goes nowhere unless kept; kept, only its end stays.
+TEST(ExecuterProgramme, StandardErrorKeptToItsLastBytes) {
+    const std::vector<std::string> ecrire = {"-c", "import sys; sys.stderr.write('a' * 70000 + 'fin'); print('sortie')"};
+    LimitesProgramme l;
+    l.delai = std::chrono::seconds(20);
+    auto r = executer_programme("python3", ecrire, {}, l);
+    EXPECT_EQ(r.sortie, "sortie\n");
+    EXPECT_TRUE(r.erreurs.empty());
+    l.erreurs_max = 10;
+    r = executer_programme("python3", ecrire, {}, l);
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.sortie, "sortie\n");
+    EXPECT_EQ(r.erreurs, "aaaaaaafin");
+}
+
 }  // namespace
 }  // namespace tarvik
