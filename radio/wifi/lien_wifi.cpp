@@ -14,6 +14,7 @@
 
 #include "moteur/chiffrement/primitives.h"
 #include "radio/poste/messages_poste.h"
+#include "radio/reseau/datagrammes.h"
 
 namespace tarvik::radio::wifi {
 
@@ -36,8 +37,6 @@ void tirer(LienWifi& lien, std::span<std::uint8_t> sortie) {
     if (lien.alea) lien.alea(sortie);
     else chiffrement::octets_aleatoires(sortie);
 }
-
-AdresseSocket diffusion() { return *AdresseSocket::lire("255.255.255.255:48868"); }
 
 bool meme_adresse(const AdresseSocket& a, const AdresseSocket& b) { return a.texte() == b.texte(); }
 
@@ -333,9 +332,8 @@ std::vector<EnvoiSuivi> ouvrir_wifi_local(LienWifi& lien, std::uint64_t maintena
     lien.tentative_ms = maintenant;
     try {
         LienOuvert o;
-        o.socket = reseau::ouvrir_port_udp(lien.adresse_fixe ? *lien.adresse_fixe
-                                                             : *AdresseSocket::lire("0.0.0.0:48868"));
-        o.destinations = lien.destinations_fixes.empty() ? std::vector{diffusion()} : lien.destinations_fixes;
+        o.socket = reseau::ouvrir_port_udp(reseau::adresse_service(lien.reseau, lien.reseau.port_wifi));
+        o.destinations = reseau::destinations_service(lien.reseau, lien.reseau.port_wifi);
         if (lien.cle_groupe->size() < 16) throw Erreur("Clé du groupe trop courte pour le Wi-Fi.");
         for (const AdresseSocket& d : o.destinations)
             if (!destination_locale(d)) throw Erreur(d.texte() + " n'est pas une adresse du réseau local.");
@@ -632,21 +630,13 @@ ResultatTourWifi traiter_wifi_local(LienWifi& lien, StatutPoste& statut, std::op
     o.evenements.clear();
     o.empreintes_valides = false;
 
-    std::vector<std::uint8_t> tampon(65'536);
-    for (;;) {
-        sockaddr_storage source{};
-        socklen_t taille = sizeof source;
-        const ssize_t n = ::recvfrom(o.socket.fd(), tampon.data(), tampon.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&source), &taille);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                o.erreur_trafic = texte_erreur(Erreur::systeme("réception Wi-Fi", errno));
-            break;
-        }
-        traiter_datagramme_wifi(lien, std::span<const std::uint8_t>(tampon.data(), static_cast<std::size_t>(n)),
-                                AdresseSocket(reinterpret_cast<const sockaddr*>(&source), taille), statut, maintenant);
+    std::vector<reseau::Datagramme> arrives;
+    try {
+        arrives = reseau::recevoir_datagramme(o.socket.fd());
+    } catch (const Erreur& e) {
+        o.erreur_trafic = texte_erreur(e);
     }
+    for (const reseau::Datagramme& d : arrives) traiter_datagramme_wifi(lien, d.octets, d.source, statut, maintenant);
 
     std::vector<std::uint32_t> dus;
     for (const auto& [id, a] : o.accuses)
@@ -710,7 +700,7 @@ bool actualiser_etat_wifi(LienWifi& lien, StatutPoste& statut, std::uint64_t mai
     e.actif = lien.interrupteur && lien.interrupteur();
     e.en_service = lien.ouvert.has_value();
     e.groupe = lien.cle_groupe.has_value();
-    e.port = lien.adresse_fixe ? lien.adresse_fixe->port() : port_wifi;
+    e.port = lien.ouvert ? reseau::adresse_liee(lien.ouvert->socket.fd()).port() : lien.reseau.port_wifi;
     e.erreur = lien.erreur ? lien.erreur : (lien.ouvert ? lien.ouvert->erreur_trafic : std::nullopt);
     if (lien.ouvert) {
         const auto [objets, messages] = empreintes_partage_wifi(lien, statut);

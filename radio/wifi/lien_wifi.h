@@ -24,6 +24,7 @@
 #include "radio/messages.h"
 #include "radio/poste/enregistrements.h"
 #include "radio/reseau/cles_groupe.h"
+#include "radio/reseau/config_reseau.h"
 #include "radio/reseau/sockets.h"
 #include "radio/reseau/trames_wifi.h"
 
@@ -190,9 +191,9 @@ struct LienWifi {
     std::vector<EnvoiSuivi> rendus;
     std::optional<Octets> cle_groupe;
     std::optional<std::string> erreur;
-    // Fixed addressing; none: any-address port 48868, broadcast destination.
-    std::optional<AdresseSocket> adresse_fixe;
-    std::vector<AdresseSocket> destinations_fixes;
+    // The bind address, the link's port and its destinations; the defaults
+    // are the any-address, port 48868 and the limited broadcast.
+    reseau::ConfigReseau reseau;
     std::function<bool()> interrupteur;  // the user's switch, read without a lock
     bool avec_module = false;
     // The system's secure source; tests and the fuzzer give their own.

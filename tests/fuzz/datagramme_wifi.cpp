@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     wifi::LienWifi lien;
     lien.source_cle = [&] { return std::optional<Octets>(cle); };
     lien.interrupteur = [] { return true; };
-    lien.adresse_fixe = *wifi::AdresseSocket::lire("127.0.0.1:0");
-    lien.destinations_fixes = {source()};
+    lien.reseau = reseau::config_reseau_essai();
+    lien.reseau.destinations = {source()};
     std::uint8_t graine = 1;
     lien.alea = [&](std::span<std::uint8_t> s) {
         for (auto& o : s) o = graine++;

@@ -50,8 +50,10 @@ inline std::unique_ptr<Poste> poste(const std::string& ip, std::uint16_t port, s
     p->nom = std::move(nom);
     p->lien.source_cle = [brut] { return brut->cle; };
     p->lien.interrupteur = [brut] { return brut->actif; };
-    p->lien.adresse_fixe = adresse(ip, port);
-    for (const std::string& v : vers) p->lien.destinations_fixes.push_back(adresse(v, port));
+    p->lien.reseau.liaison = *AdresseSocket::lire(ip);
+    p->lien.reseau.port_wifi = port;
+    p->lien.reseau.destinations.clear();
+    for (const std::string& v : vers) p->lien.reseau.destinations.push_back(adresse(v, port));
     return p;
 }
 

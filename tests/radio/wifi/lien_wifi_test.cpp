@@ -54,7 +54,7 @@ TEST(OuvertureWifi, KeyLengthAndDestinationsDecideTheOpening) {
     for (const Cas& c : cas) {
         auto p = poste("127.0.0.2", port, {}, 1);
         p->cle = cle_test(c.cle);
-        p->lien.destinations_fixes = {adresse(c.destination, 48868)};
+        p->lien.reseau.destinations = {adresse(c.destination, 48868)};
         ouvrir(*p, t0);
         EXPECT_EQ(p->lien.ouvert.has_value(), !c.erreur) << c.destination;
         EXPECT_EQ(p->lien.erreur, c.erreur);

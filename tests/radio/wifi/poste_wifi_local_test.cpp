@@ -35,8 +35,9 @@ TEST(PosteWifiLocal, TheLoopListsTheOtherStationAndRecordsWhatItSends) {
         lien.avec_module = module;
         lien.source_cle = [] { return std::optional<Octets>(cle_test()); };
         lien.interrupteur = [] { return true; };
-        lien.adresse_fixe = adresse("127.0.0.2", port);
-        lien.destinations_fixes = {adresse("127.0.0.3", port)};
+        lien.reseau.liaison = *AdresseSocket::lire("127.0.0.2");
+        lien.reseau.port_wifi = port;
+        lien.reseau.destinations = {adresse("127.0.0.3", port)};
         return std::make_unique<LiaisonWifiLocale>(std::move(lien), graine);
     };
     int tours = 0;
