@@ -58,6 +58,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_partage(registre);
     enregistrer_commandes_bluetooth(registre);
     enregistrer_commandes_dictee(registre);
+    enregistrer_commandes_ecoute(registre);
 }
 
 }  // namespace tarvik::app

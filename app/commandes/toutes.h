@@ -64,5 +64,6 @@ void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 void enregistrer_commandes_dictee(RegistreCommandes& registre);
+void enregistrer_commandes_ecoute(RegistreCommandes& registre);
 
 }  // namespace tarvik::app
