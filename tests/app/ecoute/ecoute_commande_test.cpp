@@ -93,6 +93,7 @@ struct Poste {
     Poste() {
         fs::create_directories(appels);
         fs::create_directories(tmp);
+        fs::create_directories(audio);
         racine->ecrire("donnees/modeles/ggml-base.bin", "modele");
         std::array<std::uint8_t, 32> cle{};
         for (std::size_t i = 0; i < cle.size(); ++i) cle[i] = static_cast<std::uint8_t>(0x40 + i);
@@ -115,14 +116,16 @@ struct Poste {
     };
     Run lancer(const std::string& suite) const {
         const fs::path erreurs = *racine / "stderr.txt";
-        std::string env = "env TARVIK_AUDIO_ESSAI=" + guillemets(audio.string()) +
-                          " PELMUN_WHISPER=" + guillemets(tarvik::test::programme_faux_whisper()) +
-                          " FAKE_WHISPER_RECORD=" + guillemets(appels.string()) + " TMPDIR=" + guillemets(tmp.string()) +
-                          " -u PELMUN_MODELE_DICTEE";
-        env += fs::exists(*racine / "scenario.json")
-                   ? " FAKE_WHISPER_SCENARIO=" + guillemets((*racine / "scenario.json").string())
-                   : " -u FAKE_WHISPER_SCENARIO";
-        env += reel.empty() ? " -u FAKE_WHISPER_REEL" : " FAKE_WHISPER_REEL=" + guillemets(reel);
+        // env's options before its assignments.
+        std::string env = "env -u PELMUN_MODELE_DICTEE";
+        if (!fs::exists(*racine / "scenario.json")) env += " -u FAKE_WHISPER_SCENARIO";
+        if (reel.empty()) env += " -u FAKE_WHISPER_REEL";
+        env += " TARVIK_AUDIO_ESSAI=" + guillemets(audio.string()) +
+               " PELMUN_WHISPER=" + guillemets(tarvik::test::programme_faux_whisper()) +
+               " FAKE_WHISPER_RECORD=" + guillemets(appels.string()) + " TMPDIR=" + guillemets(tmp.string());
+        if (fs::exists(*racine / "scenario.json"))
+            env += " FAKE_WHISPER_SCENARIO=" + guillemets((*racine / "scenario.json").string());
+        if (!reel.empty()) env += " FAKE_WHISPER_REEL=" + guillemets(reel);
         const auto s = tarvik::test::lancer(env + " " + tarvik::test::programme_commande() + " --racine " +
                                             guillemets(racine->chemin().string()) + " " + suite + " 2>" +
                                             guillemets(erreurs.string()));
@@ -173,6 +176,14 @@ using Lanceur = std::function<Issue()>;
 std::map<std::string, std::shared_future<Issue>>& issues() {
     static std::map<std::string, std::shared_future<Issue>> m;
     return m;
+}
+
+fs::path whisper_reel() {
+    if (const char* d = std::getenv("TARVIK_WHISPER_DOSSIER")) return fs::path(d) / "bin/whisper-cli";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path base = cache ? fs::path(cache) : fs::path(home ? home : "/nonexistent") / ".cache";
+    return base / "tarvik/whisper-cli-1.9.1/bin/whisper-cli";
 }
 
 const std::map<std::string, Lanceur>& scenarios() {
@@ -236,6 +247,22 @@ const std::map<std::string, Lanceur>& scenarios() {
                                                              "--pause 12000 journal_radio '{\"limite\":100}'");
              return i;
          }},
+        {"reel", [] {
+             // The real program (scripts/whisper-cli) and the tiny model
+             // (scripts/modele-whisper-essai) behind the recording fake.
+             Issue i;
+             if (!fs::exists(whisper_reel())) return i;
+             i.poste.reel = whisper_reel().string();
+             executer(tarvik::test::dossier_scripts() + "/modele-whisper-essai " +
+                      guillemets((i.poste.donnees / "modeles/ggml-base.bin").string()));
+             i.duree_son = Son(*i.poste.racine / "pieces")
+                               .silence(0.5).parole("Ici Alpha, à vous.").silence(1.5)
+                               .parole("Reçu, rendez-vous au pont.").silence(1.5)
+                               .ecrire(i.poste.audio / "entree.wav");
+             i.run = i.poste.ecouter(json::object(), "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
+                                                        " arreter_ecoute '{}' --pause 3000 journal_radio '{\"limite\":10}'");
+             return i;
+         }},
         {"garde", [] {
              Issue i;
              i.duree_son = Son(*i.poste.racine / "pieces")
@@ -273,9 +300,9 @@ std::vector<json> evenements_de(const Poste::Run& r, const std::string& nom) {
 TEST_F(EcouteParCommande, BurstsCutWithTheirPreRollAndTail) {
     const Issue& i = issue("coupes");
     ASSERT_EQ(i.run.code, 0);
-    ASSERT_EQ(i.run.lignes.size(), 7u);
-    EXPECT_EQ(i.run.lignes[3], R"({"disponible":true,"active":true})");
-    EXPECT_EQ(i.run.lignes[4], "null");
+    ASSERT_EQ(i.run.lignes.size(), 5u) << i.run.lignes.back();
+    EXPECT_EQ(i.run.lignes[2], R"({"disponible":true,"active":true})");
+    EXPECT_EQ(i.run.lignes[3], "null");
     const auto appels = i.poste.les_appels();
     ASSERT_EQ(appels.size(), 3u);
     EXPECT_EQ(appels[0]["argv"][13], std::string(invite_radio) + " Indicatifs et lieux : F4ABC.");
@@ -297,7 +324,7 @@ TEST_F(EcouteParCommande, BurstsCutWithTheirPreRollAndTail) {
     EXPECT_GE(rms(parole, 0.3, 0.05), seuil);
     EXPECT_LT(rms(parole, duree(parole) - 0.2, 0.2), seuil);
     // The log, newest first, the channel as typed.
-    const json journal = json::parse(i.run.lignes[6]);
+    const json journal = json::parse(i.run.lignes[4]);
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(journal[2].dump(), json::parse(R"({"debut_ms":)" + std::to_string(Poste::debut_de(appels[0])) +
                                              R"(,"duree_ms":1000,"canal":" Canal 3  ","texte":"Bonjour","audio":null})")
@@ -354,7 +381,7 @@ TEST_F(EcouteParCommande, OppositeStereoChannelsAreSilence) {
     const auto niveaux = evenements_de(i.run, "niveau-ecoute");
     ASSERT_FALSE(niveaux.empty());
     for (const auto& n : niveaux) {
-        EXPECT_LT(n["niveau"].get<double>(), 1e-6);
+        EXPECT_LT(n["niveau"].get<double>(), 1e-4);  // sox's dither only
         EXPECT_FALSE(n["emission"].get<bool>());
     }
 }
@@ -417,13 +444,41 @@ TEST_F(EcouteParCommande, AKeptRecordingIsStoredEncryptedAndTheLogToo) {
     const std::string log = executer(std::string(tarvik::test::python_systeme) + " " + guillemets(script.string()) +
                                      " " + Poste::cle_hex() + " " +
                                      guillemets((i.poste.donnees / "radio/transcriptions.jsonl").string()));
-    EXPECT_EQ(log, json::parse(i.run.lignes.back())[0].dump() + "\n");
+    const std::string& ligne = i.run.lignes.back();
+    EXPECT_EQ(log, ligne.substr(1, ligne.size() - 2) + "\n");
     EXPECT_TRUE(fs::is_empty(i.poste.tmp));
     // Erased with its recordings.
     const auto efface = i.poste.lancer("effacer_journal_radio '{}' journal_radio '{\"limite\":5}'");
     EXPECT_EQ(efface.lignes, (std::vector<std::string>{"null", "[]"}));
     EXPECT_FALSE(fs::exists(i.poste.donnees / "radio/enregistrements"));
     EXPECT_FALSE(fs::exists(i.poste.donnees / "radio/transcriptions.jsonl"));
+}
+
+TEST_F(EcouteParCommande, TheRealWhisperCliTranscribesEachItemOnce) {
+    const Issue& i = issue("reel");
+    if (i.poste.reel.empty()) {
+        const std::string absent = "no whisper-cli build at " + whisper_reel().string() + " (run scripts/whisper-cli)";
+        if (std::getenv("CI")) FAIL() << absent;
+        GTEST_SKIP() << absent;
+    }
+    ASSERT_EQ(i.run.code, 0) << i.run.lignes.back();
+    const auto appels = i.poste.les_appels();
+    ASSERT_EQ(appels.size(), 2u);
+    const json journal = json::parse(i.run.lignes.back());
+    ASSERT_EQ(journal.size(), 2u);
+    for (std::size_t n = 0; n < 2; ++n) {
+        // Its own answer on the same recording, cleaned as ours is.
+        std::vector<std::string> argv = appels[n]["argv"].get<std::vector<std::string>>();
+        argv[3] = (i.poste.appels / appels[n]["wav"].get<std::string>()).string();
+        std::string commande = guillemets(i.poste.reel);
+        for (const auto& a : argv) commande += " " + guillemets(a);
+        const std::string propre =
+            parole::filtrer_repetitions(parole::joindre_lignes_whisper(tarvik::test::lancer(commande + " 2>/dev/null").texte));
+        ASSERT_FALSE(propre.empty());
+        EXPECT_EQ(journal[1 - n]["texte"], propre);
+        EXPECT_EQ(journal[1 - n]["debut_ms"], Poste::debut_de(appels[n]));
+    }
+    EXPECT_TRUE(fs::is_empty(i.poste.tmp));
 }
 
 TEST_F(EcouteParCommande, StartRefusalsAndTheErasureStop) {
