@@ -26,6 +26,7 @@ namespace {
 struct EtatJournal {
     std::mutex verrou;
     std::map<fs::path, std::vector<Transmission>> en_attente;
+    std::atomic<std::uint64_t> epoque{0};  // raised by each personal-data erasure
 };
 
 EtatJournal& etat_journal() {
@@ -165,9 +166,20 @@ void effacer_journal_radio(const fs::path& donnees) {
     if (ec) throw Erreur::systeme("suppression de " + dossier.string(), ec.value());
 }
 
-std::vector<Transmission> ajouter_au_journal(const fs::path& journal, const std::optional<Transmission>& nouvelle) {
+void abandonner_transcriptions() {
     EtatJournal& e = etat_journal();
     std::lock_guard garde(e.verrou);
+    e.epoque.fetch_add(1);
+    e.en_attente.clear();
+}
+
+std::uint64_t epoque_transcriptions() { return etat_journal().epoque.load(); }
+
+std::vector<Transmission> ajouter_au_journal(const fs::path& journal, const std::optional<Transmission>& nouvelle,
+                                             std::optional<std::uint64_t> epoque) {
+    EtatJournal& e = etat_journal();
+    std::lock_guard garde(e.verrou);
+    if (epoque && *epoque != e.epoque.load()) return {};
     std::vector<Transmission>& attente = e.en_attente[journal];
     if (nouvelle) attente.push_back(*nouvelle);
     if (attente.empty()) {
@@ -203,7 +215,8 @@ std::size_t entrees_en_attente(const fs::path& journal) {
 namespace {
 
 // One item: the entries written (none in the silent case) or a failure.
-std::vector<Transmission> traiter_emission(const EmissionEnAttente& emission, const ParametresTravail& p) {
+std::vector<Transmission> traiter_emission(const EmissionEnAttente& emission, const ParametresTravail& p,
+                                           std::uint64_t epoque) {
     std::string texte;
     {
         const DossierRadio dossier(emission.debut_ms);
@@ -227,7 +240,15 @@ std::vector<Transmission> traiter_emission(const EmissionEnAttente& emission, co
         } catch (const std::exception&) {
         }
     }
-    return ajouter_au_journal(chemin_journal_radio(p.donnees), t);
+    std::vector<Transmission> ecrites = ajouter_au_journal(chemin_journal_radio(p.donnees), t, epoque);
+    if (ecrites.empty() && t.audio && epoque != epoque_transcriptions()) {
+        // Erased in the meantime: the recording goes too.
+        try {
+            effacer_fichier_sur(dossier_enregistrements(p.donnees) / *t.audio);
+        } catch (const std::exception&) {
+        }
+    }
+    return ecrites;
 }
 
 }  // namespace
@@ -235,6 +256,7 @@ std::vector<Transmission> traiter_emission(const EmissionEnAttente& emission, co
 void transcrire_emissions(std::shared_ptr<FileEmissions> file, std::shared_ptr<std::atomic<std::uint64_t>> compteur,
                           ParametresTravail parametres, std::shared_ptr<PontInterface> pont) {
     const fs::path journal = chemin_journal_radio(parametres.donnees);
+    const std::uint64_t epoque = epoque_transcriptions();
     for (;;) {
         EmissionEnAttente emission;
         const Reception r = file->recevoir(std::chrono::seconds(1), emission);
@@ -242,7 +264,7 @@ void transcrire_emissions(std::shared_ptr<FileEmissions> file, std::shared_ptr<s
         if (r == Reception::delai) {
             if (entrees_en_attente(journal) == 0) continue;
             try {
-                annoncer(pont, ajouter_au_journal(journal, std::nullopt));
+                annoncer(pont, ajouter_au_journal(journal, std::nullopt, epoque));
             } catch (const std::exception&) {
                 // Still unreadable: the entries keep waiting, already reported.
             }
@@ -250,10 +272,12 @@ void transcrire_emissions(std::shared_ptr<FileEmissions> file, std::shared_ptr<s
         }
         std::vector<Transmission> ecrites;
         std::optional<std::string> erreur;
-        try {
-            ecrites = traiter_emission(emission, parametres);
-        } catch (const std::exception& e) {
-            erreur = e.what();
+        if (epoque == epoque_transcriptions()) {
+            try {
+                ecrites = traiter_emission(emission, parametres, epoque);
+            } catch (const std::exception& e) {
+                erreur = e.what();
+            }
         }
         compteur->fetch_sub(1);
         if (erreur) emettre(pont, "erreur-ecoute", *erreur);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,18 @@ void effacer_journal_radio(const fs::path& donnees);
 // Under the log lock: the entries waiting for `journal` and `nouvelle`
 // appended to it, the whole log written back atomically. Returns what was
 // written (older waiting entries first). Throws when the log cannot be
-// read or written; the entries then wait for the next call.
-std::vector<Transmission> ajouter_au_journal(const fs::path& journal, const std::optional<Transmission>& nouvelle);
+// read or written; the entries then wait for the next call. With
+// `epoque` given and no longer the current one (see below), nothing is
+// written and nothing returned.
+std::vector<Transmission> ajouter_au_journal(const fs::path& journal, const std::optional<Transmission>& nouvelle,
+                                             std::optional<std::uint64_t> epoque = std::nullopt);
+
+// For the personal-data erasure, once listening is stopped: every worker
+// drops what it still holds (queued, being transcribed, waiting for an
+// unreadable log) instead of writing it after the erase. Workers started
+// later are not affected.
+void abandonner_transcriptions();
+std::uint64_t epoque_transcriptions();
 // How many entries wait for `journal`.
 std::size_t entrees_en_attente(const fs::path& journal);
 

@@ -494,6 +494,20 @@ TEST_F(EcouteParCommande, StartRefusalsAndTheErasureStop) {
     r = p.lancer("commencer_ecoute '{}' effacer_donnees_personnelles '{\"confirmation\":\"EFFACER\"}' etat_ecoute '{}'");
     ASSERT_EQ(r.lignes.size(), 3u) << r.lignes.back();
     EXPECT_NE(r.lignes[2].find(R"("active":false)"), std::string::npos) << r.lignes[2];
+    // A transmission being transcribed when the erasure comes is dropped,
+    // neither written into the fresh data folder nor reported.
+    Poste q;
+    Son(*q.racine / "pieces").silence(0.5).ton(1, 0.3).silence(3).ecrire(q.audio / "entree.wav");
+    q.scenario({{{"dormir_s", 2}, {"stdout", " Alpha\n"}}});
+    r = q.ecouter({{"silence_ms", 600}}, "commencer_ecoute '{}' --pause 2600 effacer_donnees_personnelles "
+                                         "'{\"confirmation\":\"EFFACER\"}' --pause 3000 journal_radio '{\"limite\":5}'");
+    ASSERT_EQ(r.code, 0) << r.lignes.back();
+    EXPECT_EQ(r.lignes.back(), "[]");
+    EXPECT_EQ(q.les_appels().size(), 1u);
+    EXPECT_TRUE(evenements_de(r, "transmission-radio").empty());
+    EXPECT_TRUE(evenements_de(r, "erreur-ecoute").empty());
+    EXPECT_FALSE(fs::exists(q.donnees / "radio/transcriptions.jsonl"));
+    EXPECT_TRUE(fs::is_empty(q.tmp));
     fs::remove(p.donnees / "modeles/ggml-base.bin");
     r = p.lancer("etat_ecoute '{}' commencer_ecoute '{}'");
     EXPECT_EQ(r.lignes, (std::vector<std::string>{R"({"disponible":false,"active":false})",
