@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "app/ecoute/journal_radio.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -157,6 +158,109 @@ TEST(MelangeEcoute, OppositeChannelsGiveSilence) {
     const std::vector<std::int16_t> stereo = {1000, -1000, -20000, 20000, 5};
     EXPECT_EQ(melanger_mono(stereo.data(), stereo.size(), FormatEchantillon::i16, 2),
               (std::vector<float>{0.0f, 0.0f, 5.0f / 32768.0f}));
+}
+
+// Inputs that fail where they are told to, or deliver nothing at all.
+class EntreePiegee final : public PeripheriqueAudio {
+public:
+    enum class Panne { aucune, configuration, format, construction, demarrage, muette };
+    EntreePiegee(std::string nom, Panne p) : nom_(std::move(nom)), panne_(p) {}
+    std::string nom() const override { return nom_; }
+    bool offre_entree() const override { return true; }
+    bool offre_sortie() const override { return false; }
+    ConfigurationAudio configuration_entree() const override {
+        if (panne_ == Panne::configuration) throw Erreur("Device unavailable");
+        return {2, 16000, panne_ == Panne::format ? FormatEchantillon::f64 : FormatEchantillon::f32};
+    }
+    ConfigurationAudio configuration_sortie() const override { throw Erreur("non"); }
+    std::vector<PlageConfigurations> configurations_sortie() const override { throw Erreur("non"); }
+    std::unique_ptr<FluxAudio> ouvrir_entree(const ConfigurationAudio&, RappelEntree, RappelErreurAudio) override {
+        if (panne_ == Panne::construction) throw Erreur("Invalid number of channels");
+        class Flux final : public FluxAudio {
+        public:
+            explicit Flux(bool refuse) : refuse_(refuse) {}
+            void demarrer() override {
+                if (refuse_) throw Erreur("Device busy");
+            }
+
+        private:
+            bool refuse_;
+        };
+        return std::make_unique<Flux>(panne_ == Panne::demarrage);
+    }
+    std::unique_ptr<FluxAudio> ouvrir_sortie(const ConfigurationAudio&, RappelSortie, RappelErreurAudio) override {
+        throw Erreur("non");
+    }
+
+private:
+    std::string nom_;
+    Panne panne_;
+};
+
+class AudioPiege final : public Audio {
+public:
+    std::optional<EntreePiegee::Panne> panne;  // none: the device list cannot be read
+    bool sans_defaut = false;
+    std::shared_ptr<PeripheriqueAudio> entree_par_defaut() override {
+        if (sans_defaut) return nullptr;
+        return std::make_shared<EntreePiegee>("Récepteur", panne.value_or(EntreePiegee::Panne::aucune));
+    }
+    std::shared_ptr<PeripheriqueAudio> sortie_par_defaut() override { return nullptr; }
+    std::vector<std::shared_ptr<PeripheriqueAudio>> peripheriques() override {
+        if (!panne) throw Erreur("bus audio perdu");
+        return {std::make_shared<EntreePiegee>("Récepteur", *panne)};
+    }
+};
+
+TEST(CommencerEcoute, EveryOpeningFailureBehindItsSentence) {
+    DossierTemporaire racine;
+    VariableTemporaire whisper{"PELMUN_WHISPER", tarvik::test::programme_faux_whisper()};
+    VariableTemporaire modele{"PELMUN_MODELE_DICTEE", std::nullopt};
+    racine.ecrire("donnees/modeles/ggml-base.bin", "modele");
+    EtatEcoute etat(racine.chemin(), racine / "donnees");
+    auto audio = std::make_shared<AudioPiege>();
+    auto pont = std::make_shared<test::PontEnregistreur>();
+    auto echec = [&](const std::string& entree) -> std::string {
+        Transcription t;
+        t.entree = entree;
+        try {
+            commencer_ecoute(etat, t, audio, pont);
+        } catch (const Erreur& e) {
+            // A failed start leaves no session behind.
+            if (std::string(e.what()) != "L'écoute est déjà en cours.") {
+                EXPECT_FALSE(etat.active());
+            }
+            return e.what();
+        }
+        return "pas d'erreur";
+    };
+    using P = EntreePiegee::Panne;
+    EXPECT_EQ(echec("Récepteur"), "Les entrées audio sont inaccessibles.: bus audio perdu");
+    audio->panne = P::aucune;
+    EXPECT_EQ(echec("récepteur"), "Entrée audio « récepteur » introuvable : branchez-la ou choisissez-en une autre.");
+    audio->panne = P::configuration;
+    EXPECT_EQ(echec("Récepteur"), "L'entrée audio refuse de s'ouvrir.: Device unavailable");
+    audio->panne = P::format;
+    EXPECT_EQ(echec(""), "Format audio non pris en charge : f64");
+    audio->panne = P::construction;
+    EXPECT_EQ(echec(""), "Invalid number of channels");
+    audio->panne = P::demarrage;
+    EXPECT_EQ(echec("Récepteur"), "L'entrée audio refuse de démarrer.: Device busy");
+    audio->sans_defaut = true;
+    EXPECT_EQ(echec(""), "Aucune entrée audio détectée.");
+    EXPECT_TRUE(fs::is_directory(racine / "donnees/radio/enregistrements"));
+    // An input that opens and then says nothing: listening, no level event.
+    audio->sans_defaut = false;
+    audio->panne = P::aucune;
+    EXPECT_EQ(echec(""), "pas d'erreur");
+    EXPECT_TRUE(etat.active());
+    EXPECT_EQ(echec(""), "L'écoute est déjà en cours.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    arreter_ecoute_en_cours(etat);
+    EXPECT_FALSE(etat.active());
+    arreter_ecoute_en_cours(etat);  // nothing left to stop
+    std::lock_guard v(pont->mutex_);
+    EXPECT_TRUE(pont->evenements.empty());
 }
 
 // The worker over the fake recogniser, on this thread: the queue is closed
