@@ -263,6 +263,14 @@ void commencer_ecoute(EtatEcoute& etat, const Transcription& reglages, std::shar
                               reglages.conserver_audio};
     // Not waited for: it ends once the queue is closed and drained.
     std::thread(transcrire_emissions, file, compteur, std::move(travail), pont).detach();
+    // From here every way out closes the queue, so that the worker ends.
+    struct Fermeture {
+        std::shared_ptr<FileEmissions> file;
+        bool garder = false;
+        ~Fermeture() {
+            if (!garder) file->fermer();
+        }
+    } fermeture{file};
 
     auto arret = std::make_shared<ArretDictee>();
     auto fini = std::make_shared<std::atomic<bool>>(false);
@@ -278,6 +286,7 @@ void commencer_ecoute(EtatEcoute& etat, const Transcription& reglages, std::shar
         file->fermer();
         fini->store(true);
     });
+    fermeture.garder = true;  // the capture thread owns the queue's sending end now
     std::optional<Erreur> echec;
     try {
         echec = rapport.get();
