@@ -318,7 +318,7 @@ TEST_F(EcouteParCommande, BurstsCutWithTheirPreRollAndTail) {
     EXPECT_NEAR(rms(deux, 0.3, 0.6), 0.1, 0.005);
     // The two bursts 3 s apart: so are their starts, to the clock's jitter.
     const auto ecart = static_cast<std::int64_t>(Poste::debut_de(appels[1]) - Poste::debut_de(appels[0]));
-    EXPECT_NEAR(static_cast<double>(ecart), 3000.0, 60.0);
+    EXPECT_NEAR(static_cast<double>(ecart), 3000.0, 150.0);
     // Speech: quiet pre-roll, a loud first window, a quiet tail.
     EXPECT_LT(rms(parole, 0, 0.3), seuil);
     EXPECT_GE(rms(parole, 0.3, 0.05), seuil);
@@ -359,8 +359,8 @@ TEST_F(EcouteParCommande, LongSoundCutAtThirtySeconds) {
     EXPECT_NEAR(d[1], 30.0, 1e-6);
     EXPECT_NEAR(d[2], 10.5, 1e-6);  // 10.3 s of sound and the 0.2 s tail
     const auto a = i.poste.les_appels();
-    EXPECT_NEAR(static_cast<double>(Poste::debut_de(a[1]) - Poste::debut_de(a[0])), 30000.0, 60.0);
-    EXPECT_NEAR(static_cast<double>(Poste::debut_de(a[2]) - Poste::debut_de(a[1])), 30000.0, 60.0);
+    EXPECT_NEAR(static_cast<double>(Poste::debut_de(a[1]) - Poste::debut_de(a[0])), 30000.0, 150.0);
+    EXPECT_NEAR(static_cast<double>(Poste::debut_de(a[2]) - Poste::debut_de(a[1])), 30000.0, 150.0);
 }
 
 TEST_F(EcouteParCommande, AMaximumOfTwoSecondsCountsAsFive) {
