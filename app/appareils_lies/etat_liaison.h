@@ -51,17 +51,19 @@ std::string_view nom_role_invitation(RoleInvitation role);  // "foyer", "groupe"
 struct Invitation {
     radio::reseau::IssueInvitation etat;
     std::string numero;
-    std::string lien;
-    std::string qr_svg;
+    // Both carry the household key: kept only here, wiped when the invitation goes.
+    OctetsSecrets lien;
+    OctetsSecrets qr_svg;
     std::uint64_t expire = 0;  // ms since 1970
     RoleInvitation role = RoleInvitation::foyer;
+    std::uint16_t port = 0;  // the pairing socket's bound port
     std::shared_ptr<std::atomic<bool>> arret = std::make_shared<std::atomic<bool>>(false);
     std::thread fil;
 };
 
 // A link read or received and not accepted yet.
 struct Charge {
-    std::string role;                  // "foyer" or "groupe"
+    RoleInvitation role = RoleInvitation::foyer;
     std::optional<std::string> groupe;  // the private channel's link
     std::optional<std::string> foyer;   // the household key
     std::string de;                    // the inviting device's name
@@ -149,6 +151,9 @@ void fermer_invitation(EtatLiaison& etat);
 // Starts, keeps or stops the sync service so that it runs exactly when a
 // record with sync on and a 32-byte key exists.
 void lancer_synchro_foyer(EtatLiaison& etat);
+
+// Stops the sync service and waits for it; the next lancer_synchro_foyer starts it again.
+void arreter_synchro_foyer(EtatLiaison& etat);
 
 // Closes the invitation, then stops the sync service and waits for it; the
 // sessions in progress are cut, so it returns promptly.
