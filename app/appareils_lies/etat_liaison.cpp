@@ -34,8 +34,6 @@ void arreter_service(std::optional<ServiceSynchro>& service) {
 
 EtatLiaison::~EtatLiaison() { arreter_liaison_foyer(*this); }
 
-std::string_view nom_role_invitation(RoleInvitation role) { return role == RoleInvitation::groupe ? "groupe" : "foyer"; }
-
 HorlogeLiaison horloge_liaison_systeme() {
     return {[] { return std::chrono::steady_clock::now(); },
             [] {

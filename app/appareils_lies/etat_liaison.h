@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/appareils_lies/charge.h"
 #include "moteur/commun/secret.h"
 #include "moteur/foyer/ouverture.h"
 #include "radio/poste/enregistrements.h"
@@ -44,8 +45,6 @@ inline constexpr std::size_t caracteres_max_nom_local = 40;
 // A device heard this recently is shown as reachable.
 inline constexpr auto duree_joignable = std::chrono::seconds(16);
 
-enum class RoleInvitation { foyer, groupe };
-std::string_view nom_role_invitation(RoleInvitation role);  // "foyer", "groupe"
 
 // The invitation this device shows; its pairing thread ends on `arret`.
 struct Invitation {
@@ -59,14 +58,6 @@ struct Invitation {
     std::uint16_t port = 0;  // the pairing socket's bound port
     std::shared_ptr<std::atomic<bool>> arret = std::make_shared<std::atomic<bool>>(false);
     std::thread fil;
-};
-
-// A link read or received and not accepted yet.
-struct Charge {
-    RoleInvitation role = RoleInvitation::foyer;
-    std::optional<std::string> groupe;  // the private channel's link
-    std::optional<std::string> foyer;   // the household key
-    std::string de;                    // the inviting device's name
 };
 
 struct ServiceSynchro {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/appareils_lies/charge.h"
 #include "app/appareils_lies/etat_liaison.h"
 #include "radio/meshtastic/liens_canal.h"
 
@@ -17,25 +18,8 @@
 
 namespace tarvik::app {
 
-inline constexpr std::size_t octets_max_charge = 1000;
-inline constexpr std::string_view prefixe_lien_appli = "tarvik://lier#";
-inline constexpr std::string_view chemin_lien_web = "/lier#";
-inline constexpr std::string_view version_lien_liaison = "1.";
-
-// Compact JSON, keys role, groupe, foyer, de; absent texts as null.
-std::string ecrire_charge(const Charge& charge);
-// The object or the four-value array; unknown keys ignored, a repeated key
-// refused; `role` a string or a map whose only key is the role. Checks the
-// channel and the household key as the role needs them.
-Charge lire_charge(std::span<const std::uint8_t> octets);
-// The 32 bytes of the household key the invitation carries.
-Cle32 lire_cle_foyer(const Charge& charge);
-
-// The prefix of the links this device writes: the maker's web address and
-// "/lier#", or "tarvik://lier#" in a build without that address.
-std::string prefixe_lien_liaison();
+// The device link with this build's web address, and its reading.
 std::string lien_liaison(const Charge& charge);
-// A device link (with any text around it) or a plain channel link.
 Charge lire_lien_liaison(std::string_view texte);
 
 struct ApercuLiaison {
