@@ -179,6 +179,8 @@ Charge lire_lien_liaison(std::string_view brut, std::string_view adresse) {
         if (const auto p = texte.find(prefixe_lien_appli); p != std::string::npos) fin_prefixe = p + prefixe_lien_appli.size();
     if (!fin_prefixe) {
         try {
+            // The text is kept as the channel's link: it must be a text.
+            if (!est_utf8_valide(texte)) throw Erreur("UTF-8");
             (void)radio::meshtastic::lire_lien_canal(texte);
         } catch (const Erreur&) {
             throw Erreur("Ce n'est ni un lien de liaison Tarvik ni un lien de canal Meshtastic.");

@@ -145,6 +145,7 @@ TEST(LienLiaison, PrefixesVersionPayloadEndAndChannelLinks) {
         {"A", "Ce n'est ni un lien de liaison Tarvik ni un lien de canal Meshtastic."},
         {"https://autre.exemple/lier#1." + base64url(charge), "Ce n'est ni un lien de liaison Tarvik ni un lien de canal Meshtastic."},
         {" " + canal + " ", "", RoleInvitation::groupe},
+        {"\xff" + canal, "Ce n'est ni un lien de liaison Tarvik ni un lien de canal Meshtastic."},
     };
     for (const auto& k : cas) {
         std::optional<Charge> lue;
