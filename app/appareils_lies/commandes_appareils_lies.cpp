@@ -2,7 +2,10 @@
 // sync switch, this device's name, an immediate pass, leaving the household,
 // and dropping an invitation or a pending link.
 #include "app/appareils_lies/etat_liaison.h"
+#include "app/appareils_lies/invitation.h"
 #include "app/commandes/toutes.h"
+#include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/canal_prive.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::app {
@@ -11,11 +14,49 @@ namespace {
 
 std::shared_ptr<EtatLiaison> liaison(const ContexteCommande& c) { return c.etat<EtatLiaison>("liaison"); }
 
+// The private channel in force; a program without the channel's state has none.
+std::optional<radio::meshtastic::CanalPrive> canal(const ContexteCommande& c) {
+    const auto etat = c.etats.chercher<EtatCanalPrive>();
+    return etat ? canal_courant(*etat) : std::nullopt;
+}
+
+RoleInvitation role_demande(const ContexteCommande& c) {
+    const auto role = c.arguments.requis<std::string>("role");
+    if (role == "foyer") return RoleInvitation::foyer;
+    if (role == "groupe") return RoleInvitation::groupe;
+    throw Erreur("Rôle d'invitation inconnu : « foyer » ou « groupe ».");
+}
+
 }  // namespace
 
 void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
     registre.enregistrer("appareils_lies", Mode::synchrone,
                          [](const ContexteCommande& c) -> Resultat { return vue_liaison(*liaison(c)); });
+
+    registre.enregistrer("inviter_appareil", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        return inviter_appareil(*liaison(c), role_demande(c), canal(c));
+    });
+
+    registre.enregistrer("lire_lien_liaison", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        Charge charge = lire_lien_liaison(c.arguments.requis<std::string>("lien"));
+        return apercu_en_json(examiner_liaison(*liaison(c), std::move(charge), canal(c)));
+    });
+
+    // Waits up to 12 s for the inviting device, off the command threads.
+    registre.enregistrer("rejoindre_par_numero", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto etat = liaison(c);
+        Charge charge = chercher_invitation(*etat, c.arguments.requis<std::string>("numero"));
+        return apercu_en_json(examiner_liaison(*etat, std::move(charge), canal(c)));
+    });
+
+    registre.enregistrer("accepter_liaison", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const bool garder = c.arguments.requis<bool>("garderDonnees");
+        return accepter_liaison(*liaison(c), garder, [&c](const std::string& lien) {
+            const auto appliquee = appliquer_lien_canal(*c.etat<EtatCanalPrive>("canal_prive"), lien, RegionAttendue::libre);
+            regler_prereglage_radio(appliquee.preset, *c.etat<EtatParametres>("parametres"));
+            c.emettre("radio-maj", nullptr);
+        });
+    });
 
     registre.enregistrer("annuler_invitation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto etat = liaison(c);

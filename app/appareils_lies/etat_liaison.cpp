@@ -34,8 +34,6 @@ void arreter_service(std::optional<ServiceSynchro>& service) {
 
 EtatLiaison::~EtatLiaison() { arreter_liaison_foyer(*this); }
 
-std::string_view nom_role_invitation(RoleInvitation role) { return role == RoleInvitation::groupe ? "groupe" : "foyer"; }
-
 HorlogeLiaison horloge_liaison_systeme() {
     return {[] { return std::chrono::steady_clock::now(); },
             [] {
@@ -208,6 +206,11 @@ void lancer_synchro_foyer(EtatLiaison& etat) {
     etat.service = std::move(service);
 }
 
+void arreter_synchro_foyer(EtatLiaison& etat) {
+    const std::lock_guard verrou(etat.verrou_service);
+    arreter_service(etat.service);
+}
+
 void arreter_liaison_foyer(EtatLiaison& etat) {
     fermer_invitation(etat);
     const std::lock_guard verrou(etat.verrou_service);
@@ -260,8 +263,8 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
             invitation = ordered_json::object();
             invitation["role"] = nom_role_invitation(i.role);
             invitation["numero"] = i.numero;
-            invitation["lien"] = i.lien;
-            invitation["qr_svg"] = i.qr_svg;
+            invitation["lien"] = std::string(i.lien.octets().begin(), i.lien.octets().end());
+            invitation["qr_svg"] = std::string(i.qr_svg.octets().begin(), i.qr_svg.octets().end());
             invitation["expire"] = i.expire;
             invitation["etat"] = radio::reseau::nom_etat_invitation(i.etat.etat);
             if (i.etat.etat == radio::reseau::EtatInvitation::liee) invitation["nom"] = i.etat.nom;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/appareils_lies/charge.h"
 #include "moteur/commun/secret.h"
 #include "moteur/foyer/ouverture.h"
 #include "radio/poste/enregistrements.h"
@@ -44,27 +45,19 @@ inline constexpr std::size_t caracteres_max_nom_local = 40;
 // A device heard this recently is shown as reachable.
 inline constexpr auto duree_joignable = std::chrono::seconds(16);
 
-enum class RoleInvitation { foyer, groupe };
-std::string_view nom_role_invitation(RoleInvitation role);  // "foyer", "groupe"
 
 // The invitation this device shows; its pairing thread ends on `arret`.
 struct Invitation {
     radio::reseau::IssueInvitation etat;
     std::string numero;
-    std::string lien;
-    std::string qr_svg;
+    // Both carry the household key: kept only here, wiped when the invitation goes.
+    OctetsSecrets lien;
+    OctetsSecrets qr_svg;
     std::uint64_t expire = 0;  // ms since 1970
     RoleInvitation role = RoleInvitation::foyer;
+    std::uint16_t port = 0;  // the pairing socket's bound port
     std::shared_ptr<std::atomic<bool>> arret = std::make_shared<std::atomic<bool>>(false);
     std::thread fil;
-};
-
-// A link read or received and not accepted yet.
-struct Charge {
-    std::string role;                  // "foyer" or "groupe"
-    std::optional<std::string> groupe;  // the private channel's link
-    std::optional<std::string> foyer;   // the household key
-    std::string de;                    // the inviting device's name
 };
 
 struct ServiceSynchro {
@@ -149,6 +142,9 @@ void fermer_invitation(EtatLiaison& etat);
 // Starts, keeps or stops the sync service so that it runs exactly when a
 // record with sync on and a 32-byte key exists.
 void lancer_synchro_foyer(EtatLiaison& etat);
+
+// Stops the sync service and waits for it; the next lancer_synchro_foyer starts it again.
+void arreter_synchro_foyer(EtatLiaison& etat);
 
 // Closes the invitation, then stops the sync service and waits for it; the
 // sessions in progress are cut, so it returns promptly.

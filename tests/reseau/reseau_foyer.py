@@ -13,7 +13,7 @@ and on SIGTERM or SIGINT). Needs root, iproute2, nftables, curl and the
 sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
-SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi"""
+SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation"""
 import argparse
 import base64
 import json
@@ -73,7 +73,12 @@ class Appareil:
         r = sh("ip", "netns", "exec", self.ns, "curl", "-s", "-S", "-X", "POST", "-H",
                "Content-Type: application/json", "--data", json.dumps(arguments or {}),
                "http://127.0.0.1:%d/ipc/%s" % (self.port, commande))
-        return json.loads(r.stdout) if r.stdout.strip() else None
+        if not r.stdout.strip():
+            return None
+        try:
+            return json.loads(r.stdout)
+        except ValueError:  # a refusal's sentence
+            return r.stdout
 
     def membre(self, prenom, ident=None):
         m = {"prenom": prenom, "categorie": "adulte", "traitements": "", "allergies": "", "notes": ""}
@@ -342,9 +347,61 @@ def wifi(r):
         espion.wait()
 
 
+def chronometrer(appareil, commande, arguments):
+    debut = time.monotonic()
+    reponse = appareil.appeler(commande, arguments)
+    return reponse, time.monotonic() - debut
+
+
+def invitation_de(a):
+    return a.appeler("appareils_lies")["invitation"]
+
+
+def faux_numero(numero):
+    return "%06d" % ((int(numero) + 1) % 1000000)
+
+
+def invitation(r):
+    a, b, c, d = (r.ajouter(n) for n in ("alpha", "bravo", "charlie", "delta"))
+    a.membre("Ana")
+    b.membre("Bastien")
+    c.membre("Chloé")
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+
+    refus, duree = chronometrer(b, "rejoindre_par_numero", {"numero": faux_numero(numero)})
+    assert "Numéro incorrect" in json.dumps(refus, ensure_ascii=False), refus
+    assert 1.9 <= duree <= 3.5, "a wrong number is refused about 2 s after the first answer, not in %.1f s" % duree
+    print("wrong number refused in %.1f s" % duree)
+    apercu = b.appeler("rejoindre_par_numero", {"numero": numero[:3] + " " + numero[3:]})
+    assert apercu["role"] == "foyer" and apercu["deja_membre"] is False, apercu
+    attendre(lambda: invitation_de(a)["etat"] == "liee", 10, "the invitation ends linked")
+    assert invitation_de(a)["nom"] == b.appeler("appareils_lies")["nom"], invitation_de(a)
+    b.appeler("accepter_liaison", {"garderDonnees": False})
+    assert "Bastien" not in b.prenoms(), b.prenoms()
+    attendre(lambda: b.prenoms() == ["Ana"], 60, "bravo holds alpha's rows only, once synced")
+    assert a.prenoms() == ["Ana"], a.prenoms()
+
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    c.appeler("rejoindre_par_numero", {"numero": numero})
+    c.appeler("accepter_liaison", {"garderDonnees": True})
+    attendre(lambda: all(x.prenoms() == ["Ana", "Chloé"] for x in (a, b, c)), 60,
+             "charlie keeps its rows and the household gets them")
+
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    for _ in range(5):
+        d.appeler("rejoindre_par_numero", {"numero": faux_numero(numero)})
+    assert invitation_de(a)["etat"] == "attente", invitation_de(a)
+    refus, duree = chronometrer(d, "rejoindre_par_numero", {"numero": numero})
+    assert invitation_de(a)["etat"] == "epuisee", invitation_de(a)
+    assert "Aucun appareil" in json.dumps(refus, ensure_ascii=False), refus
+    assert 11.9 <= duree <= 13.5, "with no inviter left the join ends after 12 s, not %.1f s" % duree
+    print("sixth attempt: invitation %s; the join ended after %.1f s with no answer"
+          % (invitation_de(a)["etat"], duree))
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi"])
+    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi", "invitation"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

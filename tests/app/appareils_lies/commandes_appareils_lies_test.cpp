@@ -211,7 +211,7 @@ TEST(LiaisonAppareils, ThePendingLinkIsDroppedAndASyncPassIsAsked) {
     Banc b;
     {
         const std::lock_guard v(b.a.etat->verrou_en_attente);
-        b.a.etat->en_attente = Charge{"foyer", std::nullopt, std::nullopt, "Tablette"};
+        b.a.etat->en_attente = Charge{RoleInvitation::foyer, std::nullopt, std::nullopt, "Tablette"};
     }
     EXPECT_TRUE(b.banc.appeler("abandonner_liaison").resultat->is_null());
     EXPECT_FALSE(b.a.etat->en_attente);

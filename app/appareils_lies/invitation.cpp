@@ -1,0 +1,311 @@
+#include "app/appareils_lies/invitation.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/service_web/service_web.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/json_strict.h"
+#include "moteur/commun/qr_svg.h"
+#include "moteur/commun/texte.h"
+#include "moteur/foyer/capture.h"
+#include "moteur/foyer/reglages.h"
+#include "moteur/foyer/schema.h"
+#include "radio/reseau/appairage.h"
+#include "radio/reseau/datagrammes.h"
+
+namespace tarvik::app {
+
+namespace {
+
+namespace reseau = radio::reseau;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+constexpr std::int64_t delai_recherche_ms = 12'000;
+constexpr std::int64_t delai_apres_echec_ms = 2'000;
+constexpr std::int64_t relance_demande_ms = 500;
+constexpr int envois_confirmation = 3;
+constexpr std::uint64_t duree_invitation_ms = 600'000;
+
+void emettre(EtatLiaison& etat, std::string_view evenement) {
+    if (etat.services.emettre) etat.services.emettre(evenement);
+}
+
+OctetsSecrets secret_de(std::string&& texte) {
+    OctetsSecrets o(octets_de(texte));
+    effacer_memoire(texte.data(), texte.size());
+    return o;
+}
+
+// The data may go only where the new record can be written.
+void exiger_groupe_ecrivable(EtatLiaison& etat) {
+    if (etat.services.foyer) {
+        const std::lock_guard base(etat.services.foyer->verrou);
+        if (etat.services.foyer->provisoire) throw Erreur(chiffrement::message_verrouille);
+    }
+    if (chiffrement::cle_du_chemin(etat.chemin).etat == chiffrement::CleDossier::Etat::Verrouillee)
+        throw Erreur(chiffrement::message_verrouille);
+}
+
+bool table_presente(base::Connexion& cx, std::string_view nom) {
+    auto r = cx.preparer("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    r.lier(1, std::string(nom));
+    return r.pas();
+}
+
+}  // namespace
+
+std::string lien_liaison(const Charge& charge) { return lien_liaison(charge, adresse_service_web()); }
+Charge lire_lien_liaison(std::string_view texte) { return lire_lien_liaison(texte, adresse_service_web()); }
+
+// ---- The summary ----
+
+ordered_json apercu_en_json(const ApercuLiaison& a) {
+    ordered_json j;
+    j["role"] = nom_role_invitation(a.role);
+    j["de"] = a.de;
+    j["groupe"] = a.groupe ? ordered_json(*a.groupe) : ordered_json(nullptr);
+    j["remplace_groupe"] = a.remplace_groupe ? ordered_json(*a.remplace_groupe) : ordered_json(nullptr);
+    j["deja_membre"] = a.deja_membre;
+    j["lignes_locales"] = a.lignes_locales;
+    return j;
+}
+
+ApercuLiaison examiner_liaison(EtatLiaison& etat, Charge charge, const std::optional<radio::meshtastic::CanalPrive>& canal) {
+    ApercuLiaison a;
+    a.role = charge.role;
+    a.de = charge.de;
+    if (charge.groupe) {
+        const auto lu = radio::meshtastic::lire_lien_canal(*charge.groupe);
+        a.groupe = lu.nom;
+        if (canal && canal->cle != lu.cle) a.remplace_groupe = canal->nom;
+    }
+    if (charge.role == RoleInvitation::foyer) {
+        const Cle32 cle = lire_cle_foyer(charge);
+        const auto groupe = groupe_courant(etat);
+        const auto tenue = groupe ? cle_du_groupe(groupe->cle) : std::nullopt;
+        a.deja_membre = tenue && *tenue == cle;
+        if (!a.deja_membre && etat.services.foyer) {
+            const std::lock_guard base(etat.services.foyer->verrou);
+            a.lignes_locales = foyer::compter_lignes_synchro(etat.services.foyer->connexion);
+        }
+    }
+    {
+        const std::lock_guard verrou(etat.verrou_en_attente);
+        etat.en_attente = std::move(charge);
+    }
+    return a;
+}
+
+// ---- Inviting ----
+
+ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std::optional<radio::meshtastic::CanalPrive>& canal) {
+    fermer_invitation(etat);
+    std::optional<std::string> lien_canal;
+    if (canal) lien_canal = radio::meshtastic::ecrire_lien_canal(*canal);
+    if (role == RoleInvitation::groupe && !lien_canal)
+        throw Erreur("Créez d'abord le canal privé du groupe, ou invitez cet appareil comme membre du foyer.");
+
+    Charge charge;
+    charge.role = role;
+    charge.groupe = lien_canal;
+    if (role == RoleInvitation::foyer) {
+        const auto groupe = groupe_courant(etat);
+        std::optional<Cle32> cle = groupe ? cle_du_groupe(groupe->cle) : std::nullopt;
+        if (!cle) {
+            const auto neuve = reseau::octets_aleatoires();
+            cle = Cle32(std::span<const std::uint8_t, 32>(neuve));
+            enregistrer_groupe(etat, appareils_lies::Enregistre{texte_cle_groupe(*cle), true, groupe ? groupe->nom : "", {}});
+        }
+        charge.foyer = texte_cle_groupe(*cle);
+    }
+    charge.de = nom_appareil_local(etat);
+
+    std::string lien = role == RoleInvitation::groupe ? *lien_canal : lien_liaison(charge);
+    std::string numero = reseau::tirer_numero_liaison();
+    reseau::Socket socket = reseau::ouvrir_port_udp(adresse_service(etat.services.reseau, etat.services.reseau.port_liaison));
+    const std::uint16_t port = reseau::adresse_liee(socket.fd()).port();
+    std::string json_charge = ecrire_charge(charge);
+    if (json_charge.size() > octets_max_charge) {
+        const std::size_t n = json_charge.size();
+        effacer_memoire(json_charge.data(), json_charge.size());
+        throw Erreur("Invitation de " + std::to_string(n) + " octets, trop longue pour un datagramme.");
+    }
+    const reseau::MotDePasseLiaison mot = reseau::lire_numero_liaison(numero);
+    std::string svg = qr_svg(lien);
+
+    Invitation invitation;
+    invitation.etat = {};
+    invitation.numero = std::move(numero);
+    invitation.lien = secret_de(std::move(lien));
+    invitation.qr_svg = secret_de(std::move(svg));
+    invitation.expire = etat.services.horloge.ms() + duree_invitation_ms;
+    invitation.role = role;
+    invitation.port = port;
+
+    reseau::InvitationAppairage appairage;
+    appairage.voie = reseau::voie_udp(std::move(socket));
+    appairage.mot_de_passe = mot;
+    appairage.charge = Octets(json_charge.begin(), json_charge.end());
+    effacer_memoire(json_charge.data(), json_charge.size());
+    appairage.arret = invitation.arret;
+    appairage.horloge = {etat.services.horloge.monotone, etat.services.horloge.dormir};
+    // The thread holds the state by reference: every close joins it before the state can go.
+    invitation.fil = std::thread([&etat, a = std::move(appairage)]() mutable {
+        const auto arret = a.arret;
+        reseau::IssueInvitation issue;
+        try {
+            issue = reseau::boucle_appairage(std::move(a));
+        } catch (const std::exception& e) {
+            issue = {reseau::EtatInvitation::erreur, {}, e.what()};
+        }
+        {
+            const std::lock_guard verrou(etat.verrou_invitation);
+            if (!etat.invitation || etat.invitation->arret != arret) return;
+            etat.invitation->etat = std::move(issue);
+        }
+        etat.synchro_demandee.store(true);
+        emettre(etat, "liaison-maj");
+    });
+    {
+        const std::lock_guard verrou(etat.verrou_invitation);
+        etat.invitation = std::move(invitation);
+    }
+    lancer_synchro_foyer(etat);
+    return vue_liaison(etat);
+}
+
+// ---- Joining by number ----
+
+Charge chercher_invitation(EtatLiaison& etat, std::string_view numero) {
+    const reseau::MotDePasseLiaison mot = reseau::lire_numero_liaison(numero);
+    const auto& config = etat.services.reseau;
+    const reseau::Socket socket = reseau::ouvrir_port_udp(config.liaison.avec_port(0));
+    const auto destinations = reseau::destinations_service(config, config.port_liaison);
+
+    reseau::RejointAppairage rejoint;
+    const auto tirage = reseau::octets_aleatoires();
+    std::copy_n(tirage.begin(), rejoint.identifiant.size(), rejoint.identifiant.begin());
+    const auto graine = reseau::octets_aleatoires();
+    rejoint.spake2 = reseau::demarrer_appairage_rejoint(mot, graine);
+    const Octets demande = reseau::demande_appairage(rejoint);
+    const std::string nom = debut_caracteres(nom_appareil_local(etat), reseau::caracteres_nom_appairage);
+
+    const auto& horloge = etat.services.horloge;
+    const auto debut = horloge.monotone();
+    const auto ecoule = [&] {
+        return static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(horloge.monotone() - debut).count());
+    };
+    std::optional<std::int64_t> premier_echec;
+    std::optional<std::int64_t> dernier_envoi;
+    const auto incorrect = [] {
+        return Erreur("Numéro incorrect. Après " + std::to_string(reseau::tentatives_invitation) +
+                      " essais, l'invitation se ferme : il faudra un nouveau numéro.");
+    };
+    for (;;) {
+        for (const reseau::Datagramme& d : reseau::recevoir_datagramme(socket.fd())) {
+            const std::span<const std::uint8_t> o = d.octets;
+            const bool pour_nous = reseau::adresse_locale(d.source) && o.size() >= 70 && o[0] == 'Z' && o[1] == 'Q' &&
+                                   o[2] == 'L' && o[3] == 1 &&
+                                   o[4] == static_cast<std::uint8_t>(reseau::GenreAppairage::reponse) &&
+                                   std::equal(rejoint.identifiant.begin(), rejoint.identifiant.end(), o.begin() + 5);
+            if (!pour_nous) continue;
+            auto reponse = reseau::lire_reponse_appairage(rejoint, o, d.source);
+            if (!reponse) {
+                if (!premier_echec) premier_echec = ecoule();
+                continue;
+            }
+            const Octets confirmation = reseau::nom_appairage(rejoint.identifiant, reponse->cle_rejoint, nom);
+            for (int i = 0; i < envois_confirmation; ++i) reseau::envoyer_datagramme(socket.fd(), d.source, confirmation);
+            Charge c = lire_charge(reponse->charge);
+            effacer_memoire(reponse->charge.data(), reponse->charge.size());
+            return c;
+        }
+        const std::int64_t t = ecoule();
+        if (premier_echec && t - *premier_echec >= delai_apres_echec_ms) throw incorrect();
+        if (t >= delai_recherche_ms) {
+            if (premier_echec) throw incorrect();
+            throw Erreur(
+                "Aucun appareil n'a répondu. Vérifiez que les deux appareils sont sur le même Wi-Fi et que "
+                "l'invitation est encore affichée.");
+        }
+        if (!dernier_envoi || t - *dernier_envoi >= relance_demande_ms) {
+            for (const auto& vers : destinations) reseau::envoyer_datagramme(socket.fd(), vers, demande);
+            dernier_envoi = t;
+        }
+        horloge.dormir(reseau::pause_invitation);
+    }
+}
+
+// ---- Accepting ----
+
+void effacer_donnees_foyer(foyer::EtatFoyer& f) {
+    const std::lock_guard base(f.verrou);
+    base::Connexion& cx = f.connexion;
+    foyer::sous_secure_delete(cx, [&] {
+        base::Transaction transaction(cx);
+        foyer::suspendre_journal(cx, true);
+        const auto tables = foyer::schema::tables_synchro();
+        for (auto t = tables.rbegin(); t != tables.rend(); ++t)
+            if (table_presente(cx, t->nom)) cx.executer("DELETE FROM " + foyer::identifiant_sql(t->nom));
+        cx.executer("DELETE FROM synchro_lignes");
+        foyer::suspendre_journal(cx, false);
+        transaction.valider();
+    });
+}
+
+ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const AppliquerCanal& appliquer_canal) {
+    std::optional<Charge> charge;
+    {
+        const std::lock_guard verrou(etat.verrou_en_attente);
+        charge = etat.en_attente;
+    }
+    if (!charge) throw Erreur("Aucune invitation en attente.");
+    const auto ancien = groupe_courant(etat);
+    std::optional<std::string> cle;
+    bool autre_foyer = false;
+    if (charge->role == RoleInvitation::foyer) {
+        cle = texte_cle_groupe(lire_cle_foyer(*charge));
+        autre_foyer = !(ancien && ancien->cle == *cle);
+        if (autre_foyer) exiger_groupe_ecrivable(etat);
+    }
+    if (charge->groupe) appliquer_canal(*charge->groupe);
+    if (cle) {
+        if (!autre_foyer) {
+            if (!ancien->actif) {
+                auto copie = *ancien;
+                copie.actif = true;
+                enregistrer_groupe(etat, std::move(copie));
+            }
+        } else {
+            // The old household's service must not bring its rows back during the erase.
+            if (!garder_donnees) arreter_synchro_foyer(etat);
+            enregistrer_groupe(etat, appareils_lies::Enregistre{*cle, true, ancien ? ancien->nom : "", {}});
+            if (!garder_donnees && etat.services.foyer) {
+                try {
+                    effacer_donnees_foyer(*etat.services.foyer);
+                } catch (const Erreur&) {
+                    try {
+                        enregistrer_groupe(etat, ancien);
+                    } catch (const Erreur&) {
+                    }
+                    lancer_synchro_foyer(etat);
+                    throw;
+                }
+            }
+        }
+    }
+    {
+        const std::lock_guard verrou(etat.verrou_en_attente);
+        etat.en_attente.reset();
+    }
+    lancer_synchro_foyer(etat);
+    etat.synchro_demandee.store(true);
+    emettre(etat, "foyer-maj");
+    return vue_liaison(etat);
+}
+
+}  // namespace tarvik::app
