@@ -231,6 +231,33 @@ test("a point's bubble gives its elevation from the installed relief", async () 
   await page.locator(".maplibregl-popup-close-button").click();
 });
 
+test("the relief: contour lines over the view, what can be seen from a point, radio links and coverage", async () => {
+  await page.locator("[data-outil=relief]").click();
+  await page.getByLabel("Courbes de niveau").check();
+  const courbes = page.locator("[data-courbes]");
+  await courbes.getByText(/^Courbes tous les (10|20|50|100) m \((\d+) ligne\(s\)\)/).waitFor();
+  assert.ok(Number(/\((\d+) ligne/.exec(await courbes.textContent())[1]) > 0, "lines around the hill");
+
+  const boite = await page.locator(".carte").boundingBox();
+  await page.mouse.click(boite.x + boite.width / 2, boite.y + boite.height / 2);
+  await page.locator(".maplibregl-popup").getByRole("button", { name: "Ce qui se voit d'ici" }).click();
+  await page.locator("[data-vue]").waitFor();
+  const vue = (await page.locator("[data-vue]").textContent()).replace(/\s+/g, " ");
+  assert.match(vue, /Jaune : visible \(\d+ % du disque\)\. Gris : caché par le relief\. Yeux à \d+ m d'altitude\./);
+
+  await page.getByLabel("Ma position").check();
+  await page.getByLabel("Devant l'église (Hors du quartier)").check();
+  await page.locator("[data-calculer-liaisons]").click();
+  await page.locator("[data-liaisons] li").first().waitFor();
+  const liaisons = await page.locator("[data-liaisons] li").evaluateAll((l) => l.map((e) => e.textContent.replace(/\s+/g, " ").trim()));
+  assert.equal(liaisons.length, 1, "one pair of stations: " + liaisons);
+  assert.match(liaisons[0], /^Ma position – Devant l'église \(Hors du quartier\) : \d+,\d km, marge [-−]?\d+ dB/);
+  await page.locator("[data-calculer-couverture]").click();
+  await page.locator("[data-couverture]").waitFor();
+  assert.match((await page.locator("[data-couverture]").textContent()).replace(/\s+/g, " "), /Hypothèses : réglage .+, 869,525 MHz/);
+  await captures2("relief-radio");
+});
+
 test("a GPX file of gpsbabel's imported, then a selection exported with its path", async () => {
   const csv = join(dossier, "points.csv");
   writeFileSync(csv, "name,lat,lon\nSource du Bief,48.861,2.333\nAbri forestier,48.866,2.351\n");

@@ -125,3 +125,50 @@ export class DerniereDemande {
     this.numero++;
   }
 }
+
+// The contour interval the map asks for at a zoom: none under 11.
+export function equidistance(zoom: number): number | null {
+  if (zoom >= 14) return 10;
+  if (zoom >= 13) return 20;
+  if (zoom >= 12) return 50;
+  if (zoom >= 11) return 100;
+  return null;
+}
+
+// The visible extent widened by a quarter on each side: [west, south, east, north].
+export function empriseElargie(o: number, s: number, e: number, n: number): [number, number, number, number] {
+  const [l, h] = [(e - o) / 4, (n - s) / 4];
+  return [o - l, Math.max(-90, s - h), e + l, Math.min(90, n + h)];
+}
+
+// A grid's cells as an image placed on its four corners, each cell in the
+// colour `couleur` gives its value (null: left clear).
+export function imageGrille(
+  g: { nord_ouest: [number, number]; pas_lon: number; pas_lat: number; largeur: number; hauteur: number },
+  valeurs: number[],
+  couleur: (v: number) => [number, number, number, number] | null,
+): { url: string; coins: [Lonlat, Lonlat, Lonlat, Lonlat] } {
+  const toile = document.createElement("canvas");
+  toile.width = g.largeur;
+  toile.height = g.hauteur;
+  const ctx = toile.getContext("2d")!;
+  const image = ctx.createImageData(g.largeur, g.hauteur);
+  for (let i = 0; i < g.largeur * g.hauteur; i++) {
+    const c = couleur(valeurs[i]);
+    if (c) image.data.set(c, i * 4);
+  }
+  ctx.putImageData(image, 0, 0);
+  const [o, n] = g.nord_ouest;
+  const e = o + g.pas_lon * g.largeur;
+  const s = n - g.pas_lat * g.hauteur;
+  return { url: toile.toDataURL("image/png"), coins: [[o, n], [e, n], [e, s], [o, s]] };
+}
+
+// A radio margin's colour: comfortable from 10 dB, fragile from 0, none below.
+export function couleurMarge(db: number): string {
+  return db >= 10 ? "#2b8a3e" : db >= 0 ? "#e67700" : "#c92a2a";
+}
+export function rgbaMarge(db: number): [number, number, number, number] | null {
+  if (db === -128) return null;
+  return db >= 10 ? [43, 138, 62, 110] : db >= 0 ? [230, 119, 0, 110] : [201, 42, 42, 70];
+}

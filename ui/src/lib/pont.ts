@@ -759,6 +759,21 @@ export interface Itineraire {
   duree_relief_s: number | null;
 }
 export type ProfilTrajet = "pied" | "velo" | "voiture" | "hors-piste";
+export interface CourbeNiveau { altitude_m: number; maitresse: boolean; coordonnees: [number, number][] }
+// A grid over the map from its north-west corner, row by row from the north.
+export interface GrilleCarte { nord_ouest: [number, number]; pas_lon: number; pas_lat: number; largeur: number; hauteur: number }
+// 1 seen, 0 hidden, -128 no elevation.
+export interface VueDepuisPoint extends GrilleCarte { vues: number[]; altitude_observateur_m: number; part_vue: number }
+export interface HypothesesRadio { prereglage: string; frequence_mhz: number; puissance_dbm: number; sensibilite_dbm: number; hauteur_antenne_m: number }
+// The best margin in dB at each cell, -128 where no station reaches a known elevation.
+export interface CouvertureRadio extends GrilleCarte { marges: number[]; hypotheses: HypothesesRadio; postes_ignores: number[] }
+export interface LiaisonRadio {
+  de: number;
+  vers: number;
+  distance_km: number;
+  marge_db: number;
+  obstacle: { position: [number, number]; altitude_m: number; distance_km: number } | null;
+}
 
 // The first-aid guide (France only).
 export interface OutilSecours {
@@ -1545,6 +1560,10 @@ export interface Commandes {
     args: { points: [number, number][]; profils: ProfilTrajet[]; eviter: [number, number][][]; eviterFerries: boolean; eviterGrandsAxes: boolean; langue: string };
     reponse: Itineraire;
   };
+  courbes_niveau_carte: { args: { emprise: [number, number, number, number]; equidistanceM: number }; reponse: CourbeNiveau[] };
+  vue_depuis_point: { args: { point: [number, number]; hauteurM: number; hauteurCibleM: number; rayonKm: number }; reponse: VueDepuisPoint };
+  liaisons_radio: { args: { postes: [number, number][]; hauteurM: number }; reponse: LiaisonRadio[] };
+  couverture_radio: { args: { postes: [number, number][]; hauteurM: number; rayonKm: number }; reponse: CouvertureRadio };
   // The area's GeoJSON geometry, as text.
   zone_atteignable: { args: { point: [number, number]; profil: ProfilTrajet; minutes: number; eviter: [number, number][][] }; reponse: string };
   premiers_secours: { args: Aucun; reponse: GuideSecours | null };
