@@ -289,3 +289,10 @@ test("an item deleted only once confirmed", async () => {
   await ligne.waitFor({ state: "detached" });
   assert.ok(!(await appeler("elements_carte", {})).some((e) => e.nom === "Abri forestier"));
 });
+
+test("a base archive that does not read is said in words", async () => {
+  writeFileSync(join(donnees(), "carte", "tuiles", "essai.pmtiles"), Buffer.alloc(4096, 7));
+  await aller("etat");
+  await aller("carte");
+  await page.getByRole("alert").getByText("Le fond de carte « essai.pmtiles » ne se lit pas", { exact: false }).waitFor();
+});
