@@ -211,6 +211,27 @@ test("a route to the meeting point around the danger zone", async () => {
   await captures2("itineraire");
 });
 
+test("a route through a stop, each leg by its own means", async () => {
+  await appeler("enregistrer_element_carte", { element: { genre: "point", nom: "Pont de pierre", geometrie: JSON.stringify({ type: "Point", coordinates: [2.33, 48.85] }) } });
+  await aller("etat");
+  await aller("carte");
+  await carteDessinee();
+  const avant = requetesValhalla("/route").length;
+  await page.getByRole("button", { name: "Ajouter une étape" }).click();
+  await page.getByLabel("Étape 1", { exact: true }).selectOption({ label: "Pont de pierre" });
+  await page.getByLabel("Moyen jusqu'à l'étape 1").selectOption({ label: "À vélo" });
+  assert.equal(await page.getByLabel("Moyen pour la fin du trajet").inputValue(), "pied");
+  await page.locator("[data-calculer-itineraire]").click();
+  await page.locator("[data-troncons] li").nth(1).waitFor();
+  const [velo, pied] = requetesValhalla("/route").slice(avant);
+  assert.equal(velo.costing, "bicycle");
+  assert.deepEqual(velo.locations, [{ lon: ICI.longitude, lat: ICI.latitude }, { lon: 2.33, lat: 48.85 }]);
+  assert.equal(pied.costing, "pedestrian");
+  assert.deepEqual(pied.locations.at(-1), { lon: RDV[0], lat: RDV[1] });
+  assert.match(await page.locator("[data-troncons] li").first().textContent(), /^À vélo : \d+,\d km, \d+ min$/);
+  await page.getByRole("button", { name: "Retirer l'étape 1" }).click();
+});
+
 test("a 15-minute area on foot", async () => {
   await page.locator("[data-outil=zone]").click();
   assert.equal(await page.getByLabel("En combien de temps").inputValue(), "15");

@@ -1542,6 +1542,8 @@ export interface Commandes {
   supprimer_etablissement: { args: { id: number }; reponse: null };
   enregistrer_communication_plan: { args: { communication: CommunicationPlan }; reponse: null };
   elements_carte: { args: Aucun; reponse: ElementCarte[] };
+  // Per place, its overdue and coming deadlines.
+  alertes_sites: { args: Aucun; reponse: { habitation_id: number; retards: number; proches: number }[] };
   enregistrer_element_carte: { args: { element: ElementCarte }; reponse: number };
   supprimer_element_carte: { args: { id: number }; reponse: null };
   // The path of the GPX file written in the exports folder.
