@@ -17,7 +17,7 @@ import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { ouvrirChromium, verifierAccessibilite, portAnnonce } from "./kit_interface.mjs";
+import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce } from "./kit_interface.mjs";
 import { fabriquerFondCarte, fabriquerRelief, modulePmtiles, polyline6 } from "./fond_carte_essai.mjs";
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
@@ -82,9 +82,8 @@ before(async () => {
   page.on("pageerror", (e) => erreursPage.push(String(e)));
   // No glyphs nor sprite are installed with the test map: the labels and
   // icons they would draw are missing, nothing else.
-  const attendu = (texte) => /^Failed to load resource: the server responded with a status of (400|404)/.test(texte) || /\/schemas\/pelmun\/style\//.test(texte);
   page.on("console", (m) => {
-    if (m.type() === "error" && !attendu(m.text())) erreursPage.push(m.text());
+    if (m.type() === "error" && !erreurAttendue(m)) erreursPage.push(m.text());
   });
   page.on("response", (r) => {
     const u = new URL(r.url());

@@ -34,9 +34,10 @@ export function preparerMaplibre(): void {
 
 export const SOURCE_FOND = "fond";
 
-export function styleCarte(archive: string, langue: string): StyleSpecification {
+// The hillshade only where relief is installed: without it every tile would be asked for nothing.
+export function styleCarte(archive: string, langue: string, relief: boolean): StyleSpecification {
   const pelmun = baseSchema("pelmun");
-  return {
+  const style: StyleSpecification = {
     version: 8,
     glyphs: `${pelmun}style/fonts/{fontstack}/{range}.pbf`,
     sprite: `${pelmun}style/sprites/light`,
@@ -65,6 +66,11 @@ export function styleCarte(archive: string, langue: string): StyleSpecification 
       },
     ],
   };
+  if (!relief) {
+    delete style.sources.relief;
+    style.layers = style.layers.filter((c) => c.id !== "ombrage");
+  }
+  return style;
 }
 
 export type Lonlat = [number, number];
