@@ -62,7 +62,7 @@ export function styleCarte(archive: string, langue: string, relief: boolean): St
         id: "ombrage",
         type: "hillshade",
         source: "relief",
-        paint: { "hillshade-exaggeration": 0.35, "hillshade-shadow-color": "#5a5a5a" },
+        paint: { "hillshade-exaggeration": 0.5, "hillshade-shadow-color": "#5a5a5a" },
       },
     ],
   };
