@@ -16,10 +16,12 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce } from "./kit_interface.mjs";
 import { fabriquerFondCarte, fabriquerRelief, modulePmtiles, polyline6 } from "./fond_carte_essai.mjs";
 
+const ici = dirname(fileURLToPath(import.meta.url));
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const fauxValhalla = process.env.TARVIK_FAUX_VALHALLA;
 const captures = process.env.TARVIK_CAPTURES;
@@ -310,9 +312,20 @@ test("an item deleted only once confirmed", async () => {
   assert.ok(!(await appeler("elements_carte", {})).some((e) => e.nom === "Abri forestier"));
 });
 
+test("search as one types: the places found while the address pack is missing, one of them taken as the destination", async () => {
+  execFileSync("python3", [join(ici, "..", "donnees", "carte", "creer_bases_carte.py"), "lieux", join(donnees(), "carte", "lieux.sqlite")]);
+  await page.getByRole("searchbox", { name: "Chercher une adresse ou un lieu" }).pressSequentially("saint mal", { delay: 40 });
+  const trouves = page.locator("[data-resultats] button");
+  await trouves.first().waitFor();
+  assert.deepEqual((await trouves.allTextContents()).map((t) => t.replace(/\s+/g, " ").trim()).slice(0, 2), ["Saint-Malo", "Saint-Malo-de-Guersac"]);
+  assert.equal(await page.getByRole("alert").count(), 0, "no error for the missing address pack");
+  await trouves.first().click();
+  assert.equal(await page.getByLabel("Aller à").locator("option:checked").textContent(), "Saint-Malo");
+});
+
 test("a base archive that does not read is said in words", async () => {
-  writeFileSync(join(donnees(), "carte", "tuiles", "essai.pmtiles"), Buffer.alloc(4096, 7));
   await aller("etat");
+  writeFileSync(join(donnees(), "carte", "tuiles", "essai.pmtiles"), Buffer.alloc(4096, 7));
   await aller("carte");
   await page.getByRole("alert").getByText("Le fond de carte « essai.pmtiles » ne se lit pas", { exact: false }).waitFor();
 });

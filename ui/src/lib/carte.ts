@@ -25,10 +25,12 @@ export function baseSchema(schema: Schema): string {
 let pret = false;
 // The worker is the one the build ships (the automatic address works on
 // http pages only), and the pmtiles protocol reads archives by byte ranges.
+// A new protocol for each map opened: its cache of archive headers would
+// outlive an archive replaced by a pack's update.
 export function preparerMaplibre(): void {
-  if (pret) return;
+  if (!pret) maplibregl.setWorkerUrl(urlTravailleur);
+  else maplibregl.removeProtocol("pmtiles");
   pret = true;
-  maplibregl.setWorkerUrl(urlTravailleur);
   maplibregl.addProtocol("pmtiles", new Protocol().tile);
 }
 
