@@ -7,7 +7,7 @@
 
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/entretien/entretien.h"
@@ -183,7 +183,7 @@ void recharger_apres_ouverture(const Etats& etats, PontInterface* pont) {
     if (const auto radio = etats.chercher<EtatRadio>())
         recharger_poste_radio(*radio, etats.obtenir<Chemins>("chemins", "rechargement")->donnees);
     if (const auto partage = etats.chercher<EtatPartage>()) recharger_etat_partage(*partage);
-    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_groupe_appareils(*liaison);
+    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_liaison(*liaison);
     lancer_entretien_donnees(etats);
 }
 

@@ -33,6 +33,8 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre);
 void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
+void enregistrer_commandes_carte_radio(RegistreCommandes& registre);
+void enregistrer_commandes_spots(RegistreCommandes& registre);
 void enregistrer_commandes_itineraires(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
@@ -57,6 +59,7 @@ void enregistrer_commandes_article_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_wikipedia(RegistreCommandes& registre);
 void enregistrer_commandes_carnet(RegistreCommandes& registre);
 void enregistrer_commandes_budget_radio(RegistreCommandes& registre);
+void enregistrer_commandes_appareils_lies(RegistreCommandes& registre);
 void enregistrer_commandes_canal_prive(RegistreCommandes& registre);
 void enregistrer_commandes_messages_radio(RegistreCommandes& registre);
 void enregistrer_commandes_poste_radio(RegistreCommandes& registre);
@@ -64,5 +67,6 @@ void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 void enregistrer_commandes_dictee(RegistreCommandes& registre);
+void enregistrer_commandes_voix(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

@@ -10,7 +10,7 @@
 #include "app/parole/dictee.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
@@ -146,6 +146,8 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.
     if (const auto partage = etats.chercher<EtatPartage>()) oublier_etat_partage(*partage);
+    // The household sync writes the database and foyer.json: it stops first.
+    if (const auto liaison = etats.chercher<EtatLiaison>()) arreter_liaison_foyer(*liaison);
 
     {
         std::lock_guard verrou_foyer(etat_foyer->verrou);
@@ -195,7 +197,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     // What the radio folder still holds once the files are gone.
     if (const auto canal = etats.chercher<EtatCanalPrive>()) recharger_canal_prive(*canal);
     if (const auto radio = etats.chercher<EtatRadio>()) recharger_poste_radio(*radio, donnees);
-    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_groupe_appareils(*liaison);
+    if (const auto liaison = etats.chercher<EtatLiaison>()) recharger_liaison(*liaison);
 
     rapport.avertissements.insert(rapport.avertissements.begin(), coffre_avert.begin(), coffre_avert.end());
     rapport.avertissements.insert(rapport.avertissements.end(), fin_avert.begin(), fin_avert.end());

@@ -13,6 +13,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/chemins/chemins.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -186,6 +187,18 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
         throw;
     }
 
+    // The household sync stops before the swap: it would carry on with the
+    // rows being replaced. A restore that fails starts it again.
+    const auto liaison = etats.chercher<EtatLiaison>();
+    if (liaison) arreter_liaison_foyer(*liaison);
+    struct Reprise {
+        std::shared_ptr<EtatLiaison> liaison;
+        bool faite = false;
+        ~Reprise() {
+            if (liaison && !faite) lancer_synchro_foyer(*liaison);
+        }
+    } reprise{liaison};
+
     {
         // Nothing live has changed until here.
         PauseEntretien pause(*coffre);
@@ -233,6 +246,8 @@ SauvegardeRestauree restaurer_sauvegarde(const Octets& corps, const Etats& etats
         etat_foyer->provisoire = false;
         conclure(donnees, plan);
     }
+    reprise.faite = true;
+    if (liaison) reprendre_liaison_apres_restauration(*liaison);
     recharger_apres_ouverture(etats, pont);
     return resultat;
 }

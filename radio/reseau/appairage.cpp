@@ -164,27 +164,9 @@ std::string_view nom_etat_invitation(EtatInvitation etat) {
     return "erreur";
 }
 
-std::vector<Datagramme> recevoir_datagrammes(int fd) {
-    std::vector<Datagramme> recus;
-    std::array<std::uint8_t, taille_datagramme_recu> tampon{};
-    for (;;) {
-        sockaddr_storage source{};
-        socklen_t taille = sizeof source;
-        const ssize_t n = ::recvfrom(fd, tampon.data(), tampon.size(), MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr*>(&source), &taille);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;  // nothing more waiting, or nothing to read this turn
-        }
-        recus.push_back({Octets(tampon.begin(), tampon.begin() + n),
-                         AdresseSocket(reinterpret_cast<const sockaddr*>(&source), taille)});
-    }
-    return recus;
-}
-
 VoieAppairage voie_udp(Socket socket) {
     const auto s = std::make_shared<Socket>(std::move(socket));
-    return {[s] { return recevoir_datagrammes(s->fd()); },
+    return {[s] { return recevoir_datagramme(s->fd()); },
             [s](const AdresseSocket& vers, std::span<const std::uint8_t> octets) { envoyer_datagramme(s->fd(), vers, octets); }};
 }
 
@@ -287,7 +269,14 @@ IssueInvitation boucle_appairage(InvitationAppairage invitation) {
             issue = IssueInvitation{EtatInvitation::expiree, {}, {}};
             break;
         }
-        for (const Datagramme& d : invitation.voie.recevoir()) {
+        std::vector<Datagramme> recus;
+        try {
+            recus = invitation.voie.recevoir();
+        } catch (const Erreur& e) {
+            issue = IssueInvitation{EtatInvitation::erreur, {}, e.what()};
+            break;
+        }
+        for (const Datagramme& d : recus) {
             issue = run.traiter(d);
             if (issue) break;
         }

@@ -27,6 +27,7 @@
 #include "moteur/commun/secret.h"
 #include "radio/primitives.h"
 #include "radio/reseau/sockets.h"
+#include "radio/reseau/datagrammes.h"
 #include "radio/reseau/spake2.h"
 
 namespace tarvik::radio::reseau {
@@ -34,7 +35,6 @@ namespace tarvik::radio::reseau {
 inline constexpr std::size_t taille_entete_appairage = 21;
 inline constexpr std::size_t taille_demande_appairage = taille_entete_appairage + taille_message_spake2;  // kind 1
 inline constexpr std::size_t taille_etiquette_appairage = 16;
-inline constexpr std::size_t taille_datagramme_recu = 2048;
 inline constexpr std::size_t caracteres_nom_appairage = 64;
 inline constexpr std::size_t chiffres_numero_liaison = 6;
 inline constexpr unsigned tentatives_invitation = 5;
@@ -134,13 +134,6 @@ struct EtatLiaison {
     bool change = false;
 };
 
-struct Datagramme {
-    Octets octets;
-    AdresseSocket source;
-};
-// Every datagram waiting on a non-blocking UDP socket, each read into a
-// 2048-byte buffer, with its source address.
-std::vector<Datagramme> recevoir_datagrammes(int fd);
 
 // The socket of an invitation as the loop uses it.
 struct VoieAppairage {

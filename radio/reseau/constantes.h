@@ -14,6 +14,8 @@ namespace tarvik::radio::reseau {
 inline constexpr std::string_view libelle_foyer = "tarvik-foyer-1";
 // Info of the household group identifier.
 inline constexpr std::string_view mot_groupe_foyer = "grp-1";
+// Info suffix, after the household label, of the sync announcements' key.
+inline constexpr std::string_view mot_annonce_foyer = "annonce";
 // Info suffixes of the two directions' keys, for sessions and transfers.
 inline constexpr std::string_view mot_client = "client";
 inline constexpr std::string_view mot_serveur = "serveur";
@@ -34,6 +36,7 @@ inline constexpr std::string_view mot_graine = "graine";
 
 static_assert(libelle_foyer.size() == 14);
 static_assert(mot_groupe_foyer.size() == 5);
+static_assert(mot_annonce_foyer.size() == 7);
 static_assert(mot_client.size() == 6);
 static_assert(mot_serveur.size() == 7);
 static_assert(libelle_wifi.size() == 13);

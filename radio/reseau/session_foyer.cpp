@@ -1,8 +1,10 @@
 // The household session: hellos, keys, frames and the fixed exchange.
 #include "radio/reseau/session_foyer.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,7 +193,10 @@ Octets attendre_sommaire(SessionChiffree& session, std::uint32_t longueur_max) {
 
 BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
     BilanFoyer bilan;
-    const Octets sommaire_pair = attendre_sommaire(session, longueur_max_premiere_trame);
+    // A household's summary grows with its log (some 45 bytes an entry) and
+    // may take the whole frame limit; the buffer only grows with the bytes
+    // that actually arrive.
+    const Octets sommaire_pair = attendre_sommaire(session);
     bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
     envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
     bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
@@ -210,11 +215,51 @@ BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gest
     return bilan;
 }
 
+SessionsEnCours::Suivi& SessionsEnCours::Suivi::operator=(Suivi&& autre) noexcept {
+    if (this != &autre) {
+        if (sessions_) sessions_->oublier(fd_);
+        sessions_ = std::move(autre.sessions_);
+        fd_ = std::exchange(autre.fd_, -1);
+    }
+    return *this;
+}
+
+SessionsEnCours::Suivi::~Suivi() {
+    if (sessions_) sessions_->oublier(fd_);
+}
+
+SessionsEnCours::Suivi SessionsEnCours::suivre(int fd) {
+    Suivi suivi;
+    const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copie < 0) return suivi;  // not followed: it ends by its time-out
+    const std::lock_guard verrou(mutex_);
+    if (coupees_) ::shutdown(copie, SHUT_RDWR);
+    fds_.insert(copie);
+    suivi.sessions_ = shared_from_this();
+    suivi.fd_ = copie;
+    return suivi;
+}
+
+void SessionsEnCours::couper_tout() {
+    const std::lock_guard verrou(mutex_);
+    coupees_ = true;
+    for (const int fd : fds_) ::shutdown(fd, SHUT_RDWR);
+}
+
+void SessionsEnCours::oublier(int fd) {
+    if (fd < 0) return;
+    const std::lock_guard verrou(mutex_);
+    fds_.erase(fd);
+    ::close(fd);
+}
+
 void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte) {
     struct Decompte {
         std::atomic<unsigned>& ouvertes;
         ~Decompte() { ouvertes.fetch_sub(1); }
     } decompte{*contexte->ouvertes};
+    SessionsEnCours::Suivi suivi;
+    if (contexte->en_cours) suivi = contexte->en_cours->suivre(connexion.fd());
     try {
         preparer_session_tcp(connexion.fd(), contexte->delai);
     } catch (const Erreur&) {
@@ -271,16 +316,18 @@ EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<c
 
 SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
                                     const IdentifiantGroupe& groupe, std::uint64_t appareil,
-                                    std::chrono::milliseconds delai) {
+                                    std::chrono::milliseconds delai, std::shared_ptr<SessionsEnCours> en_cours) {
     const std::string nom = adresse.texte();
     if (!adresse_locale(adresse))
         throw Erreur(nom + " n'est pas une adresse du réseau local : synchronisation refusée.");
     Socket socket;
     try {
-        socket = connecter_tcp(adresse, delai_connexion);
+        socket = connecter_tcp(adresse, delai_connexion, relance_connexion);
     } catch (const Erreur& e) {
         throw e.avec_contexte("connexion à " + nom);
     }
+    SessionsEnCours::Suivi suivi;
+    if (en_cours) suivi = en_cours->suivre(socket.fd());
     preparer_session_tcp(socket.fd(), delai);
     const Bonjour envoye = ecrire_bonjour_foyer(groupe, octets_aleatoires(), appareil);
     auto flux = std::make_unique<FluxSocket>(std::move(socket));
@@ -297,7 +344,7 @@ SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& c
 
     ClesFoyer cles = deriver_cles_foyer(cle_foyer, envoye, recu);
     return {SessionChiffree{std::move(cles.client), std::move(cles.serveur), 0, 0, std::move(flux)},
-            appareil_du_bonjour(recu)};
+            appareil_du_bonjour(recu), std::move(suivi)};
 }
 
 PresenceAppareil lire_presence_appareil(std::span<const std::uint8_t> octets) {

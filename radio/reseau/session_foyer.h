@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moteur/commun/secret.h"
@@ -29,9 +32,6 @@ inline constexpr std::size_t taille_bonjour_foyer = 52;
 inline constexpr std::uint32_t longueur_min_trame_foyer = 16;
 inline constexpr std::uint32_t longueur_max_trame_foyer = 50'331'648;  // 48 MiB, tag included
 inline constexpr std::size_t clair_max_trame_foyer = longueur_max_trame_foyer - 16;
-// The serving side's first frame arrives before the peer has shown it holds
-// the key: it may not exceed 1 MiB.
-inline constexpr std::uint32_t longueur_max_premiere_trame = 1u << 20;
 // A server serves this many connections at once and closes the next at once.
 inline constexpr unsigned connexions_max_foyer = 8;
 
@@ -115,6 +115,36 @@ BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& ges
 // The connecting side's exchange after the handshake.
 BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
 
+// The sockets of the sessions in progress, so that a stop ends them at once
+// instead of waiting out their time-outs. Each holds a duplicate of its
+// socket, so a closed one's number can never name another socket here.
+class SessionsEnCours : public std::enable_shared_from_this<SessionsEnCours> {
+public:
+    // Removes its socket when it dies.
+    class Suivi {
+    public:
+        Suivi() = default;
+        Suivi(Suivi&& autre) noexcept : sessions_(std::move(autre.sessions_)), fd_(std::exchange(autre.fd_, -1)) {}
+        Suivi& operator=(Suivi&& autre) noexcept;
+        ~Suivi();
+
+    private:
+        friend class SessionsEnCours;
+        std::shared_ptr<SessionsEnCours> sessions_;
+        int fd_ = -1;
+    };
+    // Follows `fd`; after couper_tout the socket is shut down at once.
+    Suivi suivre(int fd);
+    // Shuts every followed socket down, and every one followed afterwards.
+    void couper_tout();
+
+private:
+    void oublier(int fd);
+    std::mutex mutex_;
+    std::set<int> fds_;
+    bool coupees_ = false;
+};
+
 // What the serving side gets for each connection; shared read-only
 // between the server's threads.
 struct ContexteServeurFoyer {
@@ -126,6 +156,7 @@ struct ContexteServeurFoyer {
     std::function<void(std::uint64_t, const BilanFoyer&)> fin;
     std::shared_ptr<std::atomic<unsigned>> ouvertes = std::make_shared<std::atomic<unsigned>>(0);
     std::chrono::milliseconds delai = delai_session_foyer;
+    std::shared_ptr<SessionsEnCours> en_cours;  // none: sessions end by their time-outs only
 };
 
 // Serves one accepted connection from the hello to the close, then
@@ -142,12 +173,15 @@ EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<c
 struct SessionOuverte {
     SessionChiffree session;
     std::uint64_t appareil_pair = 0;
+    SessionsEnCours::Suivi suivi;  // declared last: forgets the socket before it closes
 };
 
-// The connecting side's handshake with the device at `adresse`.
+// The connecting side's handshake with the device at `adresse`; with
+// `en_cours`, the socket is followed from the connection on.
 SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
                                     const IdentifiantGroupe& groupe, std::uint64_t appareil,
-                                    std::chrono::milliseconds delai = delai_session_foyer);
+                                    std::chrono::milliseconds delai = delai_session_foyer,
+                                    std::shared_ptr<SessionsEnCours> en_cours = nullptr);
 
 // The sync service's presence announcement, once opened.
 struct PresenceAppareil {

@@ -9,10 +9,12 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace tarvik::radio::reseau {
 
@@ -173,28 +175,43 @@ void preparer_session_tcp(int fd, std::chrono::milliseconds delai) {
     delai_option(fd, SO_SNDTIMEO, delai);
 }
 
-Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai) {
-    Socket s(::socket(adresse.famille(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!s.ouvert()) throw erreur_systeme(errno);
-    if (::connect(s.fd(), adresse.sockaddr_(), adresse.taille()) != 0) {
-        if (errno != EINPROGRESS) throw erreur_systeme(errno);
-        pollfd p{s.fd(), POLLOUT, 0};
-        const auto fin = std::chrono::steady_clock::now() + delai;
-        for (;;) {
-            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
-            if (reste.count() <= 0) throw erreur_systeme(ETIMEDOUT);
-            const int n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(reste.count(), INT_MAX)));
-            if (n > 0) break;
-            if (n == 0) throw erreur_systeme(ETIMEDOUT);
-            if (errno != EINTR) throw erreur_systeme(errno);
+Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai, std::chrono::milliseconds relance) {
+    using Horloge = std::chrono::steady_clock;
+    const auto fin = Horloge::now() + delai;
+    std::vector<Socket> essais;
+    std::vector<pollfd> attentes;
+    auto prochain = Horloge::now();
+    for (;;) {
+        const auto maintenant = Horloge::now();
+        if (maintenant >= fin) throw erreur_systeme(ETIMEDOUT);
+        // A new attempt, its own SYN, every `relance` on a link that loses
+        // packets; the first that connects wins.
+        if (maintenant >= prochain && (essais.empty() || relance.count() > 0)) {
+            Socket s(::socket(adresse.famille(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (!s.ouvert()) throw erreur_systeme(errno);
+            if (::connect(s.fd(), adresse.sockaddr_(), adresse.taille()) == 0) {
+                bloquant(s.fd(), true);
+                return s;
+            }
+            if (errno != EINPROGRESS) throw erreur_systeme(errno);
+            attentes.push_back({s.fd(), POLLOUT, 0});
+            essais.push_back(std::move(s));
+            prochain = relance.count() > 0 ? maintenant + relance : fin;
         }
-        int erreur = 0;
-        socklen_t taille = sizeof erreur;
-        if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) throw erreur_systeme(errno);
-        if (erreur != 0) throw erreur_systeme(erreur);
+        const auto jusqua = std::min(prochain, fin);
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(jusqua - Horloge::now()).count();
+        const int n = ::poll(attentes.data(), attentes.size(), static_cast<int>(std::clamp<std::int64_t>(reste, 0, INT_MAX)));
+        if (n < 0 && errno != EINTR) throw erreur_systeme(errno);
+        for (std::size_t i = 0; n > 0 && i < attentes.size(); ++i) {
+            if (attentes[i].revents == 0) continue;
+            int erreur = 0;
+            socklen_t taille = sizeof erreur;
+            if (::getsockopt(attentes[i].fd, SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) throw erreur_systeme(errno);
+            if (erreur != 0) throw erreur_systeme(erreur);
+            bloquant(essais[i].fd(), true);
+            return std::move(essais[i]);
+        }
     }
-    bloquant(s.fd(), true);
-    return s;
 }
 
 Socket ouvrir_port_udp(const AdresseSocket& adresse) {

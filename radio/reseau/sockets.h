@@ -94,8 +94,14 @@ private:
 void preparer_session_tcp(int fd, std::chrono::milliseconds delai);
 
 // A TCP connection to `adresse` within `delai`, still in blocking mode;
-// throws the system's error (ETIMEDOUT when the delay runs out).
-Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai);
+// throws the system's error (ETIMEDOUT when the delay runs out). With
+// `relance`, a further attempt starts every `relance` until one connects,
+// so that a lost SYN does not cost the system's one-second retry.
+Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai,
+                     std::chrono::milliseconds relance = std::chrono::milliseconds(0));
+
+// Between two attempts of a household session's connection.
+inline constexpr auto relance_connexion = std::chrono::milliseconds(250);
 
 // A bound, non-blocking UDP socket that may broadcast, time-to-live 1.
 // Any binding failure is "Port UDP {port} déjà pris : une autre copie de

@@ -10,6 +10,7 @@
 
 #include "app/commandes/toutes.h"
 #include "app/execution/execution.h"
+#include "radio/reseau/config_reseau.h"
 #include "tests/app/doubles.h"
 
 namespace tarvik::app::test {
@@ -22,7 +23,11 @@ struct Reponse {
 
 class BancCommandes {
 public:
-    BancCommandes() { enregistrer_toutes_les_commandes(registre); }
+    BancCommandes() {
+        enregistrer_toutes_les_commandes(registre);
+        // The household network's services of a test bind 127.0.0.1 and send nowhere.
+        etats.enregistrer(std::make_shared<radio::reseau::ConfigReseau>(radio::reseau::config_reseau_essai()));
+    }
 
     Reponse appeler(const std::string& nom, const nlohmann::json& arguments = nlohmann::json::object()) {
         auto r = std::make_shared<RepondeurEnregistreur>();

@@ -8,20 +8,24 @@
 // /schemas/<scheme>/ on the page's own origin, by the window's own handlers.
 // A test tool: never installed, never part of the program.
 //
-//   tarvik-serveur-essai --racine DIR [--sans-editeur]
+//   tarvik-serveur-essai --racine DIR [--sans-editeur] [--cle-base FICHIER]
 //
 // --sans-editeur: the core trusts no publisher, as a build given no key.
+// --cle-base: once started, writes the household database's key to FICHIER
+// as the sqlcipher shell takes it ("x'…'"), for tests that read the file.
 //
 // Prints "port N" once it listens on 127.0.0.1:N; stops when its standard
 // input closes (the test that started it has ended). A line "ouvrir URL" on
 // its standard input hands URL to the core as the shell's opened-files
-// event does.
+// event does; a line "foyer KEY NAME" makes this device one of the household
+// of KEY (32 bytes, unpadded base64url) with sync on, as joining would.
 #include <httplib.h>
 
 #include <unistd.h>
 
 #include <cctype>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <map>
 #include <iostream>
@@ -31,8 +35,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/appareils_lies/etat_liaison.h"
+#include "app/coffre/coffre.h"
 #include "app/demarrage/application.h"
 #include "app/demarrage/assemblage.h"
+#include "moteur/chiffrement/bases_chiffrees.h"
 #include "tests/outils/attente.h"
 #include "tests/outils/audio_essai.h"
 #include "app/demarrage/racine.h"
@@ -126,12 +133,14 @@ std::string corps_schema(SourceOctets& corps) {
 
 int main(int argc, char** argv) {
     std::optional<std::string> racine;
+    std::optional<std::string> cle_base;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--racine" && i + 1 < argc) racine = argv[++i];
+        else if (a == "--cle-base" && i + 1 < argc) cle_base = argv[++i];
         else if (a == "--sans-editeur") oublier_editeurs_de_confiance();
         else {
-            std::cerr << "usage : tarvik-serveur-essai --racine DIR [--sans-editeur]\n";
+            std::cerr << "usage : tarvik-serveur-essai --racine DIR [--sans-editeur] [--cle-base FICHIER]\n";
             return 2;
         }
     }
@@ -154,6 +163,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     const ContexteApplication contexte = construire_contexte_application();
+    if (cle_base) {
+        const auto cle = noyau->etats().obtenir<Coffre>("coffre", "essai")->copie_cle();
+        if (!cle) {
+            std::cerr << "tarvik-serveur-essai : coffre fermé, pas de clé de base\n";
+            return 1;
+        }
+        std::ofstream(*cle_base) << chiffrement::cle_sqlcipher_hex(*cle) << "\n";
+    }
 
     httplib::Server serveur;
     // The window's schemes send every answer as it is; httplib would compress
@@ -262,8 +279,22 @@ int main(int argc, char** argv) {
         std::string ligne;
         while (std::getline(std::cin, ligne)) {
             constexpr std::string_view ouvrir = "ouvrir ";
+            constexpr std::string_view foyer = "foyer ";
             if (ligne.starts_with(ouvrir))
                 recevoir_ouvertures(noyau->etats(), noyau->pont().get(), {ligne.substr(ouvrir.size())}, domaine_liens());
+            if (ligne.starts_with(foyer)) {
+                const std::string reste = ligne.substr(foyer.size());
+                const auto espace = reste.find(' ');
+                const auto liaison = noyau->etats().obtenir<EtatLiaison>("liaison", "essai");
+                try {
+                    enregistrer_groupe(*liaison, appareils_lies::Enregistre{reste.substr(0, espace), true,
+                                                                            espace == std::string::npos ? "" : reste.substr(espace + 1), {}});
+                    lancer_synchro_foyer(*liaison);
+                    std::cout << "foyer" << std::endl;
+                } catch (const std::exception& e) {
+                    std::cout << "foyer refusé : " << e.what() << std::endl;
+                }
+            }
         }
         serveur.stop();
     });

@@ -3,7 +3,7 @@
 // a restore or an erase.
 #include <gtest/gtest.h>
 
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "radio/poste/json_poste.h"
 #include "tests/kit/kit.h"
@@ -61,29 +61,29 @@ TEST(EtatPartage, LoadsTheTransfersAndAReloadReplacesThemThenTellsTheCallback) {
 
 TEST(EtatLiaison, LoadsTheGroupKeepsItsPathAndAReloadReplacesIt) {
     DossierTemporaire d;
-    const auto etat = charger_etat_liaison(d.chemin());
+    const auto etat = charger_etat_liaison(d.chemin(), {});
     EXPECT_EQ(etat->chemin, d / "radio/foyer.json");
     EXPECT_FALSE(groupe_courant(*etat));
 
     const radio::GroupeAppareils groupe{.cle = "k", .actif = true, .nom = "Maison", .appareils = {{.appareil = 7, .nom = "Tablette"}}};
     d.ecrire("radio/foyer.json", radio::ecrire_groupe_appareils(groupe));
-    recharger_groupe_appareils(*etat);
+    recharger_liaison(*etat);
     auto lu = groupe_courant(*etat);
     ASSERT_TRUE(lu);
     EXPECT_EQ(lu->nom, "Maison");
     ASSERT_EQ(lu->appareils.size(), 1u);
     EXPECT_EQ(lu->appareils[0].appareil, 7u);
-    EXPECT_EQ(groupe_courant(*charger_etat_liaison(d.chemin()))->cle, "k");
+    EXPECT_EQ(groupe_courant(*charger_etat_liaison(d.chemin(), {}))->cle, "k");
 
     d.ecrire("radio/foyer.json", R"({"actif":true})");  // no key: not a group
-    recharger_groupe_appareils(*etat);
+    recharger_liaison(*etat);
     EXPECT_FALSE(groupe_courant(*etat));
 
     d.ecrire("radio/foyer.json", radio::ecrire_groupe_appareils(groupe));
-    recharger_groupe_appareils(*etat);
+    recharger_liaison(*etat);
     ASSERT_TRUE(groupe_courant(*etat));
     fs::remove_all(d / "radio");
-    recharger_groupe_appareils(*etat);
+    recharger_liaison(*etat);
     EXPECT_FALSE(groupe_courant(*etat)) << "erased with the radio folder";
 }
 

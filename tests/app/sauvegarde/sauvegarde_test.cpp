@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -300,11 +301,13 @@ TEST_F(Sauvegardes, ARestoreAnnouncesTheTerritoryItBrings) {
     territoire(std::nullopt);
     pont->evenements.clear();
     EXPECT_EQ(json::parse(restaurer(archive))["fichiers"], 0);
-    ASSERT_FALSE(pont->evenements.empty());
-    EXPECT_EQ(pont->evenements.back().first, "territoire");
-    EXPECT_EQ(pont->evenements.back().second["id"], "us");
-    EXPECT_EQ(pont->evenements.back().second["etat"], "TX");
-    EXPECT_EQ(pont->evenements.back().second["unites"], "imperial");
+    // Other states reloaded by the restore announce themselves too: the territory's event is looked for.
+    const auto annonce = std::find_if(pont->evenements.rbegin(), pont->evenements.rend(),
+                                      [](const auto& e) { return e.first == "territoire"; });
+    ASSERT_NE(annonce, pont->evenements.rend());
+    EXPECT_EQ(annonce->second["id"], "us");
+    EXPECT_EQ(annonce->second["etat"], "TX");
+    EXPECT_EQ(annonce->second["unites"], "imperial");
 }
 
 TEST_F(Sauvegardes, ADamagedArchiveChangesNothingAndSaysWhy) {

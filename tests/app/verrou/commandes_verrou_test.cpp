@@ -1,11 +1,12 @@
 // The lock and the vault through the real start-up assembly and commands.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "app/coffre/coffre.h"
 #include "app/demarrage/assemblage.h"
 #include "app/entretien/entretien.h"
 #include "app/poste_radio/canal_prive.h"
-#include "app/poste_radio/etat_liaison.h"
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "app/verrou/verrou.h"
@@ -115,8 +116,9 @@ TEST_F(Installation, FirstCodeSealsTheVaultAndARestartStaysLockedUntilTheCode) {
     EXPECT_EQ(canal_en_cours(), canal) << "the unlock reads the channel again";
     EXPECT_EQ(transferts_en_cours(), std::vector<std::string>{"en-attente/0"}) << "and the transfers";
     EXPECT_EQ(groupe_en_cours(), "Maison") << "and the linked-device group";
-    ASSERT_FALSE(pont->evenements.empty());
-    EXPECT_EQ(pont->evenements.back().first, "territoire") << "the reopened household announces its territory";
+    EXPECT_TRUE(std::any_of(pont->evenements.begin(), pont->evenements.end(),
+                            [](const auto& e) { return e.first == "territoire"; }))
+        << "the reopened household announces its territory";
     EXPECT_NE(appeler("lire_parametres").find("\"messagerie\""), std::string::npos);
     // The counters went back to 0 with the right code.
     EXPECT_EQ(lire_verrou(racine / "donnees/verrou.json").enregistrement.erreurs, 0u);

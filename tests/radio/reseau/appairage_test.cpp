@@ -624,7 +624,7 @@ std::optional<Octets> rejoindre(int fd, const AdresseSocket& vers, std::string_v
     r.spake2 = demarrer_appairage_rejoint(lire_numero_liaison(numero), octets_aleatoires());
     envoyer_datagramme(fd, vers, demande_appairage(r));
     for (int i = 0; i < 1000; ++i) {
-        for (const Datagramme& d : recevoir_datagrammes(fd)) {
+        for (const Datagramme& d : recevoir_datagramme(fd)) {
             if (auto reponse = lire_reponse_appairage(r, d.octets, d.source)) {
                 envoyer_datagramme(fd, d.source, nom_appairage(r.identifiant, reponse->cle_rejoint, nom));
                 return std::move(reponse->charge);

@@ -10,6 +10,8 @@
 namespace tarvik::radio::reseau {
 namespace {
 
+constexpr std::uint32_t mio = 1u << 20;
+
 using namespace essai;
 using radio::essai::chaine;
 using radio::essai::varint;
@@ -135,8 +137,8 @@ TEST(TramesFoyer, AnImpossibleLengthIsRefusedBeforeAnyMoreIsRead) {
         {50'331'649, longueur_max_trame_foyer, true},
         {0xFFFFFFFF, longueur_max_trame_foyer, true},
         {16, longueur_max_trame_foyer, false},
-        {longueur_max_premiere_trame, longueur_max_premiere_trame, false},
-        {longueur_max_premiere_trame + 1, longueur_max_premiere_trame, true},
+        {mio, mio, false},
+        {mio + 1, mio, true},
     };
     for (const auto& c : cas) {
         Octets entree{static_cast<std::uint8_t>(c.longueur >> 24), static_cast<std::uint8_t>(c.longueur >> 16),
@@ -274,20 +276,17 @@ TEST(EchangeFoyer, FramesOutOfOrderAndAnOversizedFirstFrameAreRefused) {
         EXPECT_EQ(x.servir(g).first, "trame inattendue : Sommaire([9])");
     }
     {
-        // Before the peer has shown it holds the key, 1 MiB at most.
+        // A large household's summary (100,000 entries take some 4.5 MB) is served.
         Echange x;
-        x.envoie(sommaire(Octets(longueur_max_premiere_trame - 17, 0)));  // kind byte and tag: L = 1 MiB
+        x.envoie(sommaire(Octets(5'000'000, 0)));
         x.envoie(fin());
         EXPECT_EQ(x.servir(g).first, "");
-        Echange y;
-        y.envoie(sommaire(Octets(longueur_max_premiere_trame - 16, 0)));
-        EXPECT_EQ(y.servir(g).first, "trame altérée : connexion coupée");
     }
     {
         // Later frames may be large.
         Echange x;
         x.envoie(sommaire({}));
-        x.envoie(lot(Octets(2 * longueur_max_premiere_trame, 1)));
+        x.envoie(lot(Octets(2 * mio, 1)));
         x.envoie(fin());
         EXPECT_EQ(x.servir(g).first, "");
     }

@@ -1,0 +1,360 @@
+#include "app/appareils_lies/synchro_foyer.h"
+
+#include <algorithm>
+
+#include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/primitives.h"
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
+#include "moteur/journal/journal.h"
+#include "moteur/synchro_foyer/sommaire.h"
+
+namespace tarvik::app {
+
+namespace rs = radio::reseau;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* arretee = "synchronisation arrêtée";
+
+// One chosen uid: the session's list, shared by its entries, and its place there.
+struct EntreeChoisie {
+    std::shared_ptr<const std::vector<std::string>> liste;
+    std::size_t indice = 0;
+};
+
+}  // namespace
+
+// ---- Handlers ----
+
+GestionnaireSynchro::GestionnaireSynchro(EtatLiaison& etat, std::shared_ptr<std::atomic<bool>> arret)
+    : etat_(etat), arret_(std::move(arret)) {}
+
+void GestionnaireSynchro::verifier() {
+    if (arret_->load()) throw Erreur(arretee);
+}
+
+radio::Octets GestionnaireSynchro::sommaire_propre() {
+    verifier();
+    auto& foyer = *etat_.services.foyer;
+    const std::lock_guard verrou(foyer.verrou);
+    foyer::exiger_base_ecrivable(foyer);
+    return synchro_foyer::sommaire_synchro(foyer.connexion);
+}
+
+std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::span<const std::uint8_t> sommaire_pair) {
+    verifier();
+    auto& foyer = *etat_.services.foyer;
+    std::shared_ptr<const std::vector<std::string>> liste;
+    {
+        const std::lock_guard verrou(foyer.verrou);
+        foyer::exiger_base_ecrivable(foyer);
+        liste = std::make_shared<const std::vector<std::string>>(
+            synchro_foyer::lignes_a_envoyer(foyer.connexion, sommaire_pair));
+    }
+    std::vector<rs::EntreeFoyer> entrees;
+    entrees.reserve(liste->size());
+    for (std::size_t i = 0; i < liste->size(); ++i) entrees.emplace_back(EntreeChoisie{liste, i});
+    return entrees;
+}
+
+rs::LotFoyer GestionnaireSynchro::encoder_lot(std::span<const rs::EntreeFoyer> restantes) {
+    verifier();
+    if (restantes.empty()) return {};
+    const auto& premiere = std::any_cast<const EntreeChoisie&>(restantes.front());
+    const std::span<const std::string> uids =
+        std::span<const std::string>(*premiere.liste).subspan(premiere.indice, restantes.size());
+    auto& foyer = *etat_.services.foyer;
+    synchro_foyer::LotSynchro lot;
+    {
+        const std::lock_guard verrou(foyer.verrou);
+        synchro_foyer::CacheColonnes cache;
+        lot = synchro_foyer::encoder_lot_synchro(foyer.connexion, uids, cache);
+    }
+    if (!lot.trop_longues.empty()) {
+        const std::lock_guard verrou(mutex_);
+        trop_longues_.insert(trop_longues_.end(), lot.trop_longues.begin(), lot.trop_longues.end());
+    }
+    return {std::move(lot.octets), lot.nombre};
+}
+
+std::uint64_t GestionnaireSynchro::appliquer_lot(std::span<const std::uint8_t> lot) {
+    verifier();
+    auto& foyer = *etat_.services.foyer;
+    {
+        const std::lock_guard verrou(foyer.verrou);
+        foyer::exiger_base_ecrivable(foyer);
+    }
+    const auto bilan = synchro_foyer::recevoir_lot_synchro(foyer, *arret_, lot);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(bilan.appliquees, 0));
+}
+
+std::vector<std::string> GestionnaireSynchro::prendre_trop_longues() {
+    const std::lock_guard verrou(mutex_);
+    return std::exchange(trop_longues_, {});
+}
+
+// ---- The service ----
+
+ServiceSynchroFoyer::ServiceSynchroFoyer(EtatLiaison& etat, std::span<const std::uint8_t> cle,
+                                         std::shared_ptr<std::atomic<bool>> arret,
+                                         std::shared_ptr<rs::SessionsEnCours> sessions)
+    : etat_(etat),
+      cle_recue_(cle),
+      arret_(std::move(arret)),
+      sessions_(std::move(sessions)),
+      gestionnaire_(std::make_shared<GestionnaireSynchro>(etat, arret_)) {}
+
+ServiceSynchroFoyer::~ServiceSynchroFoyer() { fermer(); }
+
+bool ServiceSynchroFoyer::installer() {
+    const auto& config = etat_.services.reseau;
+    try {
+        if (arret_->load()) throw Erreur(arretee);
+        auto& foyer = *etat_.services.foyer;
+        const std::lock_guard verrou(foyer.verrou);
+        // The stand-in has a device number of its own and loses what it is given.
+        foyer::exiger_base_ecrivable(foyer);
+        appareil_ = static_cast<std::uint64_t>(journal::appareil_local(foyer.connexion));
+    } catch (const std::exception& e) {
+        noter_erreur_synchro(etat_, e.what());
+        return false;
+    }
+    try {
+        if (cle_recue_.size() != Cle32::taille)
+            throw Erreur("Clé du foyer de " + std::to_string(cle_recue_.size()) + " octets au lieu de " +
+                         std::to_string(Cle32::taille) + ".");
+        cle_ = Cle32(std::span<const std::uint8_t, 32>(cle_recue_.data(), 32));
+        groupe_ = rs::identifiant_groupe_foyer(cle_);
+        auto contexte = std::make_shared<rs::ContexteServeurFoyer>();
+        contexte->cle_foyer = cle_;
+        contexte->groupe = groupe_;
+        contexte->appareil = appareil_;
+        contexte->gestionnaire = gestionnaire_;
+        contexte->en_cours = sessions_;
+        EtatLiaison* etat = &etat_;
+        auto gestionnaire = gestionnaire_;
+        auto arret = arret_;
+        contexte->fin = [etat, gestionnaire, arret](std::uint64_t pair, const rs::BilanFoyer& bilan) {
+            if (arret->load()) return;
+            noter_synchro(*etat, pair);
+            etat->synchro_demandee.store(true);
+            signaler_maj_foyer(*etat, bilan.appliquees);
+            rapporter_lignes_synchro(*etat, gestionnaire->prendre_trop_longues());
+        };
+        try {
+            serveur_ = rs::ecouter_sessions_foyer(rs::adresse_service(config, config.port_sessions_foyer), contexte);
+        } catch (const Erreur& e) {
+            throw e.avec_contexte("Port TCP " + std::to_string(config.port_sessions_foyer) +
+                                  " déjà pris : une autre copie de Tarvik tourne-t-elle ?");
+        }
+        udp_ = rs::ouvrir_port_udp(rs::adresse_service(config, config.port_annonces_foyer));
+        cle_annonce_ = rs::cle_annonce_foyer(cle_);
+    } catch (const std::exception& e) {
+        fermer();
+        noter_erreur_synchro(etat_, e.what());
+        return false;
+    }
+    effacer_erreur_synchro(etat_);
+    return true;
+}
+
+void ServiceSynchroFoyer::fermer() {
+    rs::arreter_ecoute_tcp(serveur_);
+    udp_.fermer();
+}
+
+rs::AdresseSocket ServiceSynchroFoyer::adresse_annonces() const { return rs::adresse_liee(udp_.fd()); }
+rs::AdresseSocket ServiceSynchroFoyer::adresse_sessions() const { return serveur_.adresse(); }
+
+std::optional<Horloge::time_point> ServiceSynchroFoyer::attente(std::uint64_t appareil) const {
+    const auto i = attentes_.find(appareil);
+    if (i == attentes_.end()) return std::nullopt;
+    return i->second;
+}
+
+std::vector<Candidat> ServiceSynchroFoyer::recevoir() {
+    std::vector<Candidat> candidats;
+    std::vector<rs::Datagramme> recus;
+    try {
+        recus = rs::recevoir_datagramme(udp_.fd());
+    } catch (const Erreur& e) {
+        noter_erreur_synchro(etat_, e.what());
+        return candidats;
+    }
+    for (const auto& d : recus) {
+        if (!rs::adresse_locale(d.source)) continue;
+        const auto presence = rs::ouvrir_annonce_foyer(cle_annonce_, groupe_, d.octets);
+        if (!presence || presence->appareil == appareil_) continue;
+        candidats.push_back({d.source.avec_port(presence->port), presence->appareil, presence->nom, presence->marqueur});
+    }
+    return candidats;
+}
+
+void ServiceSynchroFoyer::annoncer(std::vector<Candidat>& candidats) {
+    const auto& horloge = etat_.services.horloge;
+    const auto maintenant = horloge.monotone();
+    if (annonce_ && annonce_le_ && maintenant - *annonce_le_ < delai_annonce) return;
+    annonce_le_ = maintenant;
+    annonce_ = true;
+    radio::Octets datagramme;
+    try {
+        rs::NonceAnnonce nonce{};
+        chiffrement::octets_aleatoires(nonce);
+        const rs::PresenceAppareil p{appareil_, nom_appareil_local(etat_), empreinte_.value_or(0),
+                                     serveur_.adresse().port()};
+        datagramme = rs::sceller_annonce_foyer(cle_annonce_, groupe_, nonce, p);
+    } catch (const Erreur& e) {
+        candidats.clear();
+        noter_erreur_synchro(etat_, e.what());
+        return;
+    }
+    const auto& config = etat_.services.reseau;
+    for (const auto& vers : rs::destinations_service(config, config.port_annonces_foyer)) {
+        try {
+            rs::envoyer_datagramme(udp_.fd(), vers, datagramme);
+        } catch (const Erreur&) {
+            // Silent: the next announcement goes out in 5 s.
+        }
+    }
+}
+
+void ServiceSynchroFoyer::traiter(const Candidat& c) {
+    const auto& horloge = etat_.services.horloge;
+    {
+        const std::lock_guard verrou(etat_.verrou_vus);
+        etat_.vus[c.appareil] = horloge.monotone();
+    }
+    if (auto groupe = groupe_courant(etat_)) {
+        const auto connu = std::find_if(groupe->appareils.begin(), groupe->appareils.end(),
+                                        [&](const appareils_lies::AppareilConnu& a) { return a.appareil == c.appareil; });
+        bool change = false;
+        if (connu == groupe->appareils.end()) {
+            groupe->appareils.push_back({c.appareil, c.nom, horloge.ms(), std::nullopt});
+            change = true;
+        } else if (connu->nom != c.nom) {
+            connu->nom = c.nom;
+            connu->vu = horloge.ms();
+            change = true;
+        }
+        if (change) {
+            try {
+                enregistrer_groupe(etat_, std::move(groupe));
+            } catch (const Erreur&) {
+                // Seen again at the next announcement.
+            }
+        }
+    }
+
+    const auto maintenant = horloge.monotone();
+    if (c.empreinte == empreinte_.value_or(0) || appareil_ >= c.appareil) return;
+    if (const auto a = attentes_.find(c.appareil); a != attentes_.end() && a->second > maintenant) return;
+
+    try {
+        auto ouverte = rs::ouvrir_session_foyer(c.adresse, cle_, groupe_, appareil_, rs::delai_session_foyer, sessions_);
+        const rs::BilanFoyer bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_);
+        attentes_[c.appareil] = horloge.monotone() + attente_apres_succes;
+        noter_synchro(etat_, ouverte.appareil_pair);
+        signaler_maj_foyer(etat_, bilan.appliquees);
+        rapporter_lignes_synchro(etat_, gestionnaire_->prendre_trop_longues());
+        empreinte_le_.reset();
+        annonce_ = false;
+    } catch (const Erreur& e) {
+        attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
+        if (!arret_->load()) noter_erreur_synchro(etat_, e.avec_contexte("synchronisation avec " + c.nom).what());
+    } catch (const std::exception& e) {
+        attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
+        if (!arret_->load()) noter_erreur_synchro(etat_, Erreur(e.what()).avec_contexte("synchronisation avec " + c.nom).what());
+    }
+}
+
+void ServiceSynchroFoyer::tour() {
+    const auto& horloge = etat_.services.horloge;
+    if (etat_.synchro_demandee.exchange(false)) {
+        empreinte_le_.reset();
+        annonce_ = false;
+        annonce_le_.reset();
+    }
+    auto& foyer = *etat_.services.foyer;
+    const auto maintenant = horloge.monotone();
+    if (!empreinte_le_ || maintenant - *empreinte_le_ >= delai_empreinte) {
+        if (!arret_->load()) {
+            std::optional<std::uint64_t> nouvelle;
+            {
+                const std::lock_guard verrou(foyer.verrou);
+                // Locked: the stand-in is no household to announce or merge into.
+                if (foyer.provisoire) return;
+                try {
+                    // The log read again only when it may have changed: on a large
+                    // household the fingerprint takes most of a second.
+                    const EtatJournal vu{foyer.connexion.get(), foyer.connexion.modifications("synchro_lignes"),
+                                         foyer.connexion.version_donnees()};
+                    if (empreinte_ && vu == journal_vu_) {
+                        nouvelle = empreinte_;
+                    } else {
+                        nouvelle = synchro_foyer::empreinte_synchro(foyer.connexion);
+                        journal_vu_ = vu;
+                    }
+                } catch (const std::exception&) {
+                }
+            }
+            if (nouvelle) {
+                if (nouvelle != empreinte_) {
+                    annonce_ = false;
+                    annonce_le_.reset();
+                }
+                empreinte_ = nouvelle;
+                empreinte_le_ = maintenant;
+            }
+        }
+    }
+    std::vector<Candidat> candidats = recevoir();
+    annoncer(candidats);
+    for (const auto& c : candidats) {
+        if (arret_->load()) return;
+        traiter(c);
+    }
+}
+
+void rapporter_lignes_synchro(EtatLiaison& etat, const std::vector<std::string>& trop_longues) {
+    std::string message;
+    if (!trop_longues.empty())
+        message = std::to_string(trop_longues.size()) + (trop_longues.size() == 1 ? " ligne trop longue" : " lignes trop longues") +
+                  " pour la synchronisation, non envoyée" + (trop_longues.size() == 1 ? "" : "s") + " : " +
+                  joindre(trop_longues, ", ");
+    if (etat.services.foyer) {
+        try {
+            auto& foyer = *etat.services.foyer;
+            const std::lock_guard verrou(foyer.verrou);
+            auto r = foyer.connexion.preparer(
+                "SELECT count(*), (SELECT raison FROM synchro_rejets ORDER BY le_ms DESC, uid LIMIT 1) FROM synchro_rejets");
+            if (r.pas() && r.entier(0) > 0) {
+                const std::string refus = std::to_string(r.entier(0)) + " lignes reçues refusées : " + r.texte(1);
+                message = message.empty() ? refus : message + " ; " + refus;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    if (!message.empty()) noter_erreur_synchro(etat, message);
+}
+
+void boucle_synchro_foyer(EtatLiaison& etat, std::span<const std::uint8_t> cle, std::shared_ptr<std::atomic<bool>> arret,
+                          std::shared_ptr<rs::SessionsEnCours> sessions) {
+    const auto& horloge = etat.services.horloge;
+    ServiceSynchroFoyer service(etat, cle, arret, sessions);
+    for (;;) {
+        if (arret->load()) return;
+        if (service.installer()) break;
+        // 30 s, the stop flag read every 200 ms.
+        const auto fin = horloge.monotone() + attente_reprise;
+        while (!arret->load() && horloge.monotone() < fin) horloge.dormir(tour_synchro);
+    }
+    while (!arret->load()) {
+        service.tour();
+        horloge.dormir(tour_synchro);
+    }
+    service.fermer();
+}
+
+}  // namespace tarvik::app

@@ -1,0 +1,191 @@
+#include "moteur/synchro_foyer/sommaire.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "moteur/commun/erreur.h"
+#include "moteur/commun/sha256.h"
+#include "moteur/foyer/schema.h"
+#include "moteur/journal/journal.h"
+#include "moteur/synchro_foyer/lignes.h"
+
+namespace tarvik::synchro_foyer {
+
+namespace {
+
+void varint(std::uint64_t v, std::vector<std::uint8_t>& sortie) {
+    while (v >= 0x80) {
+        sortie.push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    sortie.push_back(static_cast<std::uint8_t>(v));
+}
+
+void zigzag(std::int64_t v, std::vector<std::uint8_t>& sortie) {
+    varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63), sortie);
+}
+
+void petit_boutiste(std::int64_t v, std::uint8_t* sortie) {
+    const auto u = static_cast<std::uint64_t>(v);
+    for (int i = 0; i < 8; ++i) sortie[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+bool plus_recent(const Tampon& a, const Tampon& b) {
+    return a.lamport != b.lamport ? a.lamport > b.lamport : a.appareil > b.appareil;
+}
+
+}  // namespace
+
+std::uint64_t empreinte_synchro(base::Connexion& connexion) {
+    // Read in table order and sorted here: "ORDER BY uid" walks the uid index
+    // and fetches each row from a random page, every one decrypted.
+    struct Entree {
+        std::uint32_t debut, longueur;
+        std::int64_t lamport, appareil;
+    };
+    std::string uids;
+    std::vector<Entree> entrees;
+    auto r = connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes");
+    while (r.pas()) {
+        const std::string_view uid = r.vue_octets(0);
+        entrees.push_back({static_cast<std::uint32_t>(uids.size()), static_cast<std::uint32_t>(uid.size()),
+                           r.entier(1), r.entier(2)});
+        uids.append(uid);
+    }
+    const auto vue = [&](const Entree& e) { return std::string_view(uids).substr(e.debut, e.longueur); };
+    std::sort(entrees.begin(), entrees.end(), [&](const Entree& a, const Entree& b) { return vue(a) < vue(b); });
+
+    Sha256 sha;
+    // The digest is fed in large pieces: one call per entry costs more than the hashing.
+    std::vector<std::uint8_t> tampon;
+    tampon.reserve(1u << 16);
+    for (const Entree& e : entrees) {
+        const std::string_view uid = vue(e);
+        const std::size_t debut = tampon.size();
+        tampon.resize(debut + uid.size() + 16);
+        if (!uid.empty()) std::memcpy(tampon.data() + debut, uid.data(), uid.size());
+        petit_boutiste(e.lamport, tampon.data() + debut + uid.size());
+        petit_boutiste(e.appareil, tampon.data() + debut + uid.size() + 8);
+        if (tampon.size() >= (1u << 16) - 256) {
+            sha.ajouter(tampon.data(), tampon.size());
+            tampon.clear();
+        }
+    }
+    sha.ajouter(tampon.data(), tampon.size());
+    const auto condense = sha.terminer();
+    std::uint64_t empreinte = 0;
+    for (int i = 7; i >= 0; --i) empreinte = empreinte << 8 | condense[static_cast<std::size_t>(i)];
+    return empreinte;
+}
+
+std::vector<std::uint8_t> sommaire_synchro(base::Connexion& connexion) {
+    journal::chainer_journal(connexion);
+    auto compte = connexion.preparer("SELECT count(*) FROM synchro_lignes");
+    compte.pas();
+    std::vector<std::uint8_t> corps;
+    varint(static_cast<std::uint64_t>(compte.entier(0)), corps);
+    auto r = connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes");
+    while (r.pas()) {
+        const std::string_view uid = r.vue_octets(0);
+        varint(uid.size(), corps);
+        corps.insert(corps.end(), uid.begin(), uid.end());
+        zigzag(r.entier(1), corps);
+        zigzag(r.entier(2), corps);
+    }
+    return corps;
+}
+
+std::unordered_map<std::string, Tampon> lire_sommaire_synchro(std::span<const std::uint8_t> sommaire) {
+    Curseur c{sommaire};
+    const std::uint64_t nombre = lire_varint_synchro(c);
+    std::unordered_map<std::string, Tampon> entrees;
+    entrees.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(nombre, entrees_reservees_sommaire)));
+    for (std::uint64_t i = 0; i < nombre; ++i) {
+        std::string uid = lire_texte_synchro(c);
+        Tampon t;
+        t.lamport = lire_entier_synchro(c);
+        t.appareil = lire_entier_synchro(c);
+        entrees.insert_or_assign(std::move(uid), t);
+    }
+    if (!c.fini()) throw Erreur("sommaire de synchronisation suivi d'octets en trop");
+    return entrees;
+}
+
+std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<const std::uint8_t> sommaire_pair) {
+    journal::chainer_journal(connexion);
+    const auto pair = lire_sommaire_synchro(sommaire_pair);
+
+    const auto tables = foyer::schema::tables_synchro();
+    const auto rang_table = [&](std::string_view tab) -> std::ptrdiff_t {
+        for (std::size_t i = 0; i < tables.size(); ++i)
+            if (tables[i].nom == tab) return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    };
+    struct Choisie {
+        bool vivante;
+        std::ptrdiff_t rang;
+        std::string uid;
+    };
+    std::vector<Choisie> choisies;
+    std::string tab_precedente;
+    std::ptrdiff_t rang_precedent = -1;
+    auto r = connexion.preparer("SELECT uid, tab, lamport, appareil, rid IS NULL FROM synchro_lignes");
+    while (r.pas()) {
+        std::string uid = r.texte(0);
+        const Tampon local{r.entier(2), r.entier(3)};
+        if (const auto i = pair.find(uid); i != pair.end() && !plus_recent(local, i->second)) continue;
+        const std::string_view tab = r.vue_octets(1);
+        if (tab != tab_precedente) {
+            tab_precedente = std::string(tab);
+            rang_precedent = rang_table(tab);
+        }
+        const bool vivante = r.entier(4) == 0;
+        const auto n = static_cast<std::ptrdiff_t>(tables.size());
+        // Deletions: unknown tables first, then children before parents;
+        // live rows: parents before children, unknown tables last.
+        const std::ptrdiff_t rang = vivante ? (rang_precedent < 0 ? n : rang_precedent)
+                                            : (rang_precedent < 0 ? -1 : n - 1 - rang_precedent);
+        choisies.push_back({vivante, rang, std::move(uid)});
+    }
+    std::sort(choisies.begin(), choisies.end(), [](const Choisie& a, const Choisie& b) {
+        if (a.vivante != b.vivante) return !a.vivante;
+        if (a.rang != b.rang) return a.rang < b.rang;
+        return a.uid < b.uid;  // bytes compared unsigned, a prefix first
+    });
+    std::vector<std::string> uids;
+    uids.reserve(choisies.size());
+    for (auto& c : choisies) uids.push_back(std::move(c.uid));
+    return uids;
+}
+
+LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::string> restantes,
+                               CacheColonnes& cache, std::size_t seuil, std::size_t maximum) {
+    LotSynchro lot;
+    for (const std::string& uid : restantes) {
+        if (lot.nombre > 0 && lot.octets.size() >= seuil) break;
+        const auto ligne = ligne_a_envoyer(connexion, uid, cache);
+        if (!ligne) {
+            ++lot.nombre;
+            continue;
+        }
+        const std::size_t debut = lot.octets.size();
+        encoder_ligne_synchro(*ligne, lot.octets);
+        const std::size_t taille = lot.octets.size() - debut;
+        if (taille > maximum) {
+            // No frame can carry it: named for the user, and the rest goes on.
+            lot.octets.resize(debut);
+            lot.trop_longues.push_back(ligne->tab + " " + uid);
+            ++lot.nombre;
+            continue;
+        }
+        if (lot.octets.size() > maximum) {
+            lot.octets.resize(debut);  // the next batch carries it
+            break;
+        }
+        ++lot.nombre;
+    }
+    lot.octets.shrink_to_fit();
+    return lot;
+}
+
+}  // namespace tarvik::synchro_foyer
