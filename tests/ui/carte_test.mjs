@@ -138,7 +138,7 @@ async function captures2(nom) {
   }
 }
 
-test("first start, and a map page with no base map leads to the packs", async () => {
+test("first start, and a map page with no base map says where we are and leads to the packs", async () => {
   await page.goto(origine + "/");
   await page.getByLabel("Code de verrouillage").fill(CODE);
   await page.getByLabel("Confirmez le code").fill(CODE);
@@ -147,6 +147,9 @@ test("first start, and a map page with no base map leads to the packs", async ()
   await page.locator("main h1").filter({ hasText: "État" }).waitFor();
   await aller("carte");
   await page.locator("[data-sans-fond]").getByText("Aucun fond de carte n'est installé", { exact: false }).waitFor();
+  // Where we are needs no base map.
+  await page.locator("[data-ou-suis-je]").click();
+  await page.locator("[data-description] [data-coordonnees]").getByText("48° 51′ 7,2″ N 2° 18′ 36,0″ E").waitFor();
   await captures2("sans-fond");
   await page.getByRole("button", { name: "Ouvrir les packs de données" }).click();
   await page.locator("main h1").filter({ hasText: "Packs de données" }).waitFor();
