@@ -161,8 +161,8 @@ test("the base map made here reads back through the pmtiles reader, and the page
   const { PMTiles } = await modulePmtiles();
   const octets = readFileSync(archive);
   const lecteur = new PMTiles({ getKey: () => archive, getBytes: async (o, l) => ({ data: octets.buffer.slice(octets.byteOffset + o, octets.byteOffset + o + l) }) });
-  const entete = await lecteur.getHeader();
-  assert.equal(entete.specVersion, 3);
+  await lecteur.getHeader();
+  assert.equal(octets[7], 3, "PMTiles v3");
   assert.ok(tuilesFaites.length > 10, "tiles written by GDAL");
   for (const t of tuilesFaites) assert.deepEqual(Buffer.from((await lecteur.getZxy(t.z, t.x, t.y)).data), t.octets, `tile ${t.z}/${t.x}/${t.y}`);
   mkdirSync(join(donnees(), "carte", "tuiles"), { recursive: true });

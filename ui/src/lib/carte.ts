@@ -3,7 +3,7 @@
 // layers of the base map, the hillshade from the `relief` scheme), and the
 // small geometry the page needs to read the core's answers.
 import * as maplibregl from "maplibre-gl";
-import type { StyleSpecification } from "maplibre-gl";
+import type { MapOptions } from "maplibre-gl";
 import type * as GeoJSON from "geojson";
 import { Protocol } from "pmtiles";
 import { layers, namedFlavor } from "@protomaps/basemaps";
@@ -36,10 +36,13 @@ export function preparerMaplibre(): void {
 
 export const SOURCE_FOND = "fond";
 
+// A style as an object (the map also takes a style's address).
+type StyleObjet = Exclude<MapOptions["style"], string | undefined>;
+
 // The hillshade only where relief is installed: without it every tile would be asked for nothing.
-export function styleCarte(archive: string, langue: string, relief: boolean): StyleSpecification {
+export function styleCarte(archive: string, langue: string, relief: boolean): StyleObjet {
   const pelmun = baseSchema("pelmun");
-  const style: StyleSpecification = {
+  const style: StyleObjet = {
     version: 8,
     glyphs: `${pelmun}style/fonts/{fontstack}/{range}.pbf`,
     sprite: `${pelmun}style/sprites/light`,
