@@ -2,7 +2,8 @@
 // start of the interface's own pages only: window.tarvik.invoke(name, args)
 // posts a command and returns a promise of its answer; listen(event,
 // handler) follows the program's events; canal(handler) opens a streaming
-// channel whose id a command takes as its argument.
+// channel whose id a command takes as its argument; base(scheme) is the
+// address the program's scheme answers under ("pelmun://localhost/").
 (() => {
   "use strict";
   if (!location.href.startsWith("interface://app/")) return;
@@ -56,5 +57,6 @@
   };
   Object.defineProperty(window, "__TARVIK_EVENEMENT__", { value: recevoir });
   Object.defineProperty(window, "__TARVIK_CANAL__", { value: recevoirCanal });
-  Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal }) });
+  const base = (schema) => schema + "://localhost/";
+  Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal, base }) });
 })();

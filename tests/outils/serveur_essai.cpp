@@ -4,8 +4,9 @@
 // same content-security policy), answers POST /ipc/<name> through the real
 // dispatcher, permissions and lock, and keeps the program's events for
 // GET /evenements?depuis=N, with the messages of the commands' streaming
-// channels among them. A test tool: never installed, never part of the
-// program.
+// channels among them. The program's URI schemes are served under
+// /schemas/<scheme>/ on the page's own origin, by the window's own handlers.
+// A test tool: never installed, never part of the program.
 //
 //   tarvik-serveur-essai --racine DIR [--sans-editeur] [--cle-base FICHIER]
 //
@@ -20,8 +21,13 @@
 // of KEY (32 bytes, unpadded base64url) with sync on, as joining would.
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <condition_variable>
 #include <fstream>
+#include <future>
+#include <map>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -31,6 +37,7 @@
 
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/coffre/coffre.h"
+#include "app/demarrage/application.h"
 #include "app/demarrage/assemblage.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "tests/outils/attente.h"
@@ -73,6 +80,54 @@ private:
     std::mutex mutex_;
     std::vector<nlohmann::json> evenements_;
 };
+
+// A scheme's answer, handed back to the HTTP thread that waits for it.
+class RepondeurEssai final : public RepondeurSchema {
+public:
+    explicit RepondeurEssai(std::promise<ReponseSchema> p) : promesse_(std::move(p)) {}
+    ~RepondeurEssai() override {
+        if (!repondu_) promesse_.set_value(ReponseSchema{500, {}, Octets{}});
+    }
+    void repondre(ReponseSchema reponse) override {
+        repondu_ = true;
+        promesse_.set_value(std::move(reponse));
+    }
+
+private:
+    std::promise<ReponseSchema> promesse_;
+    bool repondu_ = false;
+};
+
+// A decoded path encoded again, every byte but the unreserved ones and "/".
+std::string encoder_chemin(const std::string& chemin) {
+    static constexpr char chiffres[] = "0123456789ABCDEF";
+    std::string texte;
+    for (const unsigned char c : chemin) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            texte += static_cast<char>(c);
+        } else {
+            texte += '%';
+            texte += chiffres[c >> 4];
+            texte += chiffres[c & 15];
+        }
+    }
+    return texte;
+}
+
+// The whole body: a file handed over open is read here, as the shell streams it.
+std::string corps_schema(SourceOctets& corps) {
+    if (const auto* octets = std::get_if<Octets>(&corps)) return std::string(octets->begin(), octets->end());
+    auto& fichier = std::get<FichierOuvert>(corps);
+    std::string texte(fichier.taille, '\0');
+    std::size_t lu = 0;
+    while (lu < texte.size()) {
+        const auto n = ::pread(fichier.fd, texte.data() + lu, texte.size() - lu, static_cast<off_t>(lu));
+        if (n <= 0) break;
+        lu += static_cast<std::size_t>(n);
+    }
+    texte.resize(lu);
+    return texte;
+}
 
 }  // namespace
 
@@ -169,6 +224,37 @@ int main(int argc, char** argv) {
             return;
         }
         rep.set_content(pont->depuis(depuis).dump(), "application/json");
+    });
+
+    // The schemes, as the window's web view would ask them; httplib has
+    // decoded the path, and the handlers take it still encoded.
+    std::map<std::string, GestionnaireSchema> schemas;
+    enregistrer_schemas(*noyau, emplacements,
+                        [&](std::string nom, GestionnaireSchema g) { schemas.emplace(std::move(nom), std::move(g)); });
+    serveur.Get(R"(/schemas/([a-z]+)/(.*))", [&](const httplib::Request& r, httplib::Response& rep) {
+        const auto gestionnaire = schemas.find(r.matches[1].str());
+        if (gestionnaire == schemas.end()) {
+            rep.status = 404;
+            return;
+        }
+        RequeteSchema requete;
+        requete.chemin = "/" + encoder_chemin(r.matches[2].str());
+        requete.uri = gestionnaire->first + "://localhost" + requete.chemin;
+        requete.methode = "GET";
+        for (const auto& [nom, valeur] : r.headers) requete.entetes.emplace_back(nom, valeur);
+        // The handler answers the range itself; httplib would cut its 206 body again.
+        const_cast<httplib::Ranges&>(r.ranges).clear();
+        std::promise<ReponseSchema> promesse;
+        auto futur = promesse.get_future();
+        gestionnaire->second(std::move(requete), std::make_unique<RepondeurEssai>(std::move(promesse)));
+        ReponseSchema reponse = futur.get();
+        rep.status = reponse.statut;
+        std::string type = "application/octet-stream";
+        for (const auto& [nom, valeur] : reponse.entetes) {
+            if (nom == "Content-Type") type = valeur;
+            else rep.set_header(nom, valeur);
+        }
+        rep.set_content(corps_schema(reponse.corps), type);
     });
 
     serveur.Get(R"(/.*)", [&](const httplib::Request& r, httplib::Response& rep) {

@@ -39,6 +39,21 @@ export async function verifierAccessibilite(page, nom) {
   assert.deepEqual(graves, [], "accessibility of " + nom);
 }
 
+// A console error that is an answer, not a fault: a refused command (400),
+// the event polling while the core restarts, and a 404 of the program's
+// schemes (a relief tile outside the installed relief, a base map's glyphs
+// or icons not installed) that the map draws without.
+export function erreurAttendue(message) {
+  const texte = message.text();
+  if (/^Failed to load resource: (the server responded with a status of 400|net::ERR_CONNECTION_REFUSED)/.test(texte)) return true;
+  if (!/^Failed to load resource: the server responded with a status of 404/.test(texte)) return false;
+  try {
+    return new URL(message.location().url).pathname.startsWith("/schemas/");
+  } catch {
+    return false;
+  }
+}
+
 // The port a server started here prints as "port N" once it listens.
 export function portAnnonce(processus, nom) {
   return new Promise((resolve, reject) => {

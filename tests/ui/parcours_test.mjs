@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
-import { ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
+import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -87,8 +87,7 @@ before(async () => {
   // and the event polling meets a refused connection while the core restarts.
   page.on("pageerror", (e) => erreursPage.push(String(e)));
   page.on("console", (m) => {
-    if (m.type() === "error" && !/^Failed to load resource: (the server responded with a status of 400|net::ERR_CONNECTION_REFUSED)/.test(m.text()))
-      erreursPage.push(m.text());
+    if (m.type() === "error" && !erreurAttendue(m)) erreursPage.push(m.text());
   });
 });
 

@@ -57,5 +57,7 @@
     return { id, fermer: () => canaux.delete(id), toJSON: () => id };
   }
 
-  Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal }) });
+  // The test server answers the program's schemes on the page's own origin.
+  const base = (schema) => location.origin + "/schemas/" + schema + "/";
+  Object.defineProperty(window, "tarvik", { value: Object.freeze({ invoke, listen, canal, base }) });
 })();

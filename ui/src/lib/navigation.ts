@@ -3,7 +3,7 @@ import type { Recommandation } from "./pont";
 
 // The pages behind the lock, by the id the menu and the other pages use.
 export type PageOuverte =
-  | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
+  | "urgence" | "carte" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
   | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
@@ -17,7 +17,7 @@ export interface GroupeMenu {
 }
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
-  { cle: "urgence", pages: ["reactions", "plans_crise", "plan_familial", "carnet"] },
+  { cle: "urgence", pages: ["reactions", "carte", "plans_crise", "plan_familial", "carnet"] },
   { cle: "radio", pages: ["radio"] },
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },

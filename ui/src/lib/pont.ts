@@ -681,7 +681,99 @@ export interface CataloguePlanFamilial {
   niveaux: { id: string; libelle: string }[];
   rappels: { texte: string; source: SourceGuide | null }[];
 }
-export interface ElementCarte { id: number; genre: string; nom: string; [cle: string]: unknown }
+export interface ElementCarte {
+  id: number | null;
+  genre: "point" | "zone" | "trace";
+  nom: string;
+  notes: string;
+  couleur: string;
+  // A GeoJSON geometry, as text.
+  geometrie: string;
+  categorie: string;
+  trajet: string | null;
+  objet_radio: string | null;
+  lieu: string | null;
+  infos: string | null;
+}
+
+// The map's position: the one the core chose, and each source's last fix.
+export interface PositionRelevee {
+  latitude: number;
+  longitude: number;
+  altitude_m: number | null;
+  le_ms: number;
+  source: "gps" | "appareil" | "module" | "manuelle";
+  satellites: number | null;
+  precision_m: number | null;
+  vitesse_ms: number | null;
+  cap_deg: number | null;
+}
+export interface EtatLocalisation {
+  position: PositionRelevee | null;
+  gps_port: string;
+  gps_actif: boolean;
+  gps_point: PositionRelevee | null;
+  gps_erreur: string | null;
+  appareil_point: PositionRelevee | null;
+  module_point: PositionRelevee | null;
+}
+export interface AdresseTrouvee {
+  ligne: string;
+  code_postal: string;
+  commune: string;
+  insee: string;
+  departement: string;
+  lat: number;
+  lon: number;
+  distance_m: number | null;
+}
+export interface LieuTrouve { nom: string; genre: string; lon: number; lat: number }
+export interface DescriptionPosition {
+  adresse: AdresseTrouvee | null;
+  lieu: LieuTrouve | null;
+  code_postal_uk: { code_postal?: string; distance_m: number; [cle: string]: unknown } | null;
+  conseil_uk: { nom?: string; [cle: string]: unknown } | null;
+}
+export interface EtapeItineraire {
+  instruction: string;
+  longueur_km: number;
+  duree_s: number;
+  type_manoeuvre: number;
+  debut_indice: number;
+  fin_indice: number;
+  voie: string | null;
+  sortie_rond_point: number | null;
+  ferry: boolean;
+  hors_piste: boolean;
+}
+export interface Itineraire {
+  longueur_km: number;
+  duree_s: number;
+  coordonnees: [number, number][];
+  etapes: EtapeItineraire[];
+  troncons: { profil: string; longueur_km: number; duree_s: number; debut: number }[];
+  ferry: boolean;
+  denivele_positif_m: number | null;
+  denivele_negatif_m: number | null;
+  profil_altitude: [number, number][];
+  duree_relief_s: number | null;
+}
+export type ProfilTrajet = "pied" | "velo" | "voiture" | "hors-piste";
+export interface CourbeNiveau { altitude_m: number; maitresse: boolean; coordonnees: [number, number][] }
+// A grid over the map from its north-west corner, row by row from the north.
+export interface GrilleCarte { nord_ouest: [number, number]; pas_lon: number; pas_lat: number; largeur: number; hauteur: number }
+// 1 seen, 0 hidden, -128 no elevation.
+export interface VueDepuisPoint extends GrilleCarte { vues: number[]; altitude_observateur_m: number; part_vue: number }
+export interface HypothesesRadio { prereglage: string; frequence_mhz: number; puissance_dbm: number; sensibilite_dbm: number; hauteur_antenne_m: number }
+// The best margin in dB at each cell, -128 where no station reaches a known elevation.
+export interface CouvertureRadio extends GrilleCarte { marges: number[]; hypotheses: HypothesesRadio; postes_ignores: number[] }
+export interface LiaisonRadio {
+  de: number;
+  vers: number;
+  distance_km: number;
+  marge_db: number;
+  obstacle: { position: [number, number]; altitude_m: number; distance_km: number } | null;
+}
 
 // The first-aid guide (France only).
 export interface OutilSecours {
@@ -1568,6 +1660,32 @@ export interface Commandes {
   supprimer_etablissement: { args: { id: number }; reponse: null };
   enregistrer_communication_plan: { args: { communication: CommunicationPlan }; reponse: null };
   elements_carte: { args: Aucun; reponse: ElementCarte[] };
+  // Per place, its overdue and coming deadlines.
+  alertes_sites: { args: Aucun; reponse: { habitation_id: number; retards: number; proches: number }[] };
+  enregistrer_element_carte: { args: { element: ElementCarte }; reponse: number };
+  supprimer_element_carte: { args: { id: number }; reponse: null };
+  // The path of the GPX file written in the exports folder.
+  exporter_gpx: { args: { ids: number[] }; reponse: string };
+  etat_localisation: { args: Aucun; reponse: EtatLocalisation };
+  // false: a fix the core found implausible, and kept out.
+  signaler_position_appareil: {
+    args: { latitude: number; longitude: number; altitudeM?: number | null; precisionM?: number | null; vitesseMs?: number | null; capDeg?: number | null };
+    reponse: boolean;
+  };
+  decrire_position: { args: { lat: number; lon: number }; reponse: DescriptionPosition };
+  rechercher_adresses: { args: { texte: string }; reponse: AdresseTrouvee[] };
+  rechercher_lieux: { args: { texte: string }; reponse: LieuTrouve[] };
+  altitude_point: { args: { point: [number, number] }; reponse: number | null };
+  calculer_itineraire: {
+    args: { points: [number, number][]; profils: ProfilTrajet[]; eviter: [number, number][][]; eviterFerries: boolean; eviterGrandsAxes: boolean; langue: string };
+    reponse: Itineraire;
+  };
+  courbes_niveau_carte: { args: { emprise: [number, number, number, number]; equidistanceM: number }; reponse: CourbeNiveau[] };
+  vue_depuis_point: { args: { point: [number, number]; hauteurM: number; hauteurCibleM: number; rayonKm: number }; reponse: VueDepuisPoint };
+  liaisons_radio: { args: { postes: [number, number][]; hauteurM: number }; reponse: LiaisonRadio[] };
+  couverture_radio: { args: { postes: [number, number][]; hauteurM: number; rayonKm: number }; reponse: CouvertureRadio };
+  // The area's GeoJSON geometry, as text.
+  zone_atteignable: { args: { point: [number, number]; profil: ProfilTrajet; minutes: number; eviter: [number, number][][] }; reponse: string };
   premiers_secours: { args: Aucun; reponse: GuideSecours | null };
   notes_fiches: { args: { document: string }; reponse: { numero: number; texte: string }[] };
   noter_fiche: { args: { document: string; numero: number; texte: string }; reponse: null };
@@ -1675,6 +1793,7 @@ export interface CommandesBrutes {
   ajouter_fichier_papier: number;
   // A document of the household's: header {titre, domaine, langue, editeur, edition, remarques, nom_fichier}, then the file.
   ajouter_document: SourceBibliotheque;
+  importer_gpx: { ids: number[]; points: number; traces: number };
 }
 
 export class ErreurCommande extends Error {
@@ -1729,6 +1848,16 @@ export async function envoyer<N extends keyof CommandesBrutes>(
   contenu: Uint8Array,
 ): Promise<CommandesBrutes[N]> {
   const texte = new TextEncoder().encode(JSON.stringify(entete));
+  const corps = new Uint8Array(4 + texte.length + contenu.length);
+  new DataView(corps.buffer).setUint32(0, texte.length, true);
+  corps.set(texte, 4);
+  corps.set(contenu, 4 + texte.length);
+  return (await appeler(nom, corps)) as CommandesBrutes[N];
+}
+
+// Sends a named file: a little-endian u32 length, the name's UTF-8 bytes, then the file.
+export async function envoyerFichierNomme<N extends keyof CommandesBrutes>(nom: N, fichier: string, contenu: Uint8Array): Promise<CommandesBrutes[N]> {
+  const texte = new TextEncoder().encode(fichier);
   const corps = new Uint8Array(4 + texte.length + contenu.length);
   new DataView(corps.buffer).setUint32(0, texte.length, true);
   corps.set(texte, 4);

@@ -1,0 +1,334 @@
+// The offline map page in Debian's Chromium (WebGL by SwiftShader) against
+// the real core, the routing server being the stand-in of tests/fakes: a
+// base map and a relief tile made at test time (fond_carte_essai.mjs),
+// then what a new user does: "where am I?" in one click, a route to the
+// meeting point around a danger zone, a 15-minute area on foot, a GPX file
+// of gpsbabel's imported and one exported. Each state is saved at
+// 1000 × 680 and 1360 × 860 and checked with axe-core.
+//
+// The routing server listens on its fixed loopback port, so the test runs
+// in a network namespace of its own (CMake starts it under `unshare -rn`).
+//
+//   node --test tests/ui/carte_test.mjs
+//     (with TARVIK_SERVEUR_ESSAI, TARVIK_FAUX_VALHALLA and TARVIK_CAPTURES set)
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce } from "./kit_interface.mjs";
+import { fabriquerFondCarte, fabriquerRelief, modulePmtiles, polyline6 } from "./fond_carte_essai.mjs";
+
+const ici = dirname(fileURLToPath(import.meta.url));
+const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
+const fauxValhalla = process.env.TARVIK_FAUX_VALHALLA;
+const captures = process.env.TARVIK_CAPTURES;
+assert.ok(serveurEssai && fauxValhalla && captures, "TARVIK_SERVEUR_ESSAI, TARVIK_FAUX_VALHALLA and TARVIK_CAPTURES must be set");
+
+const CODE = "cheval agrafe 42";
+const ATTENTE = 20_000;
+const PETITE = { width: 1000, height: 680 };
+const USUELLE = { width: 1360, height: 860 };
+// Where the device says we are, the meeting point, and the zone between them.
+const ICI = { latitude: 48.852, longitude: 2.31 };
+const RDV = [2.38, 48.872];
+const ZONE = [[2.34, 48.855], [2.36, 48.855], [2.36, 48.866], [2.34, 48.866], [2.34, 48.855]];
+
+let dossier, serveur, contexte, page, origine;
+const erreursPage = [];
+const reponsesSchemas = [];
+const donnees = () => join(dossier, "racine", "donnees");
+const enregistrement = () => join(dossier, "valhalla.jsonl");
+let tuilesFaites = [];
+
+before(async () => {
+  dossier = mkdtempSync(join(tmpdir(), "tarvik-carte-"));
+  mkdirSync(captures, { recursive: true });
+  // The routing graph (its configuration drives the stand-in) and the server program.
+  const reseau = join(donnees(), "carte", "itineraires", "reseau");
+  mkdirSync(join(reseau, "tuiles"), { recursive: true });
+  writeFileSync(join(reseau, "valhalla.json"), JSON.stringify({ faux: { enregistrement: enregistrement(), scenario: join(dossier, "scenario.json") } }));
+  mkdirSync(join(dossier, "racine", "outils", "valhalla", "bin"), { recursive: true });
+  copyFileSync(fauxValhalla, join(dossier, "racine", "outils", "valhalla", "bin", "valhalla_service"));
+  execFileSync("chmod", ["755", join(dossier, "racine", "outils", "valhalla", "bin", "valhalla_service")]);
+  const route = [[ICI.longitude, ICI.latitude], [2.33, 48.85], [2.37, 48.85], [2.375, 48.868], RDV];
+  writeFileSync(join(dossier, "scenario.json"), JSON.stringify({
+    route: { json: { trip: { legs: [{
+      shape: polyline6(route),
+      maneuvers: [
+        { type: 1, instruction: "Partez vers l'est sur la Route de la Gare.", length: 1.6, time: 1200, begin_shape_index: 0, end_shape_index: 2 },
+        { type: 10, instruction: "Tournez à gauche sur la Rue des Lilas.", length: 2.1, time: 1500, begin_shape_index: 2, end_shape_index: 4 },
+        { type: 4, instruction: "Vous êtes arrivé.", length: 0, time: 0, begin_shape_index: 4, end_shape_index: 4 },
+      ],
+      summary: { length: 3.7, time: 2700 },
+    }] } } },
+    isochrone: { json: { type: "FeatureCollection", features: [{ type: "Feature", properties: { contour: 15 },
+      geometry: { type: "Polygon", coordinates: [[[2.3, 48.845], [2.322, 48.849], [2.321, 48.858], [2.3, 48.86], [2.3, 48.845]]] } }] } },
+  }));
+  const relief = join(donnees(), "carte", "relief", "N48");
+  mkdirSync(relief, { recursive: true });
+  fabriquerRelief(dossier, join(relief, "N48E002.hgt"));
+
+  serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")], {
+    stdio: ["pipe", "pipe", "inherit"],
+    env: { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison") },
+  });
+  origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
+  contexte = await ouvrirChromium(join(dossier, "profil"), USUELLE);
+  await contexte.grantPermissions(["geolocation", "clipboard-read", "clipboard-write"], { origin: origine });
+  await contexte.setGeolocation({ ...ICI, accuracy: 12 });
+  page = contexte.pages()[0] ?? (await contexte.newPage());
+  page.setDefaultTimeout(ATTENTE);
+  page.on("pageerror", (e) => erreursPage.push(String(e)));
+  // No glyphs nor sprite are installed with the test map: the labels and
+  // icons they would draw are missing, nothing else.
+  page.on("console", (m) => {
+    if (m.type() === "error" && !erreurAttendue(m)) erreursPage.push(m.text());
+  });
+  page.on("response", (r) => {
+    const u = new URL(r.url());
+    if (u.pathname.startsWith("/schemas/")) reponsesSchemas.push({ chemin: u.pathname, statut: r.status() });
+  });
+});
+
+after(async () => {
+  await contexte?.close();
+  if (serveur && serveur.exitCode === null) {
+    const fini = new Promise((r) => serveur.on("exit", r));
+    serveur.stdin.end();
+    await fini;
+  }
+  if (dossier) rmSync(dossier, { recursive: true, force: true });
+  assert.deepEqual(erreursPage, [], "errors of the page");
+});
+
+const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
+const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
+async function aller(nom) {
+  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
+  await entreeMenu(nom).click();
+  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
+}
+const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+const requetesValhalla = (chemin) =>
+  existsSync(enregistrement())
+    ? readFileSync(enregistrement(), "utf8").trim().split("\n").map((l) => JSON.parse(l)).filter((l) => l.chemin === chemin).map((l) => JSON.parse(l.corps))
+    : [];
+
+// The map drawn: the canvas has its size, the style is loaded and no tile is still coming.
+async function carteDessinee() {
+  await page.locator(".maplibregl-canvas").waitFor();
+  await page.waitForFunction(() => {
+    const c = document.querySelector(".maplibregl-canvas");
+    return c && c.width > 100 && c.height > 100;
+  });
+  await page.waitForTimeout(1500);
+}
+
+// Both window sizes, each saved and checked.
+async function captures2(nom) {
+  for (const [taille, vue] of [["petite", PETITE], ["usuelle", USUELLE]]) {
+    await page.setViewportSize(vue);
+    await page.waitForTimeout(600);
+    await page.locator(".progression .roue").waitFor({ state: "detached" });
+    await page.screenshot({ path: join(captures, `carte-${nom}-${taille}.png`) });
+    await verifierAccessibilite(page, `${nom} (${taille})`);
+  }
+}
+
+test("first start, and a map page with no base map says where we are and leads to the packs", async () => {
+  await page.goto(origine + "/");
+  await page.getByLabel("Code de verrouillage").fill(CODE);
+  await page.getByLabel("Confirmez le code").fill(CODE);
+  await page.getByRole("button", { name: "Définir le code" }).click();
+  await page.getByRole("button", { name: "Plus tard" }).click();
+  await page.locator("main h1").filter({ hasText: "État" }).waitFor();
+  await aller("carte");
+  await page.locator("[data-sans-fond]").getByText("Aucun fond de carte n'est installé", { exact: false }).waitFor();
+  // Where we are needs no base map.
+  await page.locator("[data-ou-suis-je]").click();
+  await page.locator("[data-description] [data-coordonnees]").getByText("48° 51′ 7,2″ N 2° 18′ 36,0″ E").waitFor();
+  await captures2("sans-fond");
+  await page.getByRole("button", { name: "Ouvrir les packs de données" }).click();
+  await page.locator("main h1").filter({ hasText: "Packs de données" }).waitFor();
+});
+
+test("the base map made here reads back through the pmtiles reader, and the page draws it by byte ranges", async () => {
+  const archive = join(dossier, "essai.pmtiles");
+  tuilesFaites = await fabriquerFondCarte(dossier, archive);
+  const { PMTiles } = await modulePmtiles();
+  const octets = readFileSync(archive);
+  const lecteur = new PMTiles({ getKey: () => archive, getBytes: async (o, l) => ({ data: octets.buffer.slice(octets.byteOffset + o, octets.byteOffset + o + l) }) });
+  await lecteur.getHeader();
+  assert.equal(octets[7], 3, "PMTiles v3");
+  assert.ok(tuilesFaites.length > 10, "tiles written by GDAL");
+  for (const t of tuilesFaites) assert.deepEqual(Buffer.from((await lecteur.getZxy(t.z, t.x, t.y)).data), t.octets, `tile ${t.z}/${t.x}/${t.y}`);
+  mkdirSync(join(donnees(), "carte", "tuiles"), { recursive: true });
+  renameSync(archive, join(donnees(), "carte", "tuiles", "essai.pmtiles"));
+
+  // A danger zone and a meeting point on a map element, as the family plan makes them.
+  await appeler("enregistrer_element_carte", { element: { genre: "zone", nom: "Crue du ruisseau", couleur: "#e03131", geometrie: JSON.stringify({ type: "Polygon", coordinates: [ZONE] }) } });
+  const point = await appeler("enregistrer_element_carte", { element: { genre: "point", nom: "Place du marché", geometrie: JSON.stringify({ type: "Point", coordinates: RDV }) } });
+  await appeler("enregistrer_rendez_vous", { rendezVous: { id: null, niveau: "quartier", nom: "Devant l'église", adresse: "", element_carte_id: point, habitation_id: null, trajet_fait_le: null, notes: "", contact_id: null } });
+
+  const plan = await appeler("plan_familial", {});
+  assert.deepEqual(plan.rendez_vous.map((r) => [r.nom, r.libelle_niveau, r.element?.position]), [["Devant l'église", "Hors du quartier", RDV]]);
+  await aller("etat");
+  await aller("carte");
+  await carteDessinee();
+  const tuiles = reponsesSchemas.filter((r) => r.chemin === "/schemas/pelmun/tuiles/essai.pmtiles");
+  assert.ok(tuiles.length >= 2 && tuiles.every((r) => r.statut === 206), "the archive read by ranges: " + JSON.stringify(tuiles));
+  assert.ok(reponsesSchemas.some((r) => r.chemin.startsWith("/schemas/relief/") && r.statut === 200), "the hillshade's elevation tiles");
+  await page.locator("[data-position]").getByText("Position : appareil", { exact: false }).waitFor();
+  await captures2("fond");
+});
+
+test("where am I, in one click", async () => {
+  await page.locator("[data-ou-suis-je]").click();
+  const description = page.locator("[data-description]");
+  await description.waitFor();
+  assert.equal(await description.locator("[data-coordonnees]").textContent(), "48° 51′ 7,2″ N 2° 18′ 36,0″ E");
+  await description.getByText("48.85200, 2.31000").waitFor();
+  await description.getByRole("button", { name: "Copier les coordonnées" }).click();
+  await description.getByText("Coordonnées copiées.").waitFor();
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "48.85200, 2.31000");
+  await captures2("ou-suis-je");
+});
+
+test("a route to the meeting point around the danger zone", async () => {
+  await page.locator("[data-outil=itineraire]").click();
+  assert.equal(await page.getByLabel("Aller à").locator("option:checked").textContent(), "Devant l'église (Hors du quartier)");
+  assert.ok(await page.getByLabel("Crue du ruisseau").isChecked(), "a zone of the household avoided unless unticked");
+  await page.locator("[data-calculer-itineraire]").click();
+  const resultat = page.locator("[data-itineraire]");
+  await resultat.getByText("Tournez à gauche sur la Rue des Lilas.").waitFor();
+  const [requete] = requetesValhalla("/route");
+  assert.equal(requete.costing, "pedestrian");
+  assert.deepEqual(requete.locations, [{ lon: ICI.longitude, lat: ICI.latitude }, { lon: RDV[0], lat: RDV[1] }]);
+  assert.deepEqual(requete.exclude_polygons, [ZONE], "the danger zone avoided");
+  // The relief under the route: its climb, and the time it costs on foot.
+  await resultat.getByText(/^Montée \d+ m, descente \d+ m$/).waitFor();
+  await resultat.locator("figure.altitude svg polyline").waitFor();
+  assert.match(await resultat.locator("p strong").textContent(), /^\d+,\d km, environ \d+ min$/);
+  await captures2("itineraire");
+});
+
+test("a route through a stop, each leg by its own means", async () => {
+  await appeler("enregistrer_element_carte", { element: { genre: "point", nom: "Pont de pierre", geometrie: JSON.stringify({ type: "Point", coordinates: [2.33, 48.85] }) } });
+  await aller("etat");
+  await aller("carte");
+  await carteDessinee();
+  const avant = requetesValhalla("/route").length;
+  await page.getByRole("button", { name: "Ajouter une étape" }).click();
+  await page.getByLabel("Étape 1", { exact: true }).selectOption({ label: "Pont de pierre" });
+  await page.getByLabel("Moyen jusqu'à l'étape 1").selectOption({ label: "À vélo" });
+  assert.equal(await page.getByLabel("Moyen pour la fin du trajet").inputValue(), "pied");
+  await page.locator("[data-calculer-itineraire]").click();
+  await page.locator("[data-troncons] li").nth(1).waitFor();
+  const [velo, pied] = requetesValhalla("/route").slice(avant);
+  assert.equal(velo.costing, "bicycle");
+  assert.deepEqual(velo.locations, [{ lon: ICI.longitude, lat: ICI.latitude }, { lon: 2.33, lat: 48.85 }]);
+  assert.equal(pied.costing, "pedestrian");
+  assert.deepEqual(pied.locations.at(-1), { lon: RDV[0], lat: RDV[1] });
+  assert.match(await page.locator("[data-troncons] li").first().textContent(), /^À vélo : \d+,\d km, \d+ min$/);
+  await page.getByRole("button", { name: "Retirer l'étape 1" }).click();
+});
+
+test("a 15-minute area on foot", async () => {
+  await page.locator("[data-outil=zone]").click();
+  assert.equal(await page.getByLabel("En combien de temps").inputValue(), "15");
+  await page.locator("[data-calculer-zone]").click();
+  await page.locator("[data-zone]").getByText("Zone bleue : atteignable en 15 minutes (À pied).").waitFor();
+  const [requete] = requetesValhalla("/isochrone");
+  assert.equal(requete.costing, "pedestrian");
+  assert.deepEqual(requete.contours, [{ time: 15 }]);
+  assert.deepEqual(requete.locations, [{ lon: ICI.longitude, lat: ICI.latitude }]);
+  await captures2("zone");
+});
+
+test("a point's bubble gives its elevation from the installed relief", async () => {
+  const carte = page.locator(".carte");
+  const boite = await carte.boundingBox();
+  await page.mouse.click(boite.x + boite.width / 2, boite.y + boite.height / 2);
+  await page.locator(".maplibregl-popup").getByText(/^Altitude : \d+ m$/).waitFor();
+  await page.locator(".maplibregl-popup-close-button").click();
+});
+
+test("the relief: contour lines over the view, what can be seen from a point, radio links and coverage", async () => {
+  await page.locator("[data-outil=relief]").click();
+  await page.getByLabel("Courbes de niveau").check();
+  const courbes = page.locator("[data-courbes]");
+  await courbes.getByText(/^Courbes tous les (10|20|50|100) m \((\d+) ligne\(s\)\)/).waitFor();
+  assert.ok(Number(/\((\d+) ligne/.exec(await courbes.textContent())[1]) > 0, "lines around the hill");
+
+  const boite = await page.locator(".carte").boundingBox();
+  await page.mouse.click(boite.x + boite.width / 2, boite.y + boite.height / 2);
+  await page.locator(".maplibregl-popup").getByRole("button", { name: "Ce qui se voit d'ici" }).click();
+  await page.locator("[data-vue]").waitFor();
+  const vue = (await page.locator("[data-vue]").textContent()).replace(/\s+/g, " ");
+  assert.match(vue, /Jaune : visible \(\d+ % du disque\)\. Gris : caché par le relief\. Yeux à \d+ m d'altitude\./);
+
+  await page.getByLabel("Ma position").check();
+  await page.getByLabel("Devant l'église (Hors du quartier)").check();
+  await page.locator("[data-calculer-liaisons]").click();
+  await page.locator("[data-liaisons] li").first().waitFor();
+  const liaisons = await page.locator("[data-liaisons] li").evaluateAll((l) => l.map((e) => e.textContent.replace(/\s+/g, " ").trim()));
+  assert.equal(liaisons.length, 1, "one pair of stations: " + liaisons);
+  assert.match(liaisons[0], /^Ma position – Devant l'église \(Hors du quartier\) : \d+,\d km, marge [-−]?\d+ dB/);
+  await page.locator("[data-calculer-couverture]").click();
+  await page.locator("[data-couverture]").waitFor();
+  assert.match((await page.locator("[data-couverture]").textContent()).replace(/\s+/g, " "), /Hypothèses : réglage .+, 869,525 MHz/);
+  await captures2("relief-radio");
+});
+
+test("a GPX file of gpsbabel's imported, then a selection exported with its path", async () => {
+  const csv = join(dossier, "points.csv");
+  writeFileSync(csv, "name,lat,lon\nSource du Bief,48.861,2.333\nAbri forestier,48.866,2.351\n");
+  const gpx = join(dossier, "points.gpx");
+  execFileSync("gpsbabel", ["-i", "unicsv", "-f", csv, "-o", "gpx", "-F", gpx]);
+  await page.locator("[data-outil=elements]").click();
+  await page.getByLabel("Importer un fichier GPX").setInputFiles(gpx);
+  await page.locator(".annonce").getByText("GPX importé : 2 point(s), 0 tracé(s).").waitFor();
+  await page.locator('li[data-element="Abri forestier"]').waitFor();
+  await page.locator('li[data-element="Source du Bief"]').getByRole("checkbox").check();
+  await page.locator('li[data-element="Place du marché"]').getByRole("checkbox").check();
+  await page.locator("[data-exporter]").click();
+  const chemin = await page.locator("[data-exporte] code").textContent();
+  assert.ok(existsSync(chemin), "the file written: " + chemin);
+  const relu = execFileSync("gpsbabel", ["-i", "gpx", "-f", chemin, "-o", "unicsv", "-F", "-"], { encoding: "utf8" });
+  assert.match(relu, /Source du Bief/);
+  assert.match(relu, /Place du marché/);
+  assert.doesNotMatch(relu, /Abri forestier/);
+  await captures2("elements");
+});
+
+test("an item deleted only once confirmed", async () => {
+  const ligne = page.locator('li[data-element="Abri forestier"]');
+  await ligne.getByRole("button", { name: "Supprimer Abri forestier" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Annuler" }).click();
+  await ligne.waitFor();
+  await ligne.getByRole("button", { name: "Supprimer Abri forestier" }).click();
+  await page.getByRole("dialog").getByRole("button", { name: "Supprimer" }).click();
+  await ligne.waitFor({ state: "detached" });
+  assert.ok(!(await appeler("elements_carte", {})).some((e) => e.nom === "Abri forestier"));
+});
+
+test("search as one types: the places found while the address pack is missing, one of them taken as the destination", async () => {
+  execFileSync("python3", [join(ici, "..", "donnees", "carte", "creer_bases_carte.py"), "lieux", join(donnees(), "carte", "lieux.sqlite")]);
+  await page.getByRole("searchbox", { name: "Chercher une adresse ou un lieu" }).pressSequentially("saint mal", { delay: 40 });
+  const trouves = page.locator("[data-resultats] button");
+  await trouves.first().waitFor();
+  assert.deepEqual((await trouves.allTextContents()).map((t) => t.replace(/\s+/g, " ").trim()).slice(0, 2), ["Saint-Malo", "Saint-Malo-de-Guersac"]);
+  assert.equal(await page.getByRole("alert").count(), 0, "no error for the missing address pack");
+  await trouves.first().click();
+  assert.equal(await page.getByLabel("Aller à").locator("option:checked").textContent(), "Saint-Malo");
+});
+
+test("a base archive that does not read is said in words", async () => {
+  await aller("etat");
+  writeFileSync(join(donnees(), "carte", "tuiles", "essai.pmtiles"), Buffer.alloc(4096, 7));
+  await aller("carte");
+  await page.getByRole("alert").getByText("Le fond de carte « essai.pmtiles » ne se lit pas", { exact: false }).waitFor();
+});
