@@ -1356,12 +1356,11 @@ test("family plan: two contacts, a meeting point on a map element, a refused sav
   await aller("plan_familial");
   await titre().filter({ hasText: "Plan familial" }).waitFor();
   await page.getByText("Aucun contact pour l'instant.").waitFor();
-  // This version has no map page: the meeting point's form says so rather
-  // than sending there.
+  // Nothing is on the map yet: the meeting point's form sends to the map page.
   await page.getByRole("button", { name: "Ajouter un point de rendez-vous" }).click();
-  await page.getByText("La carte n'est pas disponible dans cette version : ce rendez-vous ne peut pas encore y être placé.", { exact: false }).waitFor();
+  await page.getByText("Rien n'est encore placé sur la carte : placez le rendez-vous depuis la page Carte pour l'y relier.", { exact: false }).waitFor();
   await page.getByRole("button", { name: "Annuler" }).click();
-  // A map element saved through the core: no page of this version makes one.
+  // A map element saved through the core, as the map page would save it.
   await page.evaluate(async () => {
     await window.tarvik.invoke("enregistrer_element_carte", {
       element: { genre: "point", nom: "Place du marché", geometrie: '{"type":"Point","coordinates":[4.8357,45.764]}' },
