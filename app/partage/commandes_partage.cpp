@@ -258,14 +258,15 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
     registre.enregistrer("retirer_envoi", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::string>("id");
         const auto etat = partage_de(c);
-        const auto nom = nom_dossier_partage(id);
-        if (!nom) throw Erreur("Partage inconnu.");
+        const auto nom = radio::reseau::nom_de_fichier_sur(id);
+        // An offer's folder is named by its id: an id that cleaning changes names none.
+        if (nom != id) throw Erreur("Partage inconnu.");
         const fs::path envois = etat->dossier / "envois";
         std::error_code ec;
-        if (!fs::is_directory(fs::symlink_status(envois / *nom, ec)) ||
-            !fs::is_regular_file(fs::symlink_status(envois / *nom / "offre.json", ec)))
+        if (!fs::is_directory(fs::symlink_status(envois / nom, ec)) ||
+            !fs::is_regular_file(fs::symlink_status(envois / nom / "offre.json", ec)))
             throw Erreur("Partage inconnu.");
-        supprimer_dossier_partiel(envois, *nom);
+        supprimer_dossier_partiel(envois, nom);
         notifier_partage(*etat);
         return nlohmann::json(nullptr);
     });
@@ -369,16 +370,14 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
             if (etat->transfert_en_cours == id) throw Erreur("Interrompez d'abord le transfert.");
             Transfert* t = chercher(*etat, id);
             if (!t) throw Erreur("Transfert inconnu.");
-            // A name that cannot be a folder of its own is no transfer of ours.
-            const auto nom = nom_dossier_partage(t->genre == "pack" ? t->offre : t->id);
-            if (!nom) throw Erreur("Transfert inconnu.");
+            const auto nom = radio::reseau::nom_de_fichier_sur(t->genre == "pack" ? t->offre : t->id);
             if (t->genre == "pack") {
                 const auto packs = c.etats.chercher<EtatPacks>();
                 if (packs)
                     if (const auto dossier = dossier_pack_offre(*packs, t->offre))
-                        partiel.emplace(*dossier / "telechargements", *nom + ".reseau");
+                        partiel.emplace(*dossier / "telechargements", nom + ".reseau");
             } else {
-                partiel.emplace(etat->dossier / "en-cours", *nom);
+                partiel.emplace(etat->dossier / "en-cours", nom);
             }
             auto avant = etat->transferts;
             if (t->etat != "termine") {

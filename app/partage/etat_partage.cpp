@@ -18,35 +18,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr std::size_t caracteres_max_nom = 100;
-
-// The next code point of `t` from `i`, or nothing for a malformed sequence
-// (its first byte is then skipped).
-std::optional<char32_t> point_suivant(std::string_view t, std::size_t& i, std::size_t& longueur) {
-    const auto o = static_cast<unsigned char>(t[i]);
-    std::size_t n = o < 0x80 ? 1 : (o >> 5) == 6 ? 2 : (o >> 4) == 14 ? 3 : (o >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > t.size()) {
-        longueur = 1;
-        return std::nullopt;
-    }
-    char32_t c = n == 1 ? o : o & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto s = static_cast<unsigned char>(t[i + k]);
-        if ((s & 0xC0) != 0x80) {
-            longueur = 1;
-            return std::nullopt;
-        }
-        c = (c << 6) | (s & 0x3F);
-    }
-    longueur = n;
-    return c;
-}
-
-bool retire(char32_t c) {
-    if (c < 32 || (c >= 127 && c <= 159)) return true;
-    return c == U'"' || c == U'*' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'|';
-}
-
 std::uint64_t entier_positif(const json& v, const char* cle) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
     if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
@@ -187,24 +158,6 @@ void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<r
     fs::create_directories(dossier_partage, ec);
     if (ec) throw Erreur::systeme("création de " + dossier_partage.string(), ec.value());
     chiffrement::ecrire_selon_dossier(dossier_partage / "transferts.json", octets_de(radio::ecrire_transferts(transferts)));
-}
-
-std::optional<std::string> nom_dossier_partage(std::string_view identifiant) {
-    const auto separateur = identifiant.find_last_of("/\\");
-    if (separateur != std::string_view::npos) identifiant.remove_prefix(separateur + 1);
-    std::string nom;
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < identifiant.size() && caracteres < caracteres_max_nom;) {
-        std::size_t longueur = 1;
-        const auto c = point_suivant(identifiant, i, longueur);
-        if (c && !retire(*c)) {
-            nom.append(identifiant.substr(i, longueur));
-            ++caracteres;
-        }
-        i += longueur;
-    }
-    if (nom.empty() || nom.front() == '.') return std::nullopt;
-    return nom;
 }
 
 void supprimer_dossier_partiel(const fs::path& parent, const std::string& nom) {

@@ -28,6 +28,7 @@
 #include "app/chemins/chemins.h"
 #include "moteur/commun/fichiers.h"
 #include "radio/poste/enregistrements.h"
+#include "radio/reseau/noms_fichier.h"
 #include "radio/reseau/transfert.h"
 
 namespace tarvik::app {
@@ -110,12 +111,6 @@ void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPart
 
 // The whole list to transferts.json through the protected-folder writer.
 void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<radio::Transfert>& transferts);
-
-// An identifier as a file name: its last path component, without control
-// characters nor " * : < > ? |, at most 100 characters. Nothing when the
-// result is empty, "." or "..", or begins with a dot: such a name never
-// becomes a folder.
-std::optional<std::string> nom_dossier_partage(std::string_view identifiant);
 
 // Removes `parent`/`nom` with its contents, but only a real folder whose
 // resolved path is a direct child of `parent`'s; links are never followed
