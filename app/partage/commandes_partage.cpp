@@ -157,7 +157,7 @@ std::function<std::optional<std::string>(std::uint32_t)> nommeur(const ContexteC
 ordered_json vue_partage(const ContexteCommande& c) {
     const auto etat = partage_de(c);
     // Files first, read before the lock is taken.
-    const auto fichiers = lire_offres_envoyees(etat->dossier);
+    const auto fichiers = lister_offres_locales(etat->dossier);
     ordered_json exports = exports_en_json(etat->dossier_exports);
     const auto nommer = nommeur(c);
 
@@ -179,7 +179,7 @@ ordered_json vue_partage(const ContexteCommande& c) {
     for (const Transfert* t : visibles) receptions.push_back(radio::transfert_en_json(*t));
     vue["receptions"] = std::move(receptions);
     ordered_json envois = ordered_json::array();
-    for (const OffreEnvoyee& o : fichiers)
+    for (const OffreListee& o : fichiers)
         envois.push_back(envoi_en_json(o.id, "fichier", o.nom, o.octets, o.pour, o.le_ms, remises_offre(*etat, o.id, nommer)));
     for (const radio::reseau::Offre& o : etat->offres_packs)
         envois.push_back(envoi_en_json(o.id, "pack", o.nom, o.octets, o.pour, o.le_ms, remises_offre(*etat, o.id, nommer)));

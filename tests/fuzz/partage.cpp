@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         fuzz::defaut("réglages relus autres");
 
     try {
-        (void)lire_offre_envoyee(t);
+        (void)lire_offre_locale_json(t);
     } catch (const Erreur& e) {
         fuzz::verifier_refus(e);
     }

@@ -412,6 +412,11 @@ TEST(CommandesPartage, TheViewInItsOrder) {
     }
     banc.racine.ecrire("donnees/radio/partage/envois/o-vieux/offre.json", offre_json("o-vieux", 1));
     banc.racine.ecrire("donnees/radio/partage/envois/o-neuf/offre.json", offre_json("o-neuf", 2));
+    banc.racine.ecrire("donnees/radio/partage/envois/o-vieux/contenu", "abc");
+    banc.racine.ecrire("donnees/radio/partage/envois/o-neuf/contenu", "abc");
+    // One byte short of its description: not an offer.
+    banc.racine.ecrire("donnees/radio/partage/envois/o-court/offre.json", offre_json("o-court", 3));
+    banc.racine.ecrire("donnees/radio/partage/envois/o-court/contenu", "ab");
     banc.racine.ecrire("donnees/radio/partage/envois/o-casse/offre.json", R"({"id":"o-casse"})");
     banc.racine.ecrire("donnees/radio/partage/envois/sans/contenu", "x");
     const auto ecrire_export = [&](const char* nom, std::int64_t secondes) {
