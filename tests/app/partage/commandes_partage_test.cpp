@@ -378,9 +378,12 @@ TEST(CommandesPartage, RemovalNeverFollowsALink) {
 
     // A real offer goes whole.
     banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/offre.json", "{}");
-    banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/contenu", "x");
+    banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/contenu", "secret");
+    // A second name of the same bytes shows what the withdrawal left on disk.
+    fs::create_hard_link(banc.partage->dossier / "envois/0123abcd/contenu", ailleurs / "temoin");
     ASSERT_TRUE(banc.appeler("retirer_envoi", {{"id", "0123abcd"}}).resultat);
     EXPECT_FALSE(fs::exists(banc.partage->dossier / "envois/0123abcd"));
+    EXPECT_EQ(lire_fichier(ailleurs / "temoin"), Octets(6, 0));
     EXPECT_EQ(banc.erreur("retirer_envoi", {{"id", "0123abcd"}}), "Partage inconnu.");
     EXPECT_EQ(banc.notifications, (std::vector<bool>{true, true, true}));
 }
