@@ -321,6 +321,21 @@ void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<con
     notifier_partage(etat);
 }
 
+bool noter_envoi(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                 std::uint64_t octets, const Horloge& horloge) {
+    if (chemin == "manifeste-pelmun.json" || chemin == "manifeste-pelmun.sig") return true;
+    if (chemin.empty()) {
+        std::error_code ec;
+        const fs::path description = etat.dossier / "envois" / radio::reseau::nom_de_fichier_sur(offre) / "offre.json";
+        if (!fs::exists(fs::symlink_status(description, ec))) return false;
+    }
+    std::lock_guard verrou(etat.verrou);
+    Remise& r = etat.remises[{std::string(offre), noeud}];
+    r.octets[std::string(chemin)] = octets;
+    r.le_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, horloge.maintenant_ms()));
+    return true;
+}
+
 std::vector<RemiseOffre> remises_offre(const EtatPartage& etat, std::string_view id,
                                        const std::function<std::optional<std::string>(std::uint32_t)>& nommer) {
     std::vector<RemiseOffre> liste;

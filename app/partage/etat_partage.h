@@ -165,6 +165,13 @@ inline constexpr std::uint64_t octets_max_offre = 1'073'741'824;
 void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<const std::uint8_t> contenu,
                           std::uint32_t pour, const Horloge& horloge = horloge_systeme());
 
+// The server's record of what it served: `octets` of (offre, chemin) to
+// `noeud` so far, with the time. A pack's manifest and signature are not
+// recorded. False, with nothing recorded, for a single-file offer (empty
+// path) whose offre.json is gone: it was withdrawn, the sending stops.
+bool noter_envoi(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                 std::uint64_t octets, const Horloge& horloge = horloge_systeme());
+
 struct RemiseOffre {
     std::uint32_t noeud = 0;
     std::string indicatif;

@@ -152,3 +152,38 @@ TEST(OffresLocales, TheListingKeepsWholeOffersNewestFirstTiesInFolderOrder) {
 
 }  // namespace
 }  // namespace tarvik::app
+
+namespace tarvik::app {
+namespace {
+
+TEST(OffresLocales, DeliveriesAreRecordedUntilTheOfferIsWithdrawn) {
+    Magasin m;
+    test::HorlogeFixe horloge(5000);
+    publier_offre_locale(m.etat, "a.txt", octets_de("abc"), 0xFFFFFFFF, horloge);
+    const std::string id = lister_offres_locales(m.etat.dossier).at(0).id;
+
+    EXPECT_TRUE(noter_envoi(m.etat, 26, id, "", 2, horloge));
+    horloge.avancer_ms(10);
+    EXPECT_TRUE(noter_envoi(m.etat, 26, id, "", 3, horloge));
+    EXPECT_TRUE(noter_envoi(m.etat, 255, id, "", 1, horloge));
+    // A pack's files, its manifest and signature left out.
+    EXPECT_TRUE(noter_envoi(m.etat, 26, "carte-fr", "tuiles/1.zst", 9, horloge));
+    EXPECT_TRUE(noter_envoi(m.etat, 26, "carte-fr", "manifeste-pelmun.json", 4, horloge));
+    EXPECT_TRUE(noter_envoi(m.etat, 26, "carte-fr", "manifeste-pelmun.sig", 4, horloge));
+    const auto remises = remises_offre(m.etat, id, {});
+    ASSERT_EQ(remises.size(), 2u);
+    EXPECT_EQ(remises[0].noeud, 26u);
+    EXPECT_EQ(remises[0].indicatif, "!0000001a");
+    EXPECT_EQ(remises[0].fait, 3u);
+    EXPECT_EQ(remises[0].le_ms, 5010u);
+    EXPECT_EQ(remises[1].indicatif, "!000000ff");
+    EXPECT_EQ(m.etat.remises.at({"carte-fr", 26}).octets, (std::map<std::string, std::uint64_t>{{"tuiles/1.zst", 9}}));
+
+    fs::remove(m.etat.dossier / "envois" / id / "offre.json");
+    EXPECT_FALSE(noter_envoi(m.etat, 26, id, "", 3, horloge));
+    EXPECT_FALSE(noter_envoi(m.etat, 7, "../" + id, "", 3, horloge));
+    EXPECT_FALSE(m.etat.remises.contains({id, 7}));
+}
+
+}  // namespace
+}  // namespace tarvik::app
