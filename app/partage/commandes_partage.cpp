@@ -157,7 +157,7 @@ std::function<std::optional<std::string>(std::uint32_t)> nommeur(const ContexteC
 ordered_json vue_partage(const ContexteCommande& c) {
     const auto etat = partage_de(c);
     // Files first, read before the lock is taken.
-    const auto fichiers = lire_offres_envoyees(etat->dossier);
+    const auto fichiers = lister_offres_locales(etat->dossier);
     ordered_json exports = exports_en_json(etat->dossier_exports);
     const auto nommer = nommeur(c);
 
@@ -179,7 +179,7 @@ ordered_json vue_partage(const ContexteCommande& c) {
     for (const Transfert* t : visibles) receptions.push_back(radio::transfert_en_json(*t));
     vue["receptions"] = std::move(receptions);
     ordered_json envois = ordered_json::array();
-    for (const OffreEnvoyee& o : fichiers)
+    for (const OffreListee& o : fichiers)
         envois.push_back(envoi_en_json(o.id, "fichier", o.nom, o.octets, o.pour, o.le_ms, remises_offre(*etat, o.id, nommer)));
     for (const radio::reseau::Offre& o : etat->offres_packs)
         envois.push_back(envoi_en_json(o.id, "pack", o.nom, o.octets, o.pour, o.le_ms, remises_offre(*etat, o.id, nommer)));
@@ -258,14 +258,17 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
     registre.enregistrer("retirer_envoi", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::string>("id");
         const auto etat = partage_de(c);
-        const auto nom = nom_dossier_partage(id);
-        if (!nom) throw Erreur("Partage inconnu.");
+        const auto nom = radio::reseau::nom_de_fichier_sur(id);
+        // An offer's folder is named by its id: an id that cleaning changes names none.
+        if (nom != id) throw Erreur("Partage inconnu.");
         const fs::path envois = etat->dossier / "envois";
         std::error_code ec;
-        if (!fs::is_directory(fs::symlink_status(envois / *nom, ec)) ||
-            !fs::is_regular_file(fs::symlink_status(envois / *nom / "offre.json", ec)))
+        if (!fs::is_directory(fs::symlink_status(envois / nom, ec)) ||
+            !fs::is_regular_file(fs::symlink_status(envois / nom / "offre.json", ec)))
             throw Erreur("Partage inconnu.");
-        supprimer_dossier_partiel(envois, *nom);
+        // The offered bytes sit in clear: overwritten before they go.
+        effacer_fichier_sur(envois / nom / "contenu");
+        supprimer_dossier_partiel(envois, nom);
         notifier_partage(*etat);
         return nlohmann::json(nullptr);
     });
@@ -369,16 +372,14 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
             if (etat->transfert_en_cours == id) throw Erreur("Interrompez d'abord le transfert.");
             Transfert* t = chercher(*etat, id);
             if (!t) throw Erreur("Transfert inconnu.");
-            // A name that cannot be a folder of its own is no transfer of ours.
-            const auto nom = nom_dossier_partage(t->genre == "pack" ? t->offre : t->id);
-            if (!nom) throw Erreur("Transfert inconnu.");
+            const auto nom = radio::reseau::nom_de_fichier_sur(t->genre == "pack" ? t->offre : t->id);
             if (t->genre == "pack") {
                 const auto packs = c.etats.chercher<EtatPacks>();
                 if (packs)
                     if (const auto dossier = dossier_pack_offre(*packs, t->offre))
-                        partiel.emplace(*dossier / "telechargements", *nom + ".reseau");
+                        partiel.emplace(*dossier / "telechargements", nom + ".reseau");
             } else {
-                partiel.emplace(etat->dossier / "en-cours", *nom);
+                partiel.emplace(etat->dossier / "en-cours", nom);
             }
             auto avant = etat->transferts;
             if (t->etat != "termine") {

@@ -1,6 +1,11 @@
 #include "app/partage/etat_partage.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -8,6 +13,8 @@
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/sha256.h"
+#include "moteur/chiffrement/primitives.h"
 #include "radio/poste/chargement_poste.h"
 #include "radio/poste/json_poste.h"
 
@@ -17,35 +24,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-constexpr std::size_t caracteres_max_nom = 100;
-
-// The next code point of `t` from `i`, or nothing for a malformed sequence
-// (its first byte is then skipped).
-std::optional<char32_t> point_suivant(std::string_view t, std::size_t& i, std::size_t& longueur) {
-    const auto o = static_cast<unsigned char>(t[i]);
-    std::size_t n = o < 0x80 ? 1 : (o >> 5) == 6 ? 2 : (o >> 4) == 14 ? 3 : (o >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > t.size()) {
-        longueur = 1;
-        return std::nullopt;
-    }
-    char32_t c = n == 1 ? o : o & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto s = static_cast<unsigned char>(t[i + k]);
-        if ((s & 0xC0) != 0x80) {
-            longueur = 1;
-            return std::nullopt;
-        }
-        c = (c << 6) | (s & 0x3F);
-    }
-    longueur = n;
-    return c;
-}
-
-bool retire(char32_t c) {
-    if (c < 32 || (c >= 127 && c <= 159)) return true;
-    return c == U'"' || c == U'*' || c == U':' || c == U'<' || c == U'>' || c == U'?' || c == U'|';
-}
 
 std::uint64_t entier_positif(const json& v, const char* cle) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>();
@@ -189,24 +167,6 @@ void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<r
     chiffrement::ecrire_selon_dossier(dossier_partage / "transferts.json", octets_de(radio::ecrire_transferts(transferts)));
 }
 
-std::optional<std::string> nom_dossier_partage(std::string_view identifiant) {
-    const auto separateur = identifiant.find_last_of("/\\");
-    if (separateur != std::string_view::npos) identifiant.remove_prefix(separateur + 1);
-    std::string nom;
-    std::size_t caracteres = 0;
-    for (std::size_t i = 0; i < identifiant.size() && caracteres < caracteres_max_nom;) {
-        std::size_t longueur = 1;
-        const auto c = point_suivant(identifiant, i, longueur);
-        if (c && !retire(*c)) {
-            nom.append(identifiant.substr(i, longueur));
-            ++caracteres;
-        }
-        i += longueur;
-    }
-    if (nom.empty() || nom.front() == '.') return std::nullopt;
-    return nom;
-}
-
 void supprimer_dossier_partiel(const fs::path& parent, const std::string& nom) {
     const fs::path cible = parent / nom;
     std::error_code ec;
@@ -253,11 +213,11 @@ Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t t
     return std::move(*octets);
 }
 
-OffreEnvoyee lire_offre_envoyee(std::string_view texte) {
+OffreLocale lire_offre_locale_json(std::string_view texte) {
     const json v = lire_json_strict(texte);
     if (!v.is_object() && !v.is_array()) throw Erreur("offre : objet JSON attendu");
     if (v.is_array() && v.size() != 6) throw Erreur("offre : six valeurs attendues");
-    OffreEnvoyee o;
+    OffreLocale o;
     o.id = texte_de(v, 0, "id");
     o.nom = texte_de(v, 1, "nom");
     o.octets = entier_positif(valeur_de(v, 2, "octets"), "octets");
@@ -269,24 +229,111 @@ OffreEnvoyee lire_offre_envoyee(std::string_view texte) {
     return o;
 }
 
-std::vector<OffreEnvoyee> lire_offres_envoyees(const fs::path& dossier_partage) {
-    std::vector<OffreEnvoyee> offres;
+std::string ecrire_offre_locale_json(const OffreLocale& o) {
+    ordered_json j;
+    j["id"] = o.id;
+    j["nom"] = o.nom;
+    j["octets"] = o.octets;
+    j["sha256"] = o.sha256;
+    j["pour"] = o.pour;
+    j["le_ms"] = o.le_ms;
+    return j.dump();
+}
+
+std::optional<OffreListee> lire_offre_locale(const fs::path& dossier_offre) {
+    if (!dossier_reel(dossier_offre)) return std::nullopt;
+    try {
+        const auto octets = lire_fichier_si_present(dossier_offre / "offre.json", taille_max_reglages);
+        if (!octets) return std::nullopt;
+        OffreListee o{lire_offre_locale_json(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size())),
+                      dossier_offre / "contenu"};
+        std::error_code ec;
+        const auto taille = fs::file_size(o.contenu, ec);
+        if (ec || taille != o.octets) return std::nullopt;
+        return o;
+    } catch (const Erreur&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<OffreListee> lister_offres_locales(const fs::path& dossier_partage) {
+    std::vector<OffreListee> offres;
     std::error_code ec;
     fs::directory_iterator it(dossier_partage / "envois", ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (!dossier_reel(it->path())) continue;
-        try {
-            const auto octets = lire_fichier_si_present(it->path() / "offre.json", taille_max_reglages);
-            if (!octets) continue;
-            offres.push_back(
-                lire_offre_envoyee(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size())));
-        } catch (const Erreur&) {
-            // An unreadable offer is left out.
-        }
-    }
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (auto o = lire_offre_locale(it->path())) offres.push_back(std::move(*o));
     std::stable_sort(offres.begin(), offres.end(),
-                     [](const OffreEnvoyee& a, const OffreEnvoyee& b) { return a.le_ms > b.le_ms; });
+                     [](const OffreListee& a, const OffreListee& b) { return a.le_ms > b.le_ms; });
     return offres;
+}
+
+namespace {
+
+// "250,0 Mo"
+std::string mega_octets(std::uint64_t octets) {
+    const std::uint64_t dixiemes = (octets + 50'000) / 100'000;
+    return std::to_string(dixiemes / 10) + "," + std::to_string(dixiemes % 10) + " Mo";
+}
+
+void creer_dossier_prive(const fs::path& dossier) {
+    std::error_code ec;
+    fs::create_directories(dossier.parent_path(), ec);
+    if (ec) throw Erreur::systeme("création de " + dossier.parent_path().string(), ec.value());
+    if (::mkdir(dossier.c_str(), 0700) != 0) throw Erreur::systeme("création de " + dossier.string(), errno);
+}
+
+}  // namespace
+
+void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<const std::uint8_t> contenu,
+                          std::uint32_t pour, const Horloge& horloge) {
+    std::uint64_t limite_mo;
+    {
+        std::lock_guard verrou(etat.verrou_reglages);
+        limite_mo = etat.reglages.limite_mo;
+    }
+    if (contenu.empty()) throw Erreur("Le fichier est vide.");
+    const std::uint64_t limite =
+        limite_mo > octets_max_offre / 1'000'000 ? octets_max_offre : std::min(limite_mo * 1'000'000, octets_max_offre);
+    if (contenu.size() > limite)
+        throw Erreur("Fichier de " + mega_octets(contenu.size()) + ", au-delà de la limite de partage (" +
+                     std::to_string(std::min(limite_mo, limite_mo_max)) + " Mo, réglable ci-dessous).");
+    std::array<std::uint8_t, 8> aleatoire{};
+    chiffrement::octets_aleatoires(aleatoire);
+    OffreLocale offre;
+    offre.id = chiffrement::hex_majuscules(aleatoire);
+    for (char& c : offre.id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const fs::path dossier = etat.dossier / "envois" / offre.id;
+    creer_dossier_prive(dossier);
+    ecrire_fichier_synchronise(dossier / "contenu", contenu);
+    Sha256 empreinte;
+    empreinte.ajouter(contenu.data(), contenu.size());
+    offre.sha256 = empreinte.hexadecimal();
+    offre.nom = radio::reseau::nom_de_fichier_sur(nom);
+    offre.octets = contenu.size();
+    offre.pour = pour;
+    offre.le_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, horloge.maintenant_ms()));
+    const fs::path provisoire = dossier / "offre.provisoire";
+    ecrire_fichier_synchronise(provisoire, octets_de(ecrire_offre_locale_json(offre)));
+    std::error_code ec;
+    fs::rename(provisoire, dossier / "offre.json", ec);
+    if (ec) throw Erreur::systeme("écriture de " + (dossier / "offre.json").string(), ec.value());
+    synchroniser_dossier(dossier);
+    notifier_partage(etat);
+}
+
+bool noter_envoi(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                 std::uint64_t octets, const Horloge& horloge) {
+    if (chemin == "manifeste-pelmun.json" || chemin == "manifeste-pelmun.sig") return true;
+    if (chemin.empty()) {
+        std::error_code ec;
+        const fs::path description = etat.dossier / "envois" / radio::reseau::nom_de_fichier_sur(offre) / "offre.json";
+        if (!fs::exists(fs::symlink_status(description, ec))) return false;
+    }
+    std::lock_guard verrou(etat.verrou);
+    Remise& r = etat.remises[{std::string(offre), noeud}];
+    r.octets[std::string(chemin)] = octets;
+    r.le_ms = static_cast<std::uint64_t>(std::max<std::int64_t>(0, horloge.maintenant_ms()));
+    return true;
 }
 
 std::vector<RemiseOffre> remises_offre(const EtatPartage& etat, std::string_view id,

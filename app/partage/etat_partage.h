@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,7 +28,9 @@
 
 #include "app/chemins/chemins.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/horloge.h"
 #include "radio/poste/enregistrements.h"
+#include "radio/reseau/noms_fichier.h"
 #include "radio/reseau/transfert.h"
 
 namespace tarvik::app {
@@ -111,12 +114,6 @@ void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPart
 // The whole list to transferts.json through the protected-folder writer.
 void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<radio::Transfert>& transferts);
 
-// An identifier as a file name: its last path component, without control
-// characters nor " * : < > ? |, at most 100 characters. Nothing when the
-// result is empty, "." or "..", or begins with a dot: such a name never
-// becomes a folder.
-std::optional<std::string> nom_dossier_partage(std::string_view identifiant);
-
 // Removes `parent`/`nom` with its contents, but only a real folder whose
 // resolved path is a direct child of `parent`'s; links are never followed
 // (a link met inside is removed as a link). Nothing there: nothing to do.
@@ -133,21 +130,47 @@ std::string identifiant_transfert_pack(std::uint32_t source, std::string_view of
 // is above `taille_max` bytes on disk.
 Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t taille_max = taille_illimitee);
 
-// One of this device's file offers, as offre.json of its folder in envois.
-struct OffreEnvoyee {
-    std::string id;
+// One of this device's file offers, as offre.json of its folder in envois
+// (the folder is named by the id).
+struct OffreLocale {
+    std::string id;  // 16 lower-case hexadecimal digits
     std::string nom;
     std::uint64_t octets = 0;
     std::string sha256;
     std::uint32_t pour = 0xFFFFFFFF;
     std::uint64_t le_ms = 0;
+    bool operator==(const OffreLocale&) const = default;
+};
+// An offer of the store with its file.
+struct OffreListee : OffreLocale {
+    fs::path contenu;
 };
 // offre.json: the object of the six keys in any order, or the array of
 // their values in order; a key missing, twice or of the wrong type throws.
-OffreEnvoyee lire_offre_envoyee(std::string_view texte);
-// Every readable offre.json of the folders of envois, newest first (ties in
-// folder order); a missing or unreadable envois gives none.
-std::vector<OffreEnvoyee> lire_offres_envoyees(const fs::path& dossier_partage);
+OffreLocale lire_offre_locale_json(std::string_view texte);
+// Compact, keys in the order of the record.
+std::string ecrire_offre_locale_json(const OffreLocale& offre);
+// An offer folder whose offre.json reads and whose contenu (links followed)
+// has exactly `octets` bytes; else nothing.
+std::optional<OffreListee> lire_offre_locale(const fs::path& dossier_offre);
+// Every offer of the folders of envois, newest first (ties in folder
+// order); a missing or unreadable envois gives none.
+std::vector<OffreListee> lister_offres_locales(const fs::path& dossier_partage);
+
+inline constexpr std::uint64_t octets_max_offre = 1'073'741'824;
+// Publishes a file for the other terminals (`pour` one node, or 4294967295
+// for all): refuses an empty content or one above the settings' limit,
+// writes the folder (0700), contenu, then offre.json last through
+// offre.provisoire, and tells the interface.
+void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<const std::uint8_t> contenu,
+                          std::uint32_t pour, const Horloge& horloge = horloge_systeme());
+
+// The server's record of what it served: `octets` of (offre, chemin) to
+// `noeud` so far, with the time. A pack's manifest and signature are not
+// recorded. False, with nothing recorded, for a single-file offer (empty
+// path) whose offre.json is gone: it was withdrawn, the sending stops.
+bool noter_envoi(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                 std::uint64_t octets, const Horloge& horloge = horloge_systeme());
 
 struct RemiseOffre {
     std::uint32_t noeud = 0;

@@ -115,9 +115,26 @@ trame::Offres catalogue_de(std::vector<Offre> offres) {
     return {std::move(offres)};
 }
 
+// 65536 as "65 536".
+std::string par_milliers(std::uint64_t n) {
+    std::string chiffres = std::to_string(n), s;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i && (chiffres.size() - i) % 3 == 0) s += ' ';
+        s += chiffres[i];
+    }
+    return s;
+}
+
+// A frame quoted in an error text stays short: a whole piece of a file
+// written out would make a text of some 300 KB, kept with the transfer.
+constexpr std::size_t octets_debug_max = 16;
+constexpr std::size_t offres_debug_max = 4;
+
 std::string liste_debug(const Octets& octets) {
     std::string s = "[";
-    for (std::size_t i = 0; i < octets.size(); ++i) s += (i ? ", " : "") + std::to_string(octets[i]);
+    const std::size_t montres = std::min(octets.size(), octets_debug_max);
+    for (std::size_t i = 0; i < montres; ++i) s += (i ? ", " : "") + std::to_string(octets[i]);
+    if (montres < octets.size()) s += ", … " + par_milliers(octets.size()) + " octets";
     return s + "]";
 }
 
@@ -288,7 +305,9 @@ std::string forme_debug(const TrameTransfert& trame) {
                        ", decalage: " + std::to_string(t.decalage) + "}";
             } else if constexpr (std::is_same_v<T, trame::Offres>) {
                 std::string s = "Offres([";
-                for (std::size_t i = 0; i < t.offres.size(); ++i) s += (i ? ", " : "") + offre_debug(t.offres[i]);
+                const std::size_t montrees = std::min(t.offres.size(), offres_debug_max);
+                for (std::size_t i = 0; i < montrees; ++i) s += (i ? ", " : "") + offre_debug(t.offres[i]);
+                if (montrees < t.offres.size()) s += ", … " + par_milliers(t.offres.size()) + " offres";
                 return s + "])";
             } else if constexpr (std::is_same_v<T, trame::Debut>) {
                 return "Debut {taille: " + std::to_string(t.taille) + "}";

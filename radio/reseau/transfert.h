@@ -145,7 +145,8 @@ TrameTransfert decoder_trame_transfert(std::span<const std::uint8_t> octets);
 std::vector<Offre> decoder_offres(LecteurOctets& lecteur);
 
 // `Lire {offre: "a", chemin: "b", decalage: 0}`, `Donnees([1, 2])`,
-// `Erreur("…")`, `Fin`…
+// `Erreur("…")`, `Fin`… Beyond 16 bytes of Donnees or 4 offers of Offres,
+// the first ones and then the total: `Donnees([1, …, 16, … 65 536 octets])`.
 std::string forme_debug(const TrameTransfert& trame);
 
 // The next block, decoded; an Erreur frame becomes a failure with the

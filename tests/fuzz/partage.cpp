@@ -1,6 +1,5 @@
 // The sharing folder's readers of bytes from disk or from another device:
-// reglages.json, an offer's offre.json, and identifiers turned into folder
-// names. A name that comes out is a plain name that cleans to itself;
+// reglages.json, an offer's offre.json, and names turned into file names. A name that comes out is a plain name that cleans to itself;
 // settings that read, written again, read back the same.
 #include "app/partage/etat_partage.h"
 #include "moteur/commun/erreur.h"
@@ -21,19 +20,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         fuzz::defaut("réglages relus autres");
 
     try {
-        (void)lire_offre_envoyee(t);
+        (void)lire_offre_locale_json(t);
     } catch (const Erreur& e) {
         fuzz::verifier_refus(e);
     }
 
-    if (const auto nom = nom_dossier_partage(t)) {
-        if (nom->empty() || nom->front() == '.' || nom->find_first_of("/\\") != std::string::npos)
-            fuzz::defaut("nom de dossier dangereux");
-        for (const char c : *nom)
+    {
+        const std::string nom = radio::reseau::nom_de_fichier_sur(t);
+        if (nom.empty() || nom.front() == '.' || nom.front() == ' ' || nom.back() == ' ' ||
+            nom.find_first_of("/\\\"*:<>?|") != std::string::npos)
+            fuzz::defaut("nom de fichier dangereux");
+        for (const char c : nom)
             if (static_cast<unsigned char>(c) < 32 || c == 127) fuzz::defaut("caractère de contrôle gardé");
-        if (nombre_caracteres(*nom) > 100) fuzz::defaut("nom trop long");
-        if (est_utf8_valide(t) && !est_utf8_valide(*nom)) fuzz::defaut("UTF-8 coupé");
-        if (nom_dossier_partage(*nom) != nom) fuzz::defaut("nom qui change au second nettoyage");
+        if (nombre_caracteres(nom) > 100) fuzz::defaut("nom trop long");
+        if (!est_utf8_valide(nom)) fuzz::defaut("UTF-8 coupé");
+        if (radio::reseau::nom_de_fichier_sur(nom) != nom) fuzz::defaut("nom qui change au second nettoyage");
     }
     return 0;
 }

@@ -378,9 +378,12 @@ TEST(CommandesPartage, RemovalNeverFollowsALink) {
 
     // A real offer goes whole.
     banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/offre.json", "{}");
-    banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/contenu", "x");
+    banc.racine.ecrire("donnees/radio/partage/envois/0123abcd/contenu", "secret");
+    // A second name of the same bytes shows what the withdrawal left on disk.
+    fs::create_hard_link(banc.partage->dossier / "envois/0123abcd/contenu", ailleurs / "temoin");
     ASSERT_TRUE(banc.appeler("retirer_envoi", {{"id", "0123abcd"}}).resultat);
     EXPECT_FALSE(fs::exists(banc.partage->dossier / "envois/0123abcd"));
+    EXPECT_EQ(lire_fichier(ailleurs / "temoin"), Octets(6, 0));
     EXPECT_EQ(banc.erreur("retirer_envoi", {{"id", "0123abcd"}}), "Partage inconnu.");
     EXPECT_EQ(banc.notifications, (std::vector<bool>{true, true, true}));
 }
@@ -412,6 +415,11 @@ TEST(CommandesPartage, TheViewInItsOrder) {
     }
     banc.racine.ecrire("donnees/radio/partage/envois/o-vieux/offre.json", offre_json("o-vieux", 1));
     banc.racine.ecrire("donnees/radio/partage/envois/o-neuf/offre.json", offre_json("o-neuf", 2));
+    banc.racine.ecrire("donnees/radio/partage/envois/o-vieux/contenu", "abc");
+    banc.racine.ecrire("donnees/radio/partage/envois/o-neuf/contenu", "abc");
+    // One byte short of its description: not an offer.
+    banc.racine.ecrire("donnees/radio/partage/envois/o-court/offre.json", offre_json("o-court", 3));
+    banc.racine.ecrire("donnees/radio/partage/envois/o-court/contenu", "ab");
     banc.racine.ecrire("donnees/radio/partage/envois/o-casse/offre.json", R"({"id":"o-casse"})");
     banc.racine.ecrire("donnees/radio/partage/envois/sans/contenu", "x");
     const auto ecrire_export = [&](const char* nom, std::int64_t secondes) {

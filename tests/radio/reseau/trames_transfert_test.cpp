@@ -68,6 +68,27 @@ TEST(TramesTransfert, EachKindHasItsWireAndDebugForms) {
     }
 }
 
+TEST(TramesTransfert, TheDebugFormOfALongFrameStopsAfterItsFirstItems) {
+    Octets seize(16);
+    for (std::size_t i = 0; i < seize.size(); ++i) seize[i] = static_cast<std::uint8_t>(i + 1);
+    const std::string debut = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16";
+    EXPECT_EQ(forme_debug(trame::Donnees{seize}), "Donnees([" + debut + "])");
+    Octets morceau = seize;
+    morceau.resize(65'536, 0);
+    EXPECT_EQ(forme_debug(trame::Donnees{morceau}), "Donnees([" + debut + ", … 65 536 octets])");
+    Octets dix_sept = seize;
+    dix_sept.push_back(0);
+    EXPECT_EQ(forme_debug(trame::Donnees{dix_sept}), "Donnees([" + debut + ", … 17 octets])");
+
+    const std::string une = forme_debug(trame::Offres{{carte}});
+    const std::string offre = une.substr(8, une.size() - 10);
+    std::vector<Offre> offres(4, carte);
+    EXPECT_EQ(forme_debug(trame::Offres{offres}), "Offres([" + offre + ", " + offre + ", " + offre + ", " + offre + "])");
+    offres.resize(1234, carte);
+    EXPECT_EQ(forme_debug(trame::Offres{offres}),
+              "Offres([" + offre + ", " + offre + ", " + offre + ", " + offre + ", … 1 234 offres])");
+}
+
 TEST(TramesTransfert, RefusalsNameTheFault) {
     const struct {
         Octets octets;
