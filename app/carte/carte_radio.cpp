@@ -238,7 +238,7 @@ std::uint64_t objet_radio_depuis_element(PosteCarte& poste, const foyer::Element
         const json coordonnees = c == geometrie.end() ? json(nullptr) : *c;
         if (!coordonnees.is_array() || coordonnees.size() < 2 || !coordonnees[0].is_number() ||
             !coordonnees[1].is_number())
-            throw Erreur("coordonnée invalide : " + coordonnees.dump());
+            throw Erreur("coordonnée invalide : " + tronquer_avec_points(coordonnees.dump(), 80));
         PointCarte point{element.nom, element.notes, element.categorie, attributs_element(element.infos),
                          coordonnees[1].get<double>(), coordonnees[0].get<double>()};
         return poste.confier_point(point, remplace);
@@ -246,9 +246,10 @@ std::uint64_t objet_radio_depuis_element(PosteCarte& poste, const foyer::Element
     if (genre == "LineString") return partager_trajet(poste, element, geometrie, remplace);
     if (genre == "Polygon") return partager_zone(poste, element, geometrie, remplace);
     // A type with a line break or another control character is shown as JSON,
-    // so that the sentence stays one line.
+    // so that the sentence stays one line; a long one is cut.
     const bool controle = std::any_of(genre.begin(), genre.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-    throw Erreur("Cet élément ne peut pas être partagé : géométrie " + (controle ? type->dump() : genre) + ".");
+    throw Erreur("Cet élément ne peut pas être partagé : géométrie " +
+                 tronquer_avec_points(controle ? type->dump() : genre, 80) + ".");
 }
 
 void retirer_objet_carte(PosteCarte& poste, std::uint64_t identifiant) { poste.retirer(identifiant); }
