@@ -46,6 +46,16 @@ bool present(const LienWifi& lien, std::uint32_t noeud, std::uint64_t maintenant
 // Fingerprints of held messages to everyone, with their times.
 using Tenus = std::multimap<std::uint64_t, std::uint64_t>;
 
+// A record to everyone as a message, fingerprinted with its sender (the
+// own node for one written here); none for the others.
+std::optional<std::uint64_t> empreinte_tenue(const MessageRadio& m, std::uint32_t noeud) {
+    if (m.vers != noeud_tous) return std::nullopt;
+    const auto air = poste::message_air_du_message(m);
+    if (!air) return std::nullopt;
+    const std::uint32_t de = m.de == 0 && m.etat != "recu" ? noeud : m.de;
+    return empreinte_message({de, 0, *air});
+}
+
 bool deja_tenu(const Tenus& tenus, std::uint64_t empreinte, std::uint64_t le_ms) {
     const auto [debut, fin] = tenus.equal_range(empreinte);
     return std::any_of(debut, fin, [&](const auto& e) {
@@ -76,25 +86,14 @@ std::uint64_t lire_effacement(const std::filesystem::path& dossier_radio) {
 bool fusionner_messages_wifi(LienWifi& lien, StatutPoste& statut, const MessagesRecusWifi& recus, std::uint32_t noeud,
                              std::uint64_t effacement_ms, std::uint64_t maintenant) {
     Tenus tenus;
-    for (const MessageRadio& m : statut.messages) {
-        if (m.vers != noeud_tous) continue;
-        const auto air = poste::message_air_du_message(m);
-        if (!air) continue;
-        const std::uint32_t de = m.de == 0 && m.etat != "recu" ? noeud : m.de;
-        tenus.emplace(empreinte_message({de, 0, *air}), m.le_ms);
-    }
+    for (const MessageRadio& m : statut.messages)
+        if (const auto e = empreinte_tenue(m, noeud)) tenus.emplace(*e, m.le_ms);
     bool change = false;
     for (const MessageDate& e : recus.messages) {
         if (e.origine == 0 || e.le_ms <= effacement_ms || e.le_ms > maintenant + avance_max_ms) continue;
         std::optional<poste::FormeMessage> forme = poste::classer_message_air(e.message);
         if (!forme || (forme->genre != "texte" && forme->genre != "statut" && forme->genre != "sos")) continue;
-        const std::uint64_t empreinte = empreinte_message({e.origine, 0, e.message});
-        if (deja_tenu(tenus, empreinte, e.le_ms)) continue;
-        tenus.emplace(empreinte, e.le_ms);
-
         MessageRadio m;
-        m.id = std::max(statut.dernier_id + 1, maintenant);
-        statut.dernier_id = m.id;
         m.le_ms = e.le_ms;
         m.de = e.origine;
         m.vers = noeud_tous;
@@ -105,6 +104,13 @@ bool fusionner_messages_wifi(LienWifi& lien, StatutPoste& statut, const Messages
         m.texte = std::move(forme->texte);
         m.position = forme->position;
         m.numero = forme->numero;
+        // Fingerprinted as the record will be: a record keeps a position
+        // only to 10⁻⁷ degree, so the raw entry could never match it again.
+        const std::optional<std::uint64_t> empreinte = empreinte_tenue(m, noeud);
+        if (!empreinte || deja_tenu(tenus, *empreinte, e.le_ms)) continue;
+        tenus.emplace(*empreinte, e.le_ms);
+        m.id = std::max(statut.dernier_id + 1, maintenant);
+        statut.dernier_id = m.id;
         const auto place = std::upper_bound(statut.messages.begin(), statut.messages.end(), m.le_ms,
                                             [](std::uint64_t t, const MessageRadio& x) { return t < x.le_ms; });
         statut.messages.insert(place, std::move(m));

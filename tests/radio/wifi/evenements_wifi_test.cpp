@@ -179,8 +179,13 @@ TEST_F(Evenements, EqualStatusesHoursApartBothStayAndReceiptsGoToPresentTerminal
     EXPECT_EQ(lien.accuses_a_envoyer.numeros.at(pair), std::vector<std::uint16_t>{9});
     EXPECT_FALSE(lien.accuses_a_envoyer.numeros.contains(0xC0C));
     EXPECT_TRUE(lien.accuses_a_envoyer.echeance_ms);
-    // The same history again adds nothing.
+    // The same history again adds nothing, also for an SOS whose position
+    // carries an altitude, a time and a battery level the record drops.
     EXPECT_FALSE(appliquer({MessagesRecusWifi{pair, {{pair, 4 * heure, Statut{1, {}}}}}}).change);
+    const MessageDate sos{pair, 6 * heure, Sos{7, PositionAir{481'234'567, -41'234'567, 120, 1'700'000'000, 80}}};
+    EXPECT_TRUE(appliquer({MessagesRecusWifi{pair, {sos}}}).change);
+    EXPECT_FALSE(appliquer({MessagesRecusWifi{pair, {sos}}}).change);
+    EXPECT_EQ(statut.messages.size(), 5u);
 }
 
 TEST_F(Evenements, ReceiptsForPresentTerminalsGoDirectAndTheRestOnlyWithAModule) {
