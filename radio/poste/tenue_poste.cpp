@@ -71,11 +71,21 @@ bool noter_accuse_reception(std::vector<MessageRadio>& messages, std::uint32_t d
     return change;
 }
 
-std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut) {
-    std::vector<MessageAir> objets;
+std::vector<ObjetPartage> elements_locaux_recents(const StatutPoste& statut) {
+    std::vector<ObjetPartage> objets;
     for (const auto& [id, entree] : statut.registre)
         if (entree.de == 0)
-            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.emplace_back(*o);
+            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.push_back(*o);
+    std::stable_sort(objets.begin(), objets.end(), [](const ObjetPartage& a, const ObjetPartage& b) {
+        return std::pair(a.revision, a.auteur) > std::pair(b.revision, b.auteur);
+    });
+    if (objets.size() > elements_recents_max) objets.resize(elements_recents_max);
+    return objets;
+}
+
+std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut) {
+    std::vector<MessageAir> objets;
+    for (ObjetPartage& o : elements_locaux_recents(statut)) objets.emplace_back(std::move(o));
     return objets;
 }
 

@@ -45,8 +45,12 @@ std::optional<MessageRadio> consigner_message_poste(StatutPoste& statut, std::ui
 bool noter_accuse_reception(std::vector<MessageRadio>& messages, std::uint32_t de, std::optional<std::uint32_t> noeud,
                             const AccuseReception& accuse);
 
+inline constexpr std::size_t elements_recents_max = 20;
+
 // The shared objects this station made (registry sender 0) that its store
-// holds, as messages.
+// holds, newest (revision, author) first, at most 20.
+std::vector<ObjetPartage> elements_locaux_recents(const StatutPoste& statut);
+// The same, as messages.
 std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut);
 // The stored shared objects whose registry entry still has to go out.
 std::vector<MessageAir> objets_a_diffuser(const StatutPoste& statut);

@@ -111,6 +111,23 @@ TEST(TenuePoste, AGroupReceiptNamesTheLatestOwnGroupMessageOnce) {
     EXPECT_TRUE(m[3].recu_par.empty());
 }
 
+TEST(TenuePoste, TheTwentyNewestOwnObjectsAndNeverReceivedOnes) {
+    StatutPoste s;
+    EXPECT_TRUE(elements_locaux_recents(s).empty());
+    for (std::uint64_t r = 1; r <= 25; ++r) {
+        s.objets.recevoir(ObjetPartage{100 + r, r * 2, 1, PointPartage{.nom = "p"}});
+        s.registre[100 + r] = EntreeRegistre{0, 0, true};
+    }
+    // Received from node 9, newer than all of ours.
+    s.objets.recevoir(ObjetPartage{900, 99, 9, PointPartage{.nom = "q"}});
+    s.registre[900] = EntreeRegistre{0, 9, false};
+    const auto recents = elements_locaux_recents(s);
+    ASSERT_EQ(recents.size(), 20u);
+    EXPECT_EQ(recents.front().revision, 50u);
+    EXPECT_EQ(recents.back().revision, 12u);
+    EXPECT_EQ(objets_propres_poste(s).size(), 20u);
+}
+
 TEST(TenuePoste, TheDuplicateFingerprintCoversSenderLengthAndEncoding) {
     const MessageAir m = TexteGroupe{5, "bonjour"};
     const Octets e = encoder_message_radio(m);
