@@ -348,7 +348,7 @@ def textes(appareil, texte):
 
 def wifi_messages(r):
     """Two Wi-Fi-only stations: a shared point reaches the other as the
-    sharer's, a text to everyone reaches the other once,
+    sharer's, a household sheet is listed after the station's own, a text to everyone reaches the other once,
     its receipt comes back, and what the other erased is not merged back."""
     a, b = r.ajouter("alpha"), r.ajouter("bravo")
     lien = a.appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
@@ -368,6 +368,12 @@ def wifi_messages(r):
                                        "latitude": 48.1, "longitude": -1.6})
     attendre(lambda: [o["de"] for o in b.appeler("objets_radio") if o["nom"] == "Source"] == [noeud_a], 30,
              "the point shared on alpha is listed on bravo as alpha's")
+
+    for x, nom in ((b, "Foyer Bravo"), (a, "Foyer Alpha")):
+        x.appeler("partager_foyer_radio", {"partage": {"nom": nom, "position": False, "ressources": [],
+                                                        "membres": [{"prenom": "Ana", "categorie": "adulte"}]}})
+    attendre(lambda: [f["nom"] for f in b.appeler("foyers_radio")] == ["Foyer Bravo", "Foyer Alpha"], 30,
+             "alpha's household sheet is listed on bravo after bravo's own")
 
     a.appeler("envoyer_texte_radio", {"texte": "Bonjour à tous"})
     attendre(lambda: len(textes(b, "Bonjour à tous")) == 1, 30, "the text reaches bravo")
