@@ -4,6 +4,10 @@
 
 #include "moteur/commun/erreur.h"
 
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -165,6 +169,33 @@ std::uint64_t fnv1a_64(std::span<const std::uint8_t> octets, std::uint64_t etat)
         etat *= 0x100000001b3ULL;
     }
     return etat;
+}
+
+std::uint64_t siphash13_cle_nulle(std::span<const std::uint8_t> octets) {
+    // One MAC context fetched per thread: the station loop calls this on every reception.
+    struct Mac {
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+        ~Mac() { EVP_MAC_free(mac); }
+    };
+    thread_local const Mac algorithme;
+    if (!algorithme.mac) throw Erreur("SipHash indisponible dans OpenSSL");
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(algorithme.mac);
+    if (!ctx) throw Erreur("SipHash indisponible dans OpenSSL");
+    unsigned char cle[16] = {};
+    unsigned int taille = 8, c = 1, d = 3;
+    const OSSL_PARAM reglages[] = {OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_SIZE, &taille),
+                                   OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &c),
+                                   OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &d), OSSL_PARAM_construct_end()};
+    unsigned char sortie[8] = {};
+    std::size_t ecrit = 0;
+    const bool ok = EVP_MAC_init(ctx, cle, sizeof cle, reglages) == 1 &&
+                    EVP_MAC_update(ctx, octets.data(), octets.size()) == 1 &&
+                    EVP_MAC_final(ctx, sortie, &ecrit, sizeof sortie) == 1 && ecrit == 8;
+    EVP_MAC_CTX_free(ctx);
+    if (!ok) throw Erreur("SipHash : calcul refusé par OpenSSL");
+    std::uint64_t valeur = 0;
+    for (int i = 7; i >= 0; --i) valeur = (valeur << 8) | sortie[i];
+    return valeur;
 }
 
 }  // namespace tarvik::radio

@@ -83,4 +83,7 @@ void verifier_utf8(std::span<const std::uint8_t> octets);
 inline constexpr std::uint64_t base_fnv1a = 0xcbf29ce484222325ULL;
 std::uint64_t fnv1a_64(std::span<const std::uint8_t> octets, std::uint64_t etat = base_fnv1a);
 
+// SipHash-1-3 with both keys 0 (Python's bytes hash under PYTHONHASHSEED=0).
+std::uint64_t siphash13_cle_nulle(std::span<const std::uint8_t> octets);
+
 }  // namespace tarvik::radio

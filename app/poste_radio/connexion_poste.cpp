@@ -182,6 +182,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
                 if (!c || c->cle.empty()) return std::nullopt;
                 return std::move(c->cle);
             };
+            lien.dossier_radio = radio->dossier_radio;
             if (reseau) lien.reseau = *reseau;
             return std::make_unique<rw::LiaisonWifiLocale>(std::move(lien), graine);
         };

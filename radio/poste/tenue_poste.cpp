@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <set>
 
 #include "radio/poste/messages_poste.h"
+#include "radio/primitives.h"
 
 namespace tarvik::radio::poste {
 
@@ -71,11 +71,21 @@ bool noter_accuse_reception(std::vector<MessageRadio>& messages, std::uint32_t d
     return change;
 }
 
-std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut) {
-    std::vector<MessageAir> objets;
+std::vector<ObjetPartage> elements_locaux_recents(const StatutPoste& statut) {
+    std::vector<ObjetPartage> objets;
     for (const auto& [id, entree] : statut.registre)
         if (entree.de == 0)
-            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.emplace_back(*o);
+            if (const ObjetPartage* o = statut.objets.trouver(id)) objets.push_back(*o);
+    std::stable_sort(objets.begin(), objets.end(), [](const ObjetPartage& a, const ObjetPartage& b) {
+        return std::pair(a.revision, a.auteur) > std::pair(b.revision, b.auteur);
+    });
+    if (objets.size() > elements_recents_max) objets.resize(elements_recents_max);
+    return objets;
+}
+
+std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut) {
+    std::vector<MessageAir> objets;
+    for (ObjetPartage& o : elements_locaux_recents(statut)) objets.emplace_back(std::move(o));
     return objets;
 }
 
@@ -87,40 +97,61 @@ std::vector<MessageAir> objets_a_diffuser(const StatutPoste& statut) {
     return objets;
 }
 
+std::uint64_t empreinte_doublon(std::uint32_t de, const MessageAir& message) {
+    const Octets encodage = encoder_message_radio(message);
+    Octets octets;
+    octets.reserve(12 + encodage.size());
+    for (int i = 0; i < 4; ++i) octets.push_back(static_cast<std::uint8_t>(de >> (8 * i)));
+    const std::uint64_t taille = encodage.size();
+    for (int i = 0; i < 8; ++i) octets.push_back(static_cast<std::uint8_t>(taille >> (8 * i)));
+    octets.insert(octets.end(), encodage.begin(), encodage.end());
+    return siphash13_cle_nulle(octets);
+}
+
 bool message_deja_recu(TableDoublons& table, const std::vector<MessageRadio>& messages, std::uint32_t de,
                        const MessageAir& message, bool par_wifi, std::uint64_t maintenant_ms) {
-    std::erase_if(table.vus, [&](const auto& e) { return maintenant_ms - e.second.le_ms > duree_doublons_ms; });
-    const std::uint64_t cle = empreinte_message({de, 0, message});
+    // A clock that went back counts as no time elapsed.
+    std::erase_if(table.vus, [&](const auto& e) {
+        return maintenant_ms > e.second.le_ms && maintenant_ms - e.second.le_ms >= duree_doublons_ms;
+    });
+    const std::uint64_t cle = empreinte_doublon(de, message);
     const auto it = table.vus.find(cle);
     if (it != table.vus.end() && it->second.par_wifi != par_wifi) return true;
     table.vus[cle] = {par_wifi, maintenant_ms};
 
     const auto* groupe = std::get_if<TexteGroupe>(&message);
     if (!groupe) return false;
+    const std::uint64_t empreinte = empreinte_message({de, 0, message});
     return std::any_of(messages.begin(), messages.end(), [&](const MessageRadio& m) {
         if (m.etat != "recu" || m.de != de || m.vers != noeud_tous || m.genre != "texte" || !m.numero) return false;
-        return empreinte_message({de, 0, TexteGroupe{*m.numero, m.texte}}) == cle;
+        return empreinte_message({de, 0, TexteGroupe{*m.numero, m.texte}}) == empreinte;
     });
 }
 
 std::vector<MessageAir> accuses_groupe_dus(AccusesEnAttente& accuses, std::uint64_t maintenant_ms) {
     std::vector<MessageAir> dus;
-    if (!accuses.echeance_ms || maintenant_ms < *accuses.echeance_ms) return dus;
+    if (!accuses.echeance_ms) return dus;
+    if (maintenant_ms < *accuses.echeance_ms) {
+        if (accuses.numeros.empty()) accuses.echeance_ms.reset();
+        return dus;
+    }
+    // The decoder takes at most 32 numbers in all and 8 senders per receipt.
     AccuseReception courant;
-    std::set<std::uint32_t> dans_courant;
+    std::size_t total = 0;
     const auto clore = [&] {
         if (courant.entrees.empty()) return;
         dus.emplace_back(std::move(courant));
         courant = {};
-        dans_courant.clear();
+        total = 0;
     };
     for (const auto& [emetteur, numeros] : accuses.numeros) {
-        for (std::size_t debut = 0; debut < numeros.size(); debut += numeros_max_accuse) {
-            if (courant.entrees.size() == emetteurs_max_accuse || dans_courant.contains(emetteur)) clore();
-            const auto fin = std::min(numeros.size(), debut + numeros_max_accuse);
+        for (std::size_t debut = 0; debut < numeros.size();) {
+            if (courant.entrees.size() == emetteurs_max_accuse || total == numeros_max_accuse) clore();
+            const std::size_t fin = std::min(numeros.size(), debut + (numeros_max_accuse - total));
             courant.entrees.push_back({emetteur, {numeros.begin() + static_cast<std::ptrdiff_t>(debut),
                                                   numeros.begin() + static_cast<std::ptrdiff_t>(fin)}});
-            dans_courant.insert(emetteur);
+            total += fin - debut;
+            debut = fin;
         }
     }
     clore();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,12 @@ std::optional<MessageRadio> consigner_message_poste(StatutPoste& statut, std::ui
 bool noter_accuse_reception(std::vector<MessageRadio>& messages, std::uint32_t de, std::optional<std::uint32_t> noeud,
                             const AccuseReception& accuse);
 
+inline constexpr std::size_t elements_recents_max = 20;
+
 // The shared objects this station made (registry sender 0) that its store
-// holds, as messages.
+// holds, newest (revision, author) first, at most 20.
+std::vector<ObjetPartage> elements_locaux_recents(const StatutPoste& statut);
+// The same, as messages.
 std::vector<MessageAir> objets_propres_poste(const StatutPoste& statut);
 // The stored shared objects whose registry entry still has to go out.
 std::vector<MessageAir> objets_a_diffuser(const StatutPoste& statut);
@@ -56,8 +61,12 @@ struct TableDoublons {
         bool par_wifi = false;
         std::uint64_t le_ms = 0;
     };
-    std::map<std::uint64_t, Vu> vus;  // by digest of sender and encoding
+    std::unordered_map<std::uint64_t, Vu> vus;  // by empreinte_doublon
 };
+
+// SipHash-1-3 (keys 0) over the sender (4 bytes little-endian), the
+// encoding's length (8 bytes little-endian) and the encoding.
+std::uint64_t empreinte_doublon(std::uint32_t de, const MessageAir& message);
 
 // True for a repeat: the same message from the same sender already heard
 // over the other medium within duree_doublons_ms, or a group text whose
@@ -68,7 +77,8 @@ bool message_deja_recu(TableDoublons& table, const std::vector<MessageRadio>& me
 
 // Once the receipt time set by marquer_message_vu has passed: every noted
 // (sender, numbers) as group receipts of at most 8 senders and 32 numbers
-// per sender each, and the noted lists emptied. Before that, nothing.
+// in all each (a sender's list may be split), the noted lists emptied and
+// the batch disarmed. Before that, nothing; an empty batch is disarmed.
 std::vector<MessageAir> accuses_groupe_dus(AccusesEnAttente& accuses, std::uint64_t maintenant_ms);
 
 }  // namespace tarvik::radio::poste

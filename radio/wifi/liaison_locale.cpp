@@ -14,6 +14,27 @@ std::vector<poste::ARemettre> a_remettre(std::vector<EnvoiSuivi> suivis) {
 
 }  // namespace
 
+void envoyer_accuses_directs(LienWifi& lien, std::uint64_t maintenant_ms) {
+    if (!lien.ouvert) return;
+    auto& numeros = lien.accuses_a_envoyer.numeros;
+    for (const std::uint32_t noeud : terminaux_presents(lien, maintenant_ms)) {
+        const auto it = numeros.find(noeud);
+        if (it == numeros.end()) continue;
+        const std::vector<std::uint16_t> liste = std::move(it->second);
+        numeros.erase(it);
+        for (std::size_t debut = 0; debut < liste.size(); debut += numeros_max_accuse) {
+            const std::size_t fin = std::min(liste.size(), debut + numeros_max_accuse);
+            AccuseReception a{{{noeud, {liste.begin() + static_cast<std::ptrdiff_t>(debut),
+                                        liste.begin() + static_cast<std::ptrdiff_t>(fin)}}}};
+            try {
+                envoyer_message_wifi(lien, noeud, a, false, maintenant_ms);
+            } catch (const Erreur&) {
+                // The terminal left between the check and the send: the receipt is lost, as on the air.
+            }
+        }
+    }
+}
+
 LiaisonWifiLocale::LiaisonWifiLocale(LienWifi lien, std::uint64_t graine) : lien_(std::move(lien)) {
     lien_.accuses_a_envoyer.alea = graine | 1;  // xorshift never leaves 0
 }
@@ -35,15 +56,16 @@ poste::TourWifi LiaisonWifiLocale::traiter_wifi_local(StatutPoste& statut, std::
     poste::TourWifi tour;
     tour.change = r.change;
     for (EnvoiSuivi& s : r.pour_radio) tour.pour_radio.push_back({s.destination, s.id, std::move(s.message)});
-    if (lien_.ouvert)
-        for (const EvenementWifi& e : lien_.ouvert->evenements)
-            if (const auto* m = std::get_if<MessageRecuWifi>(&e))
-                tour.recus.push_back({m->de, m->vers, std::nullopt, true, m->message});
+    for (MessageRecuWifi& m : r.recus) tour.recus.push_back({m.de, m.vers, std::nullopt, true, std::move(m.message)});
     return tour;
 }
 
 std::vector<MessageAir> LiaisonWifiLocale::accuses_groupe_dus(std::uint64_t maintenant_ms) {
-    return poste::accuses_groupe_dus(lien_.accuses_a_envoyer, maintenant_ms);
+    envoyer_accuses_directs(lien_, maintenant_ms);
+    std::vector<MessageAir> dus = poste::accuses_groupe_dus(lien_.accuses_a_envoyer, maintenant_ms);
+    // Without a module nobody else can be reached.
+    if (!lien_.avec_module) dus.clear();
+    return dus;
 }
 
 bool LiaisonWifiLocale::actualiser_terminaux_poste(StatutPoste& statut, std::uint64_t maintenant_ms) {

@@ -7,6 +7,10 @@
 
 namespace tarvik::radio::wifi {
 
+// The noted receipt numbers of every terminal present on the link go
+// straight to it, at most 32 to a message, and leave the batch.
+void envoyer_accuses_directs(LienWifi& lien, std::uint64_t maintenant_ms);
+
 class LiaisonWifiLocale : public poste::LiaisonWifiPoste {
 public:
     // `lien` comes configured (key source, switch, addressing); the seed
@@ -19,8 +23,8 @@ public:
                                                     std::string_view indicatif) override;
     bool envoyer_par_wifi(StatutPoste& statut, bool suivi, std::uint64_t id, std::uint32_t destination,
                           const MessageAir& message, std::uint64_t maintenant_ms) override;
-    // The turn's received messages go to the loop; its other events stay
-    // queued in the link until the next turn.
+    // The turn's events are applied to `statut`; its received messages go
+    // to the loop.
     poste::TourWifi traiter_wifi_local(StatutPoste& statut, std::optional<std::uint32_t> noeud,
                                        std::uint64_t maintenant_ms) override;
     std::vector<MessageAir> accuses_groupe_dus(std::uint64_t maintenant_ms) override;

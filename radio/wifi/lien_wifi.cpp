@@ -13,6 +13,7 @@
 #include "moteur/chiffrement/primitives.h"
 #include "radio/poste/messages_poste.h"
 #include "radio/reseau/datagrammes.h"
+#include "radio/wifi/evenements_wifi.h"
 
 namespace tarvik::radio::wifi {
 
@@ -624,8 +625,6 @@ ResultatTourWifi traiter_wifi_local(LienWifi& lien, StatutPoste& statut, std::op
                                     std::uint64_t maintenant) {
     if (!lien.ouvert || !noeud) return {};
     LienOuvert& o = *lien.ouvert;
-    // The station applies a turn's events before the next turn starts.
-    o.evenements.clear();
     o.empreintes_valides = false;
 
     std::vector<reseau::Datagramme> arrives;
@@ -672,7 +671,9 @@ ResultatTourWifi traiter_wifi_local(LienWifi& lien, StatutPoste& statut, std::op
     std::erase_if(o.emetteurs, [&](const auto& p) { return ecart(maintenant, p.second.entendu_ms) >= oubli_emetteur_ms; });
     for (auto& [k, e] : o.emetteurs)
         std::erase_if(e.morceaux, [&](const auto& p) { return ecart(maintenant, p.second.cree_ms) >= oubli_morceaux_ms; });
-    return {};
+    ResultatTourWifi resultat;
+    appliquer_evenements_wifi(lien, statut, *noeud, maintenant, resultat);
+    return resultat;
 }
 
 std::vector<std::uint32_t> terminaux_presents(const LienWifi& lien, std::uint64_t maintenant) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -195,6 +196,7 @@ struct LienWifi {
     // are the any-address, port 48868 and the limited broadcast.
     reseau::ConfigReseau reseau;
     std::function<bool()> interrupteur;  // the user's switch, read without a lock
+    std::filesystem::path dossier_radio;  // where effacement.json lies; empty: no erase mark
     bool avec_module = false;
     // The system's secure source; tests and the fuzzer give their own.
     std::function<void(std::span<std::uint8_t>)> alea;
@@ -202,8 +204,7 @@ struct LienWifi {
     std::optional<LienOuvert> ouvert;
 };
 
-// What a turn hands the station loop. The queued events stay in the link
-// (`LienOuvert::evenements`) for the station to apply.
+// What a turn hands the station loop once its queued events are applied.
 struct ResultatTourWifi {
     std::vector<MessageRecuWifi> recus;
     std::vector<EnvoiSuivi> pour_radio;

@@ -341,6 +341,22 @@ TEST(Fnv1a64, MatchesThePublishedVectors) {
     EXPECT_EQ(fnv1a_64(brut("foobar")), 0x85944171f73967e8ULL);
 }
 
+// Values of `PYTHONHASHSEED=0 python3 -c 'print(hex(hash(b"abc") & (2**64-1)))'`:
+// Debian's python3.11 hashes bytes with SipHash-1-3 and a zero key under that
+// seed. Python answers 0 for empty bytes by its own rule, so "" is not compared.
+TEST(Siphash13, MatchesPythonsBytesHashUnderAZeroSeed) {
+    const std::pair<const char*, std::uint64_t> cas[] = {
+        {"a", 0x407448d2b89b1813ULL},
+        {"abc", 0xc03bc3a0042630f2ULL},
+        {"abcdefg", 0x6db12aae9070f506ULL},
+        {"abcdefgh", 0x3f7b849c0b8e35eaULL},
+        {"abcdefghijklmno", 0x1fd27a29b0e9dc7aULL},
+        {"abcdefghijklmnop", 0x94f60d3d29e6a312ULL},
+        {"Tarvik, message de groupe n°5", 0x7c5c8aea5182c842ULL},
+    };
+    for (const auto& [texte, attendu] : cas) EXPECT_EQ(siphash13_cle_nulle(brut(texte)), attendu) << texte;
+}
+
 TEST(EmpreinteMessage, HashesTheOriginAndTheEncodingButNotTheTime) {
     const MessageAir texte = TexteGroupe{7, "bonjour"};
     const MessageDate radio{0x0A0B0C0D, 1000, texte};

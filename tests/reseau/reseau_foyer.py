@@ -13,7 +13,7 @@ and on SIGTERM or SIGINT). Needs root, iproute2, nftables, curl and the
 sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
-SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation"""
+SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages"""
 import argparse
 import base64
 import json
@@ -399,9 +399,63 @@ def invitation(r):
           % (invitation_de(a)["etat"], duree))
 
 
+def textes(appareil, texte):
+    return [m for m in appareil.appeler("messages_radio", {"limite": 500}) if m["texte"] == texte]
+
+
+def wifi_messages(r):
+    """Two Wi-Fi-only stations: a shared point reaches the other as the
+    sharer's, a household sheet is listed after the station's own, a text to everyone reaches the other once,
+    its receipt comes back, and what the other erased is not merged back."""
+    a, b = r.ajouter("alpha"), r.ajouter("bravo")
+    lien = a.appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
+    b.appeler("importer_canal_prive", {"lien": lien})
+    for x in (a, b):
+        p = x.appeler("lire_parametres")
+        p["messagerie"].update({"port": "", "wifi_local": True, "indicatif": x.nom})
+        x.appeler("enregistrer_parametres", {"valeur": p})
+        assert x.appeler("connecter_radio") is None, x.nom
+    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+             "the two stations list each other")
+    noeud_a = a.appeler("etat_radio")["noeud"]
+    noeud_b = b.appeler("etat_radio")["noeud"]
+    assert noeud_a and noeud_b and noeud_a != noeud_b, (noeud_a, noeud_b)
+
+    a.appeler("partager_point_radio", {"nom": "Source", "note": "eau potable", "categorie": "autre",
+                                       "latitude": 48.1, "longitude": -1.6})
+    attendre(lambda: [o["de"] for o in b.appeler("objets_radio") if o["nom"] == "Source"] == [noeud_a], 30,
+             "the point shared on alpha is listed on bravo as alpha's")
+
+    for x, nom in ((b, "Foyer Bravo"), (a, "Foyer Alpha")):
+        x.appeler("partager_foyer_radio", {"partage": {"nom": nom, "position": False, "ressources": [],
+                                                        "membres": [{"prenom": "Ana", "categorie": "adulte"}]}})
+    attendre(lambda: [f["nom"] for f in b.appeler("foyers_radio")] == ["Foyer Bravo", "Foyer Alpha"], 30,
+             "alpha's household sheet is listed on bravo after bravo's own")
+
+    a.appeler("envoyer_texte_radio", {"texte": "Bonjour à tous"})
+    attendre(lambda: len(textes(b, "Bonjour à tous")) == 1, 30, "the text reaches bravo")
+    recu = textes(b, "Bonjour à tous")[0]
+    assert recu["de"] == noeud_a and recu["etat"] == "recu", recu
+    t = attendre(lambda: textes(a, "Bonjour à tous")[0]["recu_par"] == [noeud_b], 60,
+                 "bravo's receipt adds it to recu_par on alpha")
+    print("the text reached bravo once; its receipt came back in %.1f s" % t)
+    time.sleep(12)  # announcements and history reconciliation in both ways
+    assert len(textes(b, "Bonjour à tous")) == 1, textes(b, "Bonjour à tous")
+    assert len(textes(a, "Bonjour à tous")) == 1, textes(a, "Bonjour à tous")
+
+    b.appeler("effacer_messages_radio")
+    assert textes(b, "Bonjour à tous") == []
+    time.sleep(12)
+    assert textes(b, "Bonjour à tous") == [], "an erased text came back: %s" % textes(b, "Bonjour à tous")
+    a.appeler("envoyer_texte_radio", {"texte": "Après l'effacement"})
+    attendre(lambda: len(textes(b, "Après l'effacement")) == 1, 30, "a new text still reaches bravo")
+    print("recorded once on each side; the erased text stayed erased")
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi", "invitation"])
+    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
+                                         "invitation", "wifi_messages"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

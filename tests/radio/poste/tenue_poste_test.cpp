@@ -1,5 +1,7 @@
 #include "radio/poste/tenue_poste.h"
 
+#include "radio/primitives.h"
+
 #include <gtest/gtest.h>
 
 namespace tarvik::radio::poste {
@@ -70,6 +72,28 @@ TEST(TenuePoste, GroupReceiptsGoOutWhenDueInBoundedMessages) {
     EXPECT_TRUE(accuses_groupe_dus(a, 1'000'000).empty());
 }
 
+TEST(TenuePoste, GroupReceiptsHoldAtMost32NumbersInAllAndStayDecodable) {
+    AccusesEnAttente a;
+    for (std::uint32_t emetteur = 1; emetteur <= 4; ++emetteur)
+        for (std::uint16_t n = 1; n <= 10; ++n) marquer_message_vu(a, emetteur, n, 0);
+    const auto dus = accuses_groupe_dus(a, *a.echeance_ms);
+    ASSERT_EQ(dus.size(), 2u);
+    std::size_t vus = 0;
+    for (const MessageAir& m : dus) {
+        std::size_t total = 0;
+        for (const EntreeAccuse& e : std::get<AccuseReception>(m).entrees) total += e.numeros.size();
+        EXPECT_LE(total, numeros_max_accuse);
+        EXPECT_EQ(decoder_message_radio(encoder_message_radio(m)), m);
+        vus += total;
+    }
+    EXPECT_EQ(vus, 40u);
+    // An armed batch emptied before its time is disarmed.
+    AccusesEnAttente vide;
+    vide.echeance_ms = 5'000;
+    EXPECT_TRUE(accuses_groupe_dus(vide, 1'000).empty());
+    EXPECT_FALSE(vide.echeance_ms);
+}
+
 TEST(TenuePoste, AGroupReceiptNamesTheLatestOwnGroupMessageOnce) {
     std::vector<MessageRadio> m{
         {.id = 1, .vers = noeud_tous, .etat = "emis", .numero = 3},
@@ -87,6 +111,32 @@ TEST(TenuePoste, AGroupReceiptNamesTheLatestOwnGroupMessageOnce) {
     EXPECT_TRUE(m[3].recu_par.empty());
 }
 
+TEST(TenuePoste, TheTwentyNewestOwnObjectsAndNeverReceivedOnes) {
+    StatutPoste s;
+    EXPECT_TRUE(elements_locaux_recents(s).empty());
+    for (std::uint64_t r = 1; r <= 25; ++r) {
+        s.objets.recevoir(ObjetPartage{100 + r, r * 2, 1, PointPartage{.nom = "p"}});
+        s.registre[100 + r] = EntreeRegistre{0, 0, true};
+    }
+    // Received from node 9, newer than all of ours.
+    s.objets.recevoir(ObjetPartage{900, 99, 9, PointPartage{.nom = "q"}});
+    s.registre[900] = EntreeRegistre{0, 9, false};
+    const auto recents = elements_locaux_recents(s);
+    ASSERT_EQ(recents.size(), 20u);
+    EXPECT_EQ(recents.front().revision, 50u);
+    EXPECT_EQ(recents.back().revision, 12u);
+    EXPECT_EQ(objets_propres_poste(s).size(), 20u);
+}
+
+TEST(TenuePoste, TheDuplicateFingerprintCoversSenderLengthAndEncoding) {
+    const MessageAir m = TexteGroupe{5, "bonjour"};
+    const Octets e = encoder_message_radio(m);
+    Octets attendu{0x78, 0x56, 0x34, 0x12, static_cast<std::uint8_t>(e.size()), 0, 0, 0, 0, 0, 0, 0};
+    attendu.insert(attendu.end(), e.begin(), e.end());
+    EXPECT_EQ(empreinte_doublon(0x12345678, m), siphash13_cle_nulle(attendu));
+    EXPECT_NE(empreinte_doublon(0x12345679, m), empreinte_doublon(0x12345678, m));
+}
+
 TEST(TenuePoste, ARepeatIsTheSameMessageOverTheOtherMediumWithinTenMinutes) {
     struct Cas {
         bool premier_par_wifi, second_par_wifi;
@@ -94,9 +144,11 @@ TEST(TenuePoste, ARepeatIsTheSameMessageOverTheOtherMediumWithinTenMinutes) {
         bool doublon;
     };
     const Cas cas[] = {
-        {false, true, 600'000, true},
+        {false, true, 540'000, true},  // radio, then Wi-Fi 9 minutes later
+        {false, true, 599'999, true},
         {true, false, 1, true},
-        {false, true, 600'001, false},
+        {false, true, 600'000, false},
+        {false, true, 660'000, false},  // 11 minutes
         {false, false, 1, false},
         {true, true, 1, false},
     };
@@ -107,6 +159,10 @@ TEST(TenuePoste, ARepeatIsTheSameMessageOverTheOtherMediumWithinTenMinutes) {
         // Another sender or another text is never the same message.
         EXPECT_FALSE(message_deja_recu(t, {}, 8, Texte{"a"}, !c.premier_par_wifi, 1'000 + c.ecart_ms));
     }
+    // A clock gone back keeps the entry.
+    TableDoublons recul;
+    EXPECT_FALSE(message_deja_recu(recul, {}, 7, Texte{"a"}, false, 900'000));
+    EXPECT_TRUE(message_deja_recu(recul, {}, 7, Texte{"a"}, true, 100'000));
     const std::vector<MessageRadio> liste{
         {.de = 7, .vers = noeud_tous, .genre = "texte", .texte = "ok", .etat = "recu", .numero = 3}};
     TableDoublons t;

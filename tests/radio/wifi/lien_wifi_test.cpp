@@ -311,11 +311,11 @@ TEST_F(AvecPair, AnUnansweredMessageGoesFourTimesSevenHundredMillisecondsApart) 
         envois += trames<reseau::Remise>(pair.recus(*b)).size();
     }
     EXPECT_EQ(envois, 4u);
-    EXPECT_EQ(combien<NonRemisWifi>(evenements()), 0u);
+    EXPECT_TRUE(b->lien.ouvert->accuses.contains(*id));
     traiter_wifi_local(b->lien, b->statut, b->noeud, t + 700);
     EXPECT_TRUE(trames<reseau::Remise>(pair.recus(*b)).empty());
-    EXPECT_EQ(combien<NonRemisWifi>(evenements()), 1u);
     EXPECT_TRUE(b->lien.ouvert->accuses.empty());
+    EXPECT_TRUE(evenements().empty());
 }
 
 TEST_F(AvecPair, LongFramesGoInFragmentsUpToSixtyFour) {
@@ -583,13 +583,15 @@ TEST_F(DeuxPostes, StationsOfOneGroupListEachOtherUpToDateAndTheOtherGroupNever)
         for (Poste* p : {a.get(), b.get()}) {
             ouvrir(*p, t0 + 10'000);
             traiter_wifi_local(p->lien, p->statut, p->noeud, t0 + 10'000);
-            if (p == a.get())
-                for (const auto& e : a->lien.ouvert->evenements)
-                    if (const auto* o = std::get_if<ObjetsRecusWifi>(&e)) recus += o->objets.size();
+            if (p == a.get()) recus += a->statut.objets.trouver(99) != nullptr;
         }
-    EXPECT_EQ(recus, 1u);
+    EXPECT_GE(recus, 1u);
+    ASSERT_TRUE(a->statut.registre.contains(99));
+    EXPECT_EQ(a->statut.registre.at(99).de, 0xBu);
+    EXPECT_FALSE(a->statut.registre.at(99).a_diffuser);
+    // Once A holds it, both digests agree again.
     actualiser_etat_wifi(a->lien, a->statut, t0 + 10'000);
-    EXPECT_FALSE(a->statut.wifi.terminaux.at(0).a_jour);
+    EXPECT_TRUE(a->statut.wifi.terminaux.at(0).a_jour);
 }
 
 TEST_F(DeuxPostes, DeliveryStatesAndTheSwitchHandingBackTrackedMessages) {
@@ -608,10 +610,11 @@ TEST_F(DeuxPostes, DeliveryStatesAndTheSwitchHandingBackTrackedMessages) {
     EXPECT_EQ(a->statut.messages[1].etat, "en-attente");
 
     // B received it once and acknowledged it.
-    traiter_wifi_local(b->lien, b->statut, b->noeud, t0 + 5002);
-    EXPECT_EQ(combien<MessageRecuWifi>(b->lien.ouvert->evenements), 1u);
-    traiter_wifi_local(a->lien, a->statut, a->noeud, t0 + 5003);
-    EXPECT_EQ(combien<RemisWifi>(a->lien.ouvert->evenements), 1u);
+    EXPECT_EQ(traiter_wifi_local(b->lien, b->statut, b->noeud, t0 + 5002).recus.size(), 1u);
+    EXPECT_TRUE(b->lien.ouvert->evenements.empty());
+    EXPECT_TRUE(traiter_wifi_local(a->lien, a->statut, a->noeud, t0 + 5003).change);
+    EXPECT_EQ(a->statut.messages[0].etat, "remis");
+    EXPECT_TRUE(a->lien.suivis.empty());
 
     // Broadcasts with a module: every program peer present stays on the Wi-Fi, an SOS never.
     a->statut.contacts[0xB] = Contact{.noeud = 0xB, .pelmun = true};
@@ -622,12 +625,14 @@ TEST_F(DeuxPostes, DeliveryStatesAndTheSwitchHandingBackTrackedMessages) {
     EXPECT_TRUE(envoyer_par_wifi(a->lien, a->statut, false, 0, noeud_tous, Texte{"tous"}, t0 + 5004));
 
     // The switch off: closed, error cleared, the tracked message handed back.
+    a->statut.messages.push_back(MessageRadio{.id = 3, .vers = 0xB, .genre = "texte", .texte = "z", .etat = "en-attente"});
+    EXPECT_FALSE(envoyer_par_wifi(a->lien, a->statut, true, 3, 0xB, TexteDirect{3, "z"}, t0 + 5004));
     a->actif = false;
     const auto rendus = ouvrir_wifi_local(a->lien, t0 + 5005, a->noeud, a->nom);
     EXPECT_FALSE(a->lien.ouvert);
     EXPECT_FALSE(a->lien.erreur);
     ASSERT_EQ(rendus.size(), 1u);
-    EXPECT_EQ(rendus[0].id, 1u);
+    EXPECT_EQ(rendus[0].id, 3u);
     EXPECT_EQ(rendus[0].destination, 0xBu);
     EXPECT_TRUE(a->lien.suivis.empty());
     a->lien.avec_module = false;
