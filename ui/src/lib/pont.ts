@@ -1410,6 +1410,9 @@ export interface Commandes {
   interpreter_article_dicte: { args: { texte: string; emplacements: string[]; aujourdHui: string }; reponse: ArticleDicte };
   completer_article_dicte: { args: { texte: string; article: ArticleDicte; aujourdHui: string }; reponse: ArticleComplete };
   interpreter_consommations_dictees: { args: { texte: string; aujourdHui: string }; reponse: ConsommationsDictees };
+  commencer_dictee: { args: Aucun; reponse: null };
+  terminer_dictee: { args: Aucun; reponse: string };
+  annuler_dictee: { args: Aucun; reponse: null };
   remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
