@@ -135,3 +135,8 @@ export function inserer(valeur: string, debut: number, fin: number, texte: strin
 // The shortcut that starts and stops dictation in the field holding the focus.
 export const estRaccourciDictee = (e: KeyboardEvent): boolean =>
   e.altKey && e.shiftKey && !e.ctrlKey && !e.metaKey && e.code === "KeyD";
+
+// An id for a dictated field's label to name it by (its controls sit
+// beside it, outside the label).
+let champsDictes = 0;
+export const idChampDicte = (): string => "champ-dicte-" + ++champsDictes;
