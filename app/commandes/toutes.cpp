@@ -27,6 +27,8 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_entretien(registre);
     enregistrer_commandes_revues(registre);
     enregistrer_commandes_carte(registre);
+    enregistrer_commandes_carte_radio(registre);
+    enregistrer_commandes_spots(registre);
     enregistrer_commandes_itineraires(registre);
     enregistrer_commandes_recherche_carte(registre);
     enregistrer_commandes_plan_familial(registre);
@@ -59,6 +61,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_partage(registre);
     enregistrer_commandes_bluetooth(registre);
     enregistrer_commandes_dictee(registre);
+    enregistrer_commandes_voix(registre);
 }
 
 }  // namespace tarvik::app

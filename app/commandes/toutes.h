@@ -33,6 +33,8 @@ void enregistrer_commandes_stocks(RegistreCommandes& registre);
 void enregistrer_commandes_entretien(RegistreCommandes& registre);
 void enregistrer_commandes_revues(RegistreCommandes& registre);
 void enregistrer_commandes_carte(RegistreCommandes& registre);
+void enregistrer_commandes_carte_radio(RegistreCommandes& registre);
+void enregistrer_commandes_spots(RegistreCommandes& registre);
 void enregistrer_commandes_itineraires(RegistreCommandes& registre);
 void enregistrer_commandes_recherche_carte(RegistreCommandes& registre);
 void enregistrer_commandes_plan_familial(RegistreCommandes& registre);
@@ -65,5 +67,6 @@ void enregistrer_commandes_ports_series(RegistreCommandes& registre);
 void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 void enregistrer_commandes_dictee(RegistreCommandes& registre);
+void enregistrer_commandes_voix(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

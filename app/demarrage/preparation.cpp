@@ -13,6 +13,7 @@
 #include "app/bibliotheque/etat_import.h"
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/carte/poste_station.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
@@ -33,6 +34,8 @@
 #include "app/notifications/systeme.h"
 #include "app/packs/etat_packs.h"
 #include "app/parole/dictee.h"
+#include "app/voix/moteurs_inactifs.h"
+#include "app/voix/voix_naturelle.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/partage_catalogue/partage_catalogue.h"
 #include "app/rapports/rapports.h"
@@ -107,8 +110,7 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 // Services of subsystems this program does not have yet register neither a
 // state nor a thread here: the sharing of files and packs with its household
 // Wi-Fi server, the radio station with its private channel and its
-// reconnection, natural voice, document import, radio listening, linked
-// devices and household sync, and the idle-engine reaper.
+// reconnection, document import, radio listening, linked devices and household sync.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -223,6 +225,16 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto localisation = std::make_shared<Localisation>();
     inscrire(etats, "Localisation", localisation);
     inscrire(etats, "EtatDictee", dictee);
+    auto voix = std::make_shared<EtatVoixNaturelle>(chemins->racine, chemins->donnees);
+    inscrire(etats, "EtatVoixNaturelle", voix);
+    // The idle-engine reaper, every 30 s for the program's life.
+    if (!fils->lancer("moteurs inactifs",
+                      [moteurs = MoteursSurveilles{appareil, assistant, itineraires, voix}](std::stop_token arret) {
+                          liberer_moteurs_inactifs(
+                              moteurs, [] { return std::chrono::steady_clock::now(); },
+                              [&arret](std::chrono::seconds periode) { return attendre_ou_arret(arret, periode); });
+                      }))
+        throw Erreur("création du fil des moteurs inactifs impossible");
     if (const auto services = etats.chercher<ServicesEnCours>())
         services->inscrire(Service::dictee, [dictee] { arreter_dictee_en_cours(*dictee); });
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
@@ -234,6 +246,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "EtatFoyer", etat_foyer);
     inscrire(etats, "EtatCanalPrive", canal_prive);
     inscrire(etats, "EtatRadio", radio);
+    // The radio map reaches the station's store through these two.
+    const std::shared_ptr<PosteCarte> poste_carte = std::make_shared<PosteStation>(radio, canal_prive);
+    inscrire(etats, "PosteCarte", poste_carte);
+    inscrire<PublicationCarte>(etats, "PublicationCarte", std::make_shared<PublicationParPoste>(poste_carte));
     inscrire(etats, "EtatPartage", partage);
     inscrire(etats, "EtatLiaison", liaison);
     // The places read and save their equipment as objects.

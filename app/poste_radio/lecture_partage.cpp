@@ -21,6 +21,8 @@ constexpr const char* mots_categorie_zone[] = {"autre",      "repli",      "dang
 // Position 0 is "no word": a detail or genre that matches nothing.
 constexpr const char* mots_etat[] = {nullptr, "partiel", "incertain", "resolu"};
 constexpr const char* mots_gravite[] = {nullptr, "modere", "eleve", "critique"};
+// The radio map lists severities as "moderee" and "elevee", and the interface sends back what it lists.
+constexpr const char* mots_gravite_listes[] = {nullptr, "moderee", "elevee", "critique"};
 constexpr const char* mots_fiabilite[] = {nullptr, "rapporte", "incertain"};
 constexpr const char* mots_acces[] = {nullptr, "pied", "velo", "voiture", "bloque"};
 constexpr const char* mots_genre[] = {nullptr, "confirmation", "mise-a-jour", "alerte", "resolu"};
@@ -54,7 +56,10 @@ std::string texte_membre(const nlohmann::json& objet, const char* cle) {
 std::uint8_t code_categorie_point(std::string_view t) { return code_ou_zero(mots_categorie_point, t); }
 std::uint8_t code_categorie_zone(std::string_view t) { return code_ou_zero(mots_categorie_zone, t); }
 std::uint8_t code_etat_detail(std::string_view t) { return code_ou_zero(mots_etat, rogner_blancs_vue(t)); }
-std::uint8_t code_gravite_detail(std::string_view t) { return code_ou_zero(mots_gravite, rogner_blancs_vue(t)); }
+std::uint8_t code_gravite_detail(std::string_view t) {
+    const auto mot = rogner_blancs_vue(t);
+    return chercher(mots_gravite, mot).value_or(code_ou_zero(mots_gravite_listes, mot));
+}
 std::uint8_t code_fiabilite_detail(std::string_view t) { return code_ou_zero(mots_fiabilite, rogner_blancs_vue(t)); }
 std::uint8_t code_acces_detail(std::string_view t) { return code_ou_zero(mots_acces, rogner_blancs_vue(t)); }
 std::uint8_t code_genre_contribution(std::string_view t) { return code_ou_zero(mots_genre, t); }

@@ -33,7 +33,7 @@ inline constexpr std::size_t prenom_fiche_max = 24;
 std::uint8_t code_categorie_point(std::string_view texte);
 std::uint8_t code_categorie_zone(std::string_view texte);
 std::uint8_t code_etat_detail(std::string_view texte);      // partiel 1, incertain 2, resolu 3
-std::uint8_t code_gravite_detail(std::string_view texte);   // modere 1, eleve 2, critique 3
+std::uint8_t code_gravite_detail(std::string_view texte);   // modere or moderee 1, eleve or elevee 2, critique 3
 std::uint8_t code_fiabilite_detail(std::string_view texte); // rapporte 1, incertain 2
 std::uint8_t code_acces_detail(std::string_view texte);     // pied 1, velo 2, voiture 3, bloque 4
 std::uint8_t code_genre_contribution(std::string_view texte);  // confirmation 1 … resolu 4

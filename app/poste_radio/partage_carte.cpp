@@ -23,20 +23,6 @@ std::uint64_t ms_depuis_1970(const Horloge& horloge) {
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-// Both locks held by the caller: slot, then status.
-std::uint64_t confier_sous_verrous(EtatRadio& etat, radio::CorpsObjet objet, std::optional<std::uint64_t> remplace,
-                                   const Horloge& horloge) {
-    StatutPoste& s = etat.statut;
-    const radio::ObjetPartage* entree = remplace ? s.objets.publier_version(*remplace, objet) : nullptr;
-    if (!entree) entree = &s.objets.publier(std::move(objet));
-    const std::uint64_t id = entree->id;
-    s.registre[id] = ReceptionObjet{ms_depuis_1970(horloge), 0, true};
-    if (etat.poste && !*etat.poste->fini)
-        (void)etat.poste->ordres.envoyer(radio::poste::Envoyer{0, tout_le_groupe_partage, radio::MessageAir(*entree)});
-    radio::enregistrer_etat_radio(etat.dossier_radio, s);
-    return id;
-}
-
 // None when missing or blank, else the trimmed text.
 std::optional<std::string> rogne_ou_rien(const std::optional<std::string>& texte) {
     if (!texte) return std::nullopt;
@@ -50,6 +36,19 @@ bool dit_quelque_chose(std::string_view genre, bool etat, bool gravite, std::str
 }
 
 }  // namespace
+
+std::uint64_t confier_sous_verrous(EtatRadio& etat, radio::CorpsObjet objet, std::optional<std::uint64_t> remplace,
+                                   const Horloge& horloge) {
+    StatutPoste& s = etat.statut;
+    const radio::ObjetPartage* entree = remplace ? s.objets.publier_version(*remplace, objet) : nullptr;
+    if (!entree) entree = &s.objets.publier(std::move(objet));
+    const std::uint64_t id = entree->id;
+    s.registre[id] = ReceptionObjet{ms_depuis_1970(horloge), 0, true};
+    if (etat.poste && !*etat.poste->fini)
+        (void)etat.poste->ordres.envoyer(radio::poste::Envoyer{0, tout_le_groupe_partage, radio::MessageAir(*entree)});
+    radio::enregistrer_etat_radio(etat.dossier_radio, s);
+    return id;
+}
 
 std::uint64_t confier_au_poste(EtatRadio& etat, radio::CorpsObjet objet, std::optional<std::uint64_t> remplace,
                                const Horloge& horloge) {

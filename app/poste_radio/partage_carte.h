@@ -45,6 +45,11 @@ class EtatParametres;
 std::uint64_t confier_au_poste(EtatRadio& etat, radio::CorpsObjet objet, std::optional<std::uint64_t> remplace,
                                const Horloge& horloge = horloge_systeme());
 
+// The same with both locks already held by the caller (slot, then status),
+// for a caller that looks the store up and hands over in one hold.
+std::uint64_t confier_sous_verrous(EtatRadio& etat, radio::CorpsObjet objet, std::optional<std::uint64_t> remplace,
+                                   const Horloge& horloge = horloge_systeme());
+
 // Checks and builds a point, then hands it over with `remplace`:
 // "Coordonnées hors limites : {latitude}, {longitude}" for a latitude beyond
 // ±90, a longitude beyond ±180 or a value that is not a number; "Donnez un

@@ -11,6 +11,7 @@ namespace tarvik::test {
 std::string donnees_test();          // tests/donnees
 std::string dossier_scripts();       // scripts/
 std::string programme_faux_llama();  // the test stand-in for llama-server
+std::string faux_sherpa_onnx();      // the test stand-in for sherpa-onnx's C library
 std::string programme_faux_valhalla();  // the test stand-in for valhalla_service
 std::string programme_faux_whisper(); // the test stand-in for whisper-cli
 std::string programme_zim();         // tarvik-zim

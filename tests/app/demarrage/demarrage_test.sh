@@ -46,7 +46,7 @@ echouer() {
 }
 
 # The shared states, in their registration order: the plugins' set-up steps, then the start-up loading.
-etats_attendus="Bluetooth EtatPluginCoffre Stockage Systeme EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatImport EtatItineraires Relief Localisation EtatDictee EtatWikipedia EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer EtatCanalPrive EtatRadio EtatPartage EtatLiaison ServicesObjetsLieu"
+etats_attendus="Bluetooth EtatPluginCoffre Stockage Systeme EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatImport EtatItineraires Relief Localisation EtatDictee EtatVoixNaturelle EtatWikipedia EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer EtatCanalPrive EtatRadio EtatPartage EtatLiaison ServicesObjetsLieu"
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }
@@ -72,7 +72,7 @@ lancer_et_quitter() {
 
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
-  for fil in "carte microSD" "support" "partage du catalogue" "mesure" "masquage de l'écran"; do
+  for fil in "carte microSD" "support" "partage du catalogue" "mesure" "moteurs inactifs" "masquage de l'écran"; do
     grep -q " fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
   done
   # The storage check starts before the loading, the masking after it.

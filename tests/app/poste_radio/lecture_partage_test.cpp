@@ -52,7 +52,9 @@ TEST(LecturePartage, DetailWordsAreTrimmedAndAnyOtherTextIsZero) {
     EXPECT_EQ(code_gravite_detail("modere"), 1);
     EXPECT_EQ(code_gravite_detail("eleve"), 2);
     EXPECT_EQ(code_gravite_detail("critique\n"), 3);
-    EXPECT_EQ(code_gravite_detail("moderee"), 0);
+    EXPECT_EQ(code_gravite_detail("moderee"), 1) << "the words the radio map lists come back as they were";
+    EXPECT_EQ(code_gravite_detail("elevee"), 2);
+    EXPECT_EQ(code_gravite_detail("grave"), 0);
     EXPECT_EQ(code_fiabilite_detail("rapporte"), 1);
     EXPECT_EQ(code_fiabilite_detail("incertain"), 2);
     EXPECT_EQ(code_fiabilite_detail("constate"), 0);
