@@ -1181,6 +1181,12 @@ export interface StatutAssistant {
   palier_auto: PalierAssistant;
   memoire_octets: number | null;
 }
+// The natural voice's reading: the passage being heard, its end, its failure.
+export type EvenementVoix =
+  | { type: "passage"; lecture: number; rang: number }
+  | { type: "fin"; lecture: number }
+  | { type: "erreur"; lecture: number; message: string };
+
 export interface StatutInstallation {
   chemins: { racine: string; donnees: string };
   assistant: StatutAssistant;
@@ -1413,6 +1419,13 @@ export interface Commandes {
   commencer_dictee: { args: Aucun; reponse: null };
   terminer_dictee: { args: Aucun; reponse: string };
   annuler_dictee: { args: Aucun; reponse: null };
+  voix_naturelle: { args: Aucun; reponse: boolean };
+  parler_voix_naturelle: {
+    args: { lecture: number; morceaux: string[]; debut: number; vitesse: number; voix: number; langue: string };
+    reponse: null;
+  };
+  taire_voix_naturelle: { args: Aucun; reponse: null };
+  session_lecture_systeme: { args: { active: boolean }; reponse: null };
   remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };

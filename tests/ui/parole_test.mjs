@@ -1,19 +1,22 @@
-// Dictation in the interface, in Debian's Chromium against the real core
+// Speech in the interface, in Debian's Chromium against the real core
 // (tests/outils/serveur_essai.cpp): the microphone is the audio double
 // (TARVIK_AUDIO_ESSAI) playing espeak-ng speech, the recogniser the real
 // whisper-cli with its tiny model, or the fake when a run must answer a
 // given text or fail. A logbook note dictated and stopped, by the buttons
 // and by the shortcut, written at the caret; cancel leaving the field as it
 // was; a dictated stock item shown before anything is saved; each failure
-// sentence of the core shown under its field. Each state is saved as a
+// sentence of the core shown under its field; a reaction sheet read aloud
+// by the natural voice (the fake sherpa-onnx library, its sound going to
+// the output double), its passages lit in turn, paused, resumed and
+// stopped. Each state is saved as a
 // screenshot at 1360 x 860 and at 1000 x 680 with 200 % text, and checked
 // with axe-core (any serious or critical violation fails).
 //
-//   node --test tests/ui/dictee_test.mjs   (with TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES set)
+//   node --test tests/ui/parole_test.mjs   (with TARVIK_SERVEUR_ESSAI, TARVIK_CAPTURES and TARVIK_FAUX_SHERPA set)
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -23,7 +26,10 @@ const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const captures = process.env.TARVIK_CAPTURES;
-assert.ok(serveurEssai && captures, "TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES must be set");
+const fauxSherpa = process.env.TARVIK_FAUX_SHERPA;
+assert.ok(serveurEssai && captures && fauxSherpa, "TARVIK_SERVEUR_ESSAI, TARVIK_CAPTURES and TARVIK_FAUX_SHERPA must be set");
+const FICHIERS_VOIX = ["duration_predictor.int8.onnx", "text_encoder.int8.onnx", "vector_estimator.int8.onnx", "vocoder.int8.onnx",
+  "tts.json", "unicode_indexer.bin", "voice.bin"];
 
 const CODE = "cheval agrafe 42";
 const GRANDE = { width: 1360, height: 860 };
@@ -54,7 +60,7 @@ const appelsRecogniseur = () =>
   existsSync(chemin("appels", "appels.jsonl")) ? readFileSync(chemin("appels", "appels.jsonl"), "utf8").trim().split("\n").length : 0;
 
 before(async () => {
-  dossier = mkdtempSync(join(tmpdir(), "tarvik-dictee-"));
+  dossier = mkdtempSync(join(tmpdir(), "tarvik-parole-"));
   mkdirSync(captures, { recursive: true });
   audio = chemin("audio");
   mkdirSync(audio);
@@ -68,6 +74,11 @@ before(async () => {
   const programmeReel = join(execFileSync(join(racineSources, "scripts", "whisper-cli"), { encoding: "utf8" }).trim(), "bin", "whisper-cli");
   const recogniseur = ecrireRecogniseur(programmeReel);
   reel();
+  // The natural voice: the fake library where the core looks, the seven files of a voice.
+  mkdirSync(chemin("racine", "outils", "sherpa-onnx"), { recursive: true });
+  symlinkSync(fauxSherpa, chemin("racine", "outils", "sherpa-onnx", "libsherpa-onnx-c-api.so"));
+  mkdirSync(chemin("racine", "donnees", "modeles", "voix-supertonic-3"), { recursive: true });
+  for (const n of FICHIERS_VOIX) writeFileSync(chemin("racine", "donnees", "modeles", "voix-supertonic-3", n), "v");
   serveur = spawn(serveurEssai, ["--racine", chemin("racine")], {
     stdio: ["pipe", "pipe", "inherit"],
     env: {
@@ -119,14 +130,14 @@ async function tailleTexte(pourcent) {
 // at 200 % text (no sideways scroll), back to the large one. `revenir`
 // brings the page back to the state once the text size was changed.
 async function captureDeuxTailles(nom, revenir) {
-  await page.screenshot({ path: join(captures, "dictee-" + nom + "-1360.png") });
+  await page.screenshot({ path: join(captures, "parole-" + nom + "-1360.png") });
   await verifierAccessibilite(page, nom);
   await page.setViewportSize(PETITE);
   await boutonMenu().waitFor();
   await tailleTexte(200);
   await revenir();
   assert.equal(await sansDefilementLateral(), 0, "sideways scroll of " + nom);
-  await page.screenshot({ path: join(captures, "dictee-" + nom + "-1000.png") });
+  await page.screenshot({ path: join(captures, "parole-" + nom + "-1000.png") });
   await verifierAccessibilite(page, nom + " at 200 %");
   await tailleTexte(100);
   await page.setViewportSize(GRANDE);
@@ -168,7 +179,7 @@ test("a logbook note dictated and stopped is found in the field, read by the rea
   assert.equal(await note().evaluate((e) => e === document.activeElement), true);
   await niveauEntendu(note());
   await c.getByText(/^Encore 1[12]\d s$/).waitFor();
-  await page.screenshot({ path: join(captures, "dictee-ecoute-1360.png") });
+  await page.screenshot({ path: join(captures, "parole-ecoute-1360.png") });
   await verifierAccessibilite(page, "recording");
   await page.waitForTimeout(1500);
   await c.getByRole("button", { name: "Arrêter et écrire" }).click();
@@ -294,11 +305,77 @@ test("each failure sentence of the core is shown under the field, which stays as
       assert.equal(await note().inputValue(), "avant", e.cas);
       await c.getByRole("button", { name: "Dicter : Note" }).waitFor();
       if (e.cas === "silent") {
-        await page.screenshot({ path: join(captures, "dictee-echec-1360.png") });
+        await page.screenshot({ path: join(captures, "parole-echec-1360.png") });
         await verifierAccessibilite(page, "failure");
       }
     } finally {
       e.apres?.();
     }
   }
+});
+
+test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and stopped", async () => {
+  await aller("habitations");
+  await page.getByRole("button", { name: "Ajouter un lieu" }).click();
+  await page.getByLabel("Nom du lieu", { exact: true }).fill("Maison du test");
+  await page.getByLabel("Commune", { exact: true }).fill("Lyon");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByText("Lieu enregistré.").waitFor();
+  const ouvrirFiche = async () => {
+    await aller("reactions");
+    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+    await page.getByRole("button", { name: "Préparer la fiche" }).click();
+    await page.locator("[data-fiche-reaction]").waitFor();
+  };
+  await ouvrirFiche();
+  const fiche = page.locator("[data-fiche-reaction]");
+  // Each passage lit, in the order it was lit.
+  await page.evaluate(() => {
+    window.passagesLus = [];
+    new MutationObserver((ms) => {
+      for (const m of ms)
+        if (m.target.classList?.contains("passage-lu")) window.passagesLus.push(m.target.innerText.trim());
+    }).observe(document.querySelector("[data-fiche-reaction]"), { subtree: true, attributes: true, attributeFilter: ["class"] });
+  });
+  const lus = () => page.evaluate(() => window.passagesLus);
+  const auMoins = (n) => page.waitForFunction((n) => window.passagesLus.length >= n, n, { timeout: 30_000 });
+  await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
+  await fiche.getByRole("status").filter({ hasText: "Lu par la voix naturelle de Tarvik." }).waitFor();
+  await auMoins(3);
+  const titre = (await fiche.locator("h2").innerText()).trim();
+  const [premier, deuxieme, troisieme] = await lus();
+  assert.equal(premier, titre);
+  // Lit in the sheet's order, one passage at a time.
+  const ordre = await fiche.evaluate((f, textes) => {
+    const blocs = [...f.querySelectorAll("h2, h3, p, li, tr")].map((e) => e.innerText.trim());
+    return textes.map((t) => blocs.indexOf(t));
+  }, [premier, deuxieme, troisieme]);
+  assert.ok(ordre[0] >= 0 && ordre[0] < ordre[1] && ordre[1] < ordre[2], "passages lit in order: " + ordre);
+  assert.equal(await fiche.locator(".passage-lu").count(), 1);
+  await page.screenshot({ path: join(captures, "parole-lecture-1360.png") });
+  await verifierAccessibilite(page, "reading aloud");
+
+  await fiche.getByRole("button", { name: "Pause" }).click();
+  const enPause = (await fiche.locator(".passage-lu").innerText()).trim();
+  const nombreEnPause = (await lus()).length;
+  await page.waitForTimeout(1500);
+  assert.equal((await lus()).length, nombreEnPause, "nothing lit while paused");
+  await fiche.getByRole("button", { name: "Reprendre" }).click();
+  // Resumed from the passage it paused on, then on to the next ones.
+  assert.equal((await fiche.locator(".passage-lu").innerText()).trim(), enPause);
+  await auMoins(nombreEnPause + 1);
+  const apres = await fiche.evaluate((f, [a, b]) => {
+    const blocs = [...f.querySelectorAll("h2, h3, p, li, tr")].map((e) => e.innerText.trim());
+    return [blocs.indexOf(a), blocs.indexOf(b)];
+  }, [enPause, (await lus())[nombreEnPause]]);
+  assert.ok(apres[0] >= 0 && apres[0] < apres[1], "resumed in order: " + apres);
+
+  await fiche.getByRole("button", { name: "Arrêter la lecture" }).click();
+  await fiche.getByRole("button", { name: "Lire à voix haute" }).waitFor();
+  assert.equal(await fiche.locator(".passage-lu").count(), 0);
+  const apresArret = (await lus()).length;
+  await page.waitForTimeout(1500);
+  assert.equal((await lus()).length, apresArret, "nothing lit once stopped");
+  assert.ok(existsSync(join(audio, "sortie.wav")), "the voice played to the output");
 });
