@@ -62,6 +62,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_bluetooth(registre);
     enregistrer_commandes_dictee(registre);
     enregistrer_commandes_voix(registre);
+    enregistrer_commandes_ecoute(registre);
 }
 
 }  // namespace tarvik::app

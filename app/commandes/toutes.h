@@ -68,5 +68,6 @@ void enregistrer_commandes_partage(RegistreCommandes& registre);
 void enregistrer_commandes_bluetooth(RegistreCommandes& registre);
 void enregistrer_commandes_dictee(RegistreCommandes& registre);
 void enregistrer_commandes_voix(RegistreCommandes& registre);
+void enregistrer_commandes_ecoute(RegistreCommandes& registre);
 
 }  // namespace tarvik::app

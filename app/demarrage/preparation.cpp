@@ -25,6 +25,7 @@
 #include "app/demarrage/arret.h"
 #include "app/demarrage/serveurs_orphelins.h"
 #include "app/dotation/dotation.h"
+#include "app/ecoute/ecoute.h"
 #include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/execution/journal_demarrage.h"
@@ -110,7 +111,7 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 // Services of subsystems this program does not have yet register neither a
 // state nor a thread here: the sharing of files and packs with its household
 // Wi-Fi server, the radio station with its private channel and its
-// reconnection, document import, radio listening, linked devices and household sync.
+// reconnection, document import, linked devices and household sync.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -156,6 +157,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
     auto relief = std::make_shared<carte::Relief>(chemins->donnees / "carte/relief");
     auto dictee = std::make_shared<EtatDictee>(chemins->racine, chemins->donnees);
+    auto ecoute = std::make_shared<EtatEcoute>(chemins->racine, chemins->donnees);
     auto parametres = creer_etat_parametres(chemins->donnees);
     noter_demarrage("etape parametres");
     auto packs = std::make_shared<EtatPacks>(*chemins, lire_catalogue_integre());
@@ -237,6 +239,9 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         throw Erreur("création du fil des moteurs inactifs impossible");
     if (const auto services = etats.chercher<ServicesEnCours>())
         services->inscrire(Service::dictee, [dictee] { arreter_dictee_en_cours(*dictee); });
+    inscrire(etats, "EtatEcoute", ecoute);
+    if (const auto services = etats.chercher<ServicesEnCours>())
+        services->inscrire(Service::ecoute_radio, [ecoute] { arreter_ecoute_en_cours(*ecoute); });
     inscrire(etats, "EtatWikipedia", std::make_shared<wikipedia::EtatWikipedia>(chemins->donnees));
     inscrire(etats, "EtatParametres", parametres);
     inscrire(etats, "EtatPacks", packs);

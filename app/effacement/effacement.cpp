@@ -7,6 +7,8 @@
 
 #include "app/assistant/arret_serveurs.h"
 #include "app/carte/gps.h"
+#include "app/ecoute/ecoute.h"
+#include "app/ecoute/journal_radio.h"
 #include "app/parole/dictee.h"
 #include "app/chemins/chemins.h"
 #include "app/poste_radio/canal_prive.h"
@@ -142,6 +144,10 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     if (const auto assistant = etats.chercher<EtatAssistant>()) arreter_serveur_modele(*assistant);
     // A dictation under way would write its recording after the erasure.
     if (const auto dictee = etats.chercher<EtatDictee>()) annuler_dictee(*dictee);
+    // So does radio listening's capture; what its worker still holds is
+    // dropped, not written into the fresh data folder.
+    if (const auto ecoute = etats.chercher<EtatEcoute>()) arreter_ecoute_en_cours(*ecoute);
+    abandonner_transcriptions();
     // No port: the GPS reader stops, its port, fix and error are cleared.
     if (const auto localisation = etats.chercher<Localisation>()) lancer_lecture_gps(*localisation, "");
     // The erased transfers are no longer held.

@@ -111,20 +111,24 @@ std::vector<float> capturer_dictee(const std::shared_ptr<ArretDictee>& arret,
 
 }  // namespace
 
-void recevoir_bloc_dictee(const void* donnees, std::size_t n, FormatEchantillon format, std::uint16_t canaux,
-                          std::size_t plafond, CaptureDictee& capture) {
+std::vector<float> melanger_mono(const void* donnees, std::size_t n, FormatEchantillon format, std::uint16_t canaux) {
     const std::size_t c = std::max<std::uint16_t>(canaux, 1);
     std::vector<float> mono;
     mono.reserve((n + c - 1) / c);
-    double carres = 0.0;
     for (std::size_t debut = 0; debut < n; debut += c) {
         const std::size_t fin = std::min(debut + c, n);
         float somme = 0.0f;
         for (std::size_t i = debut; i < fin; ++i) somme += en_flottant(donnees, i, format);
-        const float m = somme / static_cast<float>(fin - debut);
-        carres += static_cast<double>(m) * m;
-        mono.push_back(m);
+        mono.push_back(somme / static_cast<float>(fin - debut));
     }
+    return mono;
+}
+
+void recevoir_bloc_dictee(const void* donnees, std::size_t n, FormatEchantillon format, std::uint16_t canaux,
+                          std::size_t plafond, CaptureDictee& capture) {
+    const std::vector<float> mono = melanger_mono(donnees, n, format, canaux);
+    double carres = 0.0;
+    for (const float m : mono) carres += static_cast<double>(m) * m;
     const auto niveau = static_cast<float>(std::sqrt(carres / static_cast<double>(std::max<std::size_t>(mono.size(), 1))));
     capture.niveau.store(std::bit_cast<std::uint32_t>(niveau), std::memory_order_relaxed);
     std::lock_guard v(capture.verrou);

@@ -55,6 +55,11 @@ struct CaptureDictee {
     float lire_niveau() const;
 };
 
+// Converts `n` interleaved samples of `format` (f32, i16, u16 or i32) to
+// floats and averages each frame of `canaux` samples (a last short frame
+// over what it has): the mono mix of every capture.
+std::vector<float> melanger_mono(const void* donnees, std::size_t n, FormatEchantillon format, std::uint16_t canaux);
+
 // The input block handler: converts `n` interleaved samples of `format`
 // (f32, i16, u16 or i32), averages each frame of `canaux` samples (a last
 // short frame over what it has), stores the block's RMS as the level and

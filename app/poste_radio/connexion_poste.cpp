@@ -29,10 +29,12 @@
 #include "radio/poste/lanceur.h"
 #include "radio/poste/tenue_poste.h"
 #include "radio/temps_antenne.h"
+#include "radio/wifi/liaison_locale.h"
 
 namespace tarvik::app {
 
 namespace rp = radio::poste;
+namespace rw = radio::wifi;
 
 namespace {
 
@@ -167,6 +169,22 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
                 if (!c) return std::nullopt;
                 return rp::ReglageModule{radio::meshtastic::ReglagesCanal{c->nom, c->cle}, c->preset, c->region_us};
             };
+        // The household Wi-Fi group link, keyed by the private channel.
+        poste.preparer_liaison = [radio, canal = etats.chercher<EtatCanalPrive>(),
+                                  reseau = etats.chercher<radio::reseau::ConfigReseau>()](bool module, std::uint64_t graine)
+            -> std::unique_ptr<rp::LiaisonWifiPoste> {
+            rw::LienWifi lien;
+            lien.avec_module = module;
+            lien.interrupteur = [radio] { return radio->wifi.load(); };
+            lien.source_cle = [canal]() -> std::optional<radio::Octets> {
+                if (!canal) return std::nullopt;
+                auto c = canal_courant(*canal);
+                if (!c || c->cle.empty()) return std::nullopt;
+                return std::move(c->cle);
+            };
+            if (reseau) lien.reseau = *reseau;
+            return std::make_unique<rw::LiaisonWifiLocale>(std::move(lien), graine);
+        };
         if (repondeur)
             poste.repondeur = [contexte = ContexteReponses{radio, ordres, notifier}, repondeur](
                                   std::uint32_t de, std::uint16_t numero, const std::string& texte) {

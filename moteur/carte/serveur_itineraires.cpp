@@ -38,21 +38,6 @@ using nlohmann::json;
 constexpr const char* programme_valhalla = "valhalla/bin/valhalla_service";
 constexpr const char* non_demarre = "Valhalla n'a pas démarré (voir donnees/index/journaux/valhalla.log).";
 
-class DescripteurItineraires {
-public:
-    explicit DescripteurItineraires(int fd) : fd_(fd) {}
-    ~DescripteurItineraires() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DescripteurItineraires(const DescripteurItineraires&) = delete;
-    DescripteurItineraires& operator=(const DescripteurItineraires&) = delete;
-    int get() const { return fd_; }
-    int lacher() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 void noter_utilisation(EtatItineraires& etat) {
     const Instant t = etat.maintenant();
     const std::lock_guard verrou(etat.utilisation_verrou);
@@ -67,7 +52,7 @@ void attendre_pas(const EtatItineraires& etat, std::chrono::milliseconds duree) 
 // Another listener on the port would receive the household's route points
 // and answer in the child's place.
 void verifier_port_itineraires(std::uint16_t port) {
-    DescripteurItineraires s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Descripteur s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     const std::string adresse = "127.0.0.1:" + std::to_string(port);
     if (s.get() < 0) throw Erreur::systeme("vérification du port " + adresse, errno);
     const int oui = 1;
@@ -144,7 +129,7 @@ pid_t lancer_valhalla(const fs::path& programme, const fs::path& configuration, 
     char* argv[] = {p.data(), cfg.data(), deux.data(), nullptr};
     int tube[2];
     if (::pipe2(tube, O_CLOEXEC) != 0) throw Erreur::systeme("lancement de valhalla_service", errno);
-    DescripteurItineraires lecture(tube[0]), ecriture(tube[1]);
+    Descripteur lecture(tube[0]), ecriture(tube[1]);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) throw Erreur::systeme("lancement de valhalla_service", errno);
@@ -164,7 +149,7 @@ pid_t lancer_valhalla(const fs::path& programme, const fs::path& configuration, 
         [[maybe_unused]] const auto ecrits = ::write(ecriture.get(), &numero, sizeof numero);
         ::_exit(127);
     }
-    ::close(ecriture.lacher());
+    ecriture.fermer();
     int numero = 0;
     ssize_t lus;
     do lus = ::read(lecture.get(), &numero, sizeof numero);
@@ -219,7 +204,7 @@ void demarrer_serveur(EtatItineraires& etat) {
     const fs::path journal = etat.donnees / "index/journaux/valhalla.log";
     creer_dossiers_prives(journal.parent_path());
     // Requests may reach the log, with the household's positions: the user's alone.
-    DescripteurItineraires log(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    Descripteur log(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (log.get() < 0) throw Erreur::systeme("ouverture de " + journal.string(), errno);
     ::fchmod(log.get(), 0600);
 

@@ -13,7 +13,7 @@ and on SIGTERM or SIGINT). Needs root, iproute2, nftables, curl and the
 sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
-SCENARIO: convergence, partition, conflit, pertes, etrangers"""
+SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi"""
 import argparse
 import base64
 import json
@@ -262,9 +262,89 @@ def etrangers(r):
     print("another household and a device at 198.51.100.7 were never listed")
 
 
+# Listens on the bridge (an address of its own, port 48868): writes one line
+# "source ttl hex" per datagram; a line "rejouer SOURCE DESTINATION" on its
+# input sends the last datagram heard from SOURCE to DESTINATION again.
+ESPION = r"""
+import select, socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+s.setsockopt(socket.IPPROTO_IP, getattr(socket, "IP_RECVTTL", 12), 1)  # Linux's value
+s.bind(("0.0.0.0", 48868))
+derniers = {}
+print("pret", flush=True)
+while True:
+    prets = select.select([s, sys.stdin], [], [])[0]
+    if sys.stdin in prets:
+        ligne = sys.stdin.readline()
+        if not ligne:
+            break
+        _, source, destination = ligne.split()
+        s.sendto(derniers[source], (destination, 48868))
+        print("rejoue", flush=True)
+    if s in prets:
+        donnees, aux, _, (ip, _port) = s.recvmsg(4096, socket.CMSG_SPACE(4))
+        ttl = [int.from_bytes(d, "little") for niveau, genre, d in aux if genre == socket.IP_TTL]
+        derniers[ip] = donnees
+        print(ip, ttl[0] if ttl else -1, donnees.hex(), flush=True)
+"""
+
+
+def terminaux(appareil):
+    return [(t["indicatif"], t["a_jour"]) for t in appareil.appeler("etat_radio")["wifi"]["terminaux"]]
+
+
+def wifi(r):
+    a, b, c = r.ajouter("alpha"), r.ajouter("bravo"), r.ajouter("charlie")
+    lien = a.appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
+    b.appeler("importer_canal_prive", {"lien": lien})
+    c.appeler("creer_canal_prive", {"nom": "Autre", "prereglage": "long-fast"})
+    sh("ip", "-n", PONT, "addr", "add", "10.77.%d.250/24" % RESEAU, "dev", "br0")
+    sh("ip", "-n", PONT, "route", "add", "default", "dev", "br0")
+    espion = subprocess.Popen(["ip", "netns", "exec", PONT, "python3", "-c", ESPION], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        assert espion.stdout.readline().strip() == "pret"
+        for x in (a, b, c):
+            p = x.appeler("lire_parametres")
+            p["messagerie"].update({"port": "", "wifi_local": True, "indicatif": x.nom})
+            x.appeler("enregistrer_parametres", {"valeur": p})
+            assert x.appeler("connecter_radio") is None, x.nom
+        t = attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+                     "the two stations of one channel list each other, up to date")
+        print("the two stations listed each other in %.1f s" % t)
+        time.sleep(11)  # two more announcements of everyone
+        assert terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], (terminaux(a), terminaux(b))
+        assert terminaux(c) == [], terminaux(c)
+
+        a.appeler("deconnecter_radio")
+        attendre(lambda: terminaux(b) == [], 30, "the stopped station leaves the list")
+        lignes = []
+        espion.stdin.write("rejouer %s %s\n" % (a.ip, b.ip))
+        espion.stdin.flush()
+        while True:  # what the spy heard so far: it answers once the replay is done
+            ligne = espion.stdout.readline().strip()
+            if ligne == "rejoue":
+                break
+            lignes.append(ligne)
+            if len(lignes) > 100000:
+                raise SystemExit("the spy never answered")
+        ttls = {int(l.split()[1]) for l in lignes}
+        sources = {l.split()[0] for l in lignes}
+        assert ttls == {1}, ttls
+        assert {a.ip, b.ip, c.ip} <= sources, sources
+        assert all(bytes.fromhex(l.split()[2])[:4] == b"ZQW\x01" for l in lignes)
+        time.sleep(3)
+        assert terminaux(b) == [], "a replayed datagram was taken: %s" % terminaux(b)
+        print("%d datagrams, all with TTL 1; the third channel never listed; a replay refused" % len(lignes))
+    finally:
+        espion.kill()
+        espion.wait()
+
+
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers"])
+    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

@@ -256,7 +256,7 @@ test("the frame: the crisis button and the notification count in the top bar, a 
   const actives = tableau.alertes.filter((a) => !a.acquittee && a.reportee_jusquau == null).length;
   await page.locator("[data-notifications] .compte").filter({ hasText: new RegExp(`^${actives}$`) }).waitFor();
   // The menu in its groups, unfolded in a wide window.
-  assert.deepEqual(await page.locator("#menu-principal .groupe").allTextContents(), ["Urgence", "Foyer", "Réserves", "Se préparer", "Savoir", "Réglages"]);
+  assert.deepEqual(await page.locator("#menu-principal .groupe").allTextContents(), ["Urgence", "Radio", "Foyer", "Réserves", "Se préparer", "Savoir", "Réglages"]);
   assert.equal(await boutonMenu().count(), 0);
 
   await aller("preparation");

@@ -46,7 +46,7 @@ echouer() {
 }
 
 # The shared states, in their registration order: the plugins' set-up steps, then the start-up loading.
-etats_attendus="Bluetooth EtatPluginCoffre Stockage Systeme EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatImport EtatItineraires Relief Localisation EtatDictee EtatVoixNaturelle EtatWikipedia EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer EtatCanalPrive EtatRadio EtatPartage EtatLiaison ServicesObjetsLieu"
+etats_attendus="Bluetooth EtatPluginCoffre Stockage Systeme EtatSupport EtatPartageCatalogue EtatMesure Chemins EtatAssistant EtatImport EtatItineraires Relief Localisation EtatDictee EtatVoixNaturelle EtatEcoute EtatWikipedia EtatParametres EtatPacks EtatAppareil Verrou Coffre EtatFoyer EtatCanalPrive EtatRadio EtatPartage EtatLiaison ServicesObjetsLieu"
 arrets_attendus="serveurs_modele dictee ecoute_radio partage station_radio suivi_position itineraires liaison_foyer fin"
 
 lignes() { sed -n "s/^tarvik-demarrage [0-9]* $1 \([^ ]*\).*/\1/p" "$journal" | tr '\n' ' ' | sed 's/ $//'; }

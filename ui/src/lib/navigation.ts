@@ -6,7 +6,8 @@ export type PageOuverte =
   | "urgence" | "etat" | "membres" | "habitations" | "equipement" | "stocks" | "cave" | "entretien" | "revues"
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
-  | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour";
+  | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
+  | "radio";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -17,6 +18,7 @@ export interface GroupeMenu {
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
   { cle: "urgence", pages: ["reactions", "plans_crise", "plan_familial", "carnet"] },
+  { cle: "radio", pages: ["radio"] },
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
@@ -73,7 +75,9 @@ export function pageDeLaCible(page: string | null, onglet: string | null): strin
       if (onglet === "papiers") return "papiers";
       return "membres";
     case "parametres":
-      return onglet === "messagerie" ? null : "parametres";
+      return onglet === "messagerie" ? "radio" : "parametres";
+    case "messagerie":
+      return "radio";
     case "accueil":
       return "etat";
     case "site":
