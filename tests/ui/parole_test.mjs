@@ -8,7 +8,9 @@
 // sentence of the core shown under its field; a reaction sheet read aloud
 // by the natural voice (the fake sherpa-onnx library, its sound going to
 // the output double), its passages lit in turn, paused, resumed and
-// stopped. Each state is saved as a
+// stopped; radio listening, a transmission heard, transcribed, shown as it
+// comes and found by the log's search, the log erased once confirmed. Each
+// state is saved as a
 // screenshot at 1360 x 860 and at 1000 x 680 with 200 % text, and checked
 // with axe-core (any serious or critical violation fails).
 //
@@ -378,4 +380,47 @@ test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and
   await page.waitForTimeout(1500);
   assert.equal((await lus()).length, apresArret, "nothing lit once stopped");
   assert.ok(existsSync(join(audio, "sortie.wav")), "the voice played to the output");
+});
+
+test("radio listening: a transmission appears in the log as it is heard, is found by search, and the log is erased once confirmed", async () => {
+  fausse({ stdout: " Ici Bravo Deux, le puits est clair.\n" });
+  await aller("ecoute");
+  await page.getByText("Aucune émission transcrite pour l'instant.").waitFor();
+  await page.getByLabel("Canal noté au journal", { exact: true }).fill("PMR 3");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Réglages de la transcription enregistrés.").waitFor();
+  await page.getByRole("button", { name: "Commencer l'écoute" }).click();
+  await page.getByRole("heading", { name: "Écoute en cours" }).waitFor();
+  await page.locator("[data-en-attente]").waitFor();
+  await page.screenshot({ path: join(captures, "parole-ecoute-radio-1360.png") });
+  await verifierAccessibilite(page, "listening");
+  // The speech, then its closing silence: one transmission, live.
+  const entree = page.locator("[data-transmission]");
+  await entree.filter({ hasText: "Ici Bravo Deux, le puits est clair." }).waitFor({ timeout: 30_000 });
+  assert.match(await entree.first().innerText(), /PMR 3/);
+  await page.getByRole("button", { name: "Arrêter l'écoute" }).click();
+  await page.getByRole("heading", { name: "Écoute arrêtée" }).waitFor();
+  assert.equal((await appeler("journal_radio", { limite: 10 })).length, 1);
+
+  const recherche = page.locator('input[name="journal-radio-recherche"]');
+  await recherche.fill("puits");
+  await entree.filter({ hasText: "le puits est clair" }).waitFor();
+  await recherche.fill("citerne");
+  await entree.waitFor({ state: "detached" });
+  await recherche.fill("");
+  await entree.first().waitFor();
+  await captureDeuxTailles("journal-radio", async () => {
+    await aller("ecoute");
+    await entree.first().waitFor();
+  });
+
+  await page.getByRole("button", { name: "Effacer le journal d'écoute" }).click();
+  const dialogue = page.getByRole("dialog");
+  await dialogue.getByRole("button", { name: "Annuler" }).click();
+  assert.equal(await entree.count(), 1, "cancelled: the log stays");
+  await page.getByRole("button", { name: "Effacer le journal d'écoute" }).click();
+  await dialogue.getByRole("button", { name: "Effacer le journal" }).click();
+  await page.getByRole("status").getByText("Journal d'écoute effacé.").waitFor();
+  await page.getByText("Aucune émission transcrite pour l'instant.").waitFor();
+  assert.deepEqual(await appeler("journal_radio", { limite: 10 }), []);
 });

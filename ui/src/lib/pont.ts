@@ -1187,6 +1187,21 @@ export type EvenementVoix =
   | { type: "fin"; lecture: number }
   | { type: "erreur"; lecture: number; message: string };
 
+// One heard radio transmission of the listening log; `audio` names the
+// kept recording, when recordings are kept.
+export interface Transmission {
+  debut_ms: number;
+  duree_ms: number;
+  canal: string;
+  texte: string;
+  audio: string | null;
+}
+export interface NiveauEcoute {
+  niveau: number | null;
+  emission: boolean;
+  en_attente: number;
+}
+
 export interface StatutInstallation {
   chemins: { racine: string; donnees: string };
   assistant: StatutAssistant;
@@ -1544,6 +1559,12 @@ export interface Commandes {
   };
   taire_voix_naturelle: { args: Aucun; reponse: null };
   session_lecture_systeme: { args: { active: boolean }; reponse: null };
+  entrees_audio: { args: Aucun; reponse: string[] };
+  etat_ecoute: { args: Aucun; reponse: { disponible: boolean; active: boolean } };
+  commencer_ecoute: { args: Aucun; reponse: null };
+  arreter_ecoute: { args: Aucun; reponse: null };
+  journal_radio: { args: { limite: number }; reponse: Transmission[] };
+  effacer_journal_radio: { args: Aucun; reponse: null };
   remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
