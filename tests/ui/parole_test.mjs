@@ -132,14 +132,14 @@ async function tailleTexte(pourcent) {
 // at 200 % text (no sideways scroll), back to the large one. `revenir`
 // brings the page back to the state once the text size was changed.
 async function captureDeuxTailles(nom, revenir) {
-  await page.screenshot({ path: join(captures, "parole-" + nom + "-1360.png") });
+  await page.screenshot({ path: join(captures, "parole-" + nom + "-1360.png"), fullPage: true });
   await verifierAccessibilite(page, nom);
   await page.setViewportSize(PETITE);
   await boutonMenu().waitFor();
   await tailleTexte(200);
   await revenir();
   assert.equal(await sansDefilementLateral(), 0, "sideways scroll of " + nom);
-  await page.screenshot({ path: join(captures, "parole-" + nom + "-1000.png") });
+  await page.screenshot({ path: join(captures, "parole-" + nom + "-1000.png"), fullPage: true });
   await verifierAccessibilite(page, nom + " at 200 %");
   await tailleTexte(100);
   await page.setViewportSize(GRANDE);
@@ -423,4 +423,55 @@ test("radio listening: a transmission appears in the log as it is heard, is foun
   await page.getByRole("status").getByText("Journal d'écoute effacé.").waitFor();
   await page.getByText("Aucune émission transcrite pour l'instant.").waitFor();
   assert.deepEqual(await appeler("journal_radio", { limite: 10 }), []);
+});
+
+test("recording, reading and listening in the small window at 200 % text, without sideways scroll", async () => {
+  fausse({ stdout: " Deuxième passage au puits.\n" });
+  await page.setViewportSize(PETITE);
+  await boutonMenu().waitFor();
+  await tailleTexte(200);
+  try {
+    const vue = async (nom) => {
+      assert.equal(await sansDefilementLateral(), 0, "sideways scroll of " + nom);
+      await page.screenshot({ path: join(captures, "parole-" + nom + "-1000.png") });
+      await verifierAccessibilite(page, nom + " at 200 %");
+    };
+    await ouvrirNote();
+    const c = commandes(note());
+    await note().fill("");
+    await c.getByRole("button", { name: "Dicter : Note" }).click();
+    await niveauEntendu(note());
+    await note().scrollIntoViewIfNeeded();
+    await vue("ecoute");
+    await c.getByRole("button", { name: "Arrêter et écrire" }).click();
+    await page.waitForFunction(() => document.querySelector('textarea[name="texte"]').value !== "");
+    assert.equal(await note().inputValue(), "Deuxième passage au puits.");
+
+    await aller("reactions");
+    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+    await page.getByRole("button", { name: "Préparer la fiche" }).click();
+    const fiche = page.locator("[data-fiche-reaction]");
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
+    await fiche.locator(".passage-lu").waitFor();
+    await page.waitForFunction(() => document.querySelector(".passage-lu")?.tagName !== "H2", null, { timeout: 30_000 });
+    // The passage heard is kept in view, below the top bar.
+    await page.waitForFunction(() => {
+      const r = document.querySelector(".passage-lu")?.getBoundingClientRect();
+      const barre = document.querySelector("header.barre").getBoundingClientRect().bottom;
+      return r && r.top >= barre - 1 && r.bottom <= window.innerHeight + 1;
+    }, null, { timeout: 5_000 });
+    await vue("lecture");
+    await fiche.getByRole("button", { name: "Arrêter la lecture" }).click();
+
+    await aller("ecoute");
+    await page.getByRole("button", { name: "Commencer l'écoute" }).click();
+    await page.locator("[data-en-attente]").waitFor();
+    await vue("ecoute-radio");
+    await page.getByRole("button", { name: "Arrêter l'écoute" }).click();
+    await page.getByRole("heading", { name: "Écoute arrêtée" }).waitFor();
+  } finally {
+    await tailleTexte(100);
+    await page.setViewportSize(GRANDE);
+  }
 });
