@@ -132,6 +132,7 @@ async function tailleTexte(pourcent) {
 // at 200 % text (no sideways scroll), back to the large one. `revenir`
 // brings the page back to the state once the text size was changed.
 async function captureDeuxTailles(nom, revenir) {
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, "parole-" + nom + "-1360.png"), fullPage: true });
   await verifierAccessibilite(page, nom);
   await page.setViewportSize(PETITE);
@@ -139,6 +140,7 @@ async function captureDeuxTailles(nom, revenir) {
   await tailleTexte(200);
   await revenir();
   assert.equal(await sansDefilementLateral(), 0, "sideways scroll of " + nom);
+  await page.evaluate(() => window.scrollTo(0, 0));
   await page.screenshot({ path: join(captures, "parole-" + nom + "-1000.png"), fullPage: true });
   await verifierAccessibilite(page, nom + " at 200 %");
   await tailleTexte(100);
