@@ -236,7 +236,7 @@ test("cancel, by its button or Escape, leaves the field as it was and transcribe
   assert.equal(await note().inputValue(), "garde ceci ne doit pas paraître");
 });
 
-test("a dictated stock item is shown in the quick-add row before anything is saved", async () => {
+test("a dictated stock item and a dictated take-out are shown before anything is saved", async () => {
   fausse({ stdout: " 6 bouteilles d'eau de 1,5 litre\n" });
   const phrase = () => page.locator('input[name="phrase"]');
   const ouvrirStocks = async () => {
@@ -263,6 +263,24 @@ test("a dictated stock item is shown in the quick-add row before anything is sav
     await page.getByRole("button", { name: "Remplir l'article" }).click();
     await page.locator("[data-article-lu]").waitFor();
   });
+
+  // Added by the household, then a dictated take-out: listed for
+  // confirming, nothing taken out before it is applied.
+  await page.getByRole("button", { name: "Ajouter un article" }).click();
+  await page.waitForFunction(async () => (await window.tarvik.invoke("stocks", {})).length === 1);
+  fausse({ stdout: " On a bu 2 bouteilles d'eau.\n" });
+  await c.getByRole("button", { name: "Dicter : Phrase" }).click();
+  await niveauEntendu(phrase());
+  await page.waitForTimeout(1200);
+  await c.getByRole("button", { name: "Arrêter et écrire" }).click();
+  await page.waitForFunction(() => /bu 2 bouteilles/.test(document.querySelector('input[name="phrase"]').value));
+  await page.getByRole("button", { name: "Décompter les sorties" }).click();
+  const sortie = page.locator("[data-sorties-lues] [data-sortie]");
+  await sortie.first().waitFor();
+  assert.equal(await sortie.first().locator("input").inputValue(), "2");
+  assert.equal((await appeler("stocks", {}))[0].quantite, 6, "nothing taken out before it is applied");
+  await page.screenshot({ path: join(captures, "parole-sorties-1360.png") });
+  await verifierAccessibilite(page, "dictated take-out");
 });
 
 // Each failure as the core words it, under the field that was dictated into.

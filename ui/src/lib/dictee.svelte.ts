@@ -27,9 +27,10 @@ class Dictee {
   // Asks the core once whether a recogniser and a model are installed.
   verifier(): void {
     if (this.disponible !== null || this.demande) return;
+    // A failed question is asked again by the next field that appears.
     this.demande = invoke("statut", {})
       .then((s) => void (this.disponible = s.dictee === true))
-      .catch(() => void (this.disponible = false))
+      .catch(() => {})
       .finally(() => (this.demande = null));
   }
 
