@@ -7,7 +7,7 @@ export type PageOuverte =
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
   | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
-  | "radio";
+  | "radio" | "ecoute";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -18,7 +18,7 @@ export interface GroupeMenu {
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
   { cle: "urgence", pages: ["reactions", "carte", "plans_crise", "plan_familial", "carnet"] },
-  { cle: "radio", pages: ["radio"] },
+  { cle: "radio", pages: ["radio", "ecoute"] },
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },

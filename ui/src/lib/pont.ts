@@ -1273,6 +1273,27 @@ export interface StatutAssistant {
   palier_auto: PalierAssistant;
   memoire_octets: number | null;
 }
+// The natural voice's reading: the passage being heard, its end, its failure.
+export type EvenementVoix =
+  | { type: "passage"; lecture: number; rang: number }
+  | { type: "fin"; lecture: number }
+  | { type: "erreur"; lecture: number; message: string };
+
+// One heard radio transmission of the listening log; `audio` names the
+// kept recording, when recordings are kept.
+export interface Transmission {
+  debut_ms: number;
+  duree_ms: number;
+  canal: string;
+  texte: string;
+  audio: string | null;
+}
+export interface NiveauEcoute {
+  niveau: number | null;
+  emission: boolean;
+  en_attente: number;
+}
+
 export interface StatutInstallation {
   chemins: { racine: string; donnees: string };
   assistant: StatutAssistant;
@@ -1620,6 +1641,22 @@ export interface Commandes {
   interpreter_article_dicte: { args: { texte: string; emplacements: string[]; aujourdHui: string }; reponse: ArticleDicte };
   completer_article_dicte: { args: { texte: string; article: ArticleDicte; aujourdHui: string }; reponse: ArticleComplete };
   interpreter_consommations_dictees: { args: { texte: string; aujourdHui: string }; reponse: ConsommationsDictees };
+  commencer_dictee: { args: Aucun; reponse: null };
+  terminer_dictee: { args: Aucun; reponse: string };
+  annuler_dictee: { args: Aucun; reponse: null };
+  voix_naturelle: { args: Aucun; reponse: boolean };
+  parler_voix_naturelle: {
+    args: { lecture: number; morceaux: string[]; debut: number; vitesse: number; voix: number; langue: string };
+    reponse: null;
+  };
+  taire_voix_naturelle: { args: Aucun; reponse: null };
+  session_lecture_systeme: { args: { active: boolean }; reponse: null };
+  entrees_audio: { args: Aucun; reponse: string[] };
+  etat_ecoute: { args: Aucun; reponse: { disponible: boolean; active: boolean } };
+  commencer_ecoute: { args: Aucun; reponse: null };
+  arreter_ecoute: { args: Aucun; reponse: null };
+  journal_radio: { args: { limite: number }; reponse: Transmission[] };
+  effacer_journal_radio: { args: Aucun; reponse: null };
   remettre: { args: { id: number; quantite: number }; reponse: ArticleStock };
   exporter_inventaire_csv: { args: Aucun; reponse: string };
   cave: { args: { habitationId?: number; vides?: boolean }; reponse: Cave };
