@@ -461,6 +461,8 @@ test("recording, reading and listening in the small window at 200 % text, withou
     await note().fill("");
     await c.getByRole("button", { name: "Dicter : Note" }).click();
     await niveauEntendu(note());
+    // At least a second of speech, whatever the time the checks below take.
+    await page.waitForTimeout(1500);
     await note().scrollIntoViewIfNeeded();
     await vue("ecoute");
     await c.getByRole("button", { name: "Arrêter et écrire" }).click();
