@@ -466,9 +466,7 @@ test("recording, reading and listening in the small window at 200 % text, withou
     await note().scrollIntoViewIfNeeded();
     await vue("ecoute");
     await c.getByRole("button", { name: "Arrêter et écrire" }).click();
-    // The screenshot and the accessibility check at 200 % made this recording
-    // long: on a loaded machine its transcription takes longer than the rest.
-    await page.waitForFunction(() => document.querySelector('textarea[name="texte"]').value !== "", null, { timeout: 60_000 });
+    await page.waitForFunction(() => document.querySelector('textarea[name="texte"]').value !== "");
     assert.equal(await note().inputValue(), "Deuxième passage au puits.");
 
     await aller("reactions");
