@@ -73,7 +73,7 @@ export function styleCarte(archive: string, langue: string, relief: boolean): St
   };
   if (!relief) {
     delete style.sources.relief;
-    style.layers = style.layers.filter((c) => c.id !== "ombrage");
+    style.layers = style.layers.filter((c: { id: string }) => c.id !== "ombrage");
   }
   return style;
 }
