@@ -166,6 +166,8 @@ struct Transfert {
     std::uint64_t le_ms = 0;
     std::optional<std::string> chemin;
     bool masque = false;
+    // Not saved: a waiting transfer is not started before this time (ms).
+    std::uint64_t prochain_essai_ms = 0;
 };
 
 struct AppareilConnu {
