@@ -145,7 +145,7 @@ test("a point touched on the map is shared in two clicks, drawn from the store's
   await captures2("point-partage");
 });
 
-test("a zone and a route of the store drawn; the marker opens its point without the map's bubble", async () => {
+test("a zone of the store listed and opened, not confirmable; the marker opens its point without the map's bubble", async () => {
   await appeler("partager_zone_radio", { nom: "Crue de la Seille", categorie: "danger", sommets: [[48.86, 2.3], [48.86, 2.32], [48.87, 2.32]], remplace: null });
   await carteRadio();
   const liste = panneau().locator("[data-objets-radio] li");
@@ -153,6 +153,8 @@ test("a zone and a route of the store drawn; the marker opens its point without 
   await panneau().locator("[data-objets-radio] button", { hasText: "Crue de la Seille" }).click();
   await fiche("Crue de la Seille").getByText("Danger · zone", { exact: false }).waitFor();
   assert.equal(await fiche("Crue de la Seille").getByRole("button", { name: "Confirmer : toujours là" }).count(), 0, "a zone is not confirmed");
+  // The map afresh, as one finds it: the point's marker opens the point.
+  await carteRadio();
   await page.locator(".marque-radio", { hasText: "Pont effondré" }).click();
   await fiche("Pont effondré").waitFor();
   assert.equal(await page.locator(".maplibregl-popup").count(), 0, "no bubble under the marker");
@@ -168,6 +170,7 @@ test("confirming a point stores a new version; an empty addition gets the core's
   assert.ok(apres.le_ms > avant.le_ms, "a new version stamped now");
   await ouverte.locator("[data-signale]").getByText(/^Signalé (à l'instant|il y a 1 min)/).waitFor();
 
+  await ouverte.getByText("Ajouter une information pour le groupe").click();
   await ouverte.getByLabel("Type d'information").selectOption({ label: "Alerte" });
   await ouverte.getByRole("button", { name: "Ajouter" }).click();
   await ouverte.getByRole("alert").getByText("Ajoutez un commentaire ou précisez un changement d'état.").waitFor();
@@ -215,7 +218,16 @@ test("a followed place counts what came after the last look, and looking clears 
   const vu = (await appeler("abonnements_spots", {})).find((a) => a.cle_spot === "radio:" + id);
   assert.ok(vu.vu_le_ms > suivi.vu_le_ms, "seen now");
   await panneau().locator("[data-elements-suivis] button", { hasText: "Puits communal" }).click();
-  await page.locator('[data-element-suivi="Puits communal"] [data-ajouts]').getByText("Mise à jour · partiel", { exact: false }).waitFor();
+  const element = page.locator('[data-element-suivi="Puits communal"]');
+  await element.locator("[data-ajouts]").getByText("Mise à jour · partiel", { exact: false }).waitFor();
+  // A note of one's own stays in the household, under the element's key.
+  await element.getByText("Ajouter une note pour le foyer").click();
+  await element.getByLabel("Commentaire").fill("  Eau trouble  ");
+  await element.getByRole("button", { name: "Ajouter" }).click();
+  await annonce("Note ajoutée pour le foyer.");
+  await element.locator("[data-ajouts] li").getByText("Observation · Eau trouble", { exact: false }).waitFor();
+  const note = (await appeler("contributions_locales_spots", {})).at(-1);
+  assert.deepEqual([note.cle_spot, note.genre, note.texte, note.auteur], ["local:" + puits.id, "observation", "Eau trouble", ""]);
   await page.locator("[data-outil=radio] .pastille").waitFor({ state: "detached" });
 });
 
