@@ -276,6 +276,41 @@ test("withdrawing asks first, then the object leaves the map", async () => {
   assert.deepEqual((await objets()).map((o) => o.nom), ["Crue de la Seille"]);
 });
 
+test("an object heard from another station shows where it came from, who confirmed it and its details", async () => {
+  // No module is attached here: the one object heard over the air is added
+  // to the core's own answer, in the shape the core lists it.
+  const noeud = 0xabcd;
+  const id = ((BigInt(noeud) << 32n) + 7n).toString();
+  const maintenant = Date.now();
+  const entendu = {
+    id, forme: "point", categorie: "eau", nom: "Source du Bief", note: "", coordonnees: [[48.858, 2.318]], de: 0x1234,
+    le_ms: maintenant - 180_000, en_attente: false, profils: [], signale_le_ms: maintenant - 120_000, confirme: true,
+    infos: { etat: "partiel", gravite: "elevee", fiabilite: "rapporte", acces: "pied", quantite: "200 L par jour", horaires: "", contact: "", attributs: ["potable"] },
+    contributions: [{ id: ((BigInt(0x1234) << 32n) + 2n).toString(), cible: id, genre: "confirmation", etat: null, gravite: null, texte: "", de: 0x1234, le_ms: maintenant - 120_000, en_attente: false }],
+    derniere_activite_ms: maintenant - 120_000,
+  };
+  await page.route("**/ipc/objets_radio", async (route) => {
+    const reponse = await route.fetch();
+    await route.fulfill({ response: reponse, json: [...(await reponse.json()), entendu] });
+  });
+  try {
+    await carteRadio();
+    await page.locator(".marque-radio", { hasText: "Source du Bief" }).click();
+    const ouverte = fiche("Source du Bief");
+    await ouverte.getByText("Eau · point · de !00001234, il y a 3 min").waitFor();
+    await ouverte.locator("[data-signale]").getByText("Signalé il y a 2 min · confirmé par un autre poste").waitFor();
+    await ouverte.getByText("partiel · gravité élevée · rapporté · accès à pied · 200 L par jour · potable").waitFor();
+    await ouverte.locator("[data-ajouts] li").getByText("Confirmation (!00001234, il y a 2 min)").waitFor();
+    assert.equal(await ouverte.locator("[data-en-attente]").count(), 0, "nothing of ours waits to be sent");
+    // The core's store does not hold it: its sentence, nothing else.
+    await ouverte.getByRole("button", { name: "Confirmer : toujours là" }).click();
+    await ouverte.getByRole("alert").getByText("Point ou zone introuvable.").waitFor();
+    await captures2("entendu");
+  } finally {
+    await page.unroute("**/ipc/objets_radio");
+  }
+});
+
 test("every text of the radio map in both languages, and none of the French in the English page", async () => {
   const lire = (nom) => JSON.parse(readFileSync(join(ici, "..", "..", "ui", "src", "dictionnaires", nom), "utf8"));
   const [fr, en] = [lire("fr.json"), lire("en.json")];
