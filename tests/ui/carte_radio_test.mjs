@@ -247,6 +247,21 @@ test("a household element shared by radio takes its followed place along, and ba
   assert.ok(!(await objets()).some((o) => o.nom === "Puits communal"), "withdrawn from the store's list");
   assert.ok((await appeler("abonnements_spots", {})).some((a) => a.cle_spot === "local:" + element.id), "and back to the element's key");
   await page.locator(".marque-radio", { hasText: "Puits communal" }).waitFor({ state: "detached" });
+
+  // A line drawn by hand goes out as a route, each leg off the roads.
+  await appeler("enregistrer_element_carte", { element: { genre: "trace", nom: "Chemin du bas", geometrie: JSON.stringify({ type: "LineString", coordinates: [[2.3, 48.85], [2.31, 48.853], [2.32, 48.851]] }) } });
+  await carteRadio();
+  await page.locator("[data-outil=elements]").click();
+  await page.getByRole("button", { name: "Partager Chemin du bas par radio" }).click();
+  await annonce("« Chemin du bas » partagé sur la carte radio.");
+  const route = (await objets()).find((o) => o.nom === "Chemin du bas");
+  assert.deepEqual([route.forme, route.profils, route.coordonnees.length], ["trajet", ["hors-piste", "hors-piste"], 3]);
+  await page.locator("[data-outil=radio]").click();
+  await panneau().locator("[data-objets-radio] button", { hasText: "Chemin du bas" }).click();
+  await fiche("Chemin du bas").getByText("Itinéraire · trajet", { exact: false }).waitFor();
+  await fiche("Chemin du bas").getByText("Hors piste (ligne droite), Hors piste (ligne droite)").waitFor();
+  assert.equal(await fiche("Chemin du bas").getByRole("button", { name: "Confirmer : toujours là" }).count(), 0, "only points are confirmed");
+  await captures2("trajet");
 });
 
 test("a household sheet with a position is drawn where it says", async () => {
@@ -273,7 +288,7 @@ test("withdrawing asks first, then the object leaves the map", async () => {
   await page.getByRole("dialog").getByRole("button", { name: "Retirer de la carte radio" }).click();
   await annonce("« Pont effondré » retiré de la carte radio.");
   await page.locator(".marque-radio", { hasText: "Pont effondré" }).waitFor({ state: "detached" });
-  assert.deepEqual((await objets()).map((o) => o.nom), ["Crue de la Seille"]);
+  assert.deepEqual((await objets()).map((o) => o.nom).sort(), ["Chemin du bas", "Crue de la Seille"]);
 });
 
 test("an object heard from another station shows where it came from, who confirmed it and its details", async () => {
