@@ -141,7 +141,7 @@ test("a point touched on the map is shared in two clicks, drawn from the store's
   await ouverte.getByText("Danger · point · de ce poste", { exact: false }).waitFor();
   await ouverte.getByText("En attente d'envoi par la radio.").waitFor();
   await ouverte.getByText("Passage par le gué").waitFor();
-  assert.equal((await panneau().locator("[data-radio-resume]").textContent()).trim(), "1 objet(s) sur la carte radio, 1 en attente d'envoi.");
+  await panneau().locator("[data-radio-resume]").getByText("1 objet(s) sur la carte radio, 1 en attente d'envoi.").waitFor();
   await captures2("point-partage");
 });
 
