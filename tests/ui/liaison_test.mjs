@@ -17,11 +17,13 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { erreurAttendue, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
 
+const racineSources = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const captures = process.env.TARVIK_CAPTURES;
 assert.ok(serveurEssai && captures, "TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES must be set");
@@ -265,13 +267,18 @@ test("bravo joins with the number typed in two groups, erasing its own rows afte
 test("both pages show the other device reachable, with its last sync; alpha's board says so in one line", async () => {
   assert.equal(await appeler(bravo, "connecter_radio"), null);
   for (const [a, autre] of [[alpha, bravo], [bravo, alpha]]) {
-    const ligne = a.page.locator(`[data-appareil="${autre.nom}"]`);
-    await a.page.locator(`[data-appareil="${autre.nom}"][data-joignable="true"]`).waitFor({ timeout: 60_000 });
-    await ligne.getByText("Joignable").waitFor();
-    await ligne.getByText(/^Dernière synchronisation /).waitFor({ timeout: 60_000 });
+    await a.page.locator(`[data-appareil="${autre.nom}"][data-joignable="true"]`).getByText("Joignable").waitFor({ timeout: 60_000 });
   }
+  await attendreQue(async () => (await appeler(bravo, "membres")).map((m) => m.prenom).join() === "Ana", 60_000,
+    "bravo holds alpha's rows only");
+  // A change made once both know each other: the session that carries it
+  // is each one's last sync with the other.
+  await appeler(alpha, "enregistrer_membre", { membre: { prenom: "Chloé", categorie: "enfant", traitements: "", allergies: "", notes: "" } });
+  for (const [a, autre] of [[alpha, bravo], [bravo, alpha]])
+    await a.page.locator(`[data-appareil="${autre.nom}"]`).getByText(/^Dernière synchronisation /).waitFor({ timeout: 60_000 });
+  await attendreQue(async () => (await appeler(bravo, "membres")).map((m) => m.prenom).join() === "Ana,Chloé", 60_000,
+    "alpha's new member reaches bravo");
   await bravo.page.locator("[data-synchro]").getByText(/Synchronisation allumée/).waitFor();
-  assert.deepEqual((await appeler(bravo, "membres")).map((m) => m.prenom), ["Ana"], "bravo holds alpha's rows only");
   await capture(bravo, "lie");
   await capture(alpha, "lie");
 
@@ -302,8 +309,14 @@ test("bravo renamed, sync off and on, an immediate sync; the page at 150 % text"
   await bravo.page.locator("[data-synchro]").getByText(/Synchronisation éteinte/).waitFor();
   assert.ok(await bouton(bravo, "Synchroniser maintenant").isDisabled(), "no immediate sync while sync is off");
   await capture(bravo, "synchro-eteinte");
+  // Switched off, bravo goes quiet: alpha sees it out of reach once 16 s pass.
+  await alpha.page.locator('[data-appareil="Bravo cuisine"][data-joignable="false"]').getByText("Hors de portée").waitFor({ timeout: 60_000 });
   await bravo.page.getByLabel("Synchroniser les données du foyer avec les autres appareils").check();
   await bravo.page.locator("[data-synchro]").getByText(/Synchronisation allumée/).waitFor();
+  // The service starts again on its ports: alpha hears bravo again, and bravo shows no error.
+  await alpha.page.locator('[data-appareil="Bravo cuisine"][data-joignable="true"]').waitFor({ timeout: 60_000 });
+  assert.equal(await bravo.page.locator("[data-apercu] [role=alert]").count(), 0,
+    "bravo's sync error: " + (await bravo.page.locator("[data-apercu]").textContent()));
   await bouton(bravo, "Synchroniser maintenant").click();
   await statut(bravo, "Synchronisation demandée.").waitFor();
 
@@ -326,4 +339,21 @@ test("bravo leaves the household after a confirmation that says what stays", asy
   await dialogue.getByRole("button", { name: "Quitter le foyer" }).click();
   await bravo.page.locator("[data-sans-foyer]").waitFor();
   await capture(bravo, "quitte");
+});
+
+test("in English alpha's page holds none of its French sentences", async () => {
+  await aller(alpha, "appareil");
+  await alpha.page.locator('select[name="langue"]').selectOption("en");
+  await bouton(alpha, "Enregistrer").click();
+  await alpha.page.locator("main h1").filter({ hasText: "Device settings" }).waitFor();
+  await aller(alpha, "appareils_lies");
+  await alpha.page.locator("main h1").filter({ hasText: "Linked devices" }).waitFor();
+  await alpha.page.locator('[data-appareil="Bravo cuisine"]').getByText(/^Last sync /).waitFor();
+  const lire = (nom) => JSON.parse(readFileSync(join(racineSources, "ui", "src", "dictionnaires", nom), "utf8")).appareils_lies;
+  const [fr, en] = [lire("fr.json"), lire("en.json")];
+  const texte = await alpha.page.locator("main").innerText();
+  for (const [cle, phrase] of Object.entries(fr))
+    for (const morceau of phrase.split(/\{\w+\}/).map((x) => x.trim()))
+      if (morceau.split(/\s+/).length >= 3 && morceau !== en[cle]) assert.ok(!texte.includes(morceau), `"${morceau}" (${cle}) in English`);
+  await capture(alpha, "anglais");
 });
