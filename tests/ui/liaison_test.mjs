@@ -341,6 +341,30 @@ test("bravo leaves the household after a confirmation that says what stays", asy
   await capture(bravo, "quitte");
 });
 
+test("a pasted link gives the same summary; six wrong tries close alpha's invitation", async () => {
+  await bouton(alpha, "Nouvelle invitation").click();
+  const nouveau = await alpha.page.locator("[data-numero]").getAttribute("data-numero");
+  await bouton(alpha, "Montrer le lien et le QR code").click();
+  const lien = await alpha.page.locator("[data-lien]").inputValue();
+  await bravo.page.getByLabel("Ou collez le lien d'invitation").fill("Voici le lien : " + lien + " à bientôt");
+  await bouton(bravo, "Lire le lien").click();
+  const resume = bravo.page.locator("[data-resume]");
+  await resume.getByText("alpha invite cet appareil dans son foyer : les données du foyer se synchroniseront entre vos appareils.").waitFor();
+  await bouton(bravo, "Refuser").click();
+  await statut(bravo, "Invitation refusée.").waitFor();
+  await resume.waitFor({ state: "detached" });
+
+  // Five tries are allowed; the sixth closes the invitation.
+  const faux = String((Number(nouveau) + 1) % 1_000_000).padStart(6, "0");
+  await Promise.all(Array.from({ length: 6 }, () => appeler(bravo, "rejoindre_par_numero", { numero: faux }).catch(() => null)));
+  await alpha.page.locator('[data-etat-invitation="epuisee"]')
+    .getByText("Trop d'essais avec un mauvais numéro : l'invitation est fermée. Faites une nouvelle invitation.").waitFor();
+  assert.equal(await alpha.page.locator("[data-numero]").count(), 0, "a closed invitation shows no number");
+  await capture(alpha, "invitation-epuisee");
+  await bouton(alpha, "Fermer l'invitation").click();
+  await bouton(alpha, "Inviter un appareil").waitFor();
+});
+
 test("in English alpha's page holds none of its French sentences", async () => {
   await aller(alpha, "appareil");
   await alpha.page.locator('select[name="langue"]').selectOption("en");
