@@ -263,6 +263,10 @@ EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, c
     const std::string contexte = "écoute TCP sur " + adresse.texte();
     Socket s(::socket(adresse.famille(), SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!s.ouvert()) throw erreur_systeme(errno).avec_contexte(contexte);
+    // The connections served before a stop wait out their closing on this
+    // port; a listener started again binds it all the same (a second one
+    // while the first listens is still refused).
+    option(s.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
     if (::bind(s.fd(), adresse.sockaddr_(), adresse.taille()) != 0 || ::listen(s.fd(), 16) != 0)
         throw erreur_systeme(errno).avec_contexte(contexte);
     EcouteTcp ecoute;

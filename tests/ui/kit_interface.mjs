@@ -13,10 +13,12 @@ const { chromium } = requis("playwright-core");
 const sourceAxe = readFileSync(requis.resolve("axe-core/axe.min.js"), "utf8");
 
 // Debian's Chromium only: no browser is ever downloaded. The test bridge
-// (pont_essai.js) is in every page before its own script.
-export async function ouvrirChromium(profil, viewport) {
+// (pont_essai.js) is in every page before its own script. `executable`, a
+// script that starts that Chromium another way (inside a network
+// namespace), replaces its path.
+export async function ouvrirChromium(profil, viewport, executable = "/usr/bin/chromium") {
   const contexte = await chromium.launchPersistentContext(profil, {
-    executablePath: "/usr/bin/chromium",
+    executablePath: executable,
     headless: true,
     args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync"],

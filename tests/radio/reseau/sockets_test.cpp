@@ -169,6 +169,28 @@ TEST(ArretEcoute, AWildcardListenerIsWokenThroughLoopbackInItsOwnNamespace) {
     EXPECT_THROW(connecter_tcp(boucle, std::chrono::seconds(1)), Erreur);
 }
 
+// A served connection that the listener's side closed first waits on its
+// port for a minute: a listener started again at once (sync switched off
+// and on) still binds that port.
+TEST(ArretEcoute, AStoppedListenerPortIsBoundAgainAtOnceAfterAServedConnection) {
+    std::atomic<int> connexions{0};
+    auto servir = [&](Socket, const AdresseSocket&) { ++connexions; };  // closes its side first
+    EcouteTcp ecoute = ecouter_tcp(adresse("127.0.0.1:0"), servir);
+    const AdresseSocket ici = ecoute.adresse();
+    Socket client = connecter_tcp(ici, std::chrono::seconds(3));
+    char octet = 0;
+    EXPECT_EQ(::read(client.fd(), &octet, 1), 0);  // the server's close reached the client
+    client.fermer();
+    EXPECT_EQ(connexions, 1);
+    arreter_ecoute_tcp(ecoute);
+
+    EcouteTcp encore;
+    ASSERT_NO_THROW(encore = ecouter_tcp(ici, servir));
+    EXPECT_EQ(encore.adresse().port(), ici.port());
+    // One listener at a time still: the port is refused while it listens.
+    EXPECT_THROW(ecouter_tcp(ici, servir), Erreur);
+}
+
 TEST(OctetsAleatoires, TwoDrawsDiffer) { EXPECT_NE(octets_aleatoires(), octets_aleatoires()); }
 
 }  // namespace

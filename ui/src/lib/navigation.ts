@@ -7,7 +7,8 @@ export type PageOuverte =
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
   | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
-  | "radio" | "ecoute";
+  | "radio" | "ecoute"
+  | "appareils_lies";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -19,7 +20,7 @@ export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
   { cle: "urgence", pages: ["reactions", "carte", "plans_crise", "plan_familial", "carnet"] },
   { cle: "radio", pages: ["radio", "ecoute"] },
-  { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
+  { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal", "appareils_lies"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
   { cle: "savoir", pages: ["premiers_secours", "encyclopedie", "bibliotheque", "assistant", "potager"] },

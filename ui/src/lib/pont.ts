@@ -1619,6 +1619,39 @@ export interface PassagesRadio {
 export interface EtatBluetooth { disponible: boolean; allume: boolean; connecte: boolean }
 export interface ModuleBluetooth { id: string; nom: string; rssi: number | null; appaire: boolean | null }
 
+// The linked devices as appareils_lies and most linking commands answer:
+// the household (null when this device belongs to none), the invitation
+// shown here, the radio group's channel name and this device's name.
+// Times are ms since 1970.
+export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean }
+export type EtatInvitationLiaison = "attente" | "liee" | "epuisee" | "expiree" | "erreur";
+export interface VueLiaison {
+  foyer: { nom: string; actif: boolean; appareils: AppareilLie[]; erreur: string | null; lignes: number } | null;
+  invitation: {
+    role: "foyer" | "groupe";
+    numero: string;
+    lien: string;
+    qr_svg: string;
+    expire: number;
+    etat: EtatInvitationLiaison;
+    nom?: string;
+    message?: string;
+  } | null;
+  groupe: string | null;
+  nom: string;
+}
+// An invitation read or received, before it is accepted.
+export interface ApercuLiaison {
+  role: "foyer" | "groupe";
+  de: string;
+  groupe: string | null;
+  remplace_groupe: string | null;
+  deja_membre: boolean;
+  lignes_locales: number;
+}
+// What the home board takes of etat_partage: the transfers and their state.
+export interface VuePartageResume { receptions: { id: string; etat: string }[] }
+
 export interface Commandes {
   etat_radio: { args: Aucun; reponse: EtatRadio };
   connecter_radio: { args: Aucun; reponse: null };
@@ -1627,6 +1660,19 @@ export interface Commandes {
   messages_radio: { args: { limite: number }; reponse: MessageRadio[] };
   effacer_messages_radio: { args: Aucun; reponse: null };
   effacer_conversation_radio: { args: { avec: number | null }; reponse: null };
+  appareils_lies: { args: Aucun; reponse: VueLiaison };
+  inviter_appareil: { args: { role: "foyer" | "groupe" }; reponse: VueLiaison };
+  annuler_invitation: { args: Aucun; reponse: VueLiaison };
+  lire_lien_liaison: { args: { lien: string }; reponse: ApercuLiaison };
+  // Waits up to 12 s for the device that shows the number.
+  rejoindre_par_numero: { args: { numero: string }; reponse: ApercuLiaison };
+  accepter_liaison: { args: { garderDonnees: boolean }; reponse: VueLiaison };
+  abandonner_liaison: { args: Aucun; reponse: null };
+  regler_synchro_foyer: { args: { actif: boolean }; reponse: VueLiaison };
+  nommer_appareil: { args: { nom: string }; reponse: VueLiaison };
+  synchroniser_foyer: { args: Aucun; reponse: null };
+  quitter_foyer: { args: Aucun; reponse: VueLiaison };
+  etat_partage: { args: Aucun; reponse: VuePartageResume };
   marquer_lus_radio: { args: { avec: number | null }; reponse: null };
   envoyer_texte_radio: { args: { texte: string; vers?: number }; reponse: null };
   envoyer_statut_radio: { args: { code: number }; reponse: null };
