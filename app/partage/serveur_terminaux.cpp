@@ -255,4 +255,8 @@ void servir_terminaux_wifi(const std::shared_ptr<EtatPartage>& etat, const Sourc
     arreter_partage_reseau(*etat);
 }
 
+void lancer_serveur_terminaux(std::shared_ptr<EtatPartage> etat, SourcesServeur sources, std::stop_token arret) {
+    servir_terminaux_wifi(etat, sources, arret);
+}
+
 }  // namespace tarvik::app

@@ -107,6 +107,9 @@ void tour_serveur_terminaux(const std::shared_ptr<EtatPartage>& etat, const Sour
 void servir_terminaux_wifi(const std::shared_ptr<EtatPartage>& etat, const SourcesServeur& sources,
                            std::stop_token arret = {});
 
+// The server thread's entry: the loop on the shared state.
+void lancer_serveur_terminaux(std::shared_ptr<EtatPartage> etat, SourcesServeur sources, std::stop_token arret);
+
 // Asks the loop to stop and stops the listener at once.
 void arreter_partage_reseau(EtatPartage& etat);
 
