@@ -103,6 +103,7 @@ void oublier_etat_partage(EtatPartage& etat) {
         etat.terminaux.clear();
         etat.adresses_terminaux.clear();
         etat.offres_packs.clear();
+        etat.packs_offerts.reset();
         etat.remises.clear();
     }
     remplacer(etat, {}, ReglagesPartage{});

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <limits>
 #include <optional>
 
 #include "app/mises_a_jour/paquets_installes.h"
@@ -85,12 +83,6 @@ const Pack* pack_du_catalogue(const std::vector<Pack>& catalogue, const Manifest
     return nullptr;
 }
 
-std::string hexadecimal8(std::uint32_t n) {
-    char texte[9];
-    std::snprintf(texte, sizeof texte, "%08x", n);
-    return texte;
-}
-
 std::uint64_t ecart_ms(std::uint64_t maintenant, std::uint64_t avant) { return maintenant > avant ? maintenant - avant : 0; }
 
 }  // namespace
@@ -164,39 +156,6 @@ fs::path ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view o
     for (const OffreListee& o : lister_offres_locales(etat.dossier))
         if (o.id == offre && (o.pour == pour_tous || o.pour == noeud)) return o.contenu;
     throw Erreur("Ce fichier n'est plus partagé.");
-}
-
-bool ajouter_transferts_offerts(EtatPartage& etat, const TerminalEnPortee& terminal, const std::vector<Offre>& offres,
-                                std::uint32_t noeud_propre, const ReglagesPartage& reglages,
-                                std::uint64_t maintenant_ms) {
-    // A limit too large to count in bytes is no limit.
-    const std::uint64_t limite = reglages.limite_mo > std::numeric_limits<std::uint64_t>::max() / 1'000'000
-                                     ? std::numeric_limits<std::uint64_t>::max()
-                                     : reglages.limite_mo * 1'000'000;
-    bool ajoute = false;
-    for (const Offre& o : offres) {
-        if (o.genre != GenreOffre::fichier || (o.pour != pour_tous && o.pour != noeud_propre)) continue;
-        const std::string id = hexadecimal8(terminal.noeud) + "-" + o.id;
-        if (std::any_of(etat.transferts.begin(), etat.transferts.end(),
-                        [&](const radio::Transfert& t) { return t.id == id; }))
-            continue;
-        radio::Transfert t;
-        t.id = id;
-        t.source = terminal.noeud;
-        t.indicatif = terminal.indicatif;
-        t.genre = "fichier";
-        t.offre = o.id;
-        t.nom = radio::reseau::nom_de_fichier_sur(o.nom);
-        t.version = o.version;
-        t.octets = o.octets;
-        t.sha256 = o.sha256;
-        t.pour = o.pour;
-        t.etat = reglages.reception_auto && o.octets <= limite ? "en-attente" : "propose";
-        t.le_ms = maintenant_ms;
-        etat.transferts.push_back(std::move(t));
-        ajoute = true;
-    }
-    return ajoute;
 }
 
 std::vector<Offre> lire_catalogue_terminal(const TerminalEnPortee& terminal, std::span<const std::uint8_t> cle_groupe,
