@@ -72,9 +72,9 @@ std::shared_ptr<EcouteurTerminaux> demarrer_ecouteur_terminaux(std::weak_ptr<Eta
                                                                std::uint32_t noeud,
                                                                const radio::reseau::AdresseSocket& adresse);
 // Raises the stop flag that the connections read after their request,
-// wakes the accept thread through the listener's own address (loopback for
-// an unspecified one, 3 s) and waits for it; one that cannot be woken ends
-// at its next connection.
+// wakes the accept thread through the listener's own address (loopback in
+// place of a wildcard one, 3 s) and waits for it; one that cannot be woken
+// ends at its next connection.
 void arreter_serveur_terminaux(EcouteurTerminaux& ecouteur);
 
 // The station as one turn reads it, under its lock: present only while its
