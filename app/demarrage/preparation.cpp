@@ -19,6 +19,8 @@
 #include "app/poste_radio/connexion_poste.h"
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/partage/etat_partage.h"
+#include "app/partage/offres_reseau.h"
+#include "app/partage/serveur_terminaux.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -109,9 +111,7 @@ void inscrire(Etats& etats, std::string_view nom, std::shared_ptr<T> etat) {
 }  // namespace
 
 // Services of subsystems this program does not have yet register neither a
-// state nor a thread here: the sharing of files and packs with its household
-// Wi-Fi server, the radio station with its private channel and its
-// reconnection, document import, linked devices and household sync.
+// state nor a thread here.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau) {
     Etats& etats = noyau.etats();
@@ -256,6 +256,31 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire(etats, "PosteCarte", poste_carte);
     inscrire<PublicationCarte>(etats, "PublicationCarte", std::make_shared<PublicationParPoste>(poste_carte));
     inscrire(etats, "EtatPartage", partage);
+    // The household's transfer and offer server, for the program's life.
+    // Downloads are not started yet: the loop is given no download body.
+    partage->sources_offres =
+        std::make_shared<const SourcesOffres>(SourcesOffres{*chemins, packs->catalogue.packs, editeurs_de_confiance()});
+    {
+        SourcesServeur sources;
+        sources.cle_groupe = [canal_prive]() -> std::optional<Octets> {
+            auto c = canal_courant(*canal_prive);
+            if (!c || c->cle.empty()) return std::nullopt;
+            return std::move(c->cle);
+        };
+        sources.station = [radio]() -> std::optional<LectureStation> {
+            std::lock_guard verrou(radio->verrou);
+            const radio::StatutPoste& s = radio->statut;
+            if (!s.wifi.en_service || !s.noeud) return std::nullopt;
+            return LectureStation{*s.noeud, s.wifi};
+        };
+        sources.liaison = etats.chercher<radio::reseau::ConfigReseau>()->liaison;
+        if (!fils->lancer("serveur des terminaux", [partage, sources](std::stop_token arret) {
+                lancer_serveur_terminaux(partage, sources, arret);
+            }))
+            throw Erreur("création du fil du serveur des terminaux impossible");
+        if (const auto services = etats.chercher<ServicesEnCours>())
+            services->inscrire(Service::partage, [partage] { arreter_partage_reseau(*partage); });
+    }
     inscrire(etats, "EtatLiaison", liaison);
     // The places read and save their equipment as objects.
     inscrire(etats, "ServicesObjetsLieu",

@@ -202,9 +202,10 @@ ordered_json packs_reseau(const ContexteCommande& c) {
     std::vector<Vu> vus;
     {
         std::lock_guard verrou(etat->verrou);
-        for (const auto& [source, offres] : etat->offres) {
+        for (const auto& [source, catalogue] : etat->catalogues) {
+            if (!catalogue.offres) continue;
             const auto terminal = etat->terminaux.find(source);
-            for (const radio::reseau::Offre& o : offres) {
+            for (const radio::reseau::Offre& o : *catalogue.offres) {
                 if (o.genre != radio::reseau::GenreOffre::pack) continue;
                 Vu v{source, terminal == etat->terminaux.end() ? std::string() : terminal->second, o, std::nullopt};
                 if (const Transfert* t = chercher(*etat, identifiant_transfert_pack(source, o.id))) v.transfert = *t;
@@ -309,10 +310,10 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
                     relancer_mesure(*etat, *t);
                 }
             } else {
-                const auto offres = etat->offres.find(source);
+                const auto catalogue = etat->catalogues.find(source);
                 const radio::reseau::Offre* o = nullptr;
-                if (offres != etat->offres.end())
-                    for (const radio::reseau::Offre& x : offres->second)
+                if (catalogue != etat->catalogues.end() && catalogue->second.offres)
+                    for (const radio::reseau::Offre& x : *catalogue->second.offres)
                         if (x.genre == radio::reseau::GenreOffre::pack && x.id == offre) {
                             o = &x;
                             break;

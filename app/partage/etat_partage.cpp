@@ -99,9 +99,11 @@ void recharger_etat_partage(EtatPartage& etat) {
 void oublier_etat_partage(EtatPartage& etat) {
     {
         std::lock_guard verrou(etat.verrou);
-        etat.offres.clear();
+        etat.catalogues.clear();
         etat.terminaux.clear();
+        etat.adresses_terminaux.clear();
         etat.offres_packs.clear();
+        etat.packs_offerts.reset();
         etat.remises.clear();
     }
     remplacer(etat, {}, ReglagesPartage{});

@@ -59,6 +59,19 @@ struct MesureDebit {
 
 inline constexpr std::uint16_t port_transferts_defaut = 48869;
 
+// What the server knows of one terminal's catalogue: when it last polled it
+// and the offers it answered, none when that poll failed.
+struct CatalogueTerminal {
+    std::uint64_t le_ms = 0;
+    std::optional<std::vector<radio::reseau::Offre>> offres;
+};
+
+// Defined by the terminal server (serveur_terminaux.h) and the offers it
+// serves (offres_reseau.h).
+struct EcouteurTerminaux;
+struct SourcesOffres;
+struct OffrePack;
+
 struct EtatPartage {
     fs::path dossier;          // radio/partage
     fs::path dossier_recus;    // received files
@@ -69,15 +82,29 @@ struct EtatPartage {
     std::optional<std::string> transfert_en_cours;
     std::shared_ptr<std::atomic<bool>> arret_transfert = std::make_shared<std::atomic<bool>>(false);
     std::map<std::string, MesureDebit> mesures;
-    std::map<std::uint32_t, std::vector<radio::reseau::Offre>> offres;  // per terminal, ascending node
-    std::map<std::uint32_t, std::string> terminaux;             // present: node, indicatif
-    std::vector<radio::reseau::Offre> offres_packs;                     // this device's
+    std::map<std::uint32_t, CatalogueTerminal> catalogues;  // per terminal in reach, ascending node
+    std::map<std::uint32_t, std::string> terminaux;         // in reach: node, indicatif
+    // Where each terminal in reach is (its IP address), for the check of
+    // who connects.
+    std::map<std::uint32_t, radio::reseau::AdresseSocket> adresses_terminaux;
+    std::vector<radio::reseau::Offre> offres_packs;  // this device's, as last listed
     std::map<std::pair<std::string, std::uint32_t>, Remise> remises;  // (offer id, node)
     bool en_service = false;
     std::optional<std::string> erreur;
     // The Wi-Fi group link's UDP port while that link has an address.
     std::optional<std::uint16_t> port_liaison;
     std::atomic<bool> actualiser{false};  // read by the sharing service
+
+    // The terminal server's: its listener, when one runs, and when the next
+    // start may be tried after a failure (ms since 1970).
+    std::shared_ptr<EcouteurTerminaux> ecouteur;
+    std::uint64_t prochain_demarrage_ms = 0;
+    std::atomic<bool> arret_serveur{false};  // the program stops
+    // What the pack offers are listed from, set at start-up; none: no packs.
+    std::shared_ptr<const SourcesOffres> sources_offres;
+    // The pack offers as last listed, and when (ms since 1970).
+    std::shared_ptr<const std::vector<OffrePack>> packs_offerts;
+    std::uint64_t packs_offerts_ms = 0;
 
     std::mutex verrou_reglages;
     ReglagesPartage reglages;

@@ -229,6 +229,17 @@ Socket ouvrir_port_udp(const AdresseSocket& adresse) {
     return s;
 }
 
+Socket ouvrir_ecoute_tcp(const AdresseSocket& adresse, int file_attente) {
+    Socket s(::socket(adresse.famille(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!s.ouvert()) throw erreur_systeme(errno);
+    option(s.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
+    if (::bind(s.fd(), adresse.sockaddr_(), adresse.taille()) != 0 || ::listen(s.fd(), file_attente) != 0)
+        throw erreur_systeme(errno).avec_contexte("Port TCP " + std::to_string(adresse.port()) +
+                                                  " déjà pris : une autre copie de Tarvik tourne-t-elle ?");
+    duree_vie_1(s.fd(), adresse.famille());
+    return s;
+}
+
 void envoyer_datagramme(int fd, const AdresseSocket& destination, std::span<const std::uint8_t> octets) {
     const std::string contexte = "envoi Wi-Fi vers " + destination.texte();
     if (octets.size() > static_cast<std::size_t>(INT_MAX)) throw erreur_systeme(EMSGSIZE).avec_contexte(contexte);
@@ -269,10 +280,15 @@ EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, c
     option(s.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
     if (::bind(s.fd(), adresse.sockaddr_(), adresse.taille()) != 0 || ::listen(s.fd(), 16) != 0)
         throw erreur_systeme(errno).avec_contexte(contexte);
+    return accepter_tcp(std::move(s), std::move(accepter));
+}
+
+EcouteTcp accepter_tcp(Socket ecouteur, std::function<void(Socket, const AdresseSocket&)> accepter,
+                       std::chrono::milliseconds pause) {
     EcouteTcp ecoute;
-    ecoute.adresse_ = adresse_liee(s.fd());
+    ecoute.adresse_ = adresse_liee(ecouteur.fd());
     ecoute.etat_ = std::make_shared<EcouteTcp::Etat>();
-    ecoute.fil_ = std::thread([etat = ecoute.etat_, ecouteur = std::move(s), accepter = std::move(accepter)] {
+    ecoute.fil_ = std::thread([etat = ecoute.etat_, ecouteur = std::move(ecouteur), accepter = std::move(accepter), pause] {
         while (!etat->arret.load()) {
             sockaddr_storage pair{};
             socklen_t taille = sizeof pair;
@@ -281,7 +297,7 @@ EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, c
             if (!connexion.ouvert()) {
                 if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) break;
                 // Out of descriptors or a connection reset before accept: try again shortly.
-                if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(pause);
                 continue;
             }
             try {

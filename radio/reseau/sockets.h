@@ -108,6 +108,11 @@ inline constexpr auto relance_connexion = std::chrono::milliseconds(250);
 // Tarvik tourne-t-elle ?" with the system's error as cause.
 Socket ouvrir_port_udp(const AdresseSocket& adresse);
 
+// A listening TCP socket, address reuse on, time-to-live 1. A failure to
+// bind or listen is "Port TCP {port} déjà pris : une autre copie de Tarvik
+// tourne-t-elle ?" with the system's error as cause.
+Socket ouvrir_ecoute_tcp(const AdresseSocket& adresse, int file_attente);
+
 // One datagram; failures under "envoi Wi-Fi vers {address}".
 void envoyer_datagramme(int fd, const AdresseSocket& destination, std::span<const std::uint8_t> octets);
 
@@ -126,7 +131,7 @@ public:
     const AdresseSocket& adresse() const { return adresse_; }
 
 private:
-    friend EcouteTcp ecouter_tcp(const AdresseSocket&, std::function<void(Socket, const AdresseSocket&)>);
+    friend EcouteTcp accepter_tcp(Socket, std::function<void(Socket, const AdresseSocket&)>, std::chrono::milliseconds);
     friend void arreter_ecoute_tcp(EcouteTcp&);
     struct Etat {
         std::atomic<bool> arret{false};
@@ -141,6 +146,11 @@ private:
 // each connection with its peer's address to `accepter` on that thread,
 // until stopped. Binding failures throw under "écoute TCP sur {address}".
 EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, const AdresseSocket&)> accepter);
+
+// The same on a socket already bound and listening; a failed accept is
+// followed by a pause of `pause` before the next.
+EcouteTcp accepter_tcp(Socket ecouteur, std::function<void(Socket, const AdresseSocket&)> accepter,
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(50));
 
 // Sets the stop flag and wakes the blocked accept by connecting to the
 // listener (the loopback address for a wildcard one), then waits for the

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/fichiers.h"
@@ -453,7 +454,8 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
             try {
                 clair = lire_bloc_chiffre(session);
             } catch (const ErreurBloc& e) {
-                if (e.genre() == ErreurBloc::Genre::alteree) ++stats.echanges_refuses;
+                // An altered block, or the requester closing: both end the session.
+                if (e.genre() != ErreurBloc::Genre::systeme) ++stats.echanges_refuses;
                 return;
             }
             const Effaceur effaceur{clair};
@@ -499,10 +501,30 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
 EcouteTcp ecouter_transferts(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurTransfert> contexte) {
     if (contexte->cle_groupe.size() < cle_groupe_min_transfert)
         throw Erreur("Clé du groupe trop courte pour le transfert de fichiers.");
-    return ecouter_connexions(adresse, contexte->ouvertes, connexions_max_transfert,
-                              [contexte](Socket connexion, const AdresseSocket& pair) {
-                                  servir_transfert(std::move(connexion), pair, contexte);
-                              });
+    Socket ecouteur = ouvrir_ecoute_tcp(adresse, 128);
+    return accepter_tcp(
+        std::move(ecouteur),
+        [contexte](Socket connexion, const AdresseSocket& pair) {
+            if (contexte->arret->load()) return;
+            const AdresseSocket vu = sans_correspondance(pair);
+            if (!adresse_locale(vu)) {
+                ++contexte->statistiques->sources_refusees;
+                return;
+            }
+            std::atomic<unsigned>& ouvertes = *contexte->ouvertes;
+            unsigned n = ouvertes.load();
+            do {
+                if (n >= connexions_max_transfert) return;
+            } while (!ouvertes.compare_exchange_weak(n, n + 1));
+            try {
+                std::thread([connexion = std::move(connexion), vu, contexte]() mutable {
+                    servir_transfert(std::move(connexion), vu, contexte);
+                }).detach();
+            } catch (...) {
+                ouvertes.fetch_sub(1);
+            }
+        },
+        std::chrono::milliseconds(200));
 }
 
 std::string empreinte_fichier(const std::filesystem::path& chemin) {

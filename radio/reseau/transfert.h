@@ -168,10 +168,16 @@ public:
                              std::uint64_t position, std::uint64_t taille) = 0;
 };
 
+// The server's counters, in this order: connections served (the first
+// request passed the terminal check), hellos of another group, protocol
+// errors (a bad hello, an altered block, an undecodable or unexpected frame,
+// the session closed by the requester), sources outside the local network,
+// and nodes that are not a terminal of this station.
 struct StatistiquesTransfert {
-    std::atomic<std::uint64_t> acceptees{0};        // connections whose terminal was accepted
-    std::atomic<std::uint64_t> autre_groupe{0};     // hellos of another group
-    std::atomic<std::uint64_t> echanges_refuses{0};  // bad hellos, altered blocks, undecodable or unexpected frames
+    std::atomic<std::uint64_t> acceptees{0};
+    std::atomic<std::uint64_t> autre_groupe{0};
+    std::atomic<std::uint64_t> echanges_refuses{0};
+    std::atomic<std::uint64_t> sources_refusees{0};
     std::atomic<std::uint64_t> terminaux_refuses{0};
 };
 
@@ -198,10 +204,13 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
 void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& contexte, std::uint32_t noeud,
                      std::string_view offre, std::string_view chemin, std::uint64_t decalage);
 
-// Accepts transfers on `adresse`, each on a thread of its own, at most
-// connexions_max_transfert at once; a peer that is not local, or one beyond
-// the limit, is closed at once. Throws "Clé du groupe trop courte pour le
-// transfert de fichiers." for a key under 16 bytes.
+// Accepts transfers on `adresse` (address reuse, a backlog of 128,
+// time-to-live 1), each on a thread of its own, at most
+// connexions_max_transfert at once: a peer beyond the limit is closed
+// without a word, one outside the local network is counted and closed; a
+// failed accept waits 200 ms. Throws "Clé du groupe trop courte pour le
+// transfert de fichiers." for a key under 16 bytes, and ouvrir_ecoute_tcp's
+// "Port TCP {port} déjà pris…".
 EcouteTcp ecouter_transferts(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurTransfert> contexte);
 
 // The file's SHA-256 in lower-case hexadecimal, read 1 MiB at a time;

@@ -72,7 +72,7 @@ lancer_et_quitter() {
 
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
-  for fil in "carte microSD" "support" "partage du catalogue" "mesure" "moteurs inactifs" "masquage de l'écran"; do
+  for fil in "carte microSD" "support" "partage du catalogue" "mesure" "moteurs inactifs" "serveur des terminaux" "masquage de l'écran"; do
     grep -q " fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
   done
   # The storage check starts before the loading, the masking after it.

@@ -210,7 +210,7 @@ TEST(CommandesPartage, APackFetchedTwiceIsOneTransfer) {
     Banc banc;
     {
         std::lock_guard v(banc.partage->verrou);
-        banc.partage->offres[0x1a2b] = {Offre{.id = "doc", .genre = GenreOffre::fichier}, offre_pack("carte-fr")};
+        banc.partage->catalogues[0x1a2b] = {1, std::vector{Offre{.id = "doc", .genre = GenreOffre::fichier}, offre_pack("carte-fr")}};
         banc.partage->terminaux[0x1a2b] = "Tablette";
     }
     EXPECT_EQ(banc.erreur("recevoir_pack_reseau", {{"source", 0x1a2b}, {"id", "doc"}}),
@@ -240,7 +240,7 @@ TEST(CommandesPartage, APackFetchedTwiceIsOneTransfer) {
         banc.partage->transferts[0].erreur = "empreinte";
         banc.partage->transferts[0].masque = true;
         banc.partage->transferts[0].le_ms = 3;
-        banc.partage->offres.clear();  // no longer offered: the record is reused all the same
+        banc.partage->catalogues.clear();  // no longer offered: the record is reused all the same
     }
     ASSERT_TRUE(banc.appeler("recevoir_pack_reseau", {{"source", 0x1a2b}, {"id", "carte-fr"}}).resultat);
     liste = transferts_courants(*banc.partage);
@@ -474,8 +474,8 @@ TEST(CommandesPartage, PacksOfferedByOtherTerminals) {
     Banc banc;
     {
         std::lock_guard v(banc.partage->verrou);
-        banc.partage->offres[0x30] = {offre_pack("guides", "3"), Offre{.id = "f", .genre = GenreOffre::fichier}};
-        banc.partage->offres[0x10] = {offre_pack("inconnu"), offre_pack("carte-fr")};
+        banc.partage->catalogues[0x30] = {1, std::vector{offre_pack("guides", "3"), Offre{.id = "f", .genre = GenreOffre::fichier}}};
+        banc.partage->catalogues[0x10] = {1, std::vector{offre_pack("inconnu"), offre_pack("carte-fr")}};
         banc.partage->terminaux[0x10] = "Salon";
         banc.partage->transferts = {transfert(identifiant_transfert_pack(0x10, "carte-fr"), "interrompu", 4, "pack")};
     }

@@ -140,7 +140,8 @@ TEST(Transfert, ServedInProcessToAPythonRequester) {
 
     EXPECT_EQ(serveur.stats().acceptees.load(), 1u);
     EXPECT_EQ(serveur.stats().autre_groupe.load(), 1u);
-    EXPECT_EQ(serveur.stats().echanges_refuses.load(), 2u);
+    // Two bad block lengths, and the first requester closing its session.
+    EXPECT_EQ(serveur.stats().echanges_refuses.load(), 3u);
     EXPECT_EQ(serveur.stats().terminaux_refuses.load(), 2u);
     const auto vus = g.vus();
     ASSERT_FALSE(vus.empty());
