@@ -7,7 +7,8 @@ export type PageOuverte =
   | "reglages_objets" | "sacs" | "preparation" | "reactions" | "plans_crise" | "plan_familial" | "premiers_secours"
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
   | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
-  | "radio" | "ecoute";
+  | "radio" | "ecoute"
+  | "partage" | "recus_radio";
 
 // The menu: the household's board first, then a few groups that a person
 // under stress can scan. The crisis screen itself sits in the top bar.
@@ -18,7 +19,7 @@ export interface GroupeMenu {
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
   { cle: "urgence", pages: ["reactions", "carte", "plans_crise", "plan_familial", "carnet"] },
-  { cle: "radio", pages: ["radio", "ecoute"] },
+  { cle: "radio", pages: ["radio", "ecoute", "partage", "recus_radio"] },
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
@@ -58,6 +59,8 @@ export interface Cible {
   // A library passage read around itself, or an encyclopaedia article.
   passage?: { document: string; id: number };
   article?: { fichier: string; chemin: string };
+  // A place to open the map on: a point, or a zone's or route's vertices, [lat, lon].
+  lieu?: { nom: string; coordonnees: [number, number][] };
 }
 
 // Where a notification item or a reminder leads. The core names the pages
