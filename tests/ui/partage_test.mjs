@@ -239,6 +239,12 @@ test("each button changes the record in the core, and the page shows what it bec
   assert.deepEqual((await boutonsDe("carte.pdf")).map((x) => x.trim()), ["Interrompre"]);
   assert.equal((await depuisLeCoeur("carte.pdf")).fait, 4000, "resuming keeps what was received");
 
+  // A received file copied into the exports, twice: the second copy takes a free name.
+  for (const nom of ["sortie.gpx", "sortie (2).gpx"]) {
+    await ligne("sortie.gpx").getByRole("button", { name: "Copier dans Exports : sortie.gpx" }).click();
+    await ligne("sortie.gpx").locator("[data-copie]").getByText(join(racine, "exports", nom)).waitFor();
+    assert.equal(readFileSync(join(racine, "exports", nom), "utf8"), GPX);
+  }
   // The received GPX file onto the map: the count is the elements the core added.
   const avant = (await invoquer("elements_carte", {})).length;
   await ligne("sortie.gpx").getByRole("button", { name: "Importer sur la carte : sortie.gpx" }).click();
@@ -276,36 +282,31 @@ test("the offers of this device: the one in the store, withdrawn after a confirm
   assert.ok(!existsSync(join(racine, "donnees", "radio", "partage", "envois", OFFRE)), "the offer's folder is gone");
 });
 
-test("sharing a chosen file sends one raw body: the header's length, the header, then the bytes", async () => {
-  // The body as it leaves the page, answered here as the core answers a
-  // publication that succeeded.
-  let corps = null;
-  await page.route("**/ipc/partager_fichier", async (r) => {
-    corps = r.request().postDataBuffer();
-    await r.fulfill({ status: 200, contentType: "application/json", body: "null" });
-  });
-  let exportDemande = null;
-  await page.route("**/ipc/partager_export", async (r) => {
-    exportDemande = JSON.parse(r.request().postData());
-    await r.fulfill({ status: 200, contentType: "application/json", body: "null" });
-  });
-  try {
-    const octets = Buffer.from([0, 1, 2, 250, 255, 10]);
-    await page.locator('[data-partager-fichier] input[type="file"]').setInputFiles({ name: "relevé.bin", mimeType: "application/octet-stream", buffer: octets });
-    await page.locator("[data-partager-fichier]").getByRole("button", { name: "Partager un fichier" }).click();
-    await annonce().getByText("« relevé.bin » est offert aux appareils du foyer.").waitFor();
-    const h = corps.readUInt32LE(0);
-    assert.deepEqual(JSON.parse(corps.subarray(4, 4 + h).toString("utf8")), { nom: "relevé.bin", vers: null });
-    assert.deepEqual(corps.subarray(4 + h), octets);
+test("a chosen file and an export are offered, bytes for bytes, to every device", async () => {
+  const envois = join(racine, "donnees", "radio", "partage", "envois");
+  const contenuDe = async (nom) => {
+    const o = (await invoquer("etat_partage", {})).envois.find((x) => x.nom === nom);
+    return readFileSync(join(envois, o.id, "contenu"));
+  };
+  const octets = Buffer.from([0, 1, 2, 250, 255, 10]);
+  await page.locator('[data-partager-fichier] input[type="file"]').setInputFiles({ name: "relevé.bin", mimeType: "application/octet-stream", buffer: octets });
+  await page.locator("[data-partager-fichier]").getByRole("button", { name: "Partager un fichier" }).click();
+  await annonce().getByText("« relevé.bin » est offert aux appareils du foyer.").waitFor();
+  await page.locator('[data-envoi="relevé.bin"]').getByText("6 octets · Tous les appareils du foyer").waitFor();
+  assert.deepEqual(await contenuDe("relevé.bin"), octets);
 
-    await page.locator('select[name="export"]').selectOption("inventaire.csv");
-    await page.locator("[data-partager-export]").getByRole("button", { name: "Partager un export" }).click();
-    await annonce().getByText("« inventaire.csv » est offert aux appareils du foyer.").waitFor();
-    assert.deepEqual(exportDemande, { nom: "inventaire.csv", vers: null });
-  } finally {
-    await page.unroute("**/ipc/partager_fichier");
-    await page.unroute("**/ipc/partager_export");
-  }
+  await page.locator('select[name="export"]').selectOption("inventaire.csv");
+  await page.locator("[data-partager-export]").getByRole("button", { name: "Partager un export" }).click();
+  await annonce().getByText("« inventaire.csv » est offert aux appareils du foyer.").waitFor();
+  await page.locator('[data-envoi="inventaire.csv"]').waitFor();
+  assert.deepEqual(await contenuDe("inventaire.csv"), readFileSync(join(racine, "exports", "inventaire.csv")));
+
+  // An empty file is refused with the core's sentence, and nothing is offered.
+  await page.locator('[data-partager-fichier] input[type="file"]').setInputFiles({ name: "vide.txt", mimeType: "text/plain", buffer: Buffer.alloc(0) });
+  await page.locator("[data-partager-fichier]").getByRole("button", { name: "Partager un fichier" }).click();
+  await page.getByRole("alert").getByText("Le fichier est vide.").waitFor();
+  assert.equal(await page.locator('[data-envoi="vide.txt"]').count(), 0);
+  await capture("offres-publiees");
 });
 
 test("the settings: the core's sentence for a limit out of range, then saved", async () => {
