@@ -332,7 +332,7 @@ test("the household sheets, this household's first, and the points and zones, ea
   // A group, a fixed station position, then what the household shares.
   await invoquer("creer_canal_prive", { nom: "Foyer", prereglage: "long-fast" });
   const reglages = await invoquer("lire_parametres", {});
-  reglages.messagerie = { ...(reglages.messagerie ?? {}), indicatif: "Alpha", latitude: 48.85, longitude: 2.35 };
+  reglages.messagerie = { ...(reglages.messagerie ?? {}), indicatif: "Alpha", latitude: 48.85, longitude: 2.35, port: "simulation" };
   await invoquer("enregistrer_parametres", { valeur: reglages });
   await invoquer("partager_foyer_radio", {
     partage: {
@@ -369,7 +369,14 @@ test("the household sheets, this household's first, and the points and zones, ea
   const zone = page.locator('[data-objet="Quartier inondé"]');
   assert.equal((await zone.locator("[data-categorie]").textContent()).trim(), "Zone · Contaminée");
   await zone.getByText("3 sommets").waitFor();
+  // The simulated base shares a water point of its own: received, from its call sign.
+  await invoquer("connecter_radio", {});
+  const recu = page.locator('[data-objet="Source (simulée)"]');
+  await recu.locator("[data-origine]").getByText(/^De Base \(simulée\), le /).waitFor();
+  assert.equal((await recu.locator("[data-categorie]").textContent()).trim(), "Point · Eau");
+  assert.equal(await recu.getByText("En attente d'envoi").count(), 0);
   await capture("recus");
+  await invoquer("deconnecter_radio", {});
 
   await zone.getByRole("button", { name: "Voir sur la carte : Quartier inondé" }).click();
   await page.locator("main h1").filter({ hasText: "Carte" }).waitFor();
