@@ -251,6 +251,10 @@ test("each button changes the record in the core, and the page shows what it bec
   await ligne("sortie.gpx").locator("[data-importe]").getByText("Éléments ajoutés à la carte : 2").waitFor();
   assert.equal((await invoquer("elements_carte", {})).length, avant + 2);
 
+  // A change made elsewhere reaches the page by the core's event alone.
+  await invoquer("recevoir_transfert", { id: "0000002a-refuse.zip" });
+  await etatDe("refuse.zip").getByText("En attente").waitFor();
+
   // Abandoning asks first, then erases the partial data and hides the row.
   const partiel = join(racine, "donnees", "radio", "partage", "en-cours", "0000002a-abime.bin");
   mkdirSync(partiel, { recursive: true });
@@ -329,6 +333,11 @@ test("the settings: the core's sentence for a limit out of range, then saved", a
 // ---- What the radio group shared
 
 test("the household sheets, this household's first, and the points and zones, each opening on the map", async () => {
+  await aller("recus_radio");
+  await page.getByText("Aucune fiche de foyer pour l'instant.").waitFor();
+  await page.getByText("Aucun point ni zone partagé pour l'instant.").waitFor();
+  await capture("recus-vide");
+
   // A group, a fixed station position, then what the household shares.
   await invoquer("creer_canal_prive", { nom: "Foyer", prereglage: "long-fast" });
   const reglages = await invoquer("lire_parametres", {});
@@ -349,6 +358,7 @@ test("the household sheets, this household's first, and the points and zones, ea
   await invoquer("partager_point_radio", { nom: "Source du Moulin", note: "Eau claire", categorie: "eau", latitude: 45.1, longitude: 5.7, infos: null, remplace: null });
   await invoquer("partager_zone_radio", { nom: "Quartier inondé", categorie: "contaminee", sommets: [[45.0, 5.0], [45.0, 5.1], [45.1, 5.1]], remplace: null });
 
+  await aller("partage");
   await aller("recus_radio");
   await page.locator("main h1").filter({ hasText: "Reçu par radio" }).waitFor();
   const fiche = page.locator('[data-fiche="Les Martin"]');
