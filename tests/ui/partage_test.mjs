@@ -399,17 +399,19 @@ test("the household sheets, this household's first, and the points and zones, ea
   assert.equal(await page.locator("[data-lieu-ouvert]").count(), 0);
 });
 
-test("at 150 % text in the small window both pages keep their width", async () => {
-  await aller("appareil");
-  await page.getByLabel("Taille du texte (%)").fill("150");
-  await page.getByRole("button", { name: "Enregistrer" }).click();
-  await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
-  await aller("partage");
-  await page.locator("[data-reglages-partage]").waitFor();
-  await capture("grand-texte");
-  await aller("recus_radio");
-  await page.locator('[data-fiche="Les Martin"]').waitFor();
-  await capture("recus-grand-texte");
+test("at 150 % and 200 % text in the small window both pages keep their width", async () => {
+  for (const pourcent of ["150", "200"]) {
+    await aller("appareil");
+    await page.getByLabel("Taille du texte (%)").fill(pourcent);
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
+    await aller("partage");
+    await page.locator("[data-reglages-partage]").waitFor();
+    await capture("texte-" + pourcent);
+    await aller("recus_radio");
+    await page.locator('[data-fiche="Les Martin"]').waitFor();
+    await capture("recus-texte-" + pourcent);
+  }
 });
 
 test("in English the pages hold none of their French sentences", async () => {
