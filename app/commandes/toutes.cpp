@@ -59,6 +59,7 @@ void enregistrer_toutes_les_commandes(RegistreCommandes& registre) {
     enregistrer_commandes_poste_radio(registre);
     enregistrer_commandes_ports_series(registre);
     enregistrer_commandes_partage(registre);
+    enregistrer_commandes_fichiers_partage(registre);
     enregistrer_commandes_bluetooth(registre);
     enregistrer_commandes_dictee(registre);
     enregistrer_commandes_voix(registre);

@@ -209,7 +209,9 @@ Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t t
     std::error_code ec;
     const fs::path resolu = fs::weakly_canonical(chemin, ec);
     if (ec || !fs::is_regular_file(fs::status(resolu, ec))) throw Erreur("Le fichier reçu a disparu.");
-    const auto cle = chiffrement::cle_du_chemin(resolu);
+    // Received files lie beside the data folder, outside every protected
+    // folder, and are encrypted with the data folder's key: that key reads them.
+    const auto cle = chiffrement::cle_du_chemin(etat.dossier.parent_path().parent_path());
     auto octets = chiffrement::lire_fichier_protege(resolu, cle.cle ? &*cle.cle : nullptr, taille_max);
     if (!octets) throw Erreur("Le fichier reçu a disparu.");
     return std::move(*octets);

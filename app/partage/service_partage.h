@@ -5,15 +5,21 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/packs/etat_packs.h"
 #include "app/partage/etat_partage.h"
 #include "moteur/commun/secret.h"
 #include "radio/reseau/sockets.h"
 
 namespace tarvik::app {
+
+using OctetsLibres = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 
 // A terminal of the station's Wi-Fi link, where its transfer server
 // listens (its group link's UDP port + 1).
@@ -33,6 +39,10 @@ struct TacheTelechargement {
     std::uint32_t noeud = 0;
     std::shared_ptr<std::atomic<bool>> arret;
     std::shared_ptr<EtatPartage> etat;
+    // For a pack: the catalogue and the folders it is received into.
+    std::shared_ptr<EtatPacks> packs;
+    // The free bytes of a folder's volume; empty: the system's count.
+    OctetsLibres octets_libres;
 };
 
 }  // namespace tarvik::app

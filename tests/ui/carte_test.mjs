@@ -326,6 +326,21 @@ test("search as one types: the places found while the address pack is missing, o
   assert.equal(await page.getByLabel("Aller à").locator("option:checked").textContent(), "Saint-Malo");
 });
 
+test("a point shared by radio opens the map centred on it, with its marker", async () => {
+  await appeler("partager_point_radio", { nom: "Abri du parc", note: "", categorie: "abri", latitude: 48.86, longitude: 2.33, infos: null, remplace: null });
+  await aller("recus_radio");
+  await page.getByRole("button", { name: "Voir sur la carte : Abri du parc" }).click();
+  await page.locator("[data-lieu-ouvert]").getByText("Ouvert sur « Abri du parc » : 48,86, 2,33").waitFor();
+  await carteDessinee();
+  // The marker's tip is the point, at the middle of the map's canvas (its
+  // box also holds the shadow under the tip: a few pixels).
+  const canevas = await page.locator(".maplibregl-canvas").boundingBox();
+  const marqueur = await page.locator("[data-marqueur-lieu]").boundingBox();
+  const ecart = { x: marqueur.x + marqueur.width / 2 - (canevas.x + canevas.width / 2), y: marqueur.y + marqueur.height - (canevas.y + canevas.height / 2) };
+  assert.ok(Math.abs(ecart.x) < 3 && ecart.y >= 0 && ecart.y < 12, JSON.stringify(ecart));
+  await captures2("lieu-partage");
+});
+
 test("a base archive that does not read is said in words", async () => {
   await aller("etat");
   writeFileSync(join(donnees(), "carte", "tuiles", "essai.pmtiles"), Buffer.alloc(4096, 7));

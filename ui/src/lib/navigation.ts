@@ -8,6 +8,7 @@ export type PageOuverte =
   | "calculs" | "notifications" | "potager" | "territoire" | "parametres" | "appareil"
   | "encyclopedie" | "bibliotheque" | "assistant" | "papiers" | "carnet" | "journal" | "packs" | "mises_a_jour"
   | "radio" | "ecoute"
+  | "partage" | "recus_radio"
   | "appareils_lies";
 
 // The menu: the household's board first, then a few groups that a person
@@ -19,7 +20,7 @@ export interface GroupeMenu {
 export const menu: GroupeMenu[] = [
   { cle: null, pages: ["etat", "notifications"] },
   { cle: "urgence", pages: ["reactions", "carte", "plans_crise", "plan_familial", "carnet"] },
-  { cle: "radio", pages: ["radio", "ecoute"] },
+  { cle: "radio", pages: ["radio", "ecoute", "partage", "recus_radio"] },
   { cle: "foyer", pages: ["membres", "habitations", "sacs", "papiers", "journal", "appareils_lies"] },
   { cle: "reserves", pages: ["stocks", "cave", "equipement", "entretien"] },
   { cle: "preparer", pages: ["preparation", "revues", "calculs"] },
@@ -59,6 +60,8 @@ export interface Cible {
   // A library passage read around itself, or an encyclopaedia article.
   passage?: { document: string; id: number };
   article?: { fichier: string; chemin: string };
+  // A place to open the map on: a point, or a zone's or route's vertices, [lat, lon].
+  lieu?: { nom: string; coordonnees: [number, number][] };
 }
 
 // Where a notification item or a reminder leads. The core names the pages

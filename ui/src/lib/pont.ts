@@ -1616,6 +1616,103 @@ export interface PassagesRadio {
   passages: { id: number; reference: string; document_id: string; texte: string }[];
   manquants: number[];
 }
+// A file or pack another terminal offers, as this device receives it.
+export type EtatTransfert = "propose" | "en-attente" | "en-cours" | "interrompu" | "termine" | "erreur" | "refuse";
+export interface Transfert {
+  id: string;
+  source: number;
+  indicatif: string;
+  genre: "fichier" | "pack";
+  offre: string;
+  nom: string;
+  version: string;
+  octets: number;
+  sha256: string;
+  pour: number;
+  fait: number;
+  // Bytes a second while it runs; 0 otherwise.
+  debit: number | null;
+  etat: EtatTransfert;
+  erreur: string | null;
+  le_ms: number;
+  chemin: string | null;
+  masque: boolean;
+}
+export interface ReglagesPartage { limite_mo: number; reception_auto: boolean }
+export interface RemiseOffre { noeud: number; indicatif: string; fait: number; le_ms: number }
+export interface EnvoiPartage {
+  id: string;
+  genre: "fichier" | "pack";
+  nom: string;
+  octets: number;
+  pour: number;
+  le_ms: number;
+  remises: RemiseOffre[];
+}
+export interface EtatPartage {
+  en_service: boolean;
+  port: number;
+  erreur: string | null;
+  reglages: ReglagesPartage;
+  receptions: Transfert[];
+  envois: EnvoiPartage[];
+  exports: { nom: string; octets: number; modifie_le_ms: number }[];
+  dossier_recus: string;
+  libre: number | null;
+}
+export interface PackReseau {
+  source: number;
+  indicatif: string;
+  id: string;
+  nom: string;
+  version: string;
+  octets: number;
+  connu: boolean;
+  installe: boolean;
+  version_installee: string | null;
+  libre: number | null;
+  transfert: Transfert | null;
+}
+// A household sheet held by the station: this household's own has `de` 0.
+export interface FoyerRadio {
+  id: string;
+  nom: string;
+  position: [number, number] | null;
+  membres: { prenom: string; categorie: Categorie; annee_naissance: number | null }[];
+  ressources: { code: string; valeur: number }[];
+  le_ms: number;
+  de: number;
+  en_attente: boolean;
+}
+export interface ContributionObjet {
+  id: string;
+  cible: string;
+  genre: string;
+  etat: string | null;
+  gravite: string | null;
+  texte: string;
+  de: number;
+  le_ms: number;
+  en_attente: boolean;
+}
+// A point, zone or route shared over the radio group; positions [lat, lon].
+export interface ObjetCarteRadio {
+  id: string;
+  forme: "point" | "zone" | "trajet";
+  categorie: string;
+  nom: string;
+  note: string;
+  coordonnees: [number, number][];
+  de: number;
+  le_ms: number;
+  en_attente: boolean;
+  profils: string[];
+  signale_le_ms: number | null;
+  confirme: boolean;
+  infos: Record<string, unknown> | null;
+  contributions: ContributionObjet[];
+  derniere_activite_ms: number;
+}
 export interface EtatBluetooth { disponible: boolean; allume: boolean; connecte: boolean }
 export interface ModuleBluetooth { id: string; nom: string; rssi: number | null; appaire: boolean | null }
 
@@ -1649,8 +1746,6 @@ export interface ApercuLiaison {
   deja_membre: boolean;
   lignes_locales: number;
 }
-// What the home board takes of etat_partage: the transfers and their state.
-export interface VuePartageResume { receptions: { id: string; etat: string }[] }
 
 export interface Commandes {
   etat_radio: { args: Aucun; reponse: EtatRadio };
@@ -1672,7 +1767,6 @@ export interface Commandes {
   nommer_appareil: { args: { nom: string }; reponse: VueLiaison };
   synchroniser_foyer: { args: Aucun; reponse: null };
   quitter_foyer: { args: Aucun; reponse: VueLiaison };
-  etat_partage: { args: Aucun; reponse: VuePartageResume };
   marquer_lus_radio: { args: { avec: number | null }; reponse: null };
   envoyer_texte_radio: { args: { texte: string; vers?: number }; reponse: null };
   envoyer_statut_radio: { args: { code: number }; reponse: null };
@@ -1683,6 +1777,20 @@ export interface Commandes {
   ports_series: { args: Aucun; reponse: string[] };
   budget_radio: { args: { prereglage: string }; reponse: BudgetRadio };
   cout_texte_radio: { args: { texte: string; prive: boolean }; reponse: CoutTexteRadio };
+  etat_partage: { args: Aucun; reponse: EtatPartage };
+  packs_reseau: { args: Aucun; reponse: PackReseau[] };
+  actualiser_partage: { args: Aucun; reponse: null };
+  retirer_envoi: { args: { id: string }; reponse: null };
+  recevoir_transfert: { args: { id: string }; reponse: null };
+  recevoir_pack_reseau: { args: { source: number; id: string }; reponse: null };
+  interrompre_transfert: { args: { id: string }; reponse: null };
+  abandonner_transfert: { args: { id: string }; reponse: null };
+  regler_partage: { args: { reglages: ReglagesPartage }; reponse: null };
+  importer_gpx_recu: { args: { id: string }; reponse: number };
+  partager_export: { args: { nom: string; vers: number | null }; reponse: null };
+  exporter_fichier_recu: { args: { id: string }; reponse: string };
+  foyers_radio: { args: Aucun; reponse: FoyerRadio[] };
+  objets_radio: { args: Aucun; reponse: ObjetCarteRadio[] };
   canal_prive: { args: Aucun; reponse: CanalGroupe };
   creer_canal_prive: { args: { nom: string; prereglage: string }; reponse: CanalGroupe };
   importer_canal_prive: { args: { lien: string }; reponse: CanalGroupe };
@@ -1963,6 +2071,8 @@ export interface CommandesBrutes {
   // A document of the household's: header {titre, domaine, langue, editeur, edition, remarques, nom_fichier}, then the file.
   ajouter_document: SourceBibliotheque;
   importer_gpx: { ids: number[]; points: number; traces: number };
+  // A file offered to the household: header {nom, vers}, then the file.
+  partager_fichier: null;
 }
 
 export class ErreurCommande extends Error {
