@@ -1673,46 +1673,6 @@ export interface PackReseau {
   libre: number | null;
   transfert: Transfert | null;
 }
-// A household sheet held by the station: this household's own has `de` 0.
-export interface FoyerRadio {
-  id: string;
-  nom: string;
-  position: [number, number] | null;
-  membres: { prenom: string; categorie: Categorie; annee_naissance: number | null }[];
-  ressources: { code: string; valeur: number }[];
-  le_ms: number;
-  de: number;
-  en_attente: boolean;
-}
-export interface ContributionObjet {
-  id: string;
-  cible: string;
-  genre: string;
-  etat: string | null;
-  gravite: string | null;
-  texte: string;
-  de: number;
-  le_ms: number;
-  en_attente: boolean;
-}
-// A point, zone or route shared over the radio group; positions [lat, lon].
-export interface ObjetCarteRadio {
-  id: string;
-  forme: "point" | "zone" | "trajet";
-  categorie: string;
-  nom: string;
-  note: string;
-  coordonnees: [number, number][];
-  de: number;
-  le_ms: number;
-  en_attente: boolean;
-  profils: string[];
-  signale_le_ms: number | null;
-  confirme: boolean;
-  infos: Record<string, unknown> | null;
-  contributions: ContributionObjet[];
-  derniere_activite_ms: number;
-}
 export interface EtatBluetooth { disponible: boolean; allume: boolean; connecte: boolean }
 export interface ModuleBluetooth { id: string; nom: string; rssi: number | null; appaire: boolean | null }
 
@@ -1926,7 +1886,6 @@ export interface Commandes {
   supprimer_element_carte: { args: { id: number }; reponse: null };
   // The path of the GPX file written in the exports folder.
   exporter_gpx: { args: { ids: number[] }; reponse: string };
-  objets_radio: { args: Aucun; reponse: ObjetCarteRadio[] };
   partager_point_radio: {
     args: { nom: string; note: string; categorie: string; latitude: number; longitude: number; infos: Partial<InfosObjetRadio> | null; remplace: string | null };
     reponse: string;
@@ -1936,7 +1895,6 @@ export interface Commandes {
   contribuer_objet_radio: { args: { id: string; genre: string; etat: string | null; gravite: string | null; texte: string }; reponse: string };
   partager_element_carte: { args: { id: number }; reponse: string };
   retirer_partage_element_carte: { args: { id: number }; reponse: null };
-  foyers_radio: { args: Aucun; reponse: FoyerRadio[] };
   abonnements_spots: { args: Aucun; reponse: AbonnementSpot[] };
   abonner_spot: { args: { cleSpot: string; nom: string; categorie: string }; reponse: null };
   desabonner_spot: { args: { cleSpot: string }; reponse: null };
