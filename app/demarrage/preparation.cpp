@@ -21,6 +21,7 @@
 #include "app/partage/etat_partage.h"
 #include "app/partage/offres_reseau.h"
 #include "app/partage/serveur_terminaux.h"
+#include "app/partage/telechargement.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
@@ -257,7 +258,6 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     inscrire<PublicationCarte>(etats, "PublicationCarte", std::make_shared<PublicationParPoste>(poste_carte));
     inscrire(etats, "EtatPartage", partage);
     // The household's transfer and offer server, for the program's life.
-    // Downloads are not started yet: the loop is given no download body.
     partage->sources_offres =
         std::make_shared<const SourcesOffres>(SourcesOffres{*chemins, packs->catalogue.packs, editeurs_de_confiance()});
     {
@@ -274,6 +274,10 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
             return LectureStation{*s.noeud, s.wifi};
         };
         sources.liaison = etats.chercher<radio::reseau::ConfigReseau>()->liaison;
+        sources.telecharger = [packs](TacheTelechargement tache) {
+            tache.packs = packs;
+            telecharger_transfert(std::move(tache));
+        };
         if (!fils->lancer("serveur des terminaux", [partage, sources](std::stop_token arret) {
                 lancer_serveur_terminaux(partage, sources, arret);
             }))

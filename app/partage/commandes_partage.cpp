@@ -14,6 +14,7 @@
 #include "app/packs/etat_packs.h"
 #include "app/packs/vue_catalogue.h"
 #include "app/partage/etat_partage.h"
+#include "app/partage/reception_pack.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/stockage/stockage.h"
 #include "moteur/carte/gpx_lecture.h"
@@ -375,10 +376,15 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
             if (!t) throw Erreur("Transfert inconnu.");
             const auto nom = radio::reseau::nom_de_fichier_sur(t->genre == "pack" ? t->offre : t->id);
             if (t->genre == "pack") {
+                // Where the reception stages it (an absent card: nothing there to remove).
                 const auto packs = c.etats.chercher<EtatPacks>();
-                if (packs)
-                    if (const auto dossier = dossier_pack_offre(*packs, t->offre))
-                        partiel.emplace(*dossier / "telechargements", nom + ".reseau");
+                if (packs) {
+                    try {
+                        const fs::path d = dossier_reception_pack(dossiers_du_pack(*packs, t->offre).donnees, t->offre);
+                        partiel.emplace(d.parent_path(), d.filename().string());
+                    } catch (const Erreur&) {
+                    }
+                }
             } else {
                 partiel.emplace(etat->dossier / "en-cours", nom);
             }

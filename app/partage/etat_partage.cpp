@@ -1,6 +1,8 @@
 #include "app/partage/etat_partage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -66,6 +68,31 @@ bool sous_dossier(const fs::path& chemin, const fs::path& dossier) {
         if (c == cible.end() || *b != *c) return false;
     }
     return c != cible.end();
+}
+
+// A regular file's whole content from its open descriptor.
+Octets lire_descripteur(int fd, const fs::path& chemin, std::uint64_t taille_max) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Erreur::systeme("lecture de " + chemin.string(), errno);
+    if (!S_ISREG(st.st_mode)) throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
+    if (static_cast<std::uint64_t>(st.st_size) > taille_max)
+        throw message_bilingue("fichier de plus de " + std::to_string(taille_max) + " octets",
+                               "file larger than " + std::to_string(taille_max) + " bytes")
+            .avec_contexte("lecture de " + chemin.string());
+    Octets octets(static_cast<std::size_t>(st.st_size));
+    std::size_t lus = 0;
+    // What the file held when opened: bytes written since are not read.
+    while (lus < octets.size()) {
+        const ssize_t n = ::read(fd, octets.data() + lus, octets.size() - lus);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Erreur::systeme("lecture de " + chemin.string(), errno);
+        }
+        if (n == 0) break;
+        lus += static_cast<std::size_t>(n);
+    }
+    octets.resize(lus);
+    return octets;
 }
 
 void remplacer(EtatPartage& etat, std::vector<radio::Transfert> transferts, ReglagesPartage reglages) {
@@ -212,9 +239,28 @@ Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t t
     // Received files lie beside the data folder, outside every protected
     // folder, and are encrypted with the data folder's key: that key reads them.
     const auto cle = chiffrement::cle_du_chemin(etat.dossier.parent_path().parent_path());
-    auto octets = chiffrement::lire_fichier_protege(resolu, cle.cle ? &*cle.cle : nullptr, taille_max);
-    if (!octets) throw Erreur("Le fichier reçu a disparu.");
-    return std::move(*octets);
+    // The resolved path, opened without following a link put there since.
+    const int fd = ::open(resolu.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) throw Erreur("Le fichier reçu a disparu.");
+        if (errno == ELOOP) throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
+        throw Erreur::systeme("lecture de " + resolu.string(), errno);
+    }
+    Octets octets;
+    try {
+        octets = lire_descripteur(fd, resolu, taille_max);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+    if (!est_contenu_chiffre(octets)) return octets;
+    if (!cle.cle) throw Erreur(resolu.string() + " est chiffré et la clé n'est pas ouverte.");
+    try {
+        return chiffrement::dechiffrer_contenu(*cle.cle, octets);
+    } catch (const Erreur& e) {
+        throw e.avec_contexte(resolu.string());
+    }
 }
 
 OffreLocale lire_offre_locale_json(std::string_view texte) {

@@ -153,7 +153,8 @@ std::string identifiant_transfert_pack(std::uint32_t source, std::string_view of
 
 // The bytes of the file received by transfer `id`: only a finished file
 // transfer whose path lies inside the received-files folder (links
-// resolved); decrypted when its folder is protected. Refused when the file
+// resolved, then opened without following one); decrypted when its folder
+// is protected. Refused when the file
 // is above `taille_max` bytes on disk.
 Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t taille_max = taille_illimitee);
 

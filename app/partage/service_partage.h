@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/packs/etat_packs.h"
 #include "app/partage/etat_partage.h"
 #include "moteur/commun/secret.h"
 #include "radio/reseau/sockets.h"
 
 namespace tarvik::app {
+
+struct EtatPacks;
 
 using OctetsLibres = std::function<std::optional<std::uint64_t>(const std::filesystem::path&)>;
 

@@ -16,6 +16,7 @@
 #include "radio/poste/json_poste.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "tests/kit/kit.h"
+#include "tests/radio/reseau/espace_reseau.h"
 #include "tests/radio/reseau/transfert_essai.h"
 
 namespace tarvik::app {
@@ -285,6 +286,43 @@ TEST(ReceptionTransfert, CutMidwayWaitsThenResumesFromThePartialLength) {
     const Transfert apres = b.lu(t.id);
     EXPECT_EQ(apres.etat, "termine");
     EXPECT_EQ(serveur.g->demandes(), (std::vector<std::pair<std::string, std::uint64_t>>{{"", recu}}));
+    EXPECT_EQ(radio::reseau::essai::sha256sum(*apres.chemin), t.sha256);
+}
+
+// In a network namespace of its own: nftables drops what the server sends
+// in the middle of the file, so the requester's read times out (no close
+// from the other side); once the rule goes, the next run resumes.
+TEST(ReceptionTransfert, LinkDroppedByTheFirewallWaitsThenResumes) {
+    if (!radio::reseau::essai::dans_espace_reseau()) return;
+    Banc b;
+    Serveur serveur;
+    const std::string contenu = contenu_essai(2'000'000, 6);
+    serveur.g->fichiers[{"f1", ""}] = b.racine.ecrire("offert/plan.gpx", contenu);
+    const std::string port = std::to_string(serveur.s.port());
+    std::atomic<bool> coupe{false};
+    serveur.g->apres_morceau = [&](std::string_view, std::uint64_t p) {
+        if (p < 131'072 || coupe.exchange(true)) return;
+        const auto nft = tarvik::test::lancer("nft add table inet coupure && nft add chain inet coupure sortie "
+                                              "'{ type filter hook output priority 0; }' && nft add rule inet coupure "
+                                              "sortie tcp sport " + port + " drop 2>&1");
+        EXPECT_EQ(nft.code, 0) << nft.texte;
+    };
+    const Transfert t = transfert_fichier(contenu);
+    b.ajouter(t);
+    b.telecharger(t.id, serveur.s.port());
+    Transfert apres = b.lu(t.id);
+    EXPECT_EQ(apres.etat, "en-attente");
+    EXPECT_TRUE(apres.erreur.value_or("").starts_with("Coupure, reprise automatique : ")) << apres.erreur.value_or("");
+    const std::uint64_t recu = fs::file_size(b.partiel(t.id));
+    EXPECT_GE(recu, 131'072u);
+    EXPECT_LT(recu, contenu.size());
+
+    serveur.g->apres_morceau = {};
+    EXPECT_EQ(tarvik::test::lancer("nft delete table inet coupure 2>&1").code, 0);
+    b.telecharger(t.id, serveur.s.port());
+    apres = b.lu(t.id);
+    EXPECT_EQ(apres.etat, "termine") << apres.erreur.value_or("");
+    EXPECT_EQ(serveur.g->demandes().back(), (std::pair<std::string, std::uint64_t>{"", recu}));
     EXPECT_EQ(radio::reseau::essai::sha256sum(*apres.chemin), t.sha256);
 }
 
