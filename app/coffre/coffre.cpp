@@ -339,6 +339,7 @@ void installer_cle(Coffre& coffre, const Cle32& cle, ModeProtection protection) 
         }
     }
     ch::enregistrer_dossier_protege(coffre.dossier, &cle);
+    for (const fs::path& annexe : coffre.dossiers_annexes) ch::enregistrer_dossier_protege(annexe, &cle);
     std::lock_guard v(coffre.mutex);
     coffre.cle = cle;
     coffre.protection = protection;
@@ -348,6 +349,7 @@ void installer_cle(Coffre& coffre, const Cle32& cle, ModeProtection protection) 
 
 void decharger_cle(Coffre& coffre, std::optional<std::string> message) {
     ch::enregistrer_dossier_protege(coffre.dossier, nullptr);
+    for (const fs::path& annexe : coffre.dossiers_annexes) ch::enregistrer_dossier_protege(annexe, nullptr);
     std::optional<ModeProtection> protection;
     try {
         if (auto e = lire_coffre(coffre.dossier)) protection = e->scelle.protection;

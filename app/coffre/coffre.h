@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/plateforme/trousseau.h"
 #include "moteur/commun/secret.h"
@@ -60,6 +61,9 @@ public:
     const fs::path dossier;      // the data folder
     const fs::path chemin_base;  // the household database
     const std::shared_ptr<Trousseau> trousseau;
+    // Folders outside the data folder that its key protects (the received
+    // files); set once at start-up, before any key is installed.
+    std::vector<fs::path> dossiers_annexes;
 
     mutable std::mutex mutex;
     // Behind `mutex`:

@@ -136,6 +136,7 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     auto verrou = charger_verrou(chemins->donnees);
     noter_demarrage("etape verrou");
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
+    coffre->dossiers_annexes = {chemins->recus()};
     ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
     noter_demarrage("etape coffre");
     if (restauration_en_suspens) {

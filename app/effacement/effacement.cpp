@@ -109,6 +109,7 @@ RapportEffacement effacer_donnees(const Etats& etats) {
     } catch (const Erreur&) {
     }
     chiffrement::enregistrer_dossier_protege(coffre->dossier, nullptr);
+    for (const fs::path& annexe : coffre->dossiers_annexes) chiffrement::enregistrer_dossier_protege(annexe, nullptr);
     // Work that still holds the old key must end before the files go, or it
     // would write personal data back after the erase: the protection pass
     // is stopped and held off here. A document import, once it exists, has

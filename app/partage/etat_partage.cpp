@@ -236,9 +236,7 @@ Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t t
     std::error_code ec;
     const fs::path resolu = fs::weakly_canonical(chemin, ec);
     if (ec || !fs::is_regular_file(fs::status(resolu, ec))) throw Erreur("Le fichier reçu a disparu.");
-    // Received files lie beside the data folder, outside every protected
-    // folder, and are encrypted with the data folder's key: that key reads them.
-    const auto cle = chiffrement::cle_du_chemin(etat.dossier.parent_path().parent_path());
+    const auto cle = chiffrement::cle_du_chemin(resolu);
     // The resolved path, opened without following a link put there since.
     const int fd = ::open(resolu.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

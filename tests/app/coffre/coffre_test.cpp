@@ -298,6 +298,23 @@ TEST_F(CoffreTest, InstallingTheKeyEncryptsThePersonalRadioFiles) {
     EXPECT_FALSE(coffre.avertissement_radio);
 }
 
+// A file received after the key is installed lands in a folder outside the
+// data folder; it must be encrypted like the ones the protection pass found.
+TEST_F(CoffreTest, TheReceivedFilesFolderFollowsTheKeyOfTheDataFolder) {
+    DossierTemporaire racine;
+    const fs::path recus = racine / "recus";
+    coffre.dossiers_annexes = {recus};
+    EXPECT_EQ(chiffrement::cle_du_chemin(recus / "plan.gpx").etat, chiffrement::CleDossier::Etat::NonProtege);
+
+    installer_cle(coffre, cle_de_test(5), ModeProtection::trousseau);
+    const auto ouverte = chiffrement::cle_du_chemin(recus / "plan.gpx");
+    ASSERT_EQ(ouverte.etat, chiffrement::CleDossier::Etat::Ouverte);
+    EXPECT_TRUE(*ouverte.cle == cle_de_test(5));
+
+    decharger_cle(coffre, std::nullopt);
+    EXPECT_EQ(chiffrement::cle_du_chemin(recus / "plan.gpx").etat, chiffrement::CleDossier::Etat::Verrouillee);
+}
+
 TEST_F(CoffreTest, CreationIsRefusedWhenEncryptedDataExistOrTheKeychainRefuses) {
     dossier.ecrire("import-personnel/index.sqlite", "x");
     ouvrir_coffre_au_demarrage(coffre, false);
