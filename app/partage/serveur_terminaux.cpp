@@ -232,14 +232,30 @@ void tour_serveur_terminaux(const std::shared_ptr<EtatPartage>& etat, const Sour
 
 void arreter_partage_reseau(EtatPartage& etat) {
     std::shared_ptr<EcouteurTerminaux> ecouteur;
+    std::shared_ptr<std::atomic<bool>> arret_telechargement;
     {
         std::lock_guard verrou(etat.verrou);
         etat.arret_serveur.store(true);
         ecouteur = std::move(etat.ecouteur);
         etat.ecouteur.reset();
         etat.en_service = false;
+        if (etat.transfert_en_cours) arret_telechargement = etat.arret_transfert;
     }
     arreter(std::move(ecouteur));
+    // A download under way ends before the program does, whose exit tears
+    // down what its thread uses; it leaves its transfer as saved, and the
+    // next start puts it back in waiting. A peer that stopped answering
+    // mid-read is not waited for beyond a few seconds.
+    if (!arret_telechargement) return;
+    arret_telechargement->store(true);
+    const auto limite = std::chrono::steady_clock::now() + attente_fin_telechargement;
+    while (std::chrono::steady_clock::now() < limite) {
+        {
+            std::lock_guard verrou(etat.verrou);
+            if (!etat.transfert_en_cours) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void servir_terminaux_wifi(const std::shared_ptr<EtatPartage>& etat, const SourcesServeur& sources,

@@ -96,6 +96,8 @@ struct SourcesServeur {
     std::chrono::milliseconds pause{250};
 };
 
+inline constexpr auto attente_fin_telechargement = std::chrono::seconds(5);
+
 // After a failed start, the next waits this long.
 inline constexpr std::uint64_t attente_redemarrage_ms = 30'000;
 
@@ -110,7 +112,8 @@ void servir_terminaux_wifi(const std::shared_ptr<EtatPartage>& etat, const Sourc
 // The server thread's entry: the loop on the shared state.
 void lancer_serveur_terminaux(std::shared_ptr<EtatPartage> etat, SourcesServeur sources, std::stop_token arret);
 
-// Asks the loop to stop and stops the listener at once.
+// At exit: asks the loop to stop, stops the listener at once, and stops a
+// download under way and waits for it (at most attente_fin_telechargement).
 void arreter_partage_reseau(EtatPartage& etat);
 
 }  // namespace tarvik::app

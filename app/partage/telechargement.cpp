@@ -306,6 +306,9 @@ void telecharger_transfert(TacheTelechargement tache) {
         etat.transfert_en_cours.reset();
         Transfert* t = chercher(etat, tache.id);
         if (!t) return;
+        // Stopped by the program's exit, not by the user: the transfer stays
+        // "en-cours" as saved, which the next start turns back to waiting.
+        if (!issue && etat.arret_serveur.load()) return;
         t->debit = 0;
         if (issue) {
             t->etat = "termine";

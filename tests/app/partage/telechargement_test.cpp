@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "app/mises_a_jour/paquets_installes.h"
 #include "app/partage/reception_pack.h"
+#include "app/partage/serveur_terminaux.h"
 #include "app/partage/telechargement.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
@@ -343,6 +346,37 @@ TEST(ReceptionTransfert, InterruptKeepsThePartialWithoutError) {
     EXPECT_FALSE(apres.erreur);
     EXPECT_GT(fs::file_size(b.partiel(t.id)), 0u);
     EXPECT_FALSE(fs::exists(b.chemins.recus() / "plan.gpx"));
+}
+
+// The program's exit stops a download and waits for its thread, which must
+// not outlive what exit tears down; the transfer is taken up after restart.
+TEST(ReceptionTransfert, ExitStopsTheDownloadAndLeavesItToResumeAtTheNextStart) {
+    Banc b;
+    Serveur serveur;
+    const std::string contenu = contenu_essai(2'000'000, 5);
+    serveur.g->fichiers[{"f1", ""}] = b.racine.ecrire("offert/plan.gpx", contenu);
+    std::promise<void> premier;
+    std::atomic<bool> signale{false};
+    serveur.g->apres_morceau = [&](std::string_view, std::uint64_t p) {
+        if (p >= 65'536 && !signale.exchange(true)) premier.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    const Transfert t = transfert_fichier(contenu);
+    b.ajouter(t);
+    b.etat->arret_transfert = b.arret;
+    enregistrer_transferts(b.etat->dossier, b.etat->transferts);
+    std::thread fil([&] { b.telecharger(t.id, serveur.s.port()); });
+    premier.get_future().wait();
+    arreter_partage_reseau(*b.etat);
+    {
+        std::lock_guard v(b.etat->verrou);
+        EXPECT_FALSE(b.etat->transfert_en_cours) << "exit returned before the download ended";
+    }
+    fil.join();
+    EXPECT_EQ(b.lu(t.id).etat, "en-cours");
+    EXPECT_GT(fs::file_size(b.partiel(t.id)), 0u);
+    const Transfert repris = trouver_transfert(*charger_etat_partage(b.chemins), t.id);
+    EXPECT_EQ(repris.etat, "en-attente");
 }
 
 TEST(ReceptionTransfert, ProtectedFolderGetsTheFileEncryptedAndAFailedSaveIsReported) {
