@@ -18,7 +18,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameS
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, erreurAttendue, invoquerCoeur, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
 import { fabriquerFondCarte, fabriquerRelief, modulePmtiles, polyline6 } from "./fond_carte_essai.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
@@ -95,23 +95,13 @@ before(async () => {
 
 after(async () => {
   await contexte?.close();
-  if (serveur && serveur.exitCode === null) {
-    const fini = new Promise((r) => serveur.on("exit", r));
-    serveur.stdin.end();
-    await fini;
-  }
+  await arreterServeurEssai(serveur);
   if (dossier) rmSync(dossier, { recursive: true, force: true });
   assert.deepEqual(erreursPage, [], "errors of the page");
 });
 
-const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
-const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
-async function aller(nom) {
-  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
-  await entreeMenu(nom).click();
-  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
-}
-const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+const aller = (nom) => allerA(page, nom);
+const appeler = (nom, args) => invoquerCoeur(page, nom, args);
 const requetesValhalla = (chemin) =>
   existsSync(enregistrement())
     ? readFileSync(enregistrement(), "utf8").trim().split("\n").map((l) => JSON.parse(l)).filter((l) => l.chemin === chemin).map((l) => JSON.parse(l.corps))

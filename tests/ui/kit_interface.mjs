@@ -70,6 +70,27 @@ export function portAnnonce(processus, nom) {
   });
 }
 
+// Opens a page from the menu, unfolding it in a narrow window, and waits
+// for the page's heading to take the focus.
+export async function allerA(page, nom) {
+  const entree = page.locator(`nav button[data-page="${nom}"]`);
+  if (!(await entree.isVisible())) await page.locator("header.barre button[aria-controls='menu-principal']").click();
+  await entree.click();
+  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
+}
+
+// A command of the core, called through the page's bridge.
+export const invoquerCoeur = (page, nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+
+// Ends a test server through its standard input, as the window's closing
+// does, and waits for it.
+export async function arreterServeurEssai(serveur) {
+  if (!serveur || serveur.exitCode !== null) return;
+  const fini = new Promise((r) => serveur.on("exit", r));
+  serveur.stdin.end();
+  await fini;
+}
+
 // The fake server's vector of a text: its words hashed into 16 counts.
 export function vecteurFactice(texte, dimension = 16) {
   const v = new Float32Array(dimension);

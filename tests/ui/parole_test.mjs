@@ -22,7 +22,7 @@ import { chmodSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSy
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, invoquerCoeur, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -102,23 +102,14 @@ before(async () => {
 
 after(async () => {
   await contexte?.close();
-  if (serveur && serveur.exitCode === null) {
-    const fini = new Promise((r) => serveur.on("exit", r));
-    serveur.stdin.end();
-    await fini;
-  }
+  await arreterServeurEssai(serveur);
   if (dossier) rmSync(dossier, { recursive: true, force: true });
   assert.deepEqual(erreursPage, [], "errors of the page");
 });
 
-const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
 const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
-async function aller(nom) {
-  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
-  await entreeMenu(nom).click();
-  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
-}
-const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+const aller = (nom) => allerA(page, nom);
+const appeler = (nom, args) => invoquerCoeur(page, nom, args);
 const sansDefilementLateral = () => page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 
 async function tailleTexte(pourcent) {

@@ -16,7 +16,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { erreurAttendue, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, erreurAttendue, invoquerCoeur, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -95,25 +95,15 @@ before(async () => {
 
 after(async () => {
   await contexte?.close();
-  if (serveur && serveur.exitCode === null) {
-    const fini = new Promise((r) => serveur.on("exit", r));
-    serveur.stdin.end();
-    await fini;
-  }
+  await arreterServeurEssai(serveur);
   if (dossier) rmSync(dossier, { recursive: true, force: true });
   assert.deepEqual(erreursPage, [], "errors of the page");
 });
 
 // ---- Helpers
 
-const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
-const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
-async function aller(nom) {
-  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
-  await entreeMenu(nom).click();
-  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
-}
-const invoquer = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+const aller = (nom) => allerA(page, nom);
+const invoquer = (nom, args) => invoquerCoeur(page, nom, args);
 
 async function capture(nom) {
   for (const [taille, vue] of [["", GRANDE], ["-petite", PETITE]]) {

@@ -19,7 +19,7 @@ import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -66,11 +66,7 @@ before(async () => {
 after(async () => {
   await contexte?.close();
   for (const p of aArreter) if (p.exitCode === null) p.kill();
-  if (serveur && serveur.exitCode === null) {
-    const fini = new Promise((r) => serveur.on("exit", r));
-    serveur.stdin.end();
-    await fini;
-  }
+  await arreterServeurEssai(serveur);
   if (mock && mock.exitCode === null) mock.kill();
   if (dossier) rmSync(dossier, { recursive: true, force: true });
   assert.deepEqual(erreursPage, [], "errors of the page");
@@ -91,13 +87,7 @@ async function bluezPret(env) {
   throw new Error("the mock BlueZ did not start");
 }
 
-const entreeMenu = (nom) => page.locator(`nav button[data-page="${nom}"]`);
-const boutonMenu = () => page.locator("header.barre button[aria-controls='menu-principal']");
-async function aller(nom) {
-  if (!(await entreeMenu(nom).isVisible())) await boutonMenu().click();
-  await entreeMenu(nom).click();
-  await page.waitForFunction(() => document.activeElement?.matches("main h1"));
-}
+const aller = (nom) => allerA(page, nom);
 
 // The state in both windows, from the page's top, once no command runs.
 async function capture(nom) {

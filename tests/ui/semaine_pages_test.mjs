@@ -15,7 +15,7 @@ import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ouvrirChromium, verifierAccessibilite } from "./kit_interface.mjs";
+import { arreterServeurEssai, invoquerCoeur, ouvrirChromium, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -66,11 +66,7 @@ before(async () => {
 
 after(async () => {
   await contexte?.close();
-  if (serveur && serveur.exitCode === null) {
-    const fini = new Promise((r) => serveur.on("exit", r));
-    serveur.stdin.end();
-    await fini;
-  }
+  await arreterServeurEssai(serveur);
   if (dossier) rmSync(dossier, { recursive: true, force: true });
   assert.deepEqual(erreursPage, [], "errors of the page");
 });
@@ -93,7 +89,7 @@ async function aller(nom) {
   await entreeMenu(nom).click();
   await page.waitForFunction(() => document.activeElement?.matches("main h1"));
 }
-const appeler = (nom, args) => page.evaluate(([n, a]) => window.tarvik.invoke(n, a), [nom, args]);
+const appeler = (nom, args) => invoquerCoeur(page, nom, args);
 
 async function tailleTexte(pourcent) {
   await aller("appareil");
