@@ -516,6 +516,13 @@ def nft(appareil, regles):
     sh("ip", "netns", "exec", appareil.ns, "nft", "-f", "-", input=regles)
 
 
+def compter(appareil, source_ip, port):
+    """Counts from zero the bytes the device receives from source_ip's port."""
+    sh("ip", "netns", "exec", appareil.ns, "nft", "delete", "table", "inet", "tarvik_compte", check=False)
+    nft(appareil, "table inet tarvik_compte {\n chain entree { type filter hook input priority 0; ip saddr %s"
+        " tcp sport %d counter; }\n}\n" % (source_ip, port))
+
+
 def compteur(appareil, table):
     r = sh("ip", "netns", "exec", appareil.ns, "nft", "-j", "list", "table", "inet", table)
     for objet in json.loads(r.stdout)["nftables"]:
@@ -632,6 +639,11 @@ def recevoir_packs(r, a, b):
         "Le pack offert par alpha n'est pas signé : réception refusée.", nu
     for chemin in ("fiches/eau.txt", "guide/abri.txt"):
         assert not os.path.exists(os.path.join(b.racine, "donnees", chemin)), chemin
+    attente = os.path.join(b.racine, "donnees", "telechargements")
+    assert not os.path.exists(os.path.join(attente, offres["Guide sans signature"]["id"] + ".reseau")), \
+        os.listdir(attente)
+    assert not os.path.exists(os.path.join(attente, offres["Fiches altérées"]["id"] + ".reseau", "donnees", "fiches",
+                                           "eau.txt")), "the altered file was kept"
     print("the signed pack installed on bravo; refused: %s | %s" % (altere["erreur"], nu["erreur"]))
 
 
@@ -675,8 +687,7 @@ def recevoir_fichiers(r, a, b):
     partiel = partiels(b)
     assert len(partiel) == 1 and taille // 4 < partiel[0] < taille, (partiel, taille)
     print("cut after %d bytes; bravo waits again %.1f s later: %s" % (partiel[0], t, coupe["erreur"]))
-    nft(b, "table inet tarvik_compte {\n chain entree { type filter hook input priority 0; ip saddr %s tcp sport %d"
-        " counter; }\n}\n" % (a.ip, port))
+    compter(b, a.ip, port)
     sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
     sh("ip", "netns", "exec", a.ns, "nft", "delete", "table", "inet", "tarvik_coupure")
     t = attendre(lambda: dans_etat(b, "carte.mbtiles", ["termine", "erreur", "interrompu"]), 60,
@@ -713,8 +724,19 @@ def recevoir_fichiers(r, a, b):
     assert encore["etat"] == "interrompu" and partiels(b) == partiel, (encore, partiels(b))
     noms = [t["nom"] for t in b.appeler("etat_partage")["receptions"]]
     assert noms.count("releves.csv") == 1, noms
-    sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
     print("interrupted at %d bytes: stays interrupted with its partial" % partiel[0])
+
+    # Asked again, it goes on from there.
+    sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
+    compter(b, a.ip, port)
+    assert b.appeler("recevoir_transfert", {"id": ident}) is None
+    attendre(lambda: dans_etat(b, "releves.csv", ["termine", "erreur", "interrompu"]), 30, "the third file completes")
+    fin = reception(b, "releves.csv")
+    assert fin["etat"] == "termine", fin
+    assert sha256sum(en_clair(b, fin)) == sha256sum(source), fin
+    reste = fin["octets"] - partiel[0]
+    assert reste <= compteur(b, "tarvik_compte") <= reste * 1.02 + 1000000, (reste, compteur(b, "tarvik_compte"))
+    print("received again from %d bytes on" % partiel[0])
 
 
 def main():
