@@ -8,9 +8,9 @@ bridge, and one per device joined to it by a veth pair, with 10.77.N.0/24
 255.255.255.255 cross the bridge and never the host's network. A device may
 instead take 198.51.100.7, an address outside the local ranges. nftables
 rules in a device's namespace cut it off (a partition) or drop 30 % of what
-it receives. Everything is removed at the end, whatever happens (finally,
-and on SIGTERM or SIGINT). Needs root, iproute2, nftables, curl and the
-sqlcipher shell.
+it receives; `tc` slows what one sends. Everything is removed at the end,
+whatever happens (finally, and on SIGTERM or SIGINT). Needs root,
+iproute2, nftables, curl, openssl and the sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
 SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages,
