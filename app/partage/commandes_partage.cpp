@@ -14,6 +14,7 @@
 #include "app/packs/etat_packs.h"
 #include "app/packs/vue_catalogue.h"
 #include "app/partage/etat_partage.h"
+#include "app/partage/offres_reseau.h"
 #include "app/partage/reception_pack.h"
 #include "app/poste_radio/etat_radio.h"
 #include "app/stockage/stockage.h"
@@ -72,13 +73,17 @@ std::optional<fs::path> dossier_pack_offre(const EtatPacks& packs, std::string_v
     }
 }
 
+// An installed package answers to its manifest's name and to the id it
+// would be offered under, which is how another device names it.
 struct ManifesteInstalle {
+    std::string nom;
     std::string id;
     std::string version;
 };
-std::vector<ManifesteInstalle> manifestes_installes(const fs::path& donnees) {
+std::vector<ManifesteInstalle> manifestes_installes(const fs::path& donnees, const std::vector<Pack>& catalogue) {
     std::vector<ManifesteInstalle> liste;
-    for (const PaquetInstalle& p : lire_paquets_installes(donnees)) liste.push_back({p.manifeste.nom, p.manifeste.version});
+    for (const PaquetInstalle& p : lire_paquets_installes(donnees))
+        liste.push_back({p.manifeste.nom, identifiant_offre_pack(catalogue, p.dossier, p.manifeste), p.manifeste.version});
     return liste;
 }
 
@@ -216,12 +221,13 @@ ordered_json packs_reseau(const ContexteCommande& c) {
     }
     // The disk is read once the lock is released.
     const LieuxDonnees lieux(packs->chemins.donnees);
-    const auto installes = manifestes_installes(packs->chemins.donnees);
+    const auto installes = manifestes_installes(packs->chemins.donnees, packs->catalogue.packs);
     ordered_json liste = ordered_json::array();
     for (const Vu& v : vus) {
         const Pack* pack = chercher_pack(packs->catalogue.packs, v.offre.id);
-        const auto manifeste = std::find_if(installes.begin(), installes.end(),
-                                            [&](const ManifesteInstalle& m) { return m.id == v.offre.id; });
+        const auto manifeste =
+            std::find_if(installes.begin(), installes.end(),
+                         [&](const ManifesteInstalle& m) { return m.nom == v.offre.id || m.id == v.offre.id; });
         ordered_json j;
         j["source"] = v.source;
         j["indicatif"] = v.indicatif;

@@ -87,6 +87,12 @@ std::uint64_t ecart_ms(std::uint64_t maintenant, std::uint64_t avant) { return m
 
 }  // namespace
 
+std::string identifiant_offre_pack(const std::vector<Pack>& catalogue, const fs::path& dossier_manifeste,
+                                   const Manifeste& manifeste) {
+    const Pack* pack = pack_du_catalogue(catalogue, manifeste);
+    return pack ? pack->id : "paquet-" + dossier_manifeste.filename().string();
+}
+
 std::vector<OffrePack> construire_packs_offerts(const SourcesOffres& sources) {
     std::vector<OffrePack> liste;
     for (const RacinesPaquet& racines : racines_des_packs(sources.chemins)) {
@@ -94,7 +100,7 @@ std::vector<OffrePack> construire_packs_offerts(const SourcesOffres& sources) {
             if (!paquet_complet(p.manifeste, racines) || !signe(p, sources.editeurs)) continue;
             OffrePack o;
             const Pack* pack = pack_du_catalogue(sources.catalogue, p.manifeste);
-            o.offre.id = pack ? pack->id : "paquet-" + p.dossier.filename().string();
+            o.offre.id = identifiant_offre_pack(sources.catalogue, p.dossier, p.manifeste);
             if (std::any_of(liste.begin(), liste.end(), [&](const OffrePack& x) { return x.offre.id == o.offre.id; }))
                 continue;
             o.offre.genre = GenreOffre::pack;

@@ -43,6 +43,12 @@ inline constexpr std::uint64_t duree_cache_packs_ms = 60'000;
 inline constexpr std::uint64_t intervalle_catalogues_ms = 15'000;
 inline constexpr std::uint32_t pour_tous = 0xFFFFFFFF;
 
+// The id an installed package is offered under: the first built-in pack
+// whose files it all lists, else "paquet-" and its kept manifest's folder
+// name (the same on every device that keeps the same manifest).
+std::string identifiant_offre_pack(const std::vector<Pack>& catalogue, const fs::path& dossier_manifeste,
+                                   const Manifeste& manifeste);
+
 // Every complete (each file under donnees/ present at its size, by the path
 // policy) and validly signed package of the sources' roots, uncached; a
 // second package with an id already listed is skipped.

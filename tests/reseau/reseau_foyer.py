@@ -8,12 +8,13 @@ bridge, and one per device joined to it by a veth pair, with 10.77.N.0/24
 255.255.255.255 cross the bridge and never the host's network. A device may
 instead take 198.51.100.7, an address outside the local ranges. nftables
 rules in a device's namespace cut it off (a partition) or drop 30 % of what
-it receives. Everything is removed at the end, whatever happens (finally,
-and on SIGTERM or SIGINT). Needs root, iproute2, nftables, curl and the
-sqlcipher shell.
+it receives; `tc` slows what one sends. Everything is removed at the end,
+whatever happens (finally, and on SIGTERM or SIGINT). Needs root,
+iproute2, nftables, curl, openssl and the sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
-SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages"""
+SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages,
+transferts"""
 import argparse
 import base64
 import json
@@ -452,10 +453,296 @@ def wifi_messages(r):
     print("recorded once on each side; the erased text stayed erased")
 
 
+def appeler_binaire(appareil, commande, fichier):
+    """A command whose body is a file's raw bytes, as the interface uploads it."""
+    r = sh("ip", "netns", "exec", appareil.ns, "curl", "-s", "-S", "-X", "POST", "-H",
+           "Content-Type: application/octet-stream", "--data-binary", "@" + fichier,
+           "http://127.0.0.1:%d/ipc/%s" % (appareil.port, commande))
+    try:
+        return json.loads(r.stdout) if r.stdout.strip() else None
+    except ValueError:
+        return r.stdout
+
+
+def aleatoire(chemin, octets):
+    with open(chemin, "wb") as f:
+        while octets > 0:
+            n = min(octets, 1 << 24)
+            f.write(os.urandom(n))
+            octets -= n
+    return chemin
+
+
+def envoi_fichier(chemin, nom, source):
+    """The upload body of a file to share: header length (32 bits, little-endian), header, bytes."""
+    entete = json.dumps({"nom": nom}).encode()
+    with open(chemin, "wb") as f, open(source, "rb") as contenu:
+        f.write(len(entete).to_bytes(4, "little") + entete)
+        shutil.copyfileobj(contenu, f, 1 << 20)
+    return chemin
+
+
+def sha256sum(chemin):
+    return sh("sha256sum", chemin).stdout.split()[0]
+
+
+def reception(appareil, nom):
+    for t in appareil.appeler("etat_partage")["receptions"]:
+        if t["nom"] == nom:
+            return t
+    return None
+
+
+def dans_etat(appareil, nom, etats):
+    t = reception(appareil, nom)
+    return t if t and t["etat"] in etats else None
+
+
+def en_clair(appareil, transfert):
+    """A received file copied out of the received folder, in clear, as the user takes it out."""
+    return appareil.appeler("exporter_fichier_recu", {"id": transfert["id"]})
+
+
+def partiels(appareil):
+    """The partial files of the transfers under way, by size."""
+    dossier = os.path.join(appareil.racine, "donnees", "radio", "partage", "en-cours")
+    if not os.path.isdir(dossier):
+        return []
+    return [os.path.getsize(os.path.join(dossier, n, "fichier")) for n in os.listdir(dossier)
+            if os.path.exists(os.path.join(dossier, n, "fichier"))]
+
+
+def nft(appareil, regles):
+    sh("ip", "netns", "exec", appareil.ns, "nft", "-f", "-", input=regles)
+
+
+def compter(appareil, source_ip, port):
+    """Counts from zero the bytes the device receives from source_ip's port."""
+    sh("ip", "netns", "exec", appareil.ns, "nft", "delete", "table", "inet", "tarvik_compte", check=False)
+    nft(appareil, "table inet tarvik_compte {\n chain entree { type filter hook input priority 0; ip saddr %s"
+        " tcp sport %d counter; }\n}\n" % (source_ip, port))
+
+
+def compteur(appareil, table):
+    r = sh("ip", "netns", "exec", appareil.ns, "nft", "-j", "list", "table", "inet", table)
+    for objet in json.loads(r.stdout)["nftables"]:
+        for e in objet.get("rule", {}).get("expr", []):
+            if "counter" in e:
+                return e["counter"]["bytes"]
+    raise SystemExit("no counter in %s" % r.stdout)
+
+
+def brider(appareil, debit):
+    """Caps what the device sends, so that a transfer lasts long enough to be cut."""
+    sh("ip", "netns", "exec", appareil.ns, "tc", "qdisc", "replace", "dev", "eth0", "root", "tbf", "rate", debit,
+       "burst", "256kb", "latency", "400ms")
+
+
+def paquet(dossier, nom, fichiers, signe=True):
+    """A package folder: its files, the manifest listing them, signed with the test publisher key."""
+    liste = []
+    for chemin, octets in fichiers.items():
+        os.makedirs(os.path.dirname(os.path.join(dossier, chemin)), exist_ok=True)
+        with open(os.path.join(dossier, chemin), "wb") as f:
+            f.write(octets)
+        liste.append({"chemin": chemin, "octets": len(octets), "sha256": sha256sum(os.path.join(dossier, chemin))})
+    manifeste = os.path.join(dossier, "manifeste-pelmun.json")
+    with open(manifeste, "w", encoding="utf-8") as f:
+        json.dump({"format": 1, "nom": nom, "version": "2026.1", "publie_le": "2026-12-01", "notes": None,
+                   "fichiers": liste}, f, indent=2)
+    if signe:
+        cle = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "donnees", "paquets", "editeur-essai.pem")
+        sh("openssl", "pkeyutl", "-sign", "-rawin", "-inkey", cle, "-in", manifeste, "-out",
+           os.path.join(dossier, "manifeste-pelmun.sig"))
+    return dossier
+
+
+def manifeste_garde(appareil, nom):
+    """The folder where the device keeps the installed package `nom`'s manifest."""
+    racine = os.path.join(appareil.racine, "donnees", "paquets-installes")
+    for d in os.listdir(racine):
+        with open(os.path.join(racine, d, "manifeste-pelmun.json"), encoding="utf-8") as f:
+            if json.load(f)["nom"] == nom:
+                return os.path.join(racine, d)
+    raise SystemExit("%s keeps no manifest of %s" % (appareil.nom, nom))
+
+
+def transferts(r):
+    """Two Wi-Fi-only stations of one private channel: files shared on alpha
+    reach bravo's received folder byte for byte; the firewall cutting the
+    link mid-file makes bravo wait, then resume from its partial length once
+    lifted; an interrupted transfer stays so with its partial; a signed pack
+    installed on alpha is received and installed on bravo, a tampered and an
+    unsigned one are refused."""
+    a, b = r.ajouter("alpha"), r.ajouter("bravo")
+    lien = a.appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
+    b.appeler("importer_canal_prive", {"lien": lien})
+    installer_packs(r, a)  # before any poll: alpha lists them with its first catalogue
+    for x in (a, b):
+        p = x.appeler("lire_parametres")
+        p["messagerie"].update({"port": "", "wifi_local": True, "indicatif": x.nom})
+        x.appeler("enregistrer_parametres", {"valeur": p})
+        assert x.appeler("connecter_radio") is None, x.nom
+    for x in (a, b):  # the limit bounds both what is shared and what is received
+        assert x.appeler("regler_partage", {"reglages": {"limite_mo": 500, "reception_auto": True}}) is None
+    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+             "the two stations list each other")
+    attendre(lambda: a.appeler("etat_partage")["en_service"], 10, "alpha serves its offers")
+    debut = time.monotonic()
+    # Within a minute of alpha's first listing of its packs (it keeps the list that long).
+    recevoir_packs(r, a, b)
+    recevoir_fichiers(r, a, b)
+    print("transfers scenario: %.1f s after the stations listed each other" % (time.monotonic() - debut))
+
+
+def installer_packs(r, a):
+    """Three packs installed on alpha from signed packages, the second's file
+    then changed in place (same size): alpha offers all three."""
+    paquets = os.path.join(r.dossier, "paquets")
+    for nom, chemin in (("Cartes du val", "donnees/carte/val.pmtiles"), ("Fiches altérées", "donnees/fiches/eau.txt"),
+                        ("Guide sans signature", "donnees/guide/abri.txt")):
+        dossier = paquet(os.path.join(paquets, nom), nom, {chemin: os.urandom(300000)})
+        installe = a.appeler("installer_mise_a_jour", {"dossier": dossier})
+        assert isinstance(installe, dict), (nom, installe)
+    with open(os.path.join(a.racine, "donnees", "fiches", "eau.txt"), "r+b") as f:  # same size, one byte changed
+        f.seek(1000)
+        octet = f.read(1)
+        f.seek(1000)
+        f.write(bytes([octet[0] ^ 1]))
+
+
+def recevoir_packs(r, a, b):
+    """Received on bravo: the signed one installed, the tampered one refused
+    by its digest, the one whose signature alpha lost since listing it
+    refused as unsigned."""
+    paquets = os.path.join(r.dossier, "paquets")
+    b.appeler("actualiser_partage")
+    attendre(lambda: len(b.appeler("packs_reseau")) == 3, 30, "alpha's three packs are offered to bravo")
+    offres = {p["nom"]: p for p in b.appeler("packs_reseau")}
+    # Gone after alpha listed it: alpha, its listing kept for a minute, offers it without a signature.
+    os.remove(os.path.join(manifeste_garde(a, "Guide sans signature"), "manifeste-pelmun.sig"))
+    for nom in ("Cartes du val", "Fiches altérées", "Guide sans signature"):
+        assert b.appeler("recevoir_pack_reseau", {"source": offres[nom]["source"], "id": offres[nom]["id"]}) is None
+    fini = lambda nom: dans_etat(b, nom, ["termine", "erreur", "interrompu", "refuse"])
+    attendre(lambda: all(fini(n) for n in offres), 45, "the three pack transfers end")
+    bon = reception(b, "Cartes du val")
+    assert bon["etat"] == "termine", bon
+    assert sha256sum(os.path.join(b.racine, "donnees", "carte", "val.pmtiles")) == \
+        sha256sum(os.path.join(paquets, "Cartes du val", "donnees", "carte", "val.pmtiles"))
+    installe = {p["nom"]: (p["installe"], p["version_installee"]) for p in b.appeler("packs_reseau")}
+    assert installe["Cartes du val"] == (True, "2026.1"), installe
+    altere = reception(b, "Fiches altérées")
+    assert altere["etat"] == "erreur" and altere["erreur"] == \
+        "« donnees/fiches/eau.txt » ne correspond pas à son empreinte SHA-256 : fichier altéré, refusé.", altere
+    nu = reception(b, "Guide sans signature")
+    assert nu["etat"] == "erreur" and nu["erreur"] == \
+        "Le pack offert par alpha n'est pas signé : réception refusée.", nu
+    for chemin in ("fiches/eau.txt", "guide/abri.txt"):
+        assert not os.path.exists(os.path.join(b.racine, "donnees", chemin)), chemin
+    attente = os.path.join(b.racine, "donnees", "telechargements")
+    assert not os.path.exists(os.path.join(attente, offres["Guide sans signature"]["id"] + ".reseau")), \
+        os.listdir(attente)
+    assert not os.path.exists(os.path.join(attente, offres["Fiches altérées"]["id"] + ".reseau", "donnees", "fiches",
+                                           "eau.txt")), "the altered file was kept"
+    print("the signed pack installed on bravo; refused: %s | %s" % (altere["erreur"], nu["erreur"]))
+
+
+def recevoir_fichiers(r, a, b):
+    """A file of alpha's exports folder, then two uploaded raw: the first
+    cut by the firewall mid-file and resumed, the second interrupted."""
+    port = a.appeler("etat_partage")["port"]
+    exports = os.path.join(a.racine, "exports")
+    os.makedirs(exports, exist_ok=True)
+    aleatoire(os.path.join(exports, "notes.txt"), 70000)
+    assert a.appeler("partager_export", {"nom": "notes.txt"}) is None
+    b.appeler("actualiser_partage")
+    t = attendre(lambda: dans_etat(b, "notes.txt", ["termine", "erreur"]), 30, "notes.txt reaches bravo")
+    recu = reception(b, "notes.txt")
+    assert recu["etat"] == "termine", recu
+    assert os.path.dirname(recu["chemin"]) == b.appeler("etat_partage")["dossier_recus"], recu
+    # Kept encrypted under the data folder's key; copied out, the bytes alpha shared.
+    assert sha256sum(recu["chemin"]) != recu["sha256"], "a received file sits in clear"
+    assert sha256sum(en_clair(b, recu)) == sha256sum(os.path.join(exports, "notes.txt")) == recu["sha256"], recu
+    envoi = [e for e in a.appeler("etat_partage")["envois"] if e["nom"] == "notes.txt"]
+    assert [(x["indicatif"], x["fait"]) for x in envoi[0]["remises"]] == [("bravo", 70000)], envoi
+    print("an exported file reached bravo's received files in %.1f s, same SHA-256" % t)
+
+    taille = 300 * 1000 * 1000
+    source = aleatoire(os.path.join(r.dossier, "carte.mbtiles"), taille)
+    brider(a, "400mbit")
+    reponse = appeler_binaire(a, "partager_fichier", envoi_fichier(os.path.join(r.dossier, "envoi"), "carte.mbtiles",
+                                                                   source))
+    assert reponse is None, reponse
+    os.remove(os.path.join(r.dossier, "envoi"))
+    b.appeler("actualiser_partage")
+    attendre(lambda: (dans_etat(b, "carte.mbtiles", ["en-cours"]) or {}).get("fait", 0) > taille // 4, 30,
+             "a quarter of the large file reaches bravo")
+    nft(a, "table inet tarvik_coupure {\n chain sortie { type filter hook output priority 0; tcp sport %d drop; }\n}\n"
+        % port)
+    t = attendre(lambda: dans_etat(b, "carte.mbtiles", ["en-attente", "erreur", "termine"]), 60,
+                 "bravo sees the link cut")
+    coupe = reception(b, "carte.mbtiles")
+    assert coupe["etat"] == "en-attente", coupe
+    assert (coupe["erreur"] or "").startswith("Coupure, reprise automatique : "), coupe
+    partiel = partiels(b)
+    assert len(partiel) == 1 and taille // 4 < partiel[0] < taille, (partiel, taille)
+    print("cut after %d bytes; bravo waits again %.1f s later: %s" % (partiel[0], t, coupe["erreur"]))
+    compter(b, a.ip, port)
+    sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
+    sh("ip", "netns", "exec", a.ns, "nft", "delete", "table", "inet", "tarvik_coupure")
+    t = attendre(lambda: dans_etat(b, "carte.mbtiles", ["termine", "erreur", "interrompu"]), 60,
+                 "the large file completes once the link is back")
+    fin = reception(b, "carte.mbtiles")
+    assert fin["etat"] == "termine", fin
+    assert sha256sum(en_clair(b, fin)) == sha256sum(source) == fin["sha256"], fin
+    apres = compteur(b, "tarvik_compte")
+    reste = taille - partiel[0]
+    assert reste <= apres <= reste * 1.02 + 1000000, "resumed at %d of %d, yet %d bytes came" % (partiel[0], taille, apres)
+    assert partiels(b) == [], partiels(b)
+    print("resumed %.1f s after the rule went: %d bytes for the %d left, same SHA-256" % (t, apres, reste))
+
+    # Interrupted on bravo midway: it stays so, its partial kept.
+    brider(a, "80mbit")
+    source = aleatoire(os.path.join(r.dossier, "releves.csv"), 100 * 1000 * 1000)
+    assert appeler_binaire(a, "partager_fichier", envoi_fichier(os.path.join(r.dossier, "envoi"), "releves.csv",
+                                                                source)) is None
+    os.remove(os.path.join(r.dossier, "envoi"))
+    b.appeler("actualiser_partage")
+    attendre(lambda: (dans_etat(b, "releves.csv", ["en-cours"]) or {}).get("fait", 0) > 1000000, 30,
+             "the third file is under way")
+    ident = reception(b, "releves.csv")["id"]
+    assert b.appeler("interrompre_transfert", {"id": ident}) is None
+    attendre(lambda: dans_etat(b, "releves.csv", ["interrompu", "erreur", "termine", "en-attente"]), 30,
+             "the interruption is recorded")
+    arrete = reception(b, "releves.csv")
+    assert arrete["etat"] == "interrompu" and arrete["erreur"] is None, arrete
+    partiel = partiels(b)
+    assert len(partiel) == 1 and 0 < partiel[0] < arrete["octets"], partiel
+    b.appeler("actualiser_partage")
+    time.sleep(4)  # a poll of alpha's offers and a few turns of the download thread
+    encore = reception(b, "releves.csv")
+    assert encore["etat"] == "interrompu" and partiels(b) == partiel, (encore, partiels(b))
+    noms = [t["nom"] for t in b.appeler("etat_partage")["receptions"]]
+    assert noms.count("releves.csv") == 1, noms
+    print("interrupted at %d bytes: stays interrupted with its partial" % partiel[0])
+
+    # Asked again, it goes on from there.
+    sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
+    compter(b, a.ip, port)
+    assert b.appeler("recevoir_transfert", {"id": ident}) is None
+    attendre(lambda: dans_etat(b, "releves.csv", ["termine", "erreur", "interrompu"]), 30, "the third file completes")
+    fin = reception(b, "releves.csv")
+    assert fin["etat"] == "termine", fin
+    assert sha256sum(en_clair(b, fin)) == sha256sum(source), fin
+    reste = fin["octets"] - partiel[0]
+    assert reste <= compteur(b, "tarvik_compte") <= reste * 1.02 + 1000000, (reste, compteur(b, "tarvik_compte"))
+    print("received again from %d bytes on" % partiel[0])
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
-                                         "invitation", "wifi_messages"])
+                                         "invitation", "wifi_messages", "transferts"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

@@ -484,11 +484,21 @@ TEST(CommandesPartage, PacksOfferedByOtherTerminals) {
         R"({"format":1,"nom":"carte-fr","version":"2025.9","fichiers":[{"chemin":"donnees/carte/fr.pmtiles","octets":1,"sha256":"00"}]})";
     garder_manifeste_installe(banc.chemins->donnees, octets_de(manifeste), std::nullopt);
     banc.racine.ecrire("donnees/guides/index.json", "{}");
+    // A package the catalogue does not know, offered under its kept manifest's folder.
+    const std::string abris =
+        R"({"format":1,"nom":"Abris du val","version":"2026.3","fichiers":[{"chemin":"donnees/abris/val.txt","octets":1,"sha256":"00"}]})";
+    garder_manifeste_installe(banc.chemins->donnees, octets_de(abris), std::nullopt);
+    const std::string id_abris =
+        "paquet-" + dossier_paquet_installe(banc.chemins->donnees, octets_de(abris)).filename().string();
+    {
+        std::lock_guard v(banc.partage->verrou);
+        banc.partage->catalogues[0x30].offres->push_back(offre_pack(id_abris, "2026.3"));
+    }
 
     const auto r = banc.appeler("packs_reseau");
     ASSERT_TRUE(r.resultat) << *r.erreur;
     const json& l = *r.resultat;
-    ASSERT_EQ(l.size(), 3u);
+    ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(cles(nlohmann::ordered_json::parse(r.texte)[0]),
               (std::vector<std::string>{"source", "indicatif", "id", "nom", "version", "octets", "connu", "installe",
                                         "version_installee", "libre", "transfert"}));
@@ -509,6 +519,9 @@ TEST(CommandesPartage, PacksOfferedByOtherTerminals) {
     EXPECT_EQ(l[2]["indicatif"], "") << "not among the terminals present";
     EXPECT_EQ(l[2]["installe"], true);
     EXPECT_EQ(l[2]["version_installee"], nullptr);
+    EXPECT_EQ(l[3]["id"], id_abris);
+    EXPECT_EQ(l[3]["installe"], true);
+    EXPECT_EQ(l[3]["version_installee"], "2026.3");
 
     // A chosen card that is absent: no free space to tell.
     banc.racine.ecrire("donnees/stockage.json", json{{"carte", (banc.racine / "carte-absente").string()}}.dump());
