@@ -316,9 +316,11 @@ test("a file shared on alpha's page shows its progress on bravo's and ends copie
     await statut(alpha, "« releves-abri.bin » est offert aux appareils du foyer.").waitFor({ timeout: 60_000 });
     await alpha.page.locator('[data-envoi="releves-abri.bin"]').waitFor();
 
-    // Bravo fetches alpha's list of offers at its next poll and takes the
-    // file on its own (under its size limit, automatic reception on).
+    // Bravo reads alpha's offers again at once, as its user asks, and takes
+    // the file on its own (under its size limit, automatic reception on).
     await aller(bravo, "partage");
+    await bouton(bravo, "Actualiser").click();
+    await statut(bravo, "Les offres seront relues au prochain passage.").waitFor();
     const ligne = bravo.page.locator("[data-transfert]").filter({ has: bravo.page.getByRole("heading", { name: "releves-abri.bin" }) });
     await ligne.and(bravo.page.locator('[data-etat="en-cours"]')).locator("[data-debit]")
       .getByText(/^\S+ [kM]o par seconde · encore .+ environ$/).waitFor({ timeout: 60_000 });
