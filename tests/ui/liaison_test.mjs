@@ -7,7 +7,9 @@
 // wrong one first; bravo joins, erasing its own rows after the second
 // confirmation; both pages then show the other device reachable, and the
 // home board says so. A household sheet shared on alpha's radio reaches
-// bravo over the local Wi-Fi. Each state of the page is saved at 1360 x 860
+// bravo over the local Wi-Fi, and so does a 32 MiB file shared on alpha's
+// page: bravo's page shows it coming (alpha's link slowed by a tc rate
+// limit) and copies it into bravo's exports, byte for byte. Each state of the page is saved at 1360 x 860
 // and 1000 x 680 and checked with axe-core; one at 150 % text too.
 //
 // Root only (ctest -L reseau-root); the namespaces are removed at the end
@@ -18,6 +20,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { randomBytes } from "node:crypto";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -296,6 +299,51 @@ test("a household sheet shared on alpha is listed on bravo", async () => {
   });
   await attendreQue(async () => (await appeler(bravo, "foyers_radio")).some((f) => f.nom === "Foyer Alpha"), 60_000,
     "alpha's household sheet is listed on bravo");
+});
+
+test("a file shared on alpha's page shows its progress on bravo's and ends copied into bravo's exports", async () => {
+  // Random bytes, so that nothing along the way could shrink them; alpha's
+  // link slowed to 30 Mbit/s so that the 32 MiB take about 9 s to cross.
+  const octets = randomBytes(32 * 1024 * 1024);
+  const chemin = join(dossier, "releves-abri.bin");
+  writeFileSync(chemin, octets);
+  execFileSync("tc", ["-n", alpha.ns, "qdisc", "add", "dev", "eth0", "root", "tbf", "rate", "30mbit", "burst", "64kb", "latency", "400ms"]);
+  try {
+    await aller(alpha, "partage");
+    await alpha.page.locator("[data-serveur]").getByText(/Partage en service \(port \d+\)/).waitFor({ timeout: 60_000 });
+    await alpha.page.getByLabel("Fichier à partager").setInputFiles(chemin);
+    await bouton(alpha, "Partager un fichier").click();
+    await statut(alpha, "« releves-abri.bin » est offert aux appareils du foyer.").waitFor({ timeout: 60_000 });
+    await alpha.page.locator('[data-envoi="releves-abri.bin"]').waitFor();
+
+    // Bravo reads alpha's offers again at once, as its user asks, and takes
+    // the file on its own (under its size limit, automatic reception on).
+    await aller(bravo, "partage");
+    await bouton(bravo, "Actualiser").click();
+    await statut(bravo, "Les offres seront relues au prochain passage.").waitFor();
+    const ligne = bravo.page.locator("[data-transfert]").filter({ has: bravo.page.getByRole("heading", { name: "releves-abri.bin" }) });
+    await ligne.and(bravo.page.locator('[data-etat="en-cours"]')).locator("[data-debit]")
+      .getByText(/^\S+ [kM]o par seconde · encore .+ environ$/).waitFor({ timeout: 60_000 });
+    await ligne.locator("[data-avance]").getByText(/^\S+ [kM]o sur 34 Mo \(\d+ %\)$/).waitFor();
+    await capture(bravo, "partage-en-cours");
+    const pendant = (await appeler(bravo, "etat_partage")).receptions.find((x) => x.nom === "releves-abri.bin");
+    assert.ok(pendant.etat === "en-cours" && pendant.fait < pendant.octets, "the transfer was still under way when captured");
+
+    await ligne.and(bravo.page.locator('[data-etat="termine"]')).waitFor({ timeout: 60_000 });
+    await ligne.getByRole("button", { name: "Copier dans Exports : releves-abri.bin" }).click();
+    await statut(bravo, "« releves-abri.bin » copié dans Exports.").waitFor();
+    const copie = (await ligne.locator("[data-copie]").textContent()).replace(/^Copie écrite : /, "").trim();
+    assert.match(copie, /\/releves-abri\.bin$/);
+    assert.ok(copie.startsWith(join(dossier, "bravo")), copie + " is not in bravo's data");
+    assert.ok(readFileSync(copie).equals(octets), "bravo's exported copy differs from alpha's file");
+    await capture(bravo, "partage-termine");
+    // The sender's page lists the delivery to bravo.
+    await alpha.page.locator('[data-envoi="releves-abri.bin"] [data-remise="bravo"]').getByText(/^bravo : 34 Mo sur 34 Mo/).waitFor();
+    await capture(alpha, "partage-remis");
+    for (const a of [alpha, bravo]) await aller(a, "appareils_lies");
+  } finally {
+    execFileSync("tc", ["-n", alpha.ns, "qdisc", "del", "dev", "eth0", "root"]);
+  }
 });
 
 test("bravo renamed, sync off and on, an immediate sync; the page at 150 % text", async () => {
