@@ -72,37 +72,6 @@ void synchroniser(int fd, bool donnees_seules, const fs::path& chemin) {
     }
 }
 
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int fd() const { return fd_; }
-    void fermer(const fs::path& chemin) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) throw Erreur::systeme("écriture de " + chemin.string(), errno);
-    }
-
-private:
-    int fd_;
-};
-
-void ecrire_tout(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin) {
-    std::size_t fait = 0;
-    while (fait < octets.size()) {
-        const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Erreur::systeme("écriture de " + chemin.string(), errno);
-        }
-        fait += static_cast<std::size_t>(n);
-    }
-}
-
 // Moves the partial file to a free name of `dossier` without ever
 // replacing an entry; a move that cannot be made (another volume) copies.
 fs::path placer(const fs::path& partiel, const fs::path& dossier, const std::string& nom) {
@@ -253,22 +222,22 @@ void echanger_fichier(SessionTransfert& session, std::string_view offre, std::st
 
     // Never through a link planted in the partial folder.
     Descripteur fichier(::open(partiel.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fichier.fd() < 0) throw Erreur::systeme("écriture de " + partiel.string(), errno);
+    if (!fichier.valide()) throw Erreur::systeme("écriture de " + partiel.string(), errno);
     std::uint64_t total = reprise;
     for (;;) {
         TrameTransfert t = lire_trame(session);
         if (auto* d = std::get_if<trame::Donnees>(&t)) {
             if (d->octets.size() > attendu - total)
                 throw Erreur(libelle + " : l'autre terminal envoie plus que la taille annoncée.");
-            ecrire_tout(fichier.fd(), d->octets, partiel);
+            ecrire_tout(fichier.get(), d->octets, partiel);
             total += d->octets.size();
             if (!suivi(total)) {
-                synchroniser(fichier.fd(), true, partiel);
+                synchroniser(fichier.get(), true, partiel);
                 throw Erreur("Transfert interrompu : il reprendra là où il s'est arrêté.");
             }
         } else if (std::holds_alternative<trame::Fin>(t)) {
-            synchroniser(fichier.fd(), false, partiel);
-            fichier.fermer(partiel);
+            synchroniser(fichier.get(), false, partiel);
+            if (fichier.fermer() != 0 && errno != EINTR) throw Erreur::systeme("écriture de " + partiel.string(), errno);
             if (total != attendu)
                 throw Erreur(libelle + " incomplet (" + std::to_string(total) + " octets sur " + std::to_string(attendu) +
                              ").");
