@@ -22,6 +22,7 @@
 
 #include "app/partage/telechargement.h"
 #include "radio/reseau/transfert.h"
+#include "tests/bancs/fichier_banc.h"
 #include "tests/kit/ports.h"
 
 namespace {
@@ -31,53 +32,15 @@ using namespace tarvik::app;
 using namespace tarvik::radio::reseau;
 namespace fs = std::filesystem;
 
-std::uint64_t taille_banc() {
-    const char* v = std::getenv("TARVIK_BANC_TRANSFERT_OCTETS");
-    return v ? std::strtoull(v, nullptr, 10) : 1ULL << 30;
-}
-
-struct FichierBanc {
-    fs::path dossier, chemin;
+struct FichierBanc : bancs::FichierBanc {
     std::string sha256;
-    FichierBanc() {
-        std::string modele = (fs::temp_directory_path() / "tarvik-banc-reception-XXXXXX").string();
-        if (!::mkdtemp(modele.data())) std::abort();
-        dossier = modele;
-        chemin = dossier / "offert.bin";
-        std::mt19937_64 alea(11);
-        std::vector<std::uint64_t> bloc(1 << 17);  // 1 MiB
-        {
-            std::ofstream f(chemin, std::ios::binary);
-            for (std::uint64_t fait = 0; fait < taille_banc(); fait += bloc.size() * 8) {
-                for (auto& v : bloc) v = alea();
-                f.write(reinterpret_cast<const char*>(bloc.data()),
-                        static_cast<std::streamsize>(std::min<std::uint64_t>(bloc.size() * 8, taille_banc() - fait)));
-            }
-        }
-        sha256 = empreinte_fichier(chemin);
-    }
-    ~FichierBanc() {
-        std::error_code ec;
-        fs::remove_all(dossier, ec);
-    }
+    FichierBanc() : bancs::FichierBanc("tarvik-banc-reception-", "offert.bin", 11), sha256(empreinte_fichier(chemin)) {}
 };
 
 FichierBanc& fichier() {
     static FichierBanc f;
     return f;
 }
-
-class GestionnaireBanc : public GestionnaireTransfert {
-public:
-    bool accepter_terminal(const AdresseSocket&, std::uint32_t) override { return true; }
-    std::vector<Offre> offres_pour(std::uint32_t) override { return {}; }
-    fs::path chemin_offert(std::uint32_t, std::string_view, std::string_view, std::uint64_t) override {
-        return fichier().chemin;
-    }
-    bool progression(std::uint32_t, std::string_view, std::string_view, std::uint64_t, std::uint64_t) override {
-        return true;
-    }
-};
 
 void BM_reception_transfert(benchmark::State& etat) {
     const FichierBanc& f = fichier();
@@ -88,7 +51,7 @@ void BM_reception_transfert(benchmark::State& etat) {
     contexte->cle_groupe = OctetsSecrets(cle);
     contexte->groupe = identifiant_groupe_wifi(cle);
     contexte->noeud = 77;
-    contexte->gestionnaire = std::make_shared<GestionnaireBanc>();
+    contexte->gestionnaire = std::make_shared<bancs::GestionnaireFichierBanc>(f.chemin);
     EcouteTcp ecoute = ecouter_transferts(*AdresseSocket::lire("127.0.0.1:0"), contexte);
 
     const fs::path racine = f.dossier / "racine";
@@ -131,10 +94,6 @@ void BM_reception_transfert(benchmark::State& etat) {
 }
 BENCHMARK(BM_reception_transfert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-int lancer(const std::string& commande) {
-    const int statut = std::system(commande.c_str());
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-}
 
 // socat listening on a free loopback port and writing a file, a second
 // socat sending it the offered file, then sha256sum on what arrived: from
@@ -153,7 +112,7 @@ void BM_socat_sha256sum(benchmark::State& etat) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto debut = std::chrono::steady_clock::now();
-        const int envoi = lancer("socat -u OPEN:'" + f.chemin.string() + "' TCP:127.0.0.1:" + port);
+        const int envoi = bancs::lancer("socat -u OPEN:'" + f.chemin.string() + "' TCP:127.0.0.1:" + port);
         int statut = 0;
         ::waitpid(ecoute, &statut, 0);
         FILE* p = ::popen(("sha256sum '" + recu.string() + "'").c_str(), "r");

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "radio/reseau/transfert.h"
+#include "tests/bancs/fichier_banc.h"
 #include "tests/kit/ports.h"
 
 namespace {
@@ -32,48 +33,11 @@ using namespace tarvik::radio;
 using namespace tarvik::radio::reseau;
 namespace fs = std::filesystem;
 
-std::uint64_t taille_banc() {
-    const char* v = std::getenv("TARVIK_BANC_TRANSFERT_OCTETS");
-    return v ? std::strtoull(v, nullptr, 10) : 1ULL << 30;
-}
-
 // The one file of the run, made on first use and removed at exit.
-struct FichierBanc {
-    fs::path dossier, chemin;
-    FichierBanc() {
-        std::string modele = (fs::temp_directory_path() / "tarvik-banc-transfert-XXXXXX").string();
-        if (!::mkdtemp(modele.data())) std::abort();
-        dossier = modele;
-        chemin = dossier / "pack.bin";
-        std::mt19937_64 alea(7);
-        std::vector<std::uint64_t> bloc(1 << 17);  // 1 MiB
-        std::ofstream f(chemin, std::ios::binary);
-        for (std::uint64_t fait = 0; fait < taille_banc(); fait += bloc.size() * 8) {
-            for (auto& v : bloc) v = alea();
-            f.write(reinterpret_cast<const char*>(bloc.data()),
-                    static_cast<std::streamsize>(std::min<std::uint64_t>(bloc.size() * 8, taille_banc() - fait)));
-        }
-    }
-    ~FichierBanc() {
-        std::error_code ec;
-        fs::remove_all(dossier, ec);
-    }
-};
-
 const fs::path& fichier() {
-    static FichierBanc f;
+    static bancs::FichierBanc f("tarvik-banc-transfert-", "pack.bin", 7);
     return f.chemin;
 }
-
-class GestionnaireBanc : public GestionnaireTransfert {
-public:
-    bool accepter_terminal(const AdresseSocket&, std::uint32_t) override { return true; }
-    std::vector<Offre> offres_pour(std::uint32_t) override { return {}; }
-    fs::path chemin_offert(std::uint32_t, std::string_view, std::string_view, std::uint64_t) override { return fichier(); }
-    bool progression(std::uint32_t, std::string_view, std::string_view, std::uint64_t, std::uint64_t) override {
-        return true;
-    }
-};
 
 // One whole-file fetch: handshake, Lire from 0, Debut, Donnees… Fin.
 std::uint64_t recevoir_fichier(const AdresseSocket& adresse, std::span<const std::uint8_t> cle,
@@ -109,7 +73,7 @@ void BM_transfert_protocole(benchmark::State& etat) {
     for (std::size_t i = 0; i < cle.size(); ++i) cle[i] = static_cast<std::uint8_t>(i * 3);
     contexte->cle_groupe = OctetsSecrets(cle);
     contexte->groupe = identifiant_groupe_wifi(cle);
-    contexte->gestionnaire = std::make_shared<GestionnaireBanc>();
+    contexte->gestionnaire = std::make_shared<bancs::GestionnaireFichierBanc>(fichier());
     EcouteTcp ecoute = ecouter_transferts(*AdresseSocket::lire("127.0.0.1:0"), contexte);
     for (auto _ : etat) {
         try {
@@ -124,10 +88,6 @@ void BM_transfert_protocole(benchmark::State& etat) {
 }
 BENCHMARK(BM_transfert_protocole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-int lancer(const std::string& commande) {
-    const int statut = std::system(commande.c_str());
-    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-}
 
 // socat listening on a free loopback port and writing to /dev/null, and a
 // second socat sending it the file; the time from the sender's start to
@@ -144,7 +104,7 @@ void BM_socat(benchmark::State& etat) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const auto debut = std::chrono::steady_clock::now();
-        const int envoi = lancer("socat -u OPEN:'" + fichier().string() + "' TCP:127.0.0.1:" + port);
+        const int envoi = bancs::lancer("socat -u OPEN:'" + fichier().string() + "' TCP:127.0.0.1:" + port);
         int statut = 0;
         ::waitpid(ecoute, &statut, 0);
         etat.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count());
@@ -192,7 +152,7 @@ void BM_sha256sum(benchmark::State& etat) {
     const std::uint64_t taille = fs::file_size(fichier());
     const std::string commande = "sha256sum '" + fichier().string() + "' > /dev/null";
     for (auto _ : etat) {
-        if (lancer(commande) != 0) {
+        if (bancs::lancer(commande) != 0) {
             etat.SkipWithError("sha256sum failed");
             break;
         }
