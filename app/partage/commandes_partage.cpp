@@ -39,12 +39,6 @@ std::uint64_t maintenant_ms() {
     return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
-Transfert* chercher(EtatPartage& etat, std::string_view id) {
-    const auto t = std::find_if(etat.transferts.begin(), etat.transferts.end(),
-                                [&](const Transfert& t) { return t.id == id; });
-    return t == etat.transferts.end() ? nullptr : &*t;
-}
-
 // Saves the list; on failure the list goes back to `avant` and the failure
 // is thrown, so a failed command leaves the state as it was. The caller
 // holds the lock.
@@ -214,7 +208,7 @@ ordered_json packs_reseau(const ContexteCommande& c) {
             for (const radio::reseau::Offre& o : *catalogue.offres) {
                 if (o.genre != radio::reseau::GenreOffre::pack) continue;
                 Vu v{source, terminal == etat->terminaux.end() ? std::string() : terminal->second, o, std::nullopt};
-                if (const Transfert* t = chercher(*etat, identifiant_transfert_pack(source, o.id))) v.transfert = *t;
+                if (const Transfert* t = chercher_transfert(*etat, identifiant_transfert_pack(source, o.id))) v.transfert = *t;
                 vus.push_back(std::move(v));
             }
         }
@@ -286,7 +280,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
         const auto etat = partage_de(c);
         {
             std::lock_guard verrou(etat->verrou);
-            Transfert* t = chercher(*etat, id);
+            Transfert* t = chercher_transfert(*etat, id);
             if (!t) throw Erreur("Transfert inconnu.");
             if (t->etat == "en-cours" || t->etat == "termine") return nlohmann::json(nullptr);
             auto avant = etat->transferts;
@@ -294,7 +288,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
             t->erreur.reset();
             t->masque = false;
             enregistrer_ou_revenir(*etat, std::move(avant));
-            relancer_mesure(*etat, *chercher(*etat, id));
+            relancer_mesure(*etat, *chercher_transfert(*etat, id));
         }
         notifier_partage(*etat);
         return nlohmann::json(nullptr);
@@ -308,7 +302,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
         {
             std::lock_guard verrou(etat->verrou);
             auto avant = etat->transferts;
-            if (Transfert* t = chercher(*etat, id)) {
+            if (Transfert* t = chercher_transfert(*etat, id)) {
                 if (t->etat != "en-cours") {
                     t->etat = "en-attente";
                     t->erreur.reset();
@@ -359,7 +353,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
                 etat->arret_transfert->store(true);
                 return nlohmann::json(nullptr);
             }
-            Transfert* t = chercher(*etat, id);
+            Transfert* t = chercher_transfert(*etat, id);
             if (!t) throw Erreur("Transfert inconnu.");
             const char* nouvel = t->etat == "propose" ? "refuse" : t->etat == "en-attente" ? "interrompu" : nullptr;
             if (!nouvel) return nlohmann::json(nullptr);
@@ -378,7 +372,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
         {
             std::lock_guard verrou(etat->verrou);
             if (etat->transfert_en_cours == id) throw Erreur("Interrompez d'abord le transfert.");
-            Transfert* t = chercher(*etat, id);
+            Transfert* t = chercher_transfert(*etat, id);
             if (!t) throw Erreur("Transfert inconnu.");
             const auto nom = radio::reseau::nom_de_fichier_sur(t->genre == "pack" ? t->offre : t->id);
             if (t->genre == "pack") {
@@ -432,7 +426,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
         std::string nom;
         {
             std::lock_guard verrou(etat->verrou);
-            if (const Transfert* t = chercher(*etat, id)) nom = t->nom;
+            if (const Transfert* t = chercher_transfert(*etat, id)) nom = t->nom;
         }
         const auto elements = carte::importer_fichier_gpx(octets, nom.empty() ? id : nom, carte::limites_gpx);
         const auto ids = sous_verrou_foyer(

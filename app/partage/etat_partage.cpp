@@ -219,13 +219,18 @@ std::string identifiant_transfert_pack(std::uint32_t source, std::string_view of
     return std::string(hex) + "-" + std::string(offre);
 }
 
+radio::Transfert* chercher_transfert(EtatPartage& etat, std::string_view id) {
+    const auto t = std::find_if(etat.transferts.begin(), etat.transferts.end(),
+                                [&](const radio::Transfert& t) { return t.id == id; });
+    return t == etat.transferts.end() ? nullptr : &*t;
+}
+
 Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t taille_max) {
     fs::path chemin;
     {
         std::lock_guard verrou(etat.verrou);
-        const auto t = std::find_if(etat.transferts.begin(), etat.transferts.end(),
-                                    [&](const radio::Transfert& t) { return t.id == id; });
-        if (t == etat.transferts.end()) throw Erreur("Transfert inconnu.");
+        const radio::Transfert* t = chercher_transfert(etat, id);
+        if (!t) throw Erreur("Transfert inconnu.");
         if (t->genre != "fichier" || t->etat != "termine" || !t->chemin || t->chemin->empty())
             throw Erreur("Ce transfert n'a pas reçu de fichier.");
         chemin = *t->chemin;

@@ -122,6 +122,8 @@ void recharger_etat_partage(EtatPartage& etat);
 // After an erase: transfers, offers, terminals and deliveries are dropped
 // and the settings go back to their defaults.
 void oublier_etat_partage(EtatPartage& etat);
+// The transfer of that id in the list, or null; the caller holds the lock.
+radio::Transfert* chercher_transfert(EtatPartage& etat, std::string_view id);
 // A copy of the list, taken under the lock.
 std::vector<radio::Transfert> transferts_courants(EtatPartage& etat);
 // Calls the notifier, when there is one; the caller holds no lock.

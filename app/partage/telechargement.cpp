@@ -30,12 +30,6 @@ std::uint64_t maintenant_ms() {
     return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
 }
 
-Transfert* chercher(EtatPartage& etat, std::string_view id) {
-    const auto t = std::find_if(etat.transferts.begin(), etat.transferts.end(),
-                                [&](const Transfert& t) { return t.id == id; });
-    return t == etat.transferts.end() ? nullptr : &*t;
-}
-
 std::string minuscules(std::string texte) {
     for (char& c : texte)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -185,7 +179,7 @@ void verifier_espace_libre(const fs::path& dossier, std::uint64_t a_recevoir, co
 
 Transfert trouver_transfert(EtatPartage& etat, std::string_view id) {
     std::lock_guard verrou(etat.verrou);
-    const Transfert* t = chercher(etat, id);
+    const Transfert* t = chercher_transfert(etat, id);
     if (!t) throw Erreur("Transfert inconnu.");
     return *t;
 }
@@ -273,7 +267,7 @@ void telecharger_transfert(TacheTelechargement tache) {
     {
         std::lock_guard verrou(etat.verrou);
         etat.transfert_en_cours.reset();
-        Transfert* t = chercher(etat, tache.id);
+        Transfert* t = chercher_transfert(etat, tache.id);
         if (!t) return;
         // Stopped by the program's exit, not by the user: the transfer stays
         // "en-cours" as saved, which the next start turns back to waiting.

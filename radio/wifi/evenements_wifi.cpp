@@ -23,16 +23,6 @@ struct Selon : F... {
 template <class... F>
 Selon(F...) -> Selon<F...>;
 
-void regler_etat(StatutPoste& statut, std::uint64_t id, const char* etat, std::optional<std::string> erreur) {
-    for (MessageRadio& m : statut.messages)
-        if (m.id == id) {
-            if (m.etat == "lu") return;
-            m.etat = etat;
-            m.erreur = std::move(erreur);
-            return;
-        }
-}
-
 void nommer(Contact& c, std::string_view indicatif) {
     const std::string net = rogner_blancs(indicatif);
     if (!net.empty()) c.indicatif = tronquer_avec_points(net, indicatif_max);
@@ -135,7 +125,7 @@ void appliquer_evenements_wifi(LienWifi& lien, StatutPoste& statut, std::uint32_
                 [&](const RemisWifi& r) {
                     const auto s = lien.suivis.find(r.accuse);
                     if (s == lien.suivis.end()) return;
-                    regler_etat(statut, s->second.id, "remis", std::nullopt);
+                    noter_etat_message(statut, s->second.id, "remis", std::nullopt);
                     lien.suivis.erase(s);
                     resultat.change = true;
                 },
@@ -148,7 +138,7 @@ void appliquer_evenements_wifi(LienWifi& lien, StatutPoste& statut, std::uint32_
                         resultat.pour_radio.push_back(std::move(envoi));
                         return;
                     }
-                    regler_etat(statut, envoi.id, "non-remis", terminal_muet);
+                    noter_etat_message(statut, envoi.id, "non-remis", terminal_muet);
                     resultat.change = true;
                 },
                 [&](const NouveauTerminalWifi& t) {

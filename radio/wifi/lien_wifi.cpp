@@ -39,16 +39,6 @@ void tirer(LienWifi& lien, std::span<std::uint8_t> sortie) {
 
 bool meme_adresse(const AdresseSocket& a, const AdresseSocket& b) { return a.texte() == b.texte(); }
 
-void mettre_etat(StatutPoste& statut, std::uint64_t id, const char* etat, std::optional<std::string> erreur) {
-    for (MessageRadio& m : statut.messages)
-        if (m.id == id) {
-            if (m.etat == "lu") return;
-            m.etat = etat;
-            m.erreur = std::move(erreur);
-            return;
-        }
-}
-
 std::array<std::uint8_t, chiffrement::taille_nonce> nonce(std::span<const std::uint8_t> entete) {
     std::array<std::uint8_t, chiffrement::taille_nonce> n{};
     std::copy(entete.begin() + 28, entete.begin() + 36, n.begin() + 4);
@@ -256,6 +246,16 @@ void fermer(LienWifi& lien) {
 }
 
 }  // namespace
+
+void noter_etat_message(StatutPoste& statut, std::uint64_t id, const char* etat, std::optional<std::string> erreur) {
+    for (MessageRadio& m : statut.messages)
+        if (m.id == id) {
+            if (m.etat == "lu") return;
+            m.etat = etat;
+            m.erreur = std::move(erreur);
+            return;
+        }
+}
 
 bool destination_locale(const AdresseSocket& adresse) {
     if (adresse.famille() == AF_INET) {
@@ -580,7 +580,7 @@ bool envoyer_par_wifi(LienWifi& lien, StatutPoste& statut, bool suivi, std::uint
                       const MessageAir& message, std::uint64_t maintenant) {
     if (!lien.ouvert) {
         if (lien.avec_module) return true;
-        if (suivi) mettre_etat(statut, id, "non-emis", "Wi-Fi local hors service, et pas de module radio");
+        if (suivi) noter_etat_message(statut, id, "non-emis", "Wi-Fi local hors service, et pas de module radio");
         return false;
     }
     LienOuvert& o = *lien.ouvert;
@@ -591,14 +591,14 @@ bool envoyer_par_wifi(LienWifi& lien, StatutPoste& statut, bool suivi, std::uint
                 const auto accuse = envoyer_message_wifi(lien, destination, message, suivi, maintenant);
                 if (accuse) {
                     lien.suivis[*accuse] = EnvoiSuivi{id, destination, message};
-                    mettre_etat(statut, id, "emis", std::nullopt);
+                    noter_etat_message(statut, id, "emis", std::nullopt);
                 }
                 return false;
             } catch (const Erreur&) {
             }
         }
         if (lien.avec_module) return true;
-        if (suivi) mettre_etat(statut, id, "non-remis", "hors de portée du Wi-Fi local, et pas de module radio");
+        if (suivi) noter_etat_message(statut, id, "non-remis", "hors de portée du Wi-Fi local, et pas de module radio");
         return false;
     }
     envoyer_message_wifi(lien, noeud_tous, message, false, maintenant);
@@ -613,7 +613,7 @@ bool envoyer_par_wifi(LienWifi& lien, StatutPoste& statut, bool suivi, std::uint
         }
         if (!un_pair) return true;
     }
-    if (suivi) mettre_etat(statut, id, "emis", std::nullopt);
+    if (suivi) noter_etat_message(statut, id, "emis", std::nullopt);
     if (const auto* objet = std::get_if<ObjetPartage>(&message)) {
         const auto r = statut.registre.find(objet->id);
         if (r != statut.registre.end()) r->second.a_diffuser = false;

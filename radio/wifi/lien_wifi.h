@@ -216,6 +216,8 @@ struct ResultatTourWifi {
 std::vector<EnvoiSuivi> ouvrir_wifi_local(LienWifi& lien, std::uint64_t maintenant_ms,
                                           std::optional<std::uint32_t> noeud, std::string_view indicatif);
 // True when the message must (also) go by radio.
+// Sets a message's delivery state and error, unless it was already read.
+void noter_etat_message(StatutPoste& statut, std::uint64_t id, const char* etat, std::optional<std::string> erreur);
 bool envoyer_par_wifi(LienWifi& lien, StatutPoste& statut, bool suivi, std::uint64_t id, std::uint32_t destination,
                       const MessageAir& message, std::uint64_t maintenant_ms);
 ResultatTourWifi traiter_wifi_local(LienWifi& lien, StatutPoste& statut, std::optional<std::uint32_t> noeud,
