@@ -26,20 +26,27 @@ endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
 if(TARVIK_FUZZ)
-  # libFuzzer's coverage hooks everywhere; its main only in the fuzz targets.
+  # The test build also links the fuzz targets with libFuzzer: one clang build
+  # for both, so no source is compiled twice.
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "TARVIK_FUZZ needs clang (the fuzz preset uses clang-14)")
+    message(FATAL_ERROR "TARVIK_FUZZ needs clang (the tests preset uses clang-14)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-elseif(TARVIK_SANITISEURS)
+endif()
+if(TARVIK_SANITISEURS OR TARVIK_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Applies the house rules to one of our targets.
 function(tarvik_regles cible)
+  # The code the fuzz targets reach (all but the tests' own) carries
+  # libFuzzer's coverage hooks; elsewhere the sanitizers' run-time answers
+  # them with no-ops.
+  get_target_property(dossier ${cible} SOURCE_DIR)
+  string(FIND "${dossier}/" "${PROJECT_SOURCE_DIR}/tests/" position_tests)
+  if(TARVIK_FUZZ AND NOT position_tests EQUAL 0)
+    target_compile_options(${cible} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   target_compile_options(${cible} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
     # g++ 12 reports std::string copies inlined at -O2 as out of bounds
     # (its known false positives); they stay warnings in optimised builds.

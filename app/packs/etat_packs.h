@@ -14,7 +14,7 @@
 namespace tarvik::app {
 
 struct EtatPacks {
-    EtatPacks() = default;
+    EtatPacks() : chemins{}, catalogue{} {}
     EtatPacks(Chemins chemins, Catalogue catalogue) : chemins(std::move(chemins)), catalogue(std::move(catalogue)) {}
 
     const Chemins chemins;

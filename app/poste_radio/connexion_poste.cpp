@@ -212,7 +212,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
         } catch (const std::system_error&) {
             return "Le poste radio n'a pas pu démarrer : le système refuse un fil de plus.";
         }
-        const auto garder = [&] {
+        const auto garder = [&, &ordres = ordres] {
             std::lock_guard verrou(radio->verrou_poste);
             if (radio->poste && radio->poste->fil.joinable()) radio->poste->fil.join();  // a finished one
             radio->poste.emplace(PosteEnMarche{ordres, std::move(fil), fini});

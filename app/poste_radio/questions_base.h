@@ -25,7 +25,7 @@ namespace tarvik::app {
 
 namespace fs = std::filesystem;
 
-class EtatAssistant;
+struct EtatAssistant;
 struct EtatRadio;
 
 struct ReponseBase {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -32,8 +33,9 @@ constexpr std::size_t MIMES_MAX = 1 << 20;
 constexpr std::size_t ENTREE_DEBUT = 512;
 constexpr std::size_t ENTREE_MAX = 1 << 20;
 constexpr std::size_t CACHE_MAX = 8;
+std::atomic<std::uint64_t> limite_cluster{536'870'912};
 // A metadata value sits in a small cluster; a larger one is not decoded to find it.
-constexpr std::uint64_t CLUSTER_MAX_METADONNEE = std::min<std::uint64_t>(64ull << 20, TAILLE_MAX_CLUSTER);
+std::uint64_t cluster_max_metadonnee() { return std::min<std::uint64_t>(64ull << 20, taille_max_cluster()); }
 constexpr int REDIRECTIONS_MAX = 16;
 
 std::uint64_t le(const char* p, unsigned n) {
@@ -215,6 +217,9 @@ ListeTitres liste_titres_zim(const ArchiveZim& archive) {
 std::string contexte_cluster(std::uint32_t cluster) { return "cluster " + std::to_string(cluster); }
 
 }  // namespace
+
+std::uint64_t taille_max_cluster() { return limite_cluster.load(std::memory_order_relaxed); }
+void fixer_taille_max_cluster(std::uint64_t octets) { limite_cluster.store(octets, std::memory_order_relaxed); }
 
 std::uint32_t ListeTitres::positions() const {
     switch (forme) {
@@ -479,7 +484,7 @@ std::uint64_t entree_utile(std::uint64_t limite) {
 
 // `limite`: what the caller decodes at most; no more stored bytes are read
 // than could decode within it.
-ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite = TAILLE_MAX_CLUSTER) {
+ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster, std::uint64_t limite = taille_max_cluster()) {
     const InformationCluster information = information_cluster(archive, cluster);
     const std::uint64_t pointeur = information.pointeur;
     ClusterStocke c;
@@ -491,7 +496,7 @@ ClusterStocke lire_stocke(const ArchiveZim& archive, std::uint32_t cluster, std:
     const auto suivante = std::upper_bound(bornes.begin(), bornes.end(), pointeur);
     const std::uint64_t fin = suivante == bornes.end() ? archive.taille() : *suivante;
     const std::uint64_t longueur = fin > pointeur + 1 ? fin - (pointeur + 1) : 0;
-    if (longueur > TAILLE_MAX_CLUSTER)
+    if (longueur > taille_max_cluster())
         throw Erreur("cluster " + std::to_string(cluster) + " trop grand (" + std::to_string(longueur) + " octets)");
     c.donnees =
         archive.lire_exactement(pointeur + 1, static_cast<std::size_t>(std::min(longueur, entree_utile(limite))));
@@ -535,7 +540,7 @@ ClusterZim decompresser_cluster_borne(const ArchiveZim& archive, std::uint32_t c
 }  // namespace
 
 ClusterZim decompresser_cluster(const ArchiveZim& archive, std::uint32_t cluster) {
-    return decompresser_cluster_borne(archive, cluster, TAILLE_MAX_CLUSTER);
+    return decompresser_cluster_borne(archive, cluster, taille_max_cluster());
 }
 
 std::vector<std::string> lire_blobs_zim(const ArchiveZim& archive, std::uint32_t cluster,
@@ -550,7 +555,7 @@ std::vector<std::string> lire_blobs_zim(const ArchiveZim& archive, std::uint32_t
     const unsigned w = s.largeur;
     std::optional<detail::DecodeurProgressif> decodeur;
     const std::string_view v = dans_le_cluster(cluster, s.compression, [&] {
-        decodeur.emplace(s.compression, s.donnees, TAILLE_MAX_CLUSTER);
+        decodeur.emplace(s.compression, s.donnees, taille_max_cluster());
         const std::uint32_t dernier = *std::max_element(blobs.begin(), blobs.end());
         // The offset table as far as the last blob's end offset, then the
         // data as far as the furthest end: extraire_blob checks the rest.
@@ -769,7 +774,7 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
     c.position = information.pointeur + 1;
     c.largeur = information.largeur;
     const auto [debut, fin] = plage_directe(archive, c, cluster, blob);
-    if (fin - debut > TAILLE_MAX_CLUSTER) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");
+    if (fin - debut > taille_max_cluster()) throw Erreur("blob trop grand (" + std::to_string(fin - debut) + " octets)");
     verifier_taille_blob(fin - debut, max_octets, nom);
     if (fin == debut) return {};
     return archive.lire_exactement(debut, static_cast<std::size_t>(fin - debut));
@@ -779,7 +784,7 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
 
 std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
                           std::uint64_t max_octets) {
-    return lire_blob_borne(archive, cluster, blob, max_octets, TAILLE_MAX_CLUSTER, {});
+    return lire_blob_borne(archive, cluster, blob, max_octets, taille_max_cluster(), {});
 }
 
 std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string_view cle) {
@@ -788,12 +793,12 @@ std::optional<std::string> metadonnee_zim(const ArchiveZim& archive, std::string
     const EntreeZim e = suivre_redirections_zim(archive, lire_entree_zim(archive, *index));
     if (e.genre != GenreEntree::contenu) throw Erreur("« " + e.chemin + " » n'a pas de contenu propre");
     return rogner_blancs(utf8_avec_remplacement(
-        lire_blob_borne(archive, e.cluster, e.blob, TAILLE_MAX_METADONNEE, CLUSTER_MAX_METADONNEE, "M/" + e.chemin)));
+        lire_blob_borne(archive, e.cluster, e.blob, TAILLE_MAX_METADONNEE, cluster_max_metadonnee(), "M/" + e.chemin)));
 }
 
 std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree, std::uint64_t max_octets) {
     if (entree.genre != GenreEntree::contenu) throw Erreur("« " + entree.chemin + " » n'a pas de contenu propre");
-    return lire_blob_borne(archive, entree.cluster, entree.blob, max_octets, TAILLE_MAX_CLUSTER,
+    return lire_blob_borne(archive, entree.cluster, entree.blob, max_octets, taille_max_cluster(),
                            std::string(1, entree.espace) + "/" + entree.chemin);
 }
 

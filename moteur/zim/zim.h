@@ -21,14 +21,12 @@ namespace tarvik::zim {
 
 namespace fs = std::filesystem;
 
-// A decompressed cluster never grows beyond this (and no stored cluster or
-// in-place blob may be longer): a hostile file cannot exhaust memory. The
-// fuzz build sets a lower one, so that its runs stay within their memory limit.
-#ifdef TARVIK_ZIM_TAILLE_MAX_CLUSTER
-inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = TARVIK_ZIM_TAILLE_MAX_CLUSTER;
-#else
-inline constexpr std::uint64_t TAILLE_MAX_CLUSTER = 536'870'912;
-#endif
+// A decompressed cluster never grows beyond this (512 MiB unless lowered; and
+// no stored cluster or in-place blob may be longer): a hostile file cannot
+// exhaust memory. The fuzz program lowers it, so that its runs stay within
+// their memory limit.
+std::uint64_t taille_max_cluster();
+void fixer_taille_max_cluster(std::uint64_t octets);
 
 // The cluster cache keeps at most this many decompressed bytes (and 8
 // clusters); a larger cluster is decoded for its read and not kept.
@@ -171,7 +169,7 @@ EntreeZim suivre_redirections_zim(const ArchiveZim& archive, const EntreeZim& en
 // `max_octets` is refused ("contenu de {} octets, plus que {}") before it is
 // copied or, in an uncompressed cluster, read.
 std::string lire_blob_zim(const ArchiveZim& archive, std::uint32_t cluster, std::uint32_t blob,
-                          std::uint64_t max_octets = TAILLE_MAX_CLUSTER);
+                          std::uint64_t max_octets = taille_max_cluster());
 
 // Blobs of one cluster, in the order asked, decompressing it from its start
 // only as far as the furthest of them ends; neither uses nor fills the
@@ -182,7 +180,7 @@ std::vector<std::string> lire_blobs_zim(const ArchiveZim& archive, std::uint32_t
 // The blob of a content entry; any other kind is refused, and so is a blob
 // longer than `max_octets` ("« {chemin} » : contenu de {} octets, plus que {}").
 std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entree,
-                               std::uint64_t max_octets = TAILLE_MAX_CLUSTER);
+                               std::uint64_t max_octets = taille_max_cluster());
 
 // The refusal of a blob of `octets` bytes where at most `max_octets` are
 // read, naming the entry when `nom` is given.

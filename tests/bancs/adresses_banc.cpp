@@ -31,7 +31,7 @@ const fs::path& base_nationale() {
         const char* env = std::getenv("TARVIK_ADRESSES_BANC");
         fs::path p = env ? fs::path(env) : fs::temp_directory_path() / "tarvik-adresses-nationales.sqlite";
         if (!fs::exists(p)) {
-            const std::string commande = std::string("python3 '") + TARVIK_DONNEES_TEST +
+            const std::string commande = std::string(TARVIK_PYTHON " '") + TARVIK_DONNEES_TEST +
                                          "/../../scripts/adresses-synthetiques' '" + p.string() + "'";
             if (std::system(commande.c_str()) != 0) std::fprintf(stderr, "could not make %s\n", p.c_str());
         }

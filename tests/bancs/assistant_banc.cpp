@@ -150,7 +150,7 @@ void BM_numpy_memes_vecteurs_50000x1024(benchmark::State& etat) {
                                  "    durees.append(time.perf_counter() - t)\n"
                                  "durees.sort()\n"
                                  "print(durees[len(durees) // 2])\n";
-        const std::string commande = "OPENBLAS_NUM_THREADS=1 /usr/bin/python3 " + script.string() + " " +
+        const std::string commande = "OPENBLAS_NUM_THREADS=1 " TARVIK_PYTHON " " + script.string() + " " +
                                      (b.donnees / "index/pelmun.sqlite").string() + " " + q.string() + " " +
                                      std::to_string(reglages_palier(Palier::complet).candidats_vecteurs);
         std::FILE* flux = ::popen(commande.c_str(), "r");

@@ -176,7 +176,7 @@ const MesurePython& mesure_python() {
         const fs::path script = fs::temp_directory_path() / "tarvik-banc-bdpm.py";
         std::ofstream(script) << base_python() << script_python;
         const std::string commande =
-            "/usr/bin/python3 '" + script.string() + "' '" + dossier_banc().string() + "' \"" + question + "\"";
+            TARVIK_PYTHON " '" + script.string() + "' '" + dossier_banc().string() + "' \"" + question + "\"";
         std::FILE* flux = ::popen(commande.c_str(), "r");
         char reste[256] = "";
         if (flux && std::fscanf(flux, "%lf %lf %zu %255[^\n]", &r.charger, &r.equivalents, &r.produits, reste) != 4)

@@ -59,7 +59,7 @@ void BM_numpy_produit_et_argpartition_200000x1024(benchmark::State& etat) {
     static const double secondes = [] {
         const fs::path script = fs::temp_directory_path() / "tarvik-banc-numpy.py";
         std::ofstream(script) << script_numpy;
-        std::FILE* flux = ::popen(("OPENBLAS_NUM_THREADS=1 /usr/bin/python3 " + script.string()).c_str(), "r");
+        std::FILE* flux = ::popen(("OPENBLAS_NUM_THREADS=1 " TARVIK_PYTHON " " + script.string()).c_str(), "r");
         double s = -1;
         if (flux && std::fscanf(flux, "%lf", &s) != 1) s = -1;
         if (flux) ::pclose(flux);

@@ -114,7 +114,7 @@ std::string commande_shell(const fs::path& fichier, const char* requete, const f
     const fs::path entree = dossier().chemin / "requete.sql";
     std::ofstream(entree) << ".output /dev/null\n" << cle_banc << "\nSELECT count(*) FROM sqlite_master;\n.output stdout\n"
                           << requete << "\n";
-    return "sqlcipher -batch -list '" + fichier.string() + "' < '" + entree.string() + "' | python3 '" +
+    return "sqlcipher -batch -list '" + fichier.string() + "' < '" + entree.string() + "' | " TARVIK_PYTHON " '" +
            empaqueteur.string() + "' | sha256sum";
 }
 

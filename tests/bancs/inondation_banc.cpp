@@ -33,7 +33,7 @@ struct DossierBanc {
                              {"tri", "FR_TRI_VAL_DE_LOIRE"}, {"anneaux", {carre(0), carre(0.003)}}});
         }
         std::ofstream(chemin / "zones.json") << zones.dump();
-        const std::string commande = "/usr/bin/python3 '" TARVIK_DONNEES_TEST "/preparation/creer_zones.py' '" +
+        const std::string commande = TARVIK_PYTHON " '" TARVIK_DONNEES_TEST "/preparation/creer_zones.py' '" +
                                      (chemin / "carte/zones-inondables.sqlite").string() + "' '" +
                                      (chemin / "zones.json").string() + "'";
         if (std::system(commande.c_str()) != 0) std::abort();

@@ -49,7 +49,7 @@ void BM_python_aesgcm(benchmark::State& etat) {
         "    nonce = bytes(11) + b'\\x01'; debut = time.perf_counter()\n"
         "    a.decrypt(nonce, a.encrypt(nonce, clair, n.to_bytes(4, 'big')), n.to_bytes(4, 'big'))\n"
         "    print(time.perf_counter() - debut, flush=True)\n";
-    const std::string commande = "/usr/bin/python3 -c \"$TARVIK_BANC_SCRIPT\" " + std::to_string(etat.range(0));
+    const std::string commande = TARVIK_PYTHON " -c \"$TARVIK_BANC_SCRIPT\" " + std::to_string(etat.range(0));
     ::setenv("TARVIK_BANC_SCRIPT", script.c_str(), 1);
     // One Python for the whole run, fed a line per iteration.
     int vers_python[2], depuis_python[2];

@@ -62,7 +62,7 @@ struct Banc {
         const std::string phrase =
             "Il faut garder de l'eau potable pour trois jours, une trousse de premiers secours, "
             "une couverture de survie, une lampe et une radio à piles.";  // 10.1 s at 120 words a minute
-        if (!executer(std::string(TARVIK_SCRIPTS) + "/modele-whisper-essai " + modele.string()) ||
+        if (!executer(std::string(TARVIK_PYTHON " " TARVIK_SCRIPTS "/modele-whisper-essai ") + modele.string()) ||
             !executer("espeak-ng -v fr -s 120 -w " + brut.string() + " \"" + phrase + "\"") ||
             !executer("sox " + brut.string() + " -r 16000 -c 1 -b 16 " + wav.string() + " trim 0 10")) {
             erreur = "the model or the recording could not be written";

@@ -21,6 +21,7 @@ std::string interface_construite();  // the interface's build output
 std::string pages_interface();       // ui/src/pages
 std::string programme_protoc();      // protoc, the protobuf compiler (for --decode_raw)
 std::string programme_node();        // node
+std::string programme_python();      // the python3 that imports Debian's modules (cmake/Python.cmake)
 std::string faux_module_meshtastic(); // tests/fakes/module-meshtastic
 
 }  // namespace tarvik::test

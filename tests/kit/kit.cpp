@@ -13,8 +13,17 @@
 #include <system_error>
 
 #include "moteur/commun/erreur.h"
+#include "tests/kit/chemins.h"
 
 namespace tarvik::test {
+
+namespace {
+
+// The scripts the tests start (scripts/, tests/**/*.sh) run Python through
+// TARVIK_PYTHON, so that they take the interpreter the build found.
+const bool python_exporte = ::setenv("TARVIK_PYTHON", programme_python().c_str(), 1) == 0;
+
+}  // namespace
 
 DossierTemporaire::DossierTemporaire() {
     std::string modele = (fs::temp_directory_path() / "tarvik-test-XXXXXX").string();

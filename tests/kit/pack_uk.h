@@ -15,7 +15,7 @@ namespace tarvik::test {
 inline std::filesystem::path creer_pack_codes_postaux_uk(const std::filesystem::path& donnees) {
     const auto chemin = donnees / "carte" / "codes-postaux-uk.sqlite";
     std::filesystem::create_directories(chemin.parent_path());
-    const std::string commande = "python3 '" + tarvik::test::donnees_test() + "/juridiction/creer_pack_uk.py' '" + chemin.string() + "'";
+    const std::string commande = tarvik::test::programme_python() + " '" + tarvik::test::donnees_test() + "/juridiction/creer_pack_uk.py' '" + chemin.string() + "'";
     EXPECT_EQ(std::system(commande.c_str()), 0) << commande;
     return chemin;
 }

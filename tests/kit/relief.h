@@ -28,7 +28,7 @@ inline std::filesystem::path tuile_gdal(const std::filesystem::path& dossier_rel
     const auto tuile = carte::chemin_tuile_relief(dossier_relief, lat, lon, "hgt");
     const auto grille = tuile.string() + ".asc";
     std::filesystem::create_directories(tuile.parent_path());
-    const std::string commande = "/usr/bin/python3 '" + tarvik::test::donnees_test() + "/preparation/creer_relief.py' '" + grille +
+    const std::string commande = tarvik::test::programme_python() + " '" + tarvik::test::donnees_test() + "/preparation/creer_relief.py' '" + grille +
                                  "' " + std::to_string(lat) + " " + std::to_string(lon) + " 1201 " + options +
                                  " && gdal_translate -q -a_srs EPSG:4326 -ot Int16 -of SRTMHGT '" + grille + "' '" +
                                  tuile.string() + "' && rm -f '" + grille + "' '" + tuile.string() + ".aux.xml'";

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Recomputes every sealed journal fingerprint of a household file, apart
 from the program: the rows are read by the sqlcipher shell, the digests by
 hashlib.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -221,10 +222,10 @@ for _ in range(int(sys.argv[2])):
 )";
 
 TEST(MarquerMessageVu, DelaysAreThoseOfXorshift64FromTheSeed) {
-    ASSERT_TRUE(std::filesystem::exists(test::python_systeme)) << "python3 missing: run scripts/installer";
+    ASSERT_TRUE(std::filesystem::exists(test::python_systeme())) << "python3 missing: run scripts/installer";
     const std::uint64_t graine = 0x0123456789ABCDEFULL;
     const int tirages = 200;
-    const test::Sortie sortie = test::lancer(std::string(test::python_systeme) + " -c " +
+    const test::Sortie sortie = test::lancer(test::python_systeme() + " -c " +
                                              test::guillemets(oracle_xorshift) + " " + std::to_string(graine) + " " +
                                              std::to_string(tirages));
     ASSERT_EQ(sortie.code, 0);

@@ -307,7 +307,7 @@ def wifi(r):
     c.appeler("creer_canal_prive", {"nom": "Autre", "prereglage": "long-fast"})
     sh("ip", "-n", PONT, "addr", "add", "10.77.%d.250/24" % RESEAU, "dev", "br0")
     sh("ip", "-n", PONT, "route", "add", "default", "dev", "br0")
-    espion = subprocess.Popen(["ip", "netns", "exec", PONT, "python3", "-c", ESPION], stdin=subprocess.PIPE,
+    espion = subprocess.Popen(["ip", "netns", "exec", PONT, sys.executable, "-c", ESPION], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, text=True)
     try:
         assert espion.stdout.readline().strip() == "pret"

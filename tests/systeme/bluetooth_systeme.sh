@@ -7,7 +7,7 @@ set -e
 programme="$1"
 export DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS"
 journal="$(mktemp)"
-/usr/bin/python3 -m dbusmock --system --template bluez5 -l "$journal" >/dev/null 2>&1 &
+"${TARVIK_PYTHON:-/usr/bin/python3}" -m dbusmock --system --template bluez5 -l "$journal" >/dev/null 2>&1 &
 mock=$!
 trap 'kill "$mock" 2>/dev/null || true; rm -f "$journal"' EXIT
 export TARVIK_JOURNAL_BLUEZ="$journal"

@@ -4,7 +4,7 @@
 # dbus-run-session made for this script (never the user's own).
 set -e
 programme="$1"
-/usr/bin/python3 -m dbusmock --session org.freedesktop.FileManager1 /org/freedesktop/FileManager1 \
+"${TARVIK_PYTHON:-/usr/bin/python3}" -m dbusmock --session org.freedesktop.FileManager1 /org/freedesktop/FileManager1 \
   org.freedesktop.FileManager1 >/dev/null 2>&1 &
 gestionnaire=$!
 trap 'kill "$gestionnaire" 2>/dev/null || true' EXIT

@@ -18,7 +18,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, renameS
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { allerA, arreterServeurEssai, erreurAttendue, invoquerCoeur, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, erreurAttendue, invoquerCoeur, ouvrirChromium, portAnnonce, programmePython, verifierAccessibilite } from "./kit_interface.mjs";
 import { fabriquerFondCarte, fabriquerRelief, modulePmtiles, polyline6 } from "./fond_carte_essai.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
@@ -306,7 +306,7 @@ test("an item deleted only once confirmed", async () => {
 });
 
 test("search as one types: the places found while the address pack is missing, one of them taken as the destination", async () => {
-  execFileSync("python3", [join(ici, "..", "donnees", "carte", "creer_bases_carte.py"), "lieux", join(donnees(), "carte", "lieux.sqlite")]);
+  execFileSync(programmePython(), [join(ici, "..", "donnees", "carte", "creer_bases_carte.py"), "lieux", join(donnees(), "carte", "lieux.sqlite")]);
   await page.getByRole("searchbox", { name: "Chercher une adresse ou un lieu" }).pressSequentially("saint mal", { delay: 40 });
   const trouves = page.locator("[data-resultats] button");
   await trouves.first().waitFor();

@@ -1,6 +1,6 @@
 // What the browser tests share: Debian's Chromium with the test bridge,
-// axe-core over a page, the port a server announces, and the fake
-// language-model server's vector of a text.
+// axe-core over a page, the port a server announces, the fake
+// language-model server's vector of a text, and the Python the build found.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -68,6 +68,14 @@ export function portAnnonce(processus, nom) {
     processus.on("exit", (code) => reject(new Error(nom + " stopped: " + code)));
     setTimeout(() => reject(new Error(nom + " did not start")), 60_000);
   });
+}
+
+// The python3 that imports Debian's modules, found by the build
+// (cmake/Python.cmake) and given by ctest; the first on PATH may lack them.
+export function programmePython() {
+  const python = process.env.TARVIK_PYTHON;
+  if (!python) throw new Error("TARVIK_PYTHON is not set: run this test through ctest, or set it to Debian's /usr/bin/python3");
+  return python;
 }
 
 // Opens a page from the menu, unfolding it in a narrow window, and waits

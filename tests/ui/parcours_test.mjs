@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { inflateSync } from "node:zlib";
-import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
+import { erreurAttendue, ouvrirChromium, verifierAccessibilite, portAnnonce, programmePython, vecteurFactice } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -1742,7 +1742,7 @@ print("port", serveur.server_address[1], flush=True)
 serveur.serve_forever()
 `;
 async function demarrerServeurPacks(racineServeur) {
-  const processus = spawn("python3", ["-c", SERVEUR_PACKS, racineServeur], { stdio: ["ignore", "pipe", "inherit"] });
+  const processus = spawn(programmePython(), ["-c", SERVEUR_PACKS, racineServeur], { stdio: ["ignore", "pipe", "inherit"] });
   return { processus, adresse: `http://127.0.0.1:${await portAnnonce(processus, "the pack server")}` };
 }
 
@@ -1938,7 +1938,7 @@ test("sheets print on their own", async () => {
 const donneesEssai = () => join(dossier, "racine", "donnees");
 function installerEncyclopedie() {
   mkdirSync(join(donneesEssai(), "wikipedia"), { recursive: true });
-  const r = spawnSync("/usr/bin/python3", [join(ici, "fabrique_encyclopedie.py"), join(donneesEssai(), "wikipedia", "essai.zim")], { encoding: "utf8" });
+  const r = spawnSync(programmePython(), [join(ici, "fabrique_encyclopedie.py"), join(donneesEssai(), "wikipedia", "essai.zim")], { encoding: "utf8" });
   assert.equal(r.status, 0, r.stderr);
 }
 function installerBibliotheque() {

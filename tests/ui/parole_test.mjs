@@ -22,7 +22,7 @@ import { chmodSync, copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSy
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { allerA, arreterServeurEssai, invoquerCoeur, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, invoquerCoeur, ouvrirChromium, portAnnonce, programmePython, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -72,7 +72,7 @@ before(async () => {
   execFileSync("sox", ["-n", "-r", "16000", "-c", "1", "-b", "16", join(audio, "silence.wav"), "trim", "0", "3"]);
   copyFileSync(join(audio, "parole.wav"), join(audio, "entree.wav"));
   modele = chemin("ggml-essai.bin");
-  execFileSync(join(racineSources, "scripts", "modele-whisper-essai"), [modele]);
+  execFileSync(programmePython(), [join(racineSources, "scripts", "modele-whisper-essai"), modele]);
   const programmeReel = join(execFileSync(join(racineSources, "scripts", "whisper-cli"), { encoding: "utf8" }).trim(), "bin", "whisper-cli");
   const recogniseur = ecrireRecogniseur(programmeReel);
   reel();

@@ -15,7 +15,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { ouvrirChromium, verifierAccessibilite, portAnnonce, vecteurFactice } from "./kit_interface.mjs";
+import { ouvrirChromium, verifierAccessibilite, portAnnonce, programmePython, vecteurFactice } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -128,7 +128,7 @@ function ecrirePaquet(dossierPaquet, nom, fichiers) {
 
 function fabriquerEncyclopedie(fichier) {
   mkdirSync(dirname(fichier), { recursive: true });
-  const r = spawnSync("/usr/bin/python3", [join(ici, "fabrique_encyclopedie.py"), fichier], { encoding: "utf8" });
+  const r = spawnSync(programmePython(), [join(ici, "fabrique_encyclopedie.py"), fichier], { encoding: "utf8" });
   assert.equal(r.status, 0, r.stderr);
 }
 
@@ -350,7 +350,7 @@ test("the assistant's state line after Stop: the stopped answer still finishing,
 test("a pack download that loses its server says it retries within 10 s and ends in the core's sentence, in English", async () => {
   const racineServeur = join(dossier, "serveur-packs");
   ecrirePaquet(join(racineServeur, "relief-france"), "Relief de la France", { "donnees/carte/relief/N48/N48E002.hgt": randomBytes(4_000_000) });
-  const processus = spawn("python3", ["-c", SERVEUR_PACKS, racineServeur], { stdio: ["ignore", "pipe", "inherit"] });
+  const processus = spawn(programmePython(), ["-c", SERVEUR_PACKS, racineServeur], { stdio: ["ignore", "pipe", "inherit"] });
   try {
     const adresse = `http://127.0.0.1:${await portAnnonce(processus, "the pack server")}`;
     await aller("parametres");

@@ -19,7 +19,7 @@ import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { allerA, arreterServeurEssai, ouvrirChromium, portAnnonce, verifierAccessibilite } from "./kit_interface.mjs";
+import { allerA, arreterServeurEssai, ouvrirChromium, portAnnonce, programmePython, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -48,7 +48,7 @@ before(async () => {
   dossier = mkdtempSync(join(tmpdir(), "tarvik-radio-"));
   mkdirSync(captures, { recursive: true });
   const env = { ...process.env, ASAN_OPTIONS: "detect_leaks=0", HOME: join(dossier, "maison"), DBUS_SYSTEM_BUS_ADDRESS: bus };
-  mock = spawn("/usr/bin/python3", ["-m", "dbusmock", "--system", "--template", "bluez5"], { stdio: "ignore", env });
+  mock = spawn(programmePython(), ["-m", "dbusmock", "--system", "--template", "bluez5"], { stdio: "ignore", env });
   await bluezPret(env);
   gdbus(env, "/", "org.bluez.Mock.AddAdapter", "hci0", "Tarvik");
   serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")], { stdio: ["pipe", "pipe", "inherit"], env });
@@ -280,7 +280,7 @@ test("the private channel: created, its QR code read back to the link shown, for
 
 // A fake module on a fresh pty, its path linked at `lien`; answers once it listens.
 function brancherModule(lien) {
-  const p = spawn("/usr/bin/python3", [join(ici, "module_sur_pty.py"), lien, node, join(fauxModule, "serie.mjs"), String(0x0a1b2c3d)],
+  const p = spawn(programmePython(), [join(ici, "module_sur_pty.py"), lien, node, join(fauxModule, "serie.mjs"), String(0x0a1b2c3d)],
     { stdio: ["pipe", "pipe", "inherit"] });
   aArreter.push(p);
   return new Promise((resolve, reject) => {

@@ -15,7 +15,7 @@ import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { arreterServeurEssai, invoquerCoeur, ouvrirChromium, verifierAccessibilite } from "./kit_interface.mjs";
+import { arreterServeurEssai, invoquerCoeur, ouvrirChromium, programmePython, verifierAccessibilite } from "./kit_interface.mjs";
 
 const ici = dirname(fileURLToPath(import.meta.url));
 const racineSources = join(ici, "..", "..");
@@ -190,7 +190,7 @@ test("the confirmation leaves on Escape, at the next click or after a few second
 
 test("a long article: no sideways scroll, its title once, its footnote and sections followed inside it; the found words marked", async () => {
   mkdirSync(join(donnees(), "wikipedia"), { recursive: true });
-  const r = spawnSync("/usr/bin/python3", [join(ici, "fabrique_articles_longs.py"), join(donnees(), "wikipedia", "articles.zim")], { encoding: "utf8" });
+  const r = spawnSync(programmePython(), [join(ici, "fabrique_articles_longs.py"), join(donnees(), "wikipedia", "articles.zim")], { encoding: "utf8" });
   assert.equal(r.status, 0, r.stderr);
   await aller("encyclopedie");
   const livre = page.locator('[data-livre="articles.zim"]');
@@ -322,7 +322,7 @@ test("crisis screen: the other hazards a visible disclosure; Bordeaux's flood sh
   const description = join(dossier, "zones.json");
   writeFileSync(description, JSON.stringify([{ id: 1, genre: "debordement", nom: "Garonne", tri: "FRF_TRI_BORDEAUX",
     anneaux: [[[-0.7, 44.7], [-0.4, 44.7], [-0.4, 45.0], [-0.7, 45.0], [-0.7, 44.7]]] }]));
-  const z = spawnSync("/usr/bin/python3", [join(racineSources, "tests", "donnees", "preparation", "creer_zones.py"),
+  const z = spawnSync(programmePython(), [join(racineSources, "tests", "donnees", "preparation", "creer_zones.py"),
     join(donnees(), "carte", "zones-inondables.sqlite"), description], { encoding: "utf8" });
   assert.equal(z.status, 0, z.stderr);
   await aller("etat");

@@ -178,7 +178,7 @@ TEST_F(PortsFixesDemander, AnUnsourcedNumberWithholdsTheTextAndItsConversions) {
     faux.scenario({{"discussion", {{"morceaux", {"Drink 2 cups every 37 minutes [1]."}}}}});
     a = demander("How much water with Tylenol?", 2);
     EXPECT_TRUE(a["bloquee"].get<bool>());
-    EXPECT_EQ(a["nombres_non_sources"], json({"37"}));
+    EXPECT_EQ(a["nombres_non_sources"].dump(), json({"37"}).dump());
     EXPECT_EQ(a["texte"], "");
     EXPECT_TRUE(a["conversions"].empty());
     // Withheld, every excerpt but the household's counts for the dose gaps.

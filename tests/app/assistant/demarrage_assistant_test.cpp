@@ -147,7 +147,7 @@ TEST_F(PortsFixesDemarrage, AMissingPieceStopsTheStartBeforeAnyServerInTheHouseh
                                      std::pair{foyer::Territoire::etats_unis, c.anglais},
                                      std::pair{foyer::Territoire::royaume_uni, c.anglais}}) {
             EtatAssistant etat(donnees(), 16 * GIO, nullptr);
-            EXPECT_EQ(test::message_erreur([&] { (void)demarrer_assistant(etat, pays); }), attendu);
+            EXPECT_EQ(test::message_erreur([&, pays = pays] { (void)demarrer_assistant(etat, pays); }), attendu);
         }
         EXPECT_TRUE(demarres().empty());
     }

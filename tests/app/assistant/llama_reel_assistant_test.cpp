@@ -32,7 +32,7 @@ TEST(PortsFixesLlamaReel, AFrenchAndAnEnglishQuestionGoTheWholeWay) {
     tarvik::test::DossierTemporaire dossier;
     const fs::path donnees = dossier.chemin();
     const fs::path script = fs::path(tarvik::test::donnees_test()).parent_path().parent_path() / "scripts/modeles-llama-essai";
-    const std::string sortie = tarvik::test::sortie_commande(script.string() + " " +
+    const std::string sortie = tarvik::test::sortie_commande(tarvik::test::programme_python() + " " + script.string() + " " +
                                                              (tarvik::test::dossier_llama() / "source").string() + " " +
                                                              (donnees / "essai").string() + " 2>&1");
     ASSERT_TRUE(fs::exists(donnees / "essai/reclassement.gguf")) << sortie;

@@ -4,6 +4,7 @@
 // spot rows are read back with the sqlcipher shell under the database key;
 // the radio map's store is read back by a second run from the radio folder.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/coffre/coffre.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -165,10 +166,10 @@ TEST(CarteRadioCommande, CarteRadioRelueApresRedemarrage) {
         EXPECT_EQ(vues, cles);
         if (o["id"] == z) {
             EXPECT_EQ(o["nom"], std::string(60, 'z') + "…");
-            EXPECT_EQ(o["infos"], json(nullptr));
+            EXPECT_TRUE(o["infos"].is_null());
         } else {
-            EXPECT_EQ(o["coordonnees"], json({{-90.0, 180.0}}));
-            EXPECT_EQ(o["infos"]["attributs"], json({"a", "b", "c", "d", "e", "f"}));
+            EXPECT_EQ(o["coordonnees"], nlohmann::ordered_json({{-90.0, 180.0}}));
+            EXPECT_EQ(o["infos"]["attributs"], nlohmann::ordered_json({"a", "b", "c", "d", "e", "f"}));
             EXPECT_EQ(o["infos"]["etat"], "partiel");
             EXPECT_EQ(o["contributions"].size(), 1u);
             EXPECT_EQ(o["en_attente"], true);

@@ -96,7 +96,7 @@ TEST(CarteRadio, LimitesDesTrajets) {
     };
     for (const auto& [trajet, attendu] : cas) {
         test::PosteEnMemoire poste;
-        EXPECT_EQ(echec([&] { objet_radio_depuis_element(poste, element(geometrie("LineString", ligne(3)), trajet)); }),
+        EXPECT_EQ(echec([&, trajet = trajet] { objet_radio_depuis_element(poste, element(geometrie("LineString", ligne(3)), trajet)); }),
                   attendu)
             << trajet;
         EXPECT_TRUE(poste.appels.empty());
@@ -143,7 +143,7 @@ TEST(CarteRadio, GeometriesRefusees) {
     };
     for (const auto& [g, attendu] : cas) {
         test::PosteEnMemoire poste;
-        EXPECT_EQ(echec([&] { objet_radio_depuis_element(poste, element(g)); }), attendu) << g;
+        EXPECT_EQ(echec([&, g = g] { objet_radio_depuis_element(poste, element(g)); }), attendu) << g;
     }
 }
 

@@ -378,7 +378,7 @@ TEST_F(Routes, OffTrailNeedsNoServerNorGraph) {
                                               "duree_relief_s"}));
     EXPECT_DOUBLE_EQ(o["longueur_km"].get<double>(), km);
     EXPECT_DOUBLE_EQ(o["duree_s"].get<double>(), s);
-    EXPECT_EQ(o["coordonnees"], json::parse("[[6.0,45.0],[6.01,45.01]]"));
+    EXPECT_EQ(o["coordonnees"].dump(), json::parse("[[6.0,45.0],[6.01,45.01]]").dump());
     const auto& e = o["etapes"][0];
     EXPECT_EQ(e.dump(), nlohmann::ordered_json({{"instruction", "Hors piste, en ligne droite jusqu'au point suivant."},
                                                 {"longueur_km", km}, {"duree_s", s}, {"type_manoeuvre", 0},

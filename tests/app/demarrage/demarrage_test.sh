@@ -126,7 +126,7 @@ lancer_et_quitter() {
 }
 
 aujourd_hui=$(( $(date +%s) / 86400 ))
-champ() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$donnees/mesure.json" "$1"; }
+champ() { "${TARVIK_PYTHON:-/usr/bin/python3}" -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$donnees/mesure.json" "$1"; }
 
 # 1. A fresh data root.
 lancer_et_quitter 1
@@ -167,7 +167,7 @@ kill "$autre"
 [ -z "$(ls -A "$donnees/index/journaux")" ] || echouer "populated root: stale pid files left: $(ls "$donnees/index/journaux")"
 [ "$(champ premier_jour)" = "$premier_jour" ] || echouer "populated root: the first day changed"
 [ ! -e "$donnees/dotation.json" ] || echouer "populated root: the allocation profile was not consumed"
-python3 - "$donnees/dotation-resultat.json" <<'FIN' || echouer "populated root: allocation result $(cat "$donnees/dotation-resultat.json")"
+"${TARVIK_PYTHON:-/usr/bin/python3}" - "$donnees/dotation-resultat.json" <<'FIN' || echouer "populated root: allocation result $(cat "$donnees/dotation-resultat.json")"
 import json, os, stat, sys
 r = json.load(open(sys.argv[1]))
 assert r["termine"] and r["indicatif"] == "F4ABC" and r["erreurs"] == [] and r["mode_dedie"], r

@@ -17,6 +17,7 @@
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/sha256.h"
+#include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::app {
@@ -135,7 +136,7 @@ TEST_F(Installer, CopieVerifieePuisSecondPassageSansEcriture) {
     // The log, one compact record a line, read back by another JSON reader.
     EXPECT_EQ(lignes_journal().size(), 2u);
     const std::string journal = (racines.donnees / std::string(nom_journal_installations)).string();
-    EXPECT_EQ(sortie_de("python3 -c 'import json,sys\nfor l in open(sys.argv[1]): r = json.loads(l); "
+    EXPECT_EQ(sortie_de(tarvik::test::programme_python() + " -c 'import json,sys\nfor l in open(sys.argv[1]): r = json.loads(l); "
                         "print(list(r), r[\"fichiers\"], r[\"octets\"])' '" + journal + "'"),
               "['le', 'nom', 'version', 'fichiers', 'octets'] 3 46\n"
               "['le', 'nom', 'version', 'fichiers', 'octets'] 0 46\n");

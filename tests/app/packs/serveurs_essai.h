@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/chemins.h"
 #include "tests/kit/ports.h"
 
 extern char** environ;
@@ -122,7 +123,7 @@ class ServeurPython : public ProcessusServeur {
 public:
     explicit ServeurPython(const fs::path& racine) {
         const std::uint16_t port = port_libre();
-        demarrer({"python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", racine.string()},
+        demarrer({programme_python(), "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", racine.string()},
                  port);
     }
 };

@@ -489,7 +489,7 @@ TEST(DicteeParCommande, TheRealWhisperCli) {
     }
     ParCommande p;
     const fs::path modele = p.racine / "donnees/modeles/ggml-small.bin";
-    sortie_de(tarvik::test::dossier_scripts() + "/modele-whisper-essai", {modele.string()});
+    sortie_de(tarvik::test::programme_python(), {tarvik::test::dossier_scripts() + "/modele-whisper-essai", modele.string()});
     VariableTemporaire reel{"FAKE_WHISPER_REEL", programme.string()};
     p.parole("Il faut de l'eau potable, un abri et une couverture de survie.");
     const std::string texte = p.dicter(3000);

@@ -99,7 +99,7 @@ TEST(OffresReseau, ARequestForAPackFileKeepsToItsManifestAndTheListIsKeptAMinute
              {id, "../donnees/cartes/a.bin", "../donnees/cartes/a.bin ne fait pas partie du pack."},
              {"autre", "donnees/cartes/a.bin", "Ce pack n'est plus offert."},
              {id, "", "Ce fichier n'est plus partagé."}})
-        EXPECT_EQ(echec([&] { ouvrir_offre(etat, 5, offre, chemin, t0); }), texte) << chemin;
+        EXPECT_EQ(echec([&, offre = offre, chemin = chemin] { ouvrir_offre(etat, 5, offre, chemin, t0); }), texte) << chemin;
 
     // A file gone: still offered from the list of less than a minute ago, then no more.
     fs::remove(i.racines.donnees / "cartes/b.bin");

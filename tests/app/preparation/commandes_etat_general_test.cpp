@@ -63,7 +63,7 @@ TEST_F(CommandeEtatGeneral, EmptyHouseholdAnswersZerosInOrder) {
         EXPECT_EQ(e[cle], 0) << cle;
     EXPECT_EQ(e["adresse_principale"], false);
     EXPECT_EQ(e["operation"], nullptr);
-    EXPECT_EQ(e["categories_stock"], json::array());
+    EXPECT_EQ(e["categories_stock"], ordered_json::array());
     EXPECT_EQ(cles(e["autonomie"]),
               "personnes litres_eau jours_eau hypothese_eau litres_eau_par_jour kcal jours_nourriture kcal_par_jour "
               "articles_sans_kcal ");
@@ -72,7 +72,7 @@ TEST_F(CommandeEtatGeneral, EmptyHouseholdAnswersZerosInOrder) {
               R"({"contacts":0,"contacts_hors_zone":0,"rendez_vous":0,"trajets_faits":0,"roles":0,"bases_arriere":0})");
     EXPECT_EQ(e["plans_crise"].dump(), R"({"total":0,"prets":0,"commences":0,"suivant":null})");
     EXPECT_EQ(cles(e["equipement"]), "niveau indispensables indispensables_couverts conduites conduites_choisies ");
-    EXPECT_EQ(e["equipement"]["conduites"], json::array({"rester", "a-pied"}));
+    EXPECT_EQ(e["equipement"]["conduites"], ordered_json::array({"rester", "a-pied"}));
     EXPECT_EQ(e["equipement"]["conduites_choisies"], false);
     EXPECT_EQ(e["equipement"]["indispensables_couverts"], 0);
     EXPECT_EQ(e["equipement"]["niveau"], 0);
@@ -131,7 +131,7 @@ INSERT INTO operation (id, scenario, habitation_id, debut) VALUES (1, 'inondatio
     EXPECT_EQ(e["sacs_commences"], 2);
     EXPECT_EQ(e["sacs_complets"], 1);
     EXPECT_EQ(e["sacs_a_verifier"], 1) << "the dog has no bag to check";
-    EXPECT_EQ(e["categories_stock"], json::array({"eau", "nourriture"}));
+    EXPECT_EQ(e["categories_stock"], ordered_json::array({"eau", "nourriture"}));
     EXPECT_EQ(e["plan"]["contacts"], 1);
     EXPECT_EQ(e["plan"]["contacts_hors_zone"], 1);
     EXPECT_EQ(e["plans_crise"]["total"], 3);

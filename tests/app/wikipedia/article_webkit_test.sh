@@ -15,7 +15,7 @@ fi
 racine="$(mktemp -d)"
 trap 'rm -rf "$racine"' EXIT
 mkdir -p "$racine/maison"
-/usr/bin/python3 "$fabrique" "$racine/donnees/wikipedia" >/dev/null
+"${TARVIK_PYTHON:-/usr/bin/python3}" "$fabrique" "$racine/donnees/wikipedia" >/dev/null
 
 # Its own session bus with an unlocked keyring of its own: the vault's key
 # goes to a real Secret Service, and no password prompt waits for an answer.

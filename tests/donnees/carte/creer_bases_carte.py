@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the small address and place packs of the map tests, with the
 tables the pack builder writes: communes, voies, voies_fts (FTS5 with a
 code_postal column), adresses and cellules; lieux and lieux_fts. Streets

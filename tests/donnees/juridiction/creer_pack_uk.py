@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Builds the small UK postcode pack the tests read (tables codes_postaux,
 conseils, conseils_emprises, conseils_contours, cellules).
 

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
         }
         res.set_content(R"({"version":"faux"})", "application/json");
     });
-    const auto poste = [&serveur](const std::string& action) {
-        return [&serveur, action](const httplib::Request& req, httplib::Response& res) {
+    const auto poste = [](const std::string& action) {
+        return [action](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard garde(verrou);
                 enregistrer({{"chemin", "/" + action}, {"corps", req.body}});
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             const json s = scenario();
             if (s.contains("sortie_apres") && n >= s["sortie_apres"].get<int>()) {
                 // After this answer has gone out.
-                std::thread([&serveur] {
+                std::thread([] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     std::_Exit(0);
                 }).detach();

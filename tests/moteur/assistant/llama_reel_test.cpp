@@ -34,8 +34,9 @@ protected:
             return;
         }
         dossier_ = new test::DossierTemporaire();
-        const std::string ecrire = (tarvik::test::dossier_scripts() + "/modeles-llama-essai ") + (dossier_llama() / "source").string() +
-                                   " " + (dossier_->chemin() / "modeles").string() + " 2>&1";
+        const std::string ecrire = tarvik::test::programme_python() + " " + tarvik::test::dossier_scripts() +
+                                   "/modeles-llama-essai " + (dossier_llama() / "source").string() + " " +
+                                   (dossier_->chemin() / "modeles").string() + " 2>&1";
         const std::string sortie = test::sortie_commande(ecrire);
         if (!fs::exists(dossier_->chemin() / "modeles/reclassement.gguf")) {
             absent_ = "the tiny models could not be written: " + sortie;

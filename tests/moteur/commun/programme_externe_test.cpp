@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kit/chemins.h"
+
 namespace tarvik {
 namespace {
 
@@ -10,10 +12,10 @@ TEST(ExecuterProgramme, TheAddressSpaceLimitHoldsInTheChild) {
     const std::vector<std::string> allouer = {"-c", "bytearray(768 << 20)"};
     LimitesProgramme sans;
     sans.delai = std::chrono::seconds(20);
-    EXPECT_EQ(executer_programme("python3", allouer, {}, sans).statut, 0);
+    EXPECT_EQ(executer_programme(test::programme_python(), allouer, {}, sans).statut, 0);
     LimitesProgramme avec = sans;
     avec.memoire_octets = std::uint64_t{256} << 20;
-    EXPECT_NE(executer_programme("python3", allouer, {}, avec).statut, 0);
+    EXPECT_NE(executer_programme(test::programme_python(), allouer, {}, avec).statut, 0);
 }
 
 TEST(ExecuterProgramme, TheOutputCapKillsTheWriterAndKeepsWhatWasAllowed) {
@@ -32,11 +34,11 @@ TEST(ExecuterProgramme, StandardErrorKeptToItsLastBytes) {
     const std::vector<std::string> ecrire = {"-c", "import sys; sys.stderr.write('a' * 70000 + 'fin'); print('sortie')"};
     LimitesProgramme l;
     l.delai = std::chrono::seconds(20);
-    auto r = executer_programme("python3", ecrire, {}, l);
+    auto r = executer_programme(test::programme_python(), ecrire, {}, l);
     EXPECT_EQ(r.sortie, "sortie\n");
     EXPECT_TRUE(r.erreurs.empty());
     l.erreurs_max = 10;
-    r = executer_programme("python3", ecrire, {}, l);
+    r = executer_programme(test::programme_python(), ecrire, {}, l);
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.sortie, "sortie\n");
     EXPECT_EQ(r.erreurs, "aaaaaaafin");

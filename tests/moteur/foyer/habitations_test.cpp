@@ -140,35 +140,35 @@ TEST(HabitationEcriture, ChecksRefuseInOrderAndWriteNothing) {
          "La date du dernier entretien de la chaudière est dans le futur."},
         {"covering", [](json& j) { j["toiture"] = "chaume"; }, "toiture inconnue : chaume"},
         {"12 structures", [&](json& j) { auto douze = treize; douze.erase(douze.begin()); j["structures"] = douze; }, "<accepté>"},
-        {"long uid", [&](json& j) { j["structures"] = {structure(std::string(41, 'u').c_str(), "exterieur", "jardin", 0, false, "")}; },
+        {"long uid", [&](json& j) { j["structures"] = json::array({structure(std::string(41, 'u').c_str(), "exterieur", "jardin", 0, false, "")}); },
          "identifiant de structure invalide : " + std::string(40, 'u') + "…"},
         {"structure name 40", [&](json& j) {
              auto s = structure("a", "exterieur", "jardin", 0, false, "");
              s["nom"] = " " + quarante_accents + " ";
-             j["structures"] = {s};
+             j["structures"] = json::array({s});
          }, "<accepté>"},
         {"structure name 41", [&](json& j) {
              auto s = structure("a", "exterieur", "jardin", 0, false, "");
              s["nom"] = quarante + "e";
-             j["structures"] = {s};
+             j["structures"] = json::array({s});
          }, "Le nom d'une structure tient en 40 caractères."},
         {"room of no structure", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "garage"}, {"dependance", true}, {"structure", "x"}}}; },
          "structure inconnue : x"},
         {"boiler in a room", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "cave"}, {"equipements", {"chaudiere"}}}}; }, "<accepté>"},
         {"13 structures", [&](json& j) { j["structures"] = treize; }, "12 structures au plus autour du logement."},
-        {"twin uids", [&](json& j) { j["structures"] = {structure("a", "exterieur", "jardin", 0, false, ""), structure("a", "exterieur", "cour", 0, false, "")}; },
+        {"twin uids", [&](json& j) { j["structures"] = json::array({structure("a", "exterieur", "jardin", 0, false, ""), structure("a", "exterieur", "cour", 0, false, "")}); },
          "identifiant de structure invalide : a"},
-        {"pair", [&](json& j) { j["structures"] = {structure("a", "exterieur", "garage", 1, false, "plat")}; }, "structure inconnue : exterieur garage"},
-        {"garden with a level", [&](json& j) { j["structures"] = {structure("a", "exterieur", "jardin", 1, false, "")}; }, "forme de structure invalide : jardin"},
-        {"garage without level", [&](json& j) { j["structures"] = {structure("a", "dependance", "garage", 0, false, "plat")}; }, "forme de structure invalide : garage"},
+        {"pair", [&](json& j) { j["structures"] = json::array({structure("a", "exterieur", "garage", 1, false, "plat")}); }, "structure inconnue : exterieur garage"},
+        {"garden with a level", [&](json& j) { j["structures"] = json::array({structure("a", "exterieur", "jardin", 1, false, "")}); }, "forme de structure invalide : jardin"},
+        {"garage without level", [&](json& j) { j["structures"] = json::array({structure("a", "dependance", "garage", 0, false, "plat")}); }, "forme de structure invalide : garage"},
         {"room kind", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "salon"}}}; }, "pièce inconnue : salon"},
         {"equipment", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"equipements", {"abri", "licorne"}}}}; }, "équipement inconnu : licorne"},
         {"room of a structure", [&](json& j) {
-             j["structures"] = {structure("g", "dependance", "garage", 1, false, "plat")};
+             j["structures"] = json::array({structure("g", "dependance", "garage", 1, false, "plat")});
              j["pieces"] = {{{"niveau", 0}, {"usage", "garage"}, {"structure", "g"}}};
          }, "une pièce d'une structure est une dépendance d'un seul niveau"},
         {"level in structure", [&](json& j) {
-             j["structures"] = {structure("g", "dependance", "garage", 1, false, "plat")};
+             j["structures"] = json::array({structure("g", "dependance", "garage", 1, false, "plat")});
              j["pieces"] = {{{"niveau", -1}, {"usage", "garage"}, {"structure", "g"}, {"dependance", true}}};
          }, "niveau de pièce invalide : -1"},
         {"level 31", [](json& j) { j["pieces"] = {{{"niveau", 31}, {"usage", "wc"}}}; }, "niveau de pièce invalide : 31"},
@@ -176,7 +176,7 @@ TEST(HabitationEcriture, ChecksRefuseInOrderAndWriteNothing) {
         {"position", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"positions", {{{"equipement", "eau"}, {"x", 1.5}, {"y", 0}}}}}}; },
          "position d'équipement hors de la pièce"},
         {"units", [](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"quantites", {{"eau", 0}}}}}; }, "nombre d'unités d'un équipement invalide"},
-        {"attic of a flat", [&](json& j) { j["logement"] = "appartement"; j["pieces"] = {grenier}; }, "seul un grenier de maison va sous le toit"},
+        {"attic of a flat", [&](json& j) { j["logement"] = "appartement"; j["pieces"] = json::array({grenier}); }, "seul un grenier de maison va sous le toit"},
         {"half level 30", [](json& j) { j["pieces"] = {{{"niveau", 30}, {"usage", "wc"}, {"demi", true}}}; }, "demi-niveau impossible pour cette pièce"},
         {"label 40 accents", [&](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"nom", quarante_accents}}}; }, "<accepté>"},
         {"label 41", [&](json& j) { j["pieces"] = {{{"niveau", 0}, {"usage", "wc"}, {"nom", quarante + "e"}}}; }, "L'étiquette d'une pièce tient en 40 caractères."},

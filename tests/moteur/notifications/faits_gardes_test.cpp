@@ -374,7 +374,7 @@ TEST_F(FaitsGardes, TheFirstAnswerAfterAChangeUpdatesTheChecklistsBeforeReadingT
          }, nullptr, true, ObjetsDesFaits::lieux_principaux},
     };
     for (const auto& [page, repondre, services, avec_lieux, lus] : pages) {
-        const auto generation = [&] {
+        const auto generation = [&, services = services, avec_lieux = avec_lieux, lus = lus] {
             return faits_foyer_memorises(c, services, avec_lieux, horloge_, lus)->generation;
         };
         repondre();

@@ -53,7 +53,7 @@ TEST(WavDictee, ReadBackByPythonWaveAndSoxi) {
     struct stat info {};
     ASSERT_EQ(::stat(wav.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::string python = executer("/usr/bin/python3", {"-c", R"(
+    const std::string python = executer(test::programme_python(), {"-c", R"(
 import sys, wave, struct
 w = wave.open(sys.argv[1])
 n = w.getnframes()

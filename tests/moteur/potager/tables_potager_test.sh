@@ -5,7 +5,7 @@ set -eu
 racine=$1
 sortie=$(mktemp -d)
 trap 'rm -rf "$sortie"' EXIT
-python3 "$racine/scripts/tables-potager" "$sortie"
+"${TARVIK_PYTHON:-/usr/bin/python3}" "$racine/scripts/tables-potager" "$sortie"
 for f in pepiniere-mesclun.json noaa-gel-zones.json zones-zip.txt; do
   cmp "$sortie/$f" "$racine/sources/potager/$f"
 done

@@ -20,7 +20,7 @@ void creer_base(const test::DossierTemporaire& dossier, const std::string& nom, 
     const auto description = dossier.ecrire("description-" + nom + ".json", nlohmann::json(zones).dump());
     const auto base = dossier / ("carte/" + nom);
     fs::create_directories(base.parent_path());
-    const std::string commande = "/usr/bin/python3 '" + tarvik::test::donnees_test() + "/preparation/creer_zones.py' '" +
+    const std::string commande = tarvik::test::programme_python() + " '" + tarvik::test::donnees_test() + "/preparation/creer_zones.py' '" +
                                  base.string() + "' '" + description.string() + "'";
     ASSERT_EQ(std::system(commande.c_str()), 0) << commande;
 }

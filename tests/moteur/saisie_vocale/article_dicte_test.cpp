@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "tests/kit/chemins.h"
+
 namespace tarvik::saisie_vocale {
 namespace {
 
@@ -175,7 +177,7 @@ std::string sortie_de(const std::string& commande) {
 // python3-dateutil's relativedelta is the calendar nobody here wrote.
 TEST(ArticleDicte, RelativeDatesAgreeWithRelativedelta) {
     const std::string sortie = sortie_de(
-        "python3 -c \"from datetime import date\n"
+        test::programme_python() + " -c \"from datetime import date\n"
         "from dateutil.relativedelta import relativedelta as r\n"
         "for d in ['2024-01-31', '2024-02-29', '2025-01-31', '2025-03-31', '2025-05-31', '2025-12-31', '2000-01-01']:\n"
         "    j = date.fromisoformat(d)\n"

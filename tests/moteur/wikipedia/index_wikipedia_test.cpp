@@ -153,7 +153,7 @@ TEST_F(IndexWikipedia, LaTailleLimiteDuPleinTexte) {
         const auto chemin = installer("images", nom);
         fs::resize_file(chemin, taille);  // sparse, as truncate -s makes it
         const json livres = livres_wikipedia(etat_);
-        const auto it = std::find_if(livres.begin(), livres.end(), [&](const json& l) { return l["fichier"] == nom; });
+        const auto it = std::find_if(livres.begin(), livres.end(), [&, nom = nom](const json& l) { return l["fichier"] == nom; });
         ASSERT_NE(it, livres.end()) << nom;
         EXPECT_EQ((*it)["plein_texte_possible"], possible) << nom;
         EXPECT_EQ((*it)["octets"], taille);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string>
+
+#include "tests/kit/chemins.h"
 
 namespace tarvik::wikipedia {
 namespace {
@@ -142,13 +145,13 @@ TEST(MotifSansAccents, LowerCasesAndFoldsTheTableLetters) {
 // Python's str.lower() is the oracle: for every character it changes, ours
 // folds the same way as Python's lower-case form does.
 TEST(MotifSansAccents, LowerCasesEveryCharacterAsPythonDoes) {
-    const char* script =
-        "PYTHONIOENCODING=utf-8 python3 -c \"import sys\n"
+    const std::string script =
+        "PYTHONIOENCODING=utf-8 " + test::programme_python() + " -c \"import sys\n"
         "for n in range(0x80, 0x110000):\n"
         "    if 0xD800 <= n <= 0xDFFF: continue\n"
         "    c = chr(n)\n"
         "    if c.lower() != c: sys.stdout.write('%X %s\\n' % (n, c.lower()))\n\"";
-    std::unique_ptr<FILE, int (*)(FILE*)> flux(popen(script, "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> flux(popen(script.c_str(), "r"), pclose);
     ASSERT_TRUE(flux) << "python3 is needed (scripts/installer)";
     std::string sortie;
     char tampon[65536];

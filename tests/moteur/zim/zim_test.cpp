@@ -71,13 +71,13 @@ class Zim : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dossier_ = new test::DossierTemporaire;
-        ASSERT_EQ(test::lancer(std::string(test::python_systeme) + " -c 'import libzim' 2>&1").code, 0)
+        ASSERT_EQ(test::lancer(test::python_systeme() + " -c 'import libzim' 2>&1").code, 0)
             << "python3-libzim missing: run scripts/installer";
-        for (const json& l : lignes_json(std::string(test::python_systeme) + " " +
+        for (const json& l : lignes_json(test::python_systeme() + " " +
                                          test::guillemets((scripts / "ecrire_libzim.py").string()) + " " +
                                          test::guillemets(dossier_->chemin().string())))
             devant_[l["nom"]] = l["devant"].get<std::vector<std::string>>();
-        for (const json& l : lignes_json(std::string(test::python_systeme) + " " +
+        for (const json& l : lignes_json(test::python_systeme() + " " +
                                          test::guillemets((scripts / "fabrique_zim.py").string()) + " " +
                                          test::guillemets(dossier_->chemin().string())))
             if (l["valide"]) valides_.push_back(l["nom"]);
@@ -111,7 +111,7 @@ protected:
 // equal libzim's; the listing gives libzim's front articles in title byte order.
 void comparer_a_libzim(const fs::path& chemin, const std::vector<std::string>* devant) {
     SCOPED_TRACE(chemin.filename().string());
-    const auto reference = lignes_json(std::string(test::python_systeme) + " " +
+    const auto reference = lignes_json(test::python_systeme() + " " +
                                        test::guillemets((scripts / "reference_libzim.py").string()) + " " +
                                        test::guillemets(chemin.string()));
     ASSERT_FALSE(reference.empty());
@@ -563,7 +563,7 @@ TEST(ZimDecompression, UnClusterGardeSeDecodeAuFurEtAMesureDesLectures) {
         const std::string corps = corps_cluster(blobs);
         const std::string stocke = zstd_sans_taille(corps);
         std::string donnees = stocke;
-        const auto c = detail::ClusterPartiel::ouvrir(donnees, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+        const auto c = detail::ClusterPartiel::ouvrir(donnees, taille_max_cluster(), BUDGET_CACHE_CLUSTERS, 4);
         ASSERT_TRUE(c);
         EXPECT_TRUE(donnees.empty());  // taken
         EXPECT_GE(c->octets(), corps.size());
@@ -581,7 +581,7 @@ TEST(ZimDecompression, UnClusterGardeSeDecodeAuFurEtAMesureDesLectures) {
         // Eight threads at once on a cluster not yet decoded, each asking
         // the blobs in another order: every byte as the whole cluster has it.
         std::string copie = stocke;
-        const auto partage = detail::ClusterPartiel::ouvrir(copie, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+        const auto partage = detail::ClusterPartiel::ouvrir(copie, taille_max_cluster(), BUDGET_CACHE_CLUSTERS, 4);
         std::vector<std::thread> fils;
         std::vector<int> fautes(8);
         for (int f = 0; f < 8; ++f)
@@ -604,12 +604,12 @@ TEST(ZimDecompression, UnClusterTropGrandPourSonTampon) {
     std::string donnees = stocke;
     EXPECT_FALSE(detail::ClusterPartiel::ouvrir(donnees, 16, BUDGET_CACHE_CLUSTERS, 4));
     EXPECT_EQ(donnees, stocke);
-    EXPECT_FALSE(detail::ClusterPartiel::ouvrir(donnees, TAILLE_MAX_CLUSTER, 1024, 4));
+    EXPECT_FALSE(detail::ClusterPartiel::ouvrir(donnees, taille_max_cluster(), 1024, 4));
     EXPECT_EQ(donnees, stocke);
     // Its offset table announcing more than the data holds: what there is, no more.
     corps[8] = '\x7F';
     std::string menteur = zstd_sans_taille(corps);
-    const auto c = detail::ClusterPartiel::ouvrir(menteur, TAILLE_MAX_CLUSTER, BUDGET_CACHE_CLUSTERS, 4);
+    const auto c = detail::ClusterPartiel::ouvrir(menteur, taille_max_cluster(), BUDGET_CACHE_CLUSTERS, 4);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->jusqua(0x7F000), corps);
     EXPECT_EQ(message([&] { extraire_blob(c->jusqua(0x7F000), 4, 1); }), "blob 1 hors du cluster");

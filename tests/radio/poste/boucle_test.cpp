@@ -924,7 +924,7 @@ TEST(BouclePoste, AnIdleStationUsesUnderOnePercentOfACore) {
     auto [emetteur, recepteur] = canal_ordres<OrdrePoste>();
     ContextePoste contexte{.dossier_radio = dossier / "radio", .verrou = verrou, .statut = statut, .economie = economie};
     double cpu_s = 0;
-    std::thread fil([&] {
+    std::thread fil([&, &recepteur = recepteur] {
         faire_tourner_poste(contexte, transport, recepteur);
         rusage u{};
         getrusage(RUSAGE_THREAD, &u);
