@@ -39,13 +39,14 @@ endif()
 
 # Applies the house rules to one of our targets.
 function(tarvik_regles cible)
-  # The code the fuzz targets reach (all but the tests' own) carries
-  # libFuzzer's coverage hooks; elsewhere the sanitizers' run-time answers
-  # them with no-ops.
+  # The code the fuzz targets reach (all but the tests' own) counts the
+  # edges it takes for libFuzzer; the test programs leave the counters be.
+  # Edges only: tracing every comparison as well makes these libraries
+  # compile 40 % slower, for short runs that start from real seeds.
   get_target_property(dossier ${cible} SOURCE_DIR)
   string(FIND "${dossier}/" "${PROJECT_SOURCE_DIR}/tests/" position_tests)
   if(TARVIK_FUZZ AND NOT position_tests EQUAL 0)
-    target_compile_options(${cible} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${cible} PRIVATE -fsanitize-coverage=inline-8bit-counters,pc-table)
   endif()
   target_compile_options(${cible} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
     # g++ 12 reports std::string copies inlined at -O2 as out of bounds
