@@ -21,7 +21,7 @@ inline constexpr const char* shell_sqlite3 = "/usr/bin/sqlite3";
 // Writes the pack `sorte` (see the script) at `chemin`, folders made.
 inline std::filesystem::path creer_base_carte(const std::string& sorte, const std::filesystem::path& chemin) {
     std::filesystem::create_directories(chemin.parent_path());
-    const auto s = lancer(python_systeme() + " " +
+    const auto s = lancer(programme_python() + " " +
                           guillemets(donnees_test() + "/carte/creer_bases_carte.py") + " " + guillemets(sorte) + " " +
                           guillemets(chemin.string()) + " 2>&1");
     EXPECT_EQ(s.code, 0) << sorte << ": " << s.texte;

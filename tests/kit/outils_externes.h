@@ -19,7 +19,6 @@
 
 namespace tarvik::test {
 
-inline std::string python_systeme() { return programme_python(); }
 inline constexpr const char* shell_sqlcipher = "/usr/bin/sqlcipher";
 
 struct Sortie {
@@ -48,8 +47,8 @@ inline std::string guillemets(const std::string& texte) {
 }
 
 inline void exiger_python_cryptography() {
-    ASSERT_TRUE(std::filesystem::exists(python_systeme())) << "python3 missing: run scripts/installer";
-    ASSERT_EQ(lancer(python_systeme() + " -c 'import cryptography' 2>&1").code, 0)
+    ASSERT_TRUE(std::filesystem::exists(programme_python())) << "python3 missing: run scripts/installer";
+    ASSERT_EQ(lancer(programme_python() + " -c 'import cryptography' 2>&1").code, 0)
         << "python3-cryptography missing: run scripts/installer";
 }
 
@@ -58,11 +57,11 @@ inline void exiger_python_cryptography() {
 // own). A missing python3-libzim or a failed script fails the test.
 inline std::vector<std::string> lignes_libzim(const std::filesystem::path& script, const std::filesystem::path& dossier) {
     std::vector<std::string> lignes;
-    if (lancer(python_systeme() + " -c 'import libzim' 2>&1").code != 0) {
+    if (lancer(programme_python() + " -c 'import libzim' 2>&1").code != 0) {
         ADD_FAILURE() << "python3-libzim missing: run scripts/installer";
         return lignes;
     }
-    const auto s = lancer(python_systeme() + " " + guillemets(script.string()) + " " +
+    const auto s = lancer(programme_python() + " " + guillemets(script.string()) + " " +
                           guillemets(dossier.string()) + " 2>/dev/null");
     if (s.code != 0) ADD_FAILURE() << script << ": " << s.texte;
     for (std::size_t debut = 0; debut < s.texte.size();) {

@@ -222,10 +222,10 @@ for _ in range(int(sys.argv[2])):
 )";
 
 TEST(MarquerMessageVu, DelaysAreThoseOfXorshift64FromTheSeed) {
-    ASSERT_TRUE(std::filesystem::exists(test::python_systeme())) << "python3 missing: run scripts/installer";
+    ASSERT_TRUE(std::filesystem::exists(test::programme_python())) << "python3 missing: run scripts/installer";
     const std::uint64_t graine = 0x0123456789ABCDEFULL;
     const int tirages = 200;
-    const test::Sortie sortie = test::lancer(test::python_systeme() + " -c " +
+    const test::Sortie sortie = test::lancer(test::programme_python() + " -c " +
                                              test::guillemets(oracle_xorshift) + " " + std::to_string(graine) + " " +
                                              std::to_string(tirages));
     ASSERT_EQ(sortie.code, 0);

@@ -185,7 +185,7 @@ std::string hexa(const std::string& s) {
 }
 
 TEST(EvaluerCoutTexte, AgreesWithAnIndependentPythonReading) {
-    ASSERT_TRUE(std::filesystem::exists(test::python_systeme())) << "python3 missing: run scripts/installer";
+    ASSERT_TRUE(std::filesystem::exists(test::programme_python())) << "python3 missing: run scripts/installer";
     auto repete = [](const std::string& motif, std::size_t n) {
         std::string s;
         for (std::size_t i = 0; i < n; ++i) s += motif;
@@ -215,7 +215,7 @@ TEST(EvaluerCoutTexte, AgreesWithAnIndependentPythonReading) {
         std::size_t prereglage;
         bool prive;
     };
-    std::string commande = test::python_systeme() + " -c " + test::guillemets(reference_python);
+    std::string commande = test::programme_python() + " -c " + test::guillemets(reference_python);
     std::vector<Attendu> cas;
     for (std::size_t i = 0; i < textes.size(); ++i) {
         const std::size_t p = i % 3;
@@ -269,8 +269,8 @@ for sf, bw, cr in [(11, 250000, 1), (9, 250000, 1), (12, 125000, 4)]:
 )";
 
 TEST(TempsAntenneTrame, AgreesWithTheDatasheetFormulaForEveryPresetAndSize) {
-    ASSERT_TRUE(std::filesystem::exists(test::python_systeme())) << "python3 missing: run scripts/installer";
-    const test::Sortie sortie = test::lancer(test::python_systeme() + " -c " + test::guillemets(formule_semtech));
+    ASSERT_TRUE(std::filesystem::exists(test::programme_python())) << "python3 missing: run scripts/installer";
+    const test::Sortie sortie = test::lancer(test::programme_python() + " -c " + test::guillemets(formule_semtech));
     ASSERT_EQ(sortie.code, 0) << sortie.texte;
     std::istringstream lignes(sortie.texte);
     std::size_t vues = 0;

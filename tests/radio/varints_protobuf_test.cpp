@@ -50,7 +50,7 @@ std::string hex(const Octets& o) { return essai::en_hex(o); }
 
 TEST(VarintsProtobuf, Uint64Sint64AndInt64FieldsGiveOurBytes) {
     const std::string valeurs = "0 1 -1 2147483648 -9223372036854775808 18446744073709551615";
-    const test::Sortie sortie = test::lancer(test::python_systeme() + " - " + valeurs + " <<'FIN'\n" +
+    const test::Sortie sortie = test::lancer(test::programme_python() + " - " + valeurs + " <<'FIN'\n" +
                                              script_protobuf + "FIN\n");
     ASSERT_EQ(sortie.code, 0) << "python3-protobuf missing? run scripts/installer";
     std::istringstream lignes(sortie.texte);

@@ -274,7 +274,7 @@ std::string hex(std::span<const std::uint8_t> o) {
 }
 
 TEST(RejoindreParNumero, Python3Spake2InvitesAndTheRightChargeComesBack) {
-    ASSERT_EQ(tarvik::test::lancer(tarvik::test::python_systeme() + " -c 'import spake2, cryptography' 2>&1").code, 0)
+    ASSERT_EQ(tarvik::test::lancer(tarvik::test::programme_python() + " -c 'import spake2, cryptography' 2>&1").code, 0)
         << "python3-spake2 or python3-cryptography missing: run scripts/installer";
     const std::string charge = charge_foyer_json(4);
     const nlohmann::json p{{"mot", hex(reseau::lire_numero_liaison("271828").octets())},
@@ -283,7 +283,7 @@ TEST(RejoindreParNumero, Python3Spake2InvitesAndTheRightChargeComesBack) {
                            {"libelle_liaison", hex(octets_de(reseau::libelle_liaison))},
                            {"charge", hex(octets_de(charge))}};
     const fs::path script = fs::path(tarvik::test::donnees_test()).parent_path() / "radio/reseau/pair_spake2.py";
-    Lancement lui(tarvik::test::python_systeme() + " " + tarvik::test::guillemets(script.string()) + " inviter " +
+    Lancement lui(tarvik::test::programme_python() + " " + tarvik::test::guillemets(script.string()) + " inviter " +
                   tarvik::test::guillemets(p.dump()));
     const int port = nlohmann::json::parse(lui.ligne()).value("port", 0);
     ASSERT_NE(port, 0);

@@ -332,7 +332,7 @@ TEST(SynchroFoyer, PythonCryptographyOpensACapturedAnnouncement) {
                                 {"datagramme", hex(recus[0].octets)}};
     d.ecrire("entree.json", entree.dump());
     const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "app/appareils_lies/oracle_annonce.py";
-    const auto sortie = tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+    const auto sortie = tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                              tarvik::test::guillemets(script.string()) + " " +
                                              tarvik::test::guillemets((d / "entree.json").string()));
     ASSERT_EQ(sortie.code, 0) << sortie.texte;

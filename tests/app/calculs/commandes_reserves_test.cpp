@@ -81,7 +81,7 @@ TEST_F(CommandesReserves, TheInventoryFileReadsBackWithPythonsCsvModule) {
     EXPECT_NE(brut.find(";\"Thon \"\"à l'huile\"\"\";0;"), std::string::npos) << brut;
 
     const fs::path script = dossier.ecrire("lire.py", lecteur_csv);
-    const auto sortie = tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+    const auto sortie = tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                              tarvik::test::guillemets(script.string()) + " " +
                                              tarvik::test::guillemets(chemin.string()));
     ASSERT_EQ(sortie.code, 0) << sortie.texte;

@@ -253,7 +253,7 @@ const std::map<std::string, Lanceur>& scenarios() {
              Issue i;
              if (!fs::exists(whisper_reel())) return i;
              i.poste.reel = whisper_reel().string();
-             executer(tarvik::test::python_systeme() + " " +
+             executer(tarvik::test::programme_python() + " " +
                       guillemets(tarvik::test::dossier_scripts() + "/modele-whisper-essai") + " " +
                       guillemets((i.poste.donnees / "modeles/ggml-base.bin").string()));
              i.duree_son = Son(*i.poste.racine / "pieces")
@@ -438,11 +438,11 @@ TEST_F(EcouteParCommande, AKeptRecordingIsStoredEncryptedAndTheLogToo) {
     const fs::path script = i.poste.racine->ecrire("dechiffrer.py", dechiffrer);
     const fs::path garde = i.poste.donnees / "radio/enregistrements" / nom;
     const fs::path clair = *i.poste.racine / "clair.wav";
-    executer(tarvik::test::python_systeme() + " " + guillemets(script.string()) + " " + Poste::cle_hex() + " " +
+    executer(tarvik::test::programme_python() + " " + guillemets(script.string()) + " " + Poste::cle_hex() + " " +
              guillemets(garde.string()) + " > " + guillemets(clair.string()));
     // The very recording whisper-cli was given from the private folder.
     EXPECT_EQ(lire_fichier(clair), lire_fichier(i.poste.appels / appels[0]["wav"].get<std::string>()));
-    const std::string log = executer(tarvik::test::python_systeme() + " " + guillemets(script.string()) +
+    const std::string log = executer(tarvik::test::programme_python() + " " + guillemets(script.string()) +
                                      " " + Poste::cle_hex() + " " +
                                      guillemets((i.poste.donnees / "radio/transcriptions.jsonl").string()));
     const std::string& ligne = i.run.lignes.back();

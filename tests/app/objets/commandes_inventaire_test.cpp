@@ -127,7 +127,7 @@ TEST_F(CommandesInventaire, InsuranceExportWritesItsPageToPrintBeside) {
     struct stat s{};
     ASSERT_EQ(::stat(page.c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0600u);
-    const auto lu = tarvik::test::lancer(tarvik::test::python_systeme() +
+    const auto lu = tarvik::test::lancer(tarvik::test::programme_python() +
                                          " -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' " +
                                          tarvik::test::guillemets(page.string()) + " 2>&1");
     EXPECT_EQ(lu.code, 0) << lu.texte;

@@ -154,7 +154,7 @@ TEST(CataloguePacks, TheBuiltInCatalogueReadsAndItsPathsStayInThePackArea) {
     // Python's own reader takes the same text.
     test::DossierTemporaire dossier;
     const fs::path copie = dossier.ecrire("packs.json", texte_catalogue_integre());
-    EXPECT_EQ(test::lancer(test::python_systeme() + " -m json.tool " + test::guillemets(copie.string()) + " > /dev/null").code, 0);
+    EXPECT_EQ(test::lancer(test::programme_python() + " -m json.tool " + test::guillemets(copie.string()) + " > /dev/null").code, 0);
     const RacinesPaquet racines{"/racine", "/racine/donnees"};
     std::set<std::string> ids, territoires;
     for (const Pack& p : c.packs) {

@@ -177,7 +177,7 @@ TEST_F(VueCatalogue, ViewOfEachTerritoryAsCompactJson) {
     // The key order as a reader that keeps it sees it.
     const fs::path fichier = dossier.ecrire("vue.json", texte("uk"));
     const auto sortie = tarvik::test::lancer(
-        tarvik::test::python_systeme() +
+        tarvik::test::programme_python() +
         " -c 'import json,sys\n"
         "d = json.load(open(sys.argv[1]), object_pairs_hook=lambda p: p)\n"
         "print(\",\".join(k for k, _ in d))\n"

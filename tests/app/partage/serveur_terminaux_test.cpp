@@ -219,7 +219,7 @@ TEST(ServeurTerminaux, ACapturedBlockOpensWithTheSessionKeysInPython) {
     test::DossierTemporaire d;
     const auto chemin = d.ecrire("bloc.json", bloc.dump());
     const auto script = fs::path(test::donnees_test()).parent_path() / "app/partage/ouvrir_bloc.py";
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                      test::guillemets(chemin.string()) + " 2>&1");
     ASSERT_EQ(sortie.code, 0) << sortie.texte;
     EXPECT_EQ(sortie.texte, "Offres " + id + " notes.txt\n");

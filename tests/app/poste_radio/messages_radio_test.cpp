@@ -361,7 +361,7 @@ for ligne in open(sys.argv[1]):
         o = bytes([9 if vers not in (None, 4294967295) else 11]) + varint(numero) + a['texte'].encode('utf-8')
     print(o.hex())
 )");
-    const tarvik::test::Sortie s = tarvik::test::lancer(tarvik::test::python_systeme() + " " + tarvik::test::guillemets(script.string()) + " " +
+    const tarvik::test::Sortie s = tarvik::test::lancer(tarvik::test::programme_python() + " " + tarvik::test::guillemets(script.string()) + " " +
                                         tarvik::test::guillemets(entrees.string()));
     ASSERT_EQ(s.code, 0);
     std::string attendu;

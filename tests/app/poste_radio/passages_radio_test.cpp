@@ -52,7 +52,7 @@ protected:
         tarvik::test::exiger_python_cryptography();
         fs::create_directories(dossier / "donnees/index");
         const auto script = dossier.ecrire("fabrique.py", fabrique);
-        const tarvik::test::Sortie s = tarvik::test::lancer(tarvik::test::python_systeme() + " " + tarvik::test::guillemets(script.string()) +
+        const tarvik::test::Sortie s = tarvik::test::lancer(tarvik::test::programme_python() + " " + tarvik::test::guillemets(script.string()) +
                                             " " + tarvik::test::guillemets((dossier / "donnees/index/pelmun.sqlite").string()));
         EXPECT_EQ(s.code, 0);
         return static_cast<std::uint32_t>(std::stoul(s.texte));

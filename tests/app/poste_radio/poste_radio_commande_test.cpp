@@ -99,7 +99,7 @@ TEST(PosteRadioCommande, TheSimulatedBaseGetsTheMessagesAndTheFilesHoldTheRecord
     EXPECT_FALSE(fs::exists(donnees / "radio/poste-maintenu")) << "the simulated base leaves no marker";
 
     const auto script = racine.ecrire("relire.py", relecture);
-    const auto relu = tarvik::test::lancer(tarvik::test::python_systeme() + " " + guillemets(script.string()) +
+    const auto relu = tarvik::test::lancer(tarvik::test::programme_python() + " " + guillemets(script.string()) +
                                            " " + hex + " " + guillemets((donnees / "radio/messages.jsonl").string()) +
                                            " 2>&1");
     EXPECT_EQ(relu.texte, "ok\n");

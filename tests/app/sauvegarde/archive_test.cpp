@@ -198,7 +198,7 @@ while i < len(body):
 print(','.join(names))
 )";
     const auto py = d.ecrire("lire.py", script);
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(py.string()) + " " +
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(py.string()) + " " +
                                      test::guillemets(chemin.string()) + " " + test::guillemets(phrase));
     EXPECT_EQ(sortie.code, 0);
     EXPECT_EQ(sortie.texte, "manifeste.json,transport.cle,fichier/radio/messages.jsonl,base/foyer\n");

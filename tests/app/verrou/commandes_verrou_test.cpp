@@ -351,7 +351,7 @@ TEST_F(Installation, ThePhcStringsVerifyWithAnotherImplementation) {
     tarvik::test::exiger_python_cryptography();
     const std::string phc = hacher_code("chat perché");
     const std::string script = "from argon2 import PasswordHasher; import sys; PasswordHasher().verify(sys.argv[1], sys.argv[2])";
-    EXPECT_EQ(tarvik::test::lancer(tarvik::test::python_systeme() + " -c " + tarvik::test::guillemets(script) + " " +
+    EXPECT_EQ(tarvik::test::lancer(tarvik::test::programme_python() + " -c " + tarvik::test::guillemets(script) + " " +
                            tarvik::test::guillemets(phc) + " " + tarvik::test::guillemets("chat perché"))
                   .code,
               0);

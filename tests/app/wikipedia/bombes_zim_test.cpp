@@ -35,7 +35,7 @@ protected:
         dossier_ = new tarvik::test::DossierTemporaire;
         fs::create_directories(*dossier_ / "vide/donnees/wikipedia");
         const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "app/wikipedia/fabrique_bombes.py";
-        const auto r = tarvik::test::lancer(tarvik::test::python_systeme() + " " + guillemets(script.string()) + " " +
+        const auto r = tarvik::test::lancer(tarvik::test::programme_python() + " " + guillemets(script.string()) + " " +
                                     guillemets(dossier_->chemin().string()) + " 2>&1");
         ASSERT_EQ(r.code, 0) << r.texte;
     }

@@ -20,7 +20,7 @@ protected:
     RechercheWikipedia() {
         banc.etats.enregistrer(etat);
         const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/ecrire_titres_libzim.py";
-        const auto s = tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+        const auto s = tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                             tarvik::test::guillemets(script.string()) + " " +
                                             tarvik::test::guillemets((dossier / "wikipedia").string()) + " 0 2>&1");
         EXPECT_EQ(s.code, 0) << s.texte;

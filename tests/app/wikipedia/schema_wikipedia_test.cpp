@@ -21,7 +21,7 @@ protected:
     static void SetUpTestSuite() {
         racine = new tarvik::test::DossierTemporaire;
         const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/fabrique_articles.py";
-        const auto r = tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+        const auto r = tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                             guillemets(script.string()) + " " +
                                             guillemets((*racine / "donnees/wikipedia").string()) + " 2>&1");
         ASSERT_EQ(r.code, 0) << r.texte;

@@ -62,7 +62,7 @@ protected:
     }
 
     static std::uint32_t empreinte_python(const std::filesystem::path& chemin) {
-        const auto sortie = test::lancer(test::python_systeme() + " -c " + test::guillemets(calcul_python) +
+        const auto sortie = test::lancer(test::programme_python() + " -c " + test::guillemets(calcul_python) +
                                          " " + test::guillemets(chemin.string()));
         EXPECT_EQ(sortie.code, 0) << sortie.texte;
         return static_cast<std::uint32_t>(std::stoul(sortie.texte));

@@ -298,7 +298,7 @@ TEST(ReplierRecherche, MatchesPythonLowerThenTheTable) {
         "    for c in a: t[c] = b\n"
         "for x in sys.argv[1:]:\n"
         "    sys.stdout.buffer.write((''.join(t.get(c, c) for c in x.lower()) + '\\n').encode())\n";
-    std::string commande = tarvik::test::python_systeme() + " -X utf8 -c " + tarvik::test::guillemets(script);
+    std::string commande = tarvik::test::programme_python() + " -X utf8 -c " + tarvik::test::guillemets(script);
     for (const auto& t : textes) commande += " " + tarvik::test::guillemets(t);
     const auto sortie = tarvik::test::lancer(commande);
     ASSERT_EQ(sortie.code, 0);

@@ -56,7 +56,7 @@ TEST(EcrireRegistrePersonnel, PythonsCsvModuleReadsItBackAndNoRowsIsAnEmptyFile)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     const auto script = d.ecrire("lire.py", lecteur_python);
-    const auto lu = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto lu = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                  test::guillemets(chemin.string()));
     ASSERT_EQ(lu.code, 0);
     nlohmann::ordered_json attendu = nlohmann::ordered_json::array();

@@ -284,7 +284,7 @@ print(len(lignes), len(lignes[0]), lignes[1][0], lignes[1][11])
     std::string hex;
     for (auto o : cle.octets()) hex += "0123456789abcdef"[o >> 4], hex += "0123456789abcdef"[o & 15];
     const auto copie = donnees() / source["fichier"];
-    const auto r = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " + hex +
+    const auto r = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " + hex +
                                 " " + test::guillemets(copie.string()) + " " +
                                 test::guillemets(chemin_registre_personnel(donnees()).string()) + " " +
                                 test::guillemets((faux.dossier / "clair").string()) + " 2>&1");
@@ -351,7 +351,7 @@ TEST_F(Import, TheRealServersVectorsAreStoredAsCurlReadsThem) {
         GTEST_SKIP() << "no llama-server build at " << programme << " (run scripts/llama-server)";
     }
     const auto modeles = faux.dossier / "modeles-essai";
-    const auto ecrit = test::sortie_commande(test::python_systeme() + " " +
+    const auto ecrit = test::sortie_commande(test::programme_python() + " " +
                                              test::guillemets(tarvik::test::dossier_scripts() + "/modeles-llama-essai") + " " +
                                              test::guillemets((test::dossier_llama() / "source").string()) + " " +
                                              test::guillemets(modeles.string()) + " 2>&1");

@@ -83,13 +83,13 @@ const std::string numpy_brute_force = std::string(test::numpy_vecteurs) +
                                       "print(' '.join(str(1000 + int(i)) for i in top_k(m, q)))\n";
 
 TEST(PlusProchesVecteurs, EqualsANumpyBruteForceOn200000Vectors) {
-    const auto verifie = test::lancer(test::python_systeme() + " -c 'import numpy'");
+    const auto verifie = test::lancer(test::programme_python() + " -c 'import numpy'");
     ASSERT_EQ(verifie.code, 0) << "python3-numpy missing: run scripts/installer";
     const auto v = test::vecteurs_aleatoires(200000, 1024, 1000);
     const auto q = test::question_aleatoire(200000, 1024);
     DossierTemporaire dossier;
     const auto script = dossier.ecrire("brute.py", numpy_brute_force);
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()));
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(script.string()));
     ASSERT_EQ(sortie.code, 0);
     std::vector<std::int64_t> attendu;
     std::istringstream flux(sortie.texte);

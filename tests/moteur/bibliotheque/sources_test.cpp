@@ -41,7 +41,7 @@ print(json.dumps(sortie))
 TEST(SourcesDuCsv, ReadsWhatPythonsCsvModuleWritesAsItReadsIt) {
     DossierTemporaire dossier;
     const auto script = dossier.ecrire("oracle.py", oracle);
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()));
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(script.string()));
     ASSERT_EQ(sortie.code, 0);
     const auto cas = nlohmann::ordered_json::parse(sortie.texte);
     for (const auto& [style, c] : cas.items()) {

@@ -25,7 +25,7 @@ TEST(FormesTrajets, ThePublicVectorAndPythonPolylinesOwnEncoding) {
     EXPECT_EQ(decoder_polyligne("_p~iF~ps|U_ulL", 1e5).size(), 1u) << "a pair cut after its latitude is dropped";
 
     // python3-polyline writes the routing server's six decimals; we read back the same millionths.
-    const auto sortie = test::lancer(test::python_systeme() + " -c '"
+    const auto sortie = test::lancer(test::programme_python() + " -c '"
                                      "import polyline, random\n"
                                      "random.seed(7)\n"
                                      "p = [(round(random.uniform(-89, 89), 6), round(random.uniform(-179, 179), 6)) for _ in range(200)]\n"

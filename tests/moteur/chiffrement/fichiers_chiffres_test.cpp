@@ -125,7 +125,7 @@ TEST(FormatChiffre, PythonCryptographyReadsOursAndWeReadItsFiles) {
     std::string clair = "Réserve d'eau : 48 L\n";
     clair += std::string(1000, '\0') + "fin";
     auto python = [&](const char* mode, const fs::path& source, const fs::path& cible) {
-        return test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " + mode +
+        return test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " + mode +
                             " " + hex_maitre + " " + test::guillemets(source.string()) + " " +
                             test::guillemets(cible.string()) + " 2>&1");
     };

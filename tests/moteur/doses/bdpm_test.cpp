@@ -115,7 +115,7 @@ TEST(Bdpm, ChargementQuelQueSoitLEncodage) {
         EXPECT_EQ(resume(*index), attendu);
         // python3 counts the same products: lines of at least 11 fields.
         const std::string python = test::lancer(
-            (test::python_systeme() + " -c \"import sys\nb=open(sys.argv[1],'rb').read()\nt=b.decode('utf-8-sig') if b[:3]==b'\\xef\\xbb\\xbf' "
+            (test::programme_python() + " -c \"import sys\nb=open(sys.argv[1],'rb').read()\nt=b.decode('utf-8-sig') if b[:3]==b'\\xef\\xbb\\xbf' "
                         "else b.decode('utf-16') if b[:2] in (b'\\xff\\xfe',b'\\xfe\\xff') else b.decode('cp1252') "
                         "if sys.argv[2]=='WINDOWS-1252' else b.decode('utf-8')\nprint(sum(1 for l in t.split('\\n') "
                         "if len(l.split('\\t'))>=11))\" '") +

@@ -84,7 +84,7 @@ TEST(QuantitesDose, FormesEquivalentes) {
 // python3's fractions.Fraction reduces the same pairs the same way.
 TEST(QuantitesDose, FractionsCommeFractionDePython) {
     const auto s = test::lancer(
-        test::python_systeme() + " -c \"from fractions import Fraction as F\n"
+        test::programme_python() + " -c \"from fractions import Fraction as F\n"
         "for n, d in [(6, 4), (4, 2), (0, 3), (7, 7), (250, 5), (18446744073709551615, 5), (1024, 768), (333, 1000)]:\n"
         "    f = F(n, d)\n"
         "    print(n, d, f.numerator if f.denominator == 1 else str(f.numerator) + '/' + str(f.denominator))\n\" 2>&1");

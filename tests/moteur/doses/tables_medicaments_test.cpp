@@ -27,7 +27,7 @@ const Correspondance& ligne(std::string_view generique) {
 
 TEST(TablesMedicaments, ClesDansLOrdreEtLuesCommePython) {
     // python3's csv module reads the same rows, in the same order.
-    const std::string cles_py = test::lancer(test::python_systeme() + " -c \"import csv,sys\nfor r in csv.DictReader(open(sys.argv[1], "
+    const std::string cles_py = test::lancer(test::programme_python() + " -c \"import csv,sys\nfor r in csv.DictReader(open(sys.argv[1], "
                                        "encoding='utf-8')): print(r['generique_us'] + chr(9) + r['delivrance'])\" " +
                                        dossier_tables + "correspondances.csv").texte;
     std::string cles;
@@ -39,7 +39,7 @@ TEST(TablesMedicaments, ClesDansLOrdreEtLuesCommePython) {
     EXPECT_EQ(correspondances().back().generique_us, "zopiclone");
 
     const std::string substances_py =
-        test::lancer(test::python_systeme() + " -c \"import csv,sys\nfor r in csv.DictReader(open(sys.argv[1], encoding='utf-8')): "
+        test::lancer(test::programme_python() + " -c \"import csv,sys\nfor r in csv.DictReader(open(sys.argv[1], encoding='utf-8')): "
                "print(r['substance'] + chr(9) + r['noms'])\" " + dossier_tables + "substances.csv").texte;
     std::string lues;
     for (const auto& s : substances()) lues += s.substance + "\t" + s.noms + "\n";

@@ -74,7 +74,7 @@ protected:
 
     // Runs the independent recomputation; returns its exit code and lines.
     tarvik::test::Sortie recalculer() {
-        return tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+        return tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                     tarvik::test::guillemets(tarvik::test::donnees_test() +
                                                              "/../outils/empreintes_journal.py") +
                                     " " + tarvik::test::shell_sqlcipher + " " +

@@ -124,7 +124,7 @@ TEST(InventaireAssurance, PythonsCsvReaderReadsTheCellsBack) {
             "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
             "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2]))))\n";
         const auto programme = d.ecrire("lire.py", script);
-        const auto sortie = tarvik::test::lancer(tarvik::test::python_systeme() + " " +
+        const auto sortie = tarvik::test::lancer(tarvik::test::programme_python() + " " +
                                                  tarvik::test::guillemets(programme.string()) + " " +
                                                  tarvik::test::guillemets(chemin.string()) + " '" + sep + "'");
         ASSERT_EQ(sortie.code, 0) << sep;

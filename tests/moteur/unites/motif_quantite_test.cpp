@@ -61,7 +61,7 @@ TEST(MotifQuantite, PythonReadsThePatternTheSameWay) {
         "for t in sys.argv[2:]:\n"
         "    m = p.search(t)\n"
         "    print('-' if not m else '%d %d' % (len(t[:m.start()].encode()), len(t[:m.end()].encode())))\n";
-    std::string commande = test::python_systeme() + " -c " + test::guillemets(script) + " " +
+    std::string commande = test::programme_python() + " -c " + test::guillemets(script) + " " +
                            test::guillemets(source_motif_quantite_unite());
     for (const auto& t : textes) commande += " " + test::guillemets(t);
     const auto sortie = test::lancer(commande);

@@ -22,7 +22,7 @@ protected:
     static void SetUpTestSuite() {
         dossier = new test::DossierTemporaire;
         const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/fabrique_articles.py";
-        const auto r = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+        const auto r = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                     test::guillemets((*dossier / "wikipedia").string()) + " 2>&1");
         ASSERT_EQ(r.code, 0) << r.texte;
     }
@@ -111,7 +111,7 @@ TEST_F(ArticleWikipedia, LesRefusSontLaPhraseDeLInterface) {
 TEST(ArticlesPython, ChaquePageNettoyeeNeGardeQueLePermis) {
     const fs::path source = "/usr/share/doc/python3.11/html";
     ASSERT_TRUE(fs::is_directory(source)) << "python3.11-doc missing: run scripts/installer";
-    ASSERT_EQ(test::lancer(test::python_systeme() + " -c 'import html5lib, libzim' 2>&1").code, 0)
+    ASSERT_EQ(test::lancer(test::programme_python() + " -c 'import html5lib, libzim' 2>&1").code, 0)
         << "python3-html5lib or python3-libzim missing: run scripts/installer";
     test::DossierTemporaire dossier;
     const fs::path archive = dossier / "wikipedia/doc_python.zim";
@@ -139,7 +139,7 @@ TEST(ArticlesPython, ChaquePageNettoyeeNeGardeQueLePermis) {
     liste.close();
     ASSERT_GT(n, 400u);
     const auto script = fs::path(tarvik::test::donnees_test()).parent_path() / "moteur/wikipedia/verifier_articles.py";
-    const auto r = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto r = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                 test::guillemets(archive.string()) + " " + test::guillemets(sorties.string()) +
                                 " wikipedia://localhost/doc_python.zim/ 2>&1");
     EXPECT_EQ(r.code, 0) << r.texte.substr(0, 4000);

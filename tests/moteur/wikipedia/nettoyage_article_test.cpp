@@ -200,7 +200,7 @@ TEST(CheminsUrl, CommeLeModuleUrllibDePython) {
         "    print(u.quote(b, safe='/-._~'))\n"
         "    print(u.unquote(b).encode().hex())\n";
     dossier.ecrire("oracle.py", script);
-    const auto r = test::lancer(test::python_systeme() + " " + (dossier / "oracle.py").string() + " " +
+    const auto r = test::lancer(test::programme_python() + " " + (dossier / "oracle.py").string() + " " +
                                 (dossier / "entrees.txt").string());
     ASSERT_EQ(r.code, 0) << r.texte;
     std::istringstream lignes(r.texte);

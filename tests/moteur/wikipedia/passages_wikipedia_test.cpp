@@ -85,7 +85,7 @@ TEST(RegexDose, CommePythonRe) {
     test::DossierTemporaire dossier;
     json entree = {{"motif", motif}, {"textes", textes}};
     const fs::path fichier = dossier.ecrire("cas.json", entree.dump());
-    const auto s = test::lancer(test::python_systeme() +
+    const auto s = test::lancer(test::programme_python() +
                                 " -c 'import json,re,sys; d=json.load(open(sys.argv[1])); "
                                 "print(json.dumps([re.search(d[\"motif\"], t, re.IGNORECASE) is not None "
                                 "for t in d[\"textes\"]]))' " +

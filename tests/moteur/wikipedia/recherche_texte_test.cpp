@@ -183,11 +183,11 @@ class RechercheTexte : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         sources_ = new test::DossierTemporaire;
-        const auto s = test::lancer(test::python_systeme() + " " +
+        const auto s = test::lancer(test::programme_python() + " " +
                                     test::guillemets((scripts / "ecrire_titres_libzim.py").string()) + " " +
                                     test::guillemets(sources_->chemin().string()) + " 0 2>&1");
         ASSERT_EQ(s.code, 0) << s.texte;
-        const auto l = test::lancer(test::python_systeme() + " " +
+        const auto l = test::lancer(test::programme_python() + " " +
                                     test::guillemets((scripts / "ecrire_ligatures_libzim.py").string()) + " " +
                                     test::guillemets(sources_->chemin().string()) + " 2>&1");
         ASSERT_EQ(l.code, 0) << l.texte;
@@ -397,7 +397,7 @@ TEST_F(RechercheTexte, RappelFaceALIndexDeLibzim) {
                                             "virtual environment",
                                             "enum"};
     std::ofstream((dossier_ / "requetes.txt").string()) << joindre(requetes, "\n") << "\n";
-    const auto s = test::lancer(test::python_systeme() + " " +
+    const auto s = test::lancer(test::programme_python() + " " +
                                 test::guillemets((scripts / "chercher_libzim.py").string()) + " " +
                                 test::guillemets((*sources_ / "doc.zim").string()) + " texte 25 < " +
                                 test::guillemets((dossier_ / "requetes.txt").string()));

@@ -42,12 +42,12 @@ class RechercheTitres : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dossier_ = new test::DossierTemporaire;
-        const auto s = test::lancer(test::python_systeme() + " " +
+        const auto s = test::lancer(test::programme_python() + " " +
                                     test::guillemets((scripts / "wikipedia/ecrire_titres_libzim.py").string()) + " " +
                                     test::guillemets(dossier_->chemin().string()) + " 2>&1");
         ASSERT_EQ(s.code, 0) << s.texte;
         // The archive without any listing comes from the reader's own fixture writer.
-        const auto f = test::lancer(test::python_systeme() + " " +
+        const auto f = test::lancer(test::programme_python() + " " +
                                     test::guillemets((scripts / "zim/fabrique_zim.py").string()) + " " +
                                     test::guillemets((*dossier_ / "fabrique").string()) + " 2>&1");
         ASSERT_EQ(f.code, 0) << f.texte;
@@ -282,7 +282,7 @@ TEST_F(RechercheTitres, LesSuggestionsDeLibzimQuiCommencentParLePrefixeSontParmi
         prefixes.push_back(minuscules(t.substr(0, n)));
     }
     std::ofstream((*dossier_ / "prefixes.txt").string()) << joindre(prefixes, "\n") << "\n";
-    const auto s = test::lancer(test::python_systeme() + " " +
+    const auto s = test::lancer(test::programme_python() + " " +
                                 test::guillemets((scripts / "wikipedia/chercher_libzim.py").string()) + " " +
                                 test::guillemets(archive.string()) + " titres 50 < " +
                                 test::guillemets((*dossier_ / "prefixes.txt").string()));

@@ -71,13 +71,13 @@ class Zim : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         dossier_ = new test::DossierTemporaire;
-        ASSERT_EQ(test::lancer(test::python_systeme() + " -c 'import libzim' 2>&1").code, 0)
+        ASSERT_EQ(test::lancer(test::programme_python() + " -c 'import libzim' 2>&1").code, 0)
             << "python3-libzim missing: run scripts/installer";
-        for (const json& l : lignes_json(test::python_systeme() + " " +
+        for (const json& l : lignes_json(test::programme_python() + " " +
                                          test::guillemets((scripts / "ecrire_libzim.py").string()) + " " +
                                          test::guillemets(dossier_->chemin().string())))
             devant_[l["nom"]] = l["devant"].get<std::vector<std::string>>();
-        for (const json& l : lignes_json(test::python_systeme() + " " +
+        for (const json& l : lignes_json(test::programme_python() + " " +
                                          test::guillemets((scripts / "fabrique_zim.py").string()) + " " +
                                          test::guillemets(dossier_->chemin().string())))
             if (l["valide"]) valides_.push_back(l["nom"]);
@@ -111,7 +111,7 @@ protected:
 // equal libzim's; the listing gives libzim's front articles in title byte order.
 void comparer_a_libzim(const fs::path& chemin, const std::vector<std::string>* devant) {
     SCOPED_TRACE(chemin.filename().string());
-    const auto reference = lignes_json(test::python_systeme() + " " +
+    const auto reference = lignes_json(test::programme_python() + " " +
                                        test::guillemets((scripts / "reference_libzim.py").string()) + " " +
                                        test::guillemets(chemin.string()));
     ASSERT_FALSE(reference.empty());

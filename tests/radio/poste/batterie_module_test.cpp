@@ -111,7 +111,7 @@ TEST(BatterieModule, AnUnevenDischargeAsNumpyFitsIt) {
     }
     x += "]";
     y += "]";
-    const auto sortie = test::lancer(test::python_systeme() +
+    const auto sortie = test::lancer(test::programme_python() +
                                      " -c 'import numpy as n; x=n.array(" + x + "); y=n.array(" + y +
                                      "); a,b=n.polyfit(x,y,1); print(round(-max(0.0,a*x[-1]+b)/a))'");
     ASSERT_EQ(sortie.code, 0) << "python3-numpy missing: run scripts/installer";

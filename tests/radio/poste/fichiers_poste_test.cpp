@@ -126,7 +126,7 @@ TEST(EnregistrerPoste, PythonDecryptsTheFilesAndJqKeepsEveryRecord) {
     std::string hex;
     for (const auto o : cle.octets()) hex += en_hexadecimal({o});
     const fs::path script = d.ecrire("jq.py", script_jq);
-    const auto r = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto r = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                 hex + " " + test::guillemets((d / "radio").string()) + " 2>&1");
     EXPECT_EQ(r.code, 0) << r.texte;
     EXPECT_EQ(r.texte, "ok\n");

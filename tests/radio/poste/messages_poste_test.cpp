@@ -270,7 +270,7 @@ for ligne in open(sys.argv[1]):
 print(fautes)
 )");
     test::exiger_python_cryptography();  // the system python3 this machine's tests use
-    const test::Sortie s = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const test::Sortie s = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                         test::guillemets(nombres.string()));
     ASSERT_EQ(s.code, 0);
     EXPECT_EQ(s.texte, "0\n");

@@ -73,12 +73,12 @@ nlohmann::json parametres_pair(std::string_view numero) {
 }
 
 std::string commande_pair(const std::string& mode, const nlohmann::json& p = {}) {
-    return test::python_systeme() + " " + test::guillemets(script_pair()) + " " + mode +
+    return test::programme_python() + " " + test::guillemets(script_pair()) + " " + mode +
            (p.is_null() ? "" : " " + test::guillemets(p.dump()));
 }
 
 void exiger_python_spake2() {
-    ASSERT_EQ(test::lancer(test::python_systeme() + " -c 'import spake2, cryptography' 2>&1").code, 0)
+    ASSERT_EQ(test::lancer(test::programme_python() + " -c 'import spake2, cryptography' 2>&1").code, 0)
         << "python3-spake2 or python3-cryptography missing: run scripts/installer";
 }
 

@@ -179,7 +179,7 @@ TEST(Cryptographie, PythonRederivesTheKeysOfACapturedSessionAndOpensItsFrames) {
     test::DossierTemporaire dossier;
     const auto chemin = dossier.ecrire("capture.json", entree.dump());
     const auto script = fs::path(test::donnees_test()).parent_path() / "radio/reseau/oracle_foyer.py";
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                      test::guillemets(chemin.string()));
     ASSERT_EQ(sortie.code, 0) << sortie.texte;
     const auto oracle = nlohmann::json::parse(sortie.texte);

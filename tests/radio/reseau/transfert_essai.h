@@ -158,7 +158,7 @@ inline nlohmann::json demander(std::uint16_t port, std::uint32_t noeud, const nl
     test::DossierTemporaire dossier;
     const auto chemin = dossier.ecrire("plan.json", plan.dump());
     const auto script = std::filesystem::path(test::donnees_test()).parent_path() / "radio/reseau/demandeur_transfert.py";
-    const auto sortie = test::lancer(test::python_systeme() + " " + test::guillemets(script.string()) + " " +
+    const auto sortie = test::lancer(test::programme_python() + " " + test::guillemets(script.string()) + " " +
                                      test::guillemets(chemin.string()) + " 2>&1");
     EXPECT_EQ(sortie.code, 0) << sortie.texte;
     if (sortie.code != 0) return nlohmann::json::array();

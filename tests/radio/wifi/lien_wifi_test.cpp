@@ -672,7 +672,7 @@ assert d[:4] == b"ZQW\x01"
 clair = AESGCM(cle).decrypt(b"\0\0\0\0" + d[28:36], d[36:], d[:36])
 print(int.from_bytes(clair[:4], "little"), clair[4:].hex())
 )");
-    const auto s = test::lancer(test::python_systeme() + " " + script.string() + " " +
+    const auto s = test::lancer(test::programme_python() + " " + script.string() + " " +
                                 chiffrement::hex_majuscules(cle.octets()) + " " + chiffrement::hex_majuscules(it->brut));
     ASSERT_EQ(s.code, 0) << s.texte;
     const auto [e, m] = empreintes_partage_wifi(b->lien, b->statut);
