@@ -35,6 +35,9 @@ endif()
 if(TARVIK_SANITISEURS OR TARVIK_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Position-dependent test programs: a third smaller without the relocations
+  # of every sanitizer table, which keeps the build folder within a few GB.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Applies the house rules to one of our targets.
