@@ -4,6 +4,7 @@
 #include "radio/fragments.h"
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/nombres.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ double temps_emission(const MessageAir& message, const ParametresLora& parametre
 std::uint64_t budget_emission_horaire(bool etats_unis, double temps_ms) {
     // A zero time would fill the hour forever.
     if (!(temps_ms > 0) || !std::isfinite(temps_ms))
-        throw Erreur("temps d'antenne invalide : " + std::to_string(temps_ms) + " ms");
+        throw Erreur("temps d'antenne invalide : " + chiffres_fixes(temps_ms, 6) + " ms");
     BudgetAntenne budget = budget_antenne(etats_unis);
     std::uint64_t nombre = 0;
     while (peut_emettre(budget, false, 0, temps_ms)) {

@@ -2,7 +2,8 @@
 #include "moteur/calculs/hypotheses.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "moteur/commun/nombres.h"
 
 namespace tarvik::calculs {
 
@@ -88,9 +89,7 @@ std::string remplacer_tout(std::string texte, std::string_view de, std::string_v
 }
 
 std::string nombre_fixe(double valeur, int decimales) {
-    char tampon[512];
-    std::snprintf(tampon, sizeof tampon, "%.*f", decimales, valeur);
-    std::string texte = tampon;
+    std::string texte = chiffres_fixes(valeur, decimales);
     if (texte.find('.') != std::string::npos) {
         while (texte.back() == '0') texte.pop_back();
         if (texte.back() == '.') texte.pop_back();

@@ -10,6 +10,7 @@
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/json_strict.h"
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/ressources.h"
 #include "moteur/commun/texte.h"
 #include "moteur/juridiction/etats_us.h"
@@ -330,11 +331,7 @@ std::optional<std::size_t> index_saison(const std::optional<std::string>& saison
     return std::nullopt;
 }
 
-std::string deux_decimales(double v) {
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.2f", v);
-    return tampon;
-}
+std::string deux_decimales(double v) { return chiffres_fixes(v, 2); }
 
 Ensoleillement ensoleillement_saisi(Territoire t, double valeur) {
     const bool fr = t == Territoire::france;

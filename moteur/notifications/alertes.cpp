@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "moteur/commun/nombres.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/foyer/membres.h"
 #include "moteur/foyer/operation.h"
@@ -49,9 +49,7 @@ std::string un_decimal(double valeur) {
     if (!std::isfinite(valeur)) return std::isnan(valeur) ? "nan" : (valeur < 0 ? "-inf" : "inf");
     double r = arrondi(valeur);
     if (r == 0) r = 0;  // no "-0.0"
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.1f", r);
-    return tampon;
+    return chiffres_fixes(r, 1);
 }
 
 nlohmann::ordered_json arrondi_un_decimal(double valeur) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "moteur/commun/nombres.h"
 #include "moteur/foyer/rangement_sac.h"
 #include "moteur/notifications/bilan_ressources.h"
 #include "moteur/notifications/regles.h"
@@ -35,7 +36,7 @@ void autonomie_critique(ContexteRegles& c, const char* cle, const char* prefixe,
 
 void evaluer_regles_operations(ContexteRegles& c) {
     const double seuil = std::max(c.reglages.autonomie_critique_jours, 0.5);
-    c.garder("ressources", un_decimal(seuil) + ":" + std::to_string(seuil), [&] {
+    c.garder("ressources", un_decimal(seuil) + ":" + chiffres_fixes(seuil, 6), [&] {
         const auto bilan = verifier_operation(c.connexion, c.faits(), c.habitations);
 
         if (bilan.jours_eau_au_rythme)

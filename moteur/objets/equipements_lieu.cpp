@@ -82,12 +82,14 @@ std::string version_des_equipements(const std::vector<ObjetEquipement>& objets) 
     const auto nombre = [&](const std::optional<double>& v) {
         char tampon[32];
         int n = 0;
-        // A whole number below 10^15 prints its digits alone under %.17g:
-        // most quantities, written without the costly formatting.
+        // The digits of C's %.17g, whatever the locale. A whole number below
+        // 10^15 prints its digits alone: most quantities, written without
+        // the costly formatting.
         if (v && *v == std::trunc(*v) && std::abs(*v) < 1e15 && !(*v == 0 && std::signbit(*v)))
             n = static_cast<int>(std::to_chars(tampon, tampon + sizeof tampon, static_cast<long long>(*v)).ptr - tampon);
         else if (v)
-            n = std::snprintf(tampon, sizeof tampon, "%.17g", *v);
+            n = static_cast<int>(
+                std::to_chars(tampon, tampon + sizeof tampon, *v, std::chars_format::general, 17).ptr - tampon);
         melanger(std::string_view(tampon, n > 0 ? static_cast<std::size_t>(n) : 0));
     };
     for (const auto& o : objets) {

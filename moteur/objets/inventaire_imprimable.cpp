@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::objets {
@@ -115,9 +115,7 @@ std::vector<std::string> largeurs_colonnes(const InventaireImprimable& inv) {
     std::vector<std::string> largeurs;
     for (const auto n : caracteres) {
         const double cm = std::clamp(0.21 * static_cast<double>(n) + 0.4, 1.2, 10.0);
-        char tampon[16];
-        std::snprintf(tampon, sizeof tampon, "%.2fcm", cm);
-        largeurs.emplace_back(tampon);
+        largeurs.push_back(chiffres_fixes(cm, 2) + "cm");
     }
     return largeurs;
 }

@@ -1,10 +1,10 @@
 #include "moteur/objets/validation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/habitations.h"
 #include "moteur/objets/aides.h"
@@ -90,8 +90,7 @@ double exiger_total_stockable(double total, double maximum) {
         throw message_bilingue("Quantité trop grande : le total ne serait plus un nombre lisible.",
                                "Quantity too large: the total would no longer be a readable number.");
     if (total > maximum) {
-        char n[32];
-        std::snprintf(n, sizeof n, "%.0f", maximum);  // the maxima are whole amounts
+        const std::string n = chiffres_fixes(maximum, 0);  // the maxima are whole amounts
         throw message_bilingue(std::string("Quantité trop grande : le total dépasserait ") + n + ".",
                                std::string("Quantity too large: the total would exceed ") + n + ".");
     }

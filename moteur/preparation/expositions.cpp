@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "moteur/calculs/hypotheses.h"
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/juridiction/etats_us.h"
@@ -23,11 +23,7 @@ using G = objets::ActionRecommandation::Genre;
 
 
 // {:.0}: no decimals, ties to even on the exact value.
-std::string sans_decimale(double x) {
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.0f", x);
-    return tampon;
-}
+std::string sans_decimale(double x) { return chiffres_fixes(x, 0); }
 
 // A distance of the English sentences: miles or feet, then the metric form.
 std::string distance_us(double km) { return quantite_unites_us(GenreUs::longueur, km * 1000); }
@@ -238,9 +234,7 @@ void expositions_nationales_us(ContexteRevue& c) {
 }  // namespace
 
 std::string nombre_fr(double km) {
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.1f", km);
-    std::string texte = tampon;
+    std::string texte = chiffres_fixes(km, 1);
     if (texte.find('.') != std::string::npos) {
         while (texte.back() == '0') texte.pop_back();
         if (texte.back() == '.') texte.pop_back();

@@ -3,19 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <unicode/unistr.h>
+
+#include "moteur/commun/nombres.h"
 
 namespace tarvik::preparation {
 
 namespace {
-
-std::string fixe(double x, int decimales) {
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.*f", decimales, x);
-    return tampon;
-}
 
 std::string virgule(std::string texte) {
     std::replace(texte.begin(), texte.end(), '.', ',');
@@ -43,7 +38,7 @@ std::string nombre_court(double x) {
     int decimales = 0;
     if (x < 1) decimales = std::min(static_cast<int>(-std::floor(std::log10(x))) + 1, 4);
     else if (x < 10) decimales = 1;
-    auto texte = fixe(x, decimales);
+    auto texte = chiffres_fixes(x, decimales);
     if (texte.find('.') != std::string::npos) {
         while (texte.back() == '0') texte.pop_back();
         if (texte.back() == '.') texte.pop_back();
@@ -53,7 +48,7 @@ std::string nombre_court(double x) {
 
 std::string nombre_court_virgule(double x) { return virgule(nombre_court(x)); }
 
-std::string texte_km(double km) { return km < 10 ? virgule(fixe(km, 1)) : fixe(km, 0); }
+std::string texte_km(double km) { return km < 10 ? virgule(chiffres_fixes(km, 1)) : chiffres_fixes(km, 0); }
 
 std::string quantite_metrique(GenreQuantite genre, bool anglais, double valeur, double facteur) {
     const auto nombre = anglais ? nombre_court : nombre_court_virgule;
@@ -74,7 +69,7 @@ std::string quantite_metrique(GenreQuantite genre, bool anglais, double valeur, 
         default: {
             // std::round rounds halves away from zero; +0.0 turns -0 into 0.
             const double celsius = std::round((valeur - 32) * 5 / 9) + 0.0;
-            return fixe(celsius, 0) + " °C";
+            return chiffres_fixes(celsius, 0) + " °C";
         }
     }
 }

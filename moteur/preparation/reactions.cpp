@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -16,6 +15,7 @@
 #include "moteur/calculs/ressources.h"
 #include "moteur/calculs/ressources_foyer.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/composition.h"
 #include "moteur/foyer/conditions.h"
@@ -183,10 +183,7 @@ ConsignesGardees couper_consignes(const std::vector<std::string>& du_foyer, cons
 
 std::string nombre_une_decimale(double x, bool anglais) {
     const double arrondi = std::round(x * 10) / 10;
-    char tampon[64];
-    if (arrondi == std::floor(arrondi)) std::snprintf(tampon, sizeof tampon, "%.0f", arrondi);
-    else std::snprintf(tampon, sizeof tampon, "%.1f", arrondi);
-    std::string texte = tampon;
+    std::string texte = chiffres_fixes(arrondi, arrondi == std::floor(arrondi) ? 0 : 1);
     if (texte == "-0") texte = "0";
     if (!anglais) std::replace(texte.begin(), texte.end(), '.', ',');
     return texte;

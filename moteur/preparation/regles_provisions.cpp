@@ -1,8 +1,8 @@
 #include "moteur/preparation/regles_provisions.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "moteur/commun/nombres.h"
 #include "moteur/commun/texte.h"
 #include "moteur/notifications/echeances.h"
 #include "moteur/objets/armes.h"
@@ -122,8 +122,7 @@ void regles_provisions(const ContexteRevue& c, std::vector<Recommandation>& recs
         const auto p = std::to_string(personnes);
         std::string phrase;
         if (francais) {
-            char n[64];
-            std::snprintf(n, sizeof n, "%.0f", besoin);
+            const std::string n = chiffres_fixes(besoin, 0);
             phrase = "Eau : " + nombre_fr(stockes) + " L en stock pour " + p + " personne(s), il en faut au moins " + n +
                      " (6 L par personne).";
         } else if (t == Territoire::royaume_uni) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -67,15 +69,15 @@ std::optional<double> nombre(const json& v) {
     return std::nullopt;
 }
 
-std::optional<double> nombre_texte(const std::string& texte) {
-    try {
-        std::size_t fin = 0;
-        const double x = std::stod(texte, &fin);
-        if (fin != texte.size()) return std::nullopt;
-        return x;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+// The whole text as a decimal number, leading blanks and a "+" allowed, in
+// C's form whatever LC_NUMERIC says.
+std::optional<double> nombre_texte(std::string_view texte) {
+    while (!texte.empty() && std::isspace(static_cast<unsigned char>(texte.front()))) texte.remove_prefix(1);
+    if (texte.starts_with('+') && !texte.substr(1).starts_with('-')) texte.remove_prefix(1);
+    double x = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), x);
+    if (erreur != std::errc() || fin != texte.data() + texte.size()) return std::nullopt;
+    return x;
 }
 
 std::vector<SiteRisque> sites_installations_nucleaires(const json& features) {

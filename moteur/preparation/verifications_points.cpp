@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "moteur/commun/nombres.h"
 #include "moteur/preparation/formulation.h"
 
 namespace tarvik::preparation {
@@ -15,11 +15,7 @@ using nlohmann::ordered_json;
 
 bool francais(Territoire t) { return t == Territoire::france; }
 
-std::string entier(double x) {
-    char tampon[64];
-    std::snprintf(tampon, sizeof tampon, "%.0f", x);
-    return tampon;
-}
+std::string entier(double x) { return chiffres_fixes(x, 0); }
 
 // Distances: kilometres in French, miles then kilometres in English.
 std::string distance(double km, Territoire t) {

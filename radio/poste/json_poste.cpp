@@ -180,10 +180,13 @@ ListeLue<T> lire_liste(std::string_view texte_liste, F depuis_json) {
 
 double reel_court(float valeur) {
     if (!std::isfinite(valeur)) return valeur;
+    // from_chars, not strtod: strtod follows LC_NUMERIC, and under French
+    // would read "3.71" as 3.
     char tampon[32];
-    const auto fin = std::to_chars(tampon, tampon + sizeof tampon - 1, valeur).ptr;
-    *fin = '\0';
-    return std::strtod(tampon, nullptr);
+    const auto fin = std::to_chars(tampon, tampon + sizeof tampon, valeur).ptr;
+    double court = 0;
+    std::from_chars(tampon, fin, court);
+    return court;
 }
 
 ordered_json message_radio_en_json(const MessageRadio& m) {

@@ -38,9 +38,10 @@
 // label and word by role, in hex. A household frame's COMPTEUR is the
 // counter before it is increased, its JSON {"genre": "Sommaire" | "Lot" |
 // "Fin" | "Erreur", "octets": HEX or "texte": TEXT}. A Wi-Fi frame's JSON
-// has its kind's name as "genre" and its fields by name; a Remise carries
-// its message's bytes in hex, Objets and Messages the codec's own JSON of
-// objects and messages.
+// has its kind's name as "genre" and its fields by name; Remise, Objets and
+// Messages carry the codec's own JSON of messages and objects (a Remise's
+// message may also be given as its bytes in hex; decoding bytes that are no
+// message fails).
 //
 // Pairing: numero-liaison prints the password a typed number makes, in hex;
 // tirer-numero draws a link number. inviter binds 127.0.0.1:PORT (0: any),
@@ -732,7 +733,13 @@ ordered_json trame_wifi_json(const reseau::TrameWifi& trame) {
             } else if constexpr (std::is_same_v<T, reseau::Remise>) {
                 j["numero"] = t.numero;
                 j["vers"] = t.vers;
-                j["message"] = en_hex(t.message);
+                // The frame carries a message's bytes undecoded; shown as the
+                // message itself, as Messages shows its own.
+                try {
+                    j["message"] = message_json(decoder_message_radio(t.message));
+                } catch (const Erreur& e) {
+                    throw e.avec_contexte("message de la remise");
+                }
             } else if constexpr (std::is_same_v<T, reseau::AccuseRemise>) {
                 j["numero"] = t.numero;
             } else if constexpr (std::is_same_v<T, reseau::SommaireObjets>) {
@@ -773,7 +780,15 @@ reseau::TrameWifi trame_wifi_depuis(const json& j) {
         case 0: return reseau::Presence{texte(j, "libelle"), entier<std::uint64_t>(j, "objets"), entier<std::uint64_t>(j, "messages")};
         case 1: return reseau::Echo{octets_hex(j, "octets")};
         case 2: return reseau::EchoRetour{octets_hex(j, "octets")};
-        case 3: return reseau::Remise{entier<std::uint32_t>(j, "numero"), entier<std::uint32_t>(j, "vers"), octets_hex(j, "message")};
+        case 3: {
+            // The message in its JSON form, or its bytes in hex: a Remise may
+            // carry bytes no message decodes from.
+            const json* message = membre(j, "message");
+            if (!message) throw Erreur("« message » manquant");
+            return reseau::Remise{entier<std::uint32_t>(j, "numero"), entier<std::uint32_t>(j, "vers"),
+                                  message->is_string() ? octets_hex(j, "message")
+                                                       : encoder_message_radio(message_depuis(*message))};
+        }
         case 4: return reseau::AccuseRemise{entier<std::uint32_t>(j, "numero")};
         case 5: {
             reseau::SommaireObjets t{entier<std::uint64_t>(j, "min"), entier<std::uint64_t>(j, "max"), {}};

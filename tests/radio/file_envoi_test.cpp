@@ -1,6 +1,7 @@
 #include "radio/file_envoi.h"
 
 #include "moteur/commun/erreur.h"
+#include "tests/kit/locale_francaise.h"
 #include "tests/kit/outils_externes.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,13 @@ TEST(BudgetEmissionHoraire, ThreeQuartersOfTheAllowanceInWholeMessages) {
     };
     for (const Cas& c : cas) EXPECT_EQ(budget_emission_horaire(c.etats_unis, c.temps), c.attendu) << c.temps;
     for (const double mauvais : {0.0, -1.0, std::nan("")}) EXPECT_THROW(budget_emission_horaire(false, mauvais), Erreur);
+    const test::LocaleFrancaise francais;
+    try {
+        budget_emission_horaire(false, -1.5);
+        ADD_FAILURE() << "a negative time accepted";
+    } catch (const Erreur& e) {
+        EXPECT_STREQ(e.what(), "temps d'antenne invalide : -1.500000 ms");
+    }
 }
 
 TEST(MarquerMessageVu, EachNumberOnceAndTheFirstDueTimeKept) {

@@ -387,6 +387,9 @@ test("the household sheets, this household's first, and the points and zones, ea
   // The menu opens the map on nothing in particular.
   await aller("carte");
   assert.equal(await page.locator("[data-lieu-ouvert]").count(), 0);
+  // No device position here: the one typed in the settings, which has no
+  // time of measurement, so no age.
+  await page.locator("[data-position]").getByText("Position : position du lieu indiquée à la main.", { exact: true }).waitFor();
 });
 
 test("at 150 % and 200 % text in the small window both pages keep their width", async () => {

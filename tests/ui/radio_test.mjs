@@ -300,6 +300,16 @@ test("a USB module on a serial line: connected, unplugged and reconnecting, plug
   await page.getByLabel("Chemin du port série").fill(lien);
   await connecter().click();
   await apercu().getByText("Connecté : module USB").waitFor();
+  // A node the module reports but that the station never heard (its time
+  // 0): no "heard on" date under its name, neither in the list nor its thread.
+  module.stdin.write('position 305419896 {"latitudeI":488500000,"longitudeI":23500000}\n');
+  const muet = page.locator('[data-contact="!12345678"]');
+  await muet.waitFor();
+  assert.doesNotMatch(await muet.locator(".resume").textContent(), /Entendu|1970/);
+  await muet.click();
+  await page.locator("[data-fil] h3").getByText("!12345678").waitFor();
+  assert.doesNotMatch(await page.locator("[data-fil] p.doux").textContent(), /Entendu|1970/);
+  await page.locator("[data-groupe]").click();
   await capture("usb");
 
   const fini = new Promise((r) => module.on("exit", r));

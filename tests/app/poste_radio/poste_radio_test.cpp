@@ -21,6 +21,7 @@
 #include "radio/poste/fichiers_poste.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/locale_francaise.h"
 
 namespace tarvik::app {
 namespace {
@@ -135,6 +136,23 @@ TEST_F(PosteRadio, OverTheSimulatedBaseAQuestionIsDeliveredAndAnswered) {
     ASSERT_FALSE(banc.appeler("deconnecter_radio").erreur);
     EXPECT_FALSE(poste_en_marche(*radio));
     EXPECT_FALSE((*banc.appeler("etat_radio").resultat)["connecte"].get<bool>());
+}
+
+// The window runs under LANG's locale; under French the report once showed
+// the module's 3.95 V as 3 and the base's 6.5 dB as 6.
+TEST_F(PosteRadio, TheReportKeepsItsDecimalsUnderTheFrenchLocale) {
+    const tarvik::test::LocaleFrancaise francais;
+    messagerie("simulation", false);
+    ASSERT_EQ(connecter(), std::nullopt);
+    ASSERT_TRUE(attendre([](const StatutPoste& s) {
+        for (const auto& [noeud, c] : s.contacts)
+            if (c.snr) return s.batterie_module.has_value();
+        return false;
+    }));
+    const json r = *banc.appeler("etat_radio").resultat;
+    EXPECT_EQ(r["batterie_module"]["tension_v"].dump(), "3.95");
+    ASSERT_FALSE(r["contacts"].empty());
+    EXPECT_EQ(r["contacts"][0]["snr"].dump(), "6.5");
 }
 
 TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {

@@ -6,6 +6,7 @@
 
 #include "moteur/base/sqlite.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/locale_francaise.h"
 
 namespace tarvik::preparation {
 namespace {
@@ -96,6 +97,20 @@ TEST_F(SitesRisques, OrdreDesSourcesRayonsIodeEtRepetitions) {
     vider_cache_sites_risques();
     EXPECT_EQ(liste(), "Alpha;seveso;3000m|Alpha;nucleaire|Autre;seveso;30000m|Calder;nucleaire|Lieux;seveso|A;seveso|"
                        "Usine (Lyon);seveso|B;seveso");
+}
+
+// The window runs under the user's locale: a radius written as text is read
+// in C's form all the same, with its point, and never with a comma.
+TEST_F(SitesRisques, RayonEnTexteLuAvecSonPointSousLaLocaleFrancaise) {
+    const json features = {
+        nucleaire({{"site", "Point"}, {"rayon_ppi", "2500.5"}}, {4.0, 45.0}),
+        nucleaire({{"site", "Signe"}, {"rayon_ppi", " +1200.25"}}, {4.0, 45.0}),
+        nucleaire({{"site", "Virgule"}, {"rayon_ppi", "1500,5"}}, {4.0, 45.0}),
+        nucleaire({{"site", "Suite"}, {"rayon_ppi", "1500 m"}}, {4.0, 45.0}),
+    };
+    dossier.ecrire("carte/sources/risques/installations_nucleaires.json", json{{"features", features}}.dump());
+    const test::LocaleFrancaise francais;
+    EXPECT_EQ(liste(), "Point;nucleaire;2500m|Signe;nucleaire;1200m|Virgule;nucleaire|Suite;nucleaire");
 }
 
 TEST_F(SitesRisques, RienEstDistinctDUneListeVideEtResteEnCache300Secondes) {

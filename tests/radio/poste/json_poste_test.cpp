@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "moteur/commun/erreur.h"
+#include "tests/kit/locale_francaise.h"
 
 namespace tarvik::radio {
 namespace {
@@ -51,6 +52,20 @@ TEST(JsonPoste, WritersGiveEveryKeyNullsAndShortFloats) {
     EXPECT_NE(ecrire_transferts({t}).find(R"("debit":null)"), std::string::npos);
     EXPECT_EQ(ecrire_contacts({}), "[]");
     EXPECT_EQ(reel_court(0.1f), 0.1);
+}
+
+// The window sets LC_NUMERIC from LANG: under French the module's 3.71 V and
+// a contact's 6.5 dB once came out as 3 and 6.
+TEST(JsonPoste, FloatsKeepTheirDecimalsUnderTheFrenchLocale) {
+    const test::LocaleFrancaise francais;
+    EXPECT_EQ(reel_court(3.71f), 3.71);
+    Contact c{.noeud = 1};
+    c.snr = 6.5f;
+    EXPECT_EQ(contact_en_json(c)["snr"].dump(), "6.5");
+    EXPECT_NE(ecrire_contacts({c}).find(R"("snr":6.5,)"), std::string::npos);
+    const EtatModule module{.charge = 80, .tension_v = 3.71f, .le_ms = 5};
+    EXPECT_EQ(etat_module_en_json(module).dump(),
+              R"({"charge":80,"secteur":false,"tension_v":3.71,"le_ms":5,"autonomie_min":null})");
 }
 
 TEST(JsonPoste, MissingOptionalKeysTakeTheirDefaults) {

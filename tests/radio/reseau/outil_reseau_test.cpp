@@ -93,7 +93,7 @@ TEST(OutilReseau, EveryWifiKindsJsonGoesToBytesAndBack) {
         R"({"genre":"Presence","libelle":"Maison","objets":18446744073709551615,"messages":5})",
         R"({"genre":"Echo","octets":"00ff"})",
         R"({"genre":"EchoRetour","octets":""})",
-        R"({"genre":"Remise","numero":0,"vers":4294967295,"message":"0b07424f4e4a4f5552"})",
+        R"({"genre":"Remise","numero":0,"vers":4294967295,"message":{"genre":"TexteGroupe","numero":7,"texte":"BONJOUR"}})",
         R"({"genre":"AccuseRemise","numero":4294967295})",
         R"({"genre":"SommaireObjets","min":0,"max":9,"entrees":[{"id":30064771114,"revision":42,"auteur":7}]})",
         R"({"genre":"Objets","objets":[{"id":9,"revision":1,"auteur":1,"genre":"Retrait"}]})",
@@ -110,6 +110,14 @@ TEST(OutilReseau, EveryWifiKindsJsonGoesToBytesAndBack) {
     const auto refus = radio("trame-wifi-decoder 0c");
     EXPECT_EQ(refus.code, 1);
     EXPECT_EQ(refus.texte, "trame Wi-Fi inconnue : 12\n");
+    // A Remise's message given as its bytes is shown decoded; bytes that are
+    // no message are named as the Remise's.
+    const std::string en_octets = json_de(radio("trame-wifi-encoder " + test::guillemets(
+        R"({"genre":"Remise","numero":0,"vers":4294967295,"message":"0b07424f4e4a4f5552"})")));
+    EXPECT_EQ(radio("trame-wifi-decoder " + en_octets).texte, std::string(trames[3]) + "\n");
+    const auto illisible = radio("trame-wifi-decoder 04010500000001ff");
+    EXPECT_EQ(illisible.code, 1);
+    EXPECT_EQ(illisible.texte, "message de la remise: type de message inconnu : 255\n");
     // Device 300, "Salon", marker 7, port 48871.
     EXPECT_EQ(radio("presence ac020553616c6f6e07e7fd02").texte,
               R"({"appareil":300,"nom":"Salon","marqueur":7,"port":48871})" "\n");
