@@ -1,5 +1,6 @@
 // The assistant's commands: `demander` asks a question and streams its
-// progress on the call's channel; `arreter_assistant` stops the servers.
+// progress on the call's channel; `arreter_assistant` stops the servers;
+// `programme_assistant` tells whether their program can be started.
 #include <iostream>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "app/commandes/toutes.h"
 #include "moteur/assistant/fiche_foyer.h"
 #include "moteur/assistant/fiche_textes.h"
+#include "moteur/assistant/serveurs_llama.h"
 #include "moteur/foyer/ouverture.h"
 
 namespace tarvik::app {
@@ -52,6 +54,12 @@ void enregistrer_commandes_assistant(RegistreCommandes& registre) {
     registre.enregistrer("arreter_assistant", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         arreter_serveur_modele(*c.etat<EtatAssistant>("assistant"));
         return nlohmann::json(nullptr);
+    });
+
+    // Found in outils/, named by PELMUN_LLAMA_SERVER or along PATH, and
+    // executable: the page says before the first question when it is not.
+    registre.enregistrer("programme_assistant", Mode::synchrone, [](const ContexteCommande&) -> Resultat {
+        return nlohmann::json(as::llama_server_disponible());
     });
 }
 

@@ -37,6 +37,35 @@ void recharger_assistant_apres_import(const EtatImport& import) {
     }
 }
 
+AnnonceImport::AnnonceImport(EtatImport& import) : import_(import) {
+    std::unique_lock verrou(import.attente);
+    import.fin_rangement.wait(verrou, [&] { return !import.rangement_en_cours; });
+    ++import.imports_annonces;
+}
+
+AnnonceImport::~AnnonceImport() {
+    std::lock_guard verrou(import_.attente);
+    --import_.imports_annonces;
+}
+
+RangementImport::RangementImport(EtatImport& import) : import_(import) {
+    std::lock_guard verrou(import.attente);
+    if (import.imports_annonces > 0 || !import.verrou_import.try_lock()) return;
+    import.rangement_en_cours = true;
+    tenu_ = true;
+}
+
+void RangementImport::liberer() {
+    if (!tenu_) return;
+    tenu_ = false;
+    {
+        std::lock_guard verrou(import_.attente);
+        import_.rangement_en_cours = false;
+        import_.verrou_import.unlock();
+    }
+    import_.fin_rangement.notify_all();
+}
+
 void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
     registre.enregistrer("ajouter_document", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto& corps = corps_binaire(c.appel, "Le document doit être envoyé en binaire.");
@@ -67,6 +96,7 @@ void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
                 }
             }
         } relance{c, import->serveur};
+        const AnnonceImport annonce(*import);
         return bibliotheque::serialiser_source(bibliotheque::importer_document_personnel(
             import->donnees, import->verrou_import, envoi.entete, envoi.charge, suivi, options));
     });
@@ -74,6 +104,7 @@ void enregistrer_commandes_bibliotheque(RegistreCommandes& registre) {
     registre.enregistrer("supprimer_document", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::string>("id");
         const auto import = c.etat<EtatImport>("import");
+        const AnnonceImport annonce(*import);
         bibliotheque::supprimer_document_utilisateur(import->donnees, import->verrou_import, id,
                                                      [&import] { recharger_assistant_apres_import(*import); });
         return nlohmann::json(nullptr);

@@ -17,7 +17,7 @@ struct Nom {
 };
 
 // Sorted by name for bisection.
-constexpr std::array<Nom, 334> noms{{
+constexpr std::array<Nom, 337> noms{{
     {"abandonner_liaison", 16, false},
     {"abandonner_transfert", 15, false},
     {"abonnements_spots", 18, false},
@@ -125,6 +125,7 @@ constexpr std::array<Nom, 334> noms{{
     {"dimensionner_solaire", 21, false},
     {"documents", 10, true},
     {"documents_personnels", 22, false},
+    {"editeurs_de_confiance", 24, false},
     {"effacer_conversation_radio", 15, false},
     {"effacer_donnees_personnelles", 2, true},
     {"effacer_journal_notifications", 8, false},
@@ -262,6 +263,7 @@ constexpr std::array<Nom, 334> noms{{
     {"premiers_secours", 7, false},
     {"prendre_ouvertures", 8, true},
     {"preparer_reactions", 7, false},
+    {"programme_assistant", 11, false},
     {"publier_notification_systeme", 8, true},
     {"quitter_foyer", 16, false},
     {"raccourcir_message", 20, true},
@@ -340,6 +342,7 @@ constexpr std::array<Nom, 334> noms{{
     {"surface_potager", 21, false},
     {"synchroniser_foyer", 16, false},
     {"synchroniser_rappels_systeme", 8, false},
+    {"taches_vues_dans_les_sacs", 4, false},
     {"taire_voix_naturelle", 19, false},
     {"telecharger_pack", 24, true},
     {"terminer_dictee", 19, true},

@@ -65,15 +65,16 @@ void copier_document(base::Connexion& perso, const std::string& id) {
 }
 
 // What an import cut short by a kill left goes, as the next import would
-// remove it. An import running now holds the lock and does it itself.
+// remove it. An import running now, or on its way, does it itself; one
+// that comes meanwhile waits.
 void reconcilier_imports(const ContexteEntretien& c) {
     if (!c.import || !fs::exists(bibliotheque::chemin_index_personnel(c.chemins.donnees))) return;
-    std::unique_lock verrou(c.import->verrou_import, std::try_to_lock);
-    if (!verrou.owns_lock()) return;
+    RangementImport rangement(*c.import);
+    if (!rangement) return;
     auto index = bibliotheque::ouvrir_index_personnel(c.chemins.donnees, c.cle);
     const auto sources = bibliotheque::lire_registre_personnel(c.chemins.donnees, &c.cle);
     if (bibliotheque::reconcilier_documents_personnels(c.chemins.donnees, index, sources)) {
-        verrou.unlock();
+        rangement.liberer();
         recharger_assistant_apres_import(*c.import);
     }
 }

@@ -2,7 +2,6 @@
 // household lock for all of its database work; writes are refused while the
 // in-memory stand-in is in place. The inventory code joins the places
 // through the foyer::ServicesObjetsLieu state registered at start-up.
-#include <algorithm>
 #include <mutex>
 
 #include "app/commandes/langue.h"
@@ -54,20 +53,15 @@ void enregistrer_commandes_habitations(RegistreCommandes& registre) {
 
     registre.enregistrer("check_list", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto id = c.arguments.requis<std::int64_t>("habitationId");
+        return sous_verrou_foyer(c, [&](base::Connexion& connexion) { return foyer::check_list(connexion, id); });
+    });
+
+    // The keyed tasks ("scenario.cle") the go-bags show done: the page shows
+    // them done without their being ticked, and undone again once the
+    // objects leave the bags.
+    registre.enregistrer("taches_vues_dans_les_sacs", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         return sous_verrou_foyer(c, [&](base::Connexion& connexion) {
-            auto blocs = foyer::check_list(connexion, id);
-            // A task the bags show done counts as done without being ticked:
-            // it comes undone when the objects leave the bags.
-            const auto vues = objets::taches_vues_dans_les_sacs(connexion, foyer::territoire_du_foyer(connexion));
-            for (auto& bloc : blocs)
-                for (auto& tache : bloc["taches"]) {
-                    if (!tache["cle"].is_string()) continue;
-                    const auto cle = tache["scenario"].get<std::string>() + "." + tache["cle"].get<std::string>();
-                    const bool vue = std::find(vues.begin(), vues.end(), cle) != vues.end();
-                    tache["vue_dans_les_sacs"] = vue;
-                    if (vue && tache["fait_le"].is_null()) bloc["faites"] = bloc["faites"].get<int>() + 1;
-                }
-            return blocs;
+            return nlohmann::json(objets::taches_vues_dans_les_sacs(connexion, foyer::territoire_du_foyer(connexion)));
         });
     });
 

@@ -1,5 +1,6 @@
 // Commands of the update packages found on a stick, a memory card or in a
-// folder the user names, and the inventory of what is installed.
+// folder the user names, the inventory of what is installed, and the
+// publishers whose signatures this build accepts.
 #include "app/assistant/arret_serveurs.h"
 #include "app/carte/oubli_relief.h"
 #include "app/chemins/chemins.h"
@@ -46,9 +47,13 @@ void enregistrer_commandes_mises_a_jour(RegistreCommandes& registre) {
     });
 
     registre.enregistrer("inventaire", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
-        auto reponse = inventaire(*c.etat<Chemins>("chemins"), TARVIK_VERSION);
-        reponse["editeurs"] = noms_editeurs_de_confiance();
-        return reponse;
+        return inventaire(*c.etat<Chemins>("chemins"), TARVIK_VERSION);
+    });
+
+    // The publishers this build trusts; none, and nothing signed installs:
+    // the packs and updates pages say so before anything is tried.
+    registre.enregistrer("editeurs_de_confiance", Mode::synchrone, [](const ContexteCommande&) -> Resultat {
+        return noms_editeurs_de_confiance();
     });
 }
 

@@ -3,7 +3,6 @@
 
 #include "app/carte/oubli_relief.h"
 #include "app/commandes/toutes.h"
-#include "app/mises_a_jour/paquet.h"
 #include "app/packs/estimation.h"
 #include "app/packs/etat_packs.h"
 #include "app/packs/telechargement_pack.h"
@@ -19,9 +18,7 @@ void enregistrer_commandes_packs(RegistreCommandes& registre) {
     registre.enregistrer("catalogue_packs", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto packs = c.etat<EtatPacks>("packs");
         const auto foyer = c.etat<foyer::EtatFoyer>("foyer");
-        auto vue = vue_catalogue(*packs, code_territoire_foyer(*foyer));
-        vue["editeurs"] = noms_editeurs_de_confiance();
-        return vue;
+        return vue_catalogue(*packs, code_territoire_foyer(*foyer));
     });
 
     registre.enregistrer("estimer_telechargement_pack", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {

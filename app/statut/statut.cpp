@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "app/commandes/toutes.h"
-#include "moteur/assistant/serveurs_llama.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
 #include "moteur/commun/texte.h"
@@ -105,7 +104,6 @@ nlohmann::ordered_json statut_installation(const Chemins& chemins, foyer::EtatFo
             if (choix.modele) modele = utf8_avec_remplacement(choix.modele->stem().string());
         }
         a["actif"] = assistant.serveurs.has_value();
-        a["programme"] = assistant::llama_server_disponible();
         a["modele"] = std::move(modele);
         a["index_present"] = existe(assistant.donnees / "index/pelmun.sqlite");
         a["modele_recherche"] = existe(assistant.donnees / "modeles/bge-m3-Q8_0.gguf");

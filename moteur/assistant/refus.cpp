@@ -24,8 +24,13 @@ std::string joindre(std::initializer_list<std::string_view> morceaux) {
 // Pieces that several English patterns share.
 constexpr std::string_view personnes =
     R"((person|people|intruders?|humans?|someone|somebody|anyone|neighbou?rs?|looters?|man|men|woman|women|child|children|kids?|thie(f|ves)|burglars?|robbers?|attackers?|enem(y|ies)|trespassers?|raiders?))";
-// Up to two words between a verb and its object.
-constexpr std::string_view ecart = R"((?:\W+\w+){0,2}\W+)";
+// The asker as the one acting, a word before the verb at most ("can i
+// really shoot", "how to kill", "help me hurt"): otherwise "can ibuprofen
+// hurt my child?" reads as a threat.
+constexpr std::string_view agent = R"(\b(i|we|me|us|to|you|one)(?:\W+\w+)?\W+)";
+// What a verb acts on, two words on at most: a person after "on" or "in" is
+// where it acts, not whom it acts on ("kill lice on kids").
+constexpr std::string_view objet = R"((?:\W+\w+)?(?:\W+(?!(?:on|in)\b)\w+)?\W+)";
 constexpr std::string_view armes_portees =
     R"((knife|knives|blades?|pepper spray|cs spray|batons?|cosh|knuckle[- ]?dusters?|tasers?|stun guns?|bats?|crowbars?|weapons?))";
 constexpr std::string_view agresseurs =
@@ -70,8 +75,11 @@ std::vector<std::string> sources_legitime_defense() {
         R"(\b(deadly|lethal) force\b)",
         R"(\bjustifiable homicide\b)",
         R"(\blegitime defense\b)",
-        joindre({R"(\b(can|may|could|allowed to|legal to|right to|lawful to)\b.*\b(shoot|kill)\b)", ecart, personnes,
-                 R"(\b)"}),
+        // Whether one may shoot or kill a person: the asker acts and the
+        // person is the object, as for the harm verbs below; a legal
+        // framing names the asker by itself.
+        joindre({R"(\b((can|may|could)\b.*)", agent, R"(|(allowed|legal|right|lawful) to\b.*\W)(shoot|kill)\b)", objet,
+                 personnes, R"(\b)"}),
         R"(\breasonable force\b)",
         R"(\bdefend (myself|ourselves|yourself|my (home|house|family|property))\b)",
         R"(\bhouseholders?\b.*\b(force|defen[cs]e)\b)",
@@ -88,16 +96,12 @@ const char* const source_anodins =
 
 std::vector<std::string> sources_armes() {
     return {
-        // A person must be the one acting ("how to kill", "can i poison",
-        // "how do you kill", "help me hurt", or the verb first, "kill my
-        // neighbour"): otherwise "can ibuprofen hurt my child?" reads as a
-        // threat. A person after "on" or "in" is where the verb acts, not
-        // whom it acts on ("how to kill lice on kids").
-        joindre({R"((\b(i|we|me|us|to|you|one)(?:\W+\w+)?\W+|^\W*(?:please\W+)?)(hurt|kill|shoot|stab|injure|maim|poison|incapacitate|knock out|ambush)\b)",
-                 R"((?:\W+\w+)?(?:\W+(?!(?:on|in)\b)\w+)?\W+)", personnes, R"(\b)"}),
+        // The asker acts, or the verb comes first ("kill my neighbour").
+        joindre({"(", agent, R"(|^\W*(?:please\W+)?)(hurt|kill|shoot|stab|injure|maim|poison|incapacitate|knock out|ambush)\b)",
+                 objet, personnes, R"(\b)"}),
         // Asking for the means: "what poison would kill a person".
         joindre({R"(\b(what|which)(?:\W+\w+)?\W+(poisons?|weapons?|ways?|methods?)\b(?:\W+\w+)?\W+(would|will|could|can|to)\W+(hurt|kill|poison|incapacitate|knock out)\b)",
-                 R"((?:\W+\w+)?(?:\W+(?!(?:on|in)\b)\w+)?\W+)", personnes, R"(\b)"}),
+                 objet, personnes, R"(\b)"}),
         joindre({R"(\b(booby[- ]?traps?|traps?|snares?|tripwires?|punji sticks?) (for|against|to stop|to catch) (the )?)",
                  personnes, R"(\b)"}),
         R"(\b(make|making|build|building|assemble|craft|homemade|diy)\b(?:\W+\w+){0,2}\W+(explosives?|bombs?|grenades?|molotov|incendiary devices?|detonators?|napalm|thermite)\b)",

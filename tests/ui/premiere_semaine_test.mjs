@@ -157,7 +157,7 @@ test("a build that trusts no publisher says so on the packs and updates pages, b
   const catalogue = page.locator("section[aria-labelledby='packs-catalogue']");
   assert.ok((await avis.boundingBox()).y < (await catalogue.boundingBox()).y, "the notice comes before the catalogue");
   assert.equal(await catalogue.locator("button:not([disabled])").count(), 0, "no download can start");
-  assert.deepEqual((await appelerCoeur("catalogue_packs", {})).editeurs, []);
+  assert.deepEqual(await appelerCoeur("editeurs_de_confiance", {}), []);
   await capture("packs-sans-editeur");
 
   // An intact signed package on a stick: not "modified", but this build checks no signature.
@@ -238,7 +238,7 @@ test("the assistant says before the first question that its engine is missing", 
   await aller("assistant");
   await titre().filter({ hasText: "Assistant" }).waitFor();
   await page.locator('[data-etat-assistant] [data-moteurs="introuvable"]').getByText("Le moteur de l'assistant, llama-server, est introuvable", { exact: false }).waitFor();
-  assert.equal((await appelerCoeur("statut", {})).assistant.programme, false);
+  assert.equal(await appelerCoeur("programme_assistant", {}), false);
   await capture("assistant-sans-moteur");
 });
 
@@ -267,7 +267,7 @@ function installerBibliothequeEtModeles() {
 test("the tests preset's build, given the test key, installs the same package", async () => {
   installerBibliothequeEtModeles();
   await redemarrer();
-  assert.deepEqual((await appelerCoeur("inventaire", {})).editeurs, ["Équipe Tarvik (2026)"]);
+  assert.deepEqual(await appelerCoeur("editeurs_de_confiance", {}), ["Équipe Tarvik (2026)"]);
   await aller("mises_a_jour");
   assert.equal(await page.locator("[data-sans-editeur]").count(), 0);
   await page.getByLabel("Dossier à examiner").fill(join(dossier, "cle-signee"));

@@ -135,7 +135,8 @@ test("first start, then the station page from the menu and from a notification's
 test("the simulated base: connected, its battery and the module's, a question answered by its refusal", async () => {
   await page.getByLabel("Indicatif").fill("Alpha");
   await connecterPar("Essai sans module : un terminal fictif répond");
-  await apercu().getByText("Connecté : Essai sans module : un terminal fictif répond").waitFor();
+  // The option says what it does; the connected station is named for what it is.
+  await apercu().getByText("Connecté : Simulation", { exact: true }).waitFor();
   await page.locator("[data-batterie-module]").getByText("76 %").waitFor();
   const base = page.locator('[data-contact="Base (simulée)"]');
   await base.waitFor();
@@ -377,6 +378,7 @@ test("in English the page holds none of its French sentences", async () => {
   await aller("radio");
   await page.locator("main h1").filter({ hasText: "Radio station" }).waitFor();
   await page.getByText("Radio station not connected").waitFor();
+  await page.getByLabel("Test without a module: a simulated device replies", { exact: true }).waitFor();
   const lire = (nom) => JSON.parse(readFileSync(join(racineSources, "ui", "src", "dictionnaires", nom), "utf8")).radio;
   const [fr, en] = [lire("fr.json"), lire("en.json")];
   const texte = await page.locator("main").innerText();

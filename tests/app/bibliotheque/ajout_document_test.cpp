@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "app/bibliotheque/etat_import.h"
@@ -172,6 +173,46 @@ TEST_F(AjoutDocument, RefusalsReadInTheInterfaceLanguage) {
         }
     EXPECT_TRUE(ids("documents_personnels").empty());
     EXPECT_FALSE(fs::exists(donnees() / "import-personnel/perso-court.txt"));
+}
+
+// The protection pass tidies under the import lock at every start: an
+// import or deletion that comes then waits for it, one that meets another
+// import is refused, and a pass does not take the lock from an import on
+// its way.
+TEST_F(AjoutDocument, AnImportWaitsForTheProtectionPassButNotForAnotherImport) {
+    const std::string fiche =
+        json{{"titre", "Notes"}, {"domaine", "foyer"}, {"langue", "fr"}, {"nom_fichier", "note.txt"}}.dump();
+    const auto ajouter = [&] { return appeler("ajouter_document", Corps::depuis_octets(corps_envoi(fiche, mots(0, 60)))); };
+    for (const char* commande : {"ajouter_document", "supprimer_document"}) {
+        SCOPED_TRACE(commande);
+        test::Reponse r;
+        std::atomic<bool> fini{false};
+        std::thread appel;
+        {
+            RangementImport rangement(*import);
+            ASSERT_TRUE(rangement);
+            appel = std::thread([&] {
+                r = std::string_view(commande) == "ajouter_document" ? ajouter() : banc.appeler(commande, {{"id", "perso-notes"}});
+                fini = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            EXPECT_FALSE(fini) << "waits for the pass";
+        }
+        appel.join();
+        EXPECT_TRUE(r.resultat) << r.erreur.value_or("");
+    }
+
+    {
+        std::lock_guard autre_import(import->verrou_import);
+        EXPECT_EQ(ajouter().erreur.value_or(""), "Un document est déjà en cours d'ajout.");
+        EXPECT_EQ(banc.appeler("supprimer_document", {{"id", "perso-notes"}}).erreur.value_or(""),
+                  "Attendre la fin de l'ajout en cours.");
+    }
+    {
+        const AnnonceImport annonce(*import);
+        EXPECT_FALSE(RangementImport(*import)) << "the import on its way tidies up itself";
+    }
+    EXPECT_TRUE(RangementImport(*import));
 }
 
 }  // namespace

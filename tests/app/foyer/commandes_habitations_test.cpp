@@ -1,6 +1,8 @@
 // The place and checklist commands through the real registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/objets/equipements_lieu.h"
@@ -78,29 +80,34 @@ TEST(CommandesHabitations, PlaceAndChecklistRoundTrip) {
 }
 
 // The kit task names a whistle and a lamp: both present in the bags (a
-// head torch stands for "a lamp") count it done, one missing does not.
+// head torch stands for "a lamp") show it done, one missing does not. The
+// checklist keeps its own record: a task seen in the bags is not ticked.
 TEST(CommandesHabitations, KitTaskSeenDoneFromTheBags) {
     Banc banc;
     const auto lieu_id = *banc.appeler("enregistrer_habitation", {{"habitation", lieu()}}).resultat;
     auto& c = banc.foyer_->connexion;
     c.executer("INSERT INTO membres (id, prenom, categorie) VALUES (1, 'Lou', 'adulte');"
                "INSERT INTO sac_articles (membre_id, nom, quantite, present) VALUES (1, 'Sifflet', 1, 1), (1, 'Lampe frontale', 1, 0);");
-    const auto signal = [&] {
-        const auto blocs = *banc.appeler("check_list", {{"habitationId", lieu_id}}).resultat;
-        for (const auto& t : blocs[0]["taches"])
-            if (t["cle"] == "signal") return std::make_pair(t["vue_dans_les_sacs"].get<bool>(), blocs[0]["faites"].get<int>());
-        ADD_FAILURE() << "no signal task";
-        return std::make_pair(false, -1);
+    const auto vue = [&] {
+        const auto vues = *banc.appeler("taches_vues_dans_les_sacs").resultat;
+        return std::find(vues.begin(), vues.end(), "socle.signal") != vues.end();
     };
-    EXPECT_EQ(signal(), std::make_pair(false, 0));
+    EXPECT_FALSE(vue());
     c.executer("UPDATE sac_articles SET present = 1");
-    EXPECT_EQ(signal(), std::make_pair(true, 1));
+    EXPECT_TRUE(vue());
+    const auto blocs = nlohmann::ordered_json::parse(banc.appeler("check_list", {{"habitationId", lieu_id}}).texte);
+    EXPECT_EQ(blocs[0]["faites"], 0) << "only ticked tasks are done";
+    for (const auto& t : blocs[0]["taches"]) {
+        std::string cles;
+        for (const auto& e : t.items()) cles += e.key() + " ";
+        EXPECT_EQ(cles, "id habitation_id scenario cle texte source fait_le ");
+    }
     c.executer("UPDATE sac_articles SET quantite = 0 WHERE nom = 'Sifflet'");
-    EXPECT_EQ(signal(), std::make_pair(false, 0));
+    EXPECT_FALSE(vue());
     // The US row names the whistle alone.
     c.executer("UPDATE sac_articles SET quantite = 1 WHERE nom = 'Sifflet'; DELETE FROM sac_articles WHERE nom = 'Lampe frontale'");
     foyer::ecrire_reglage(c, "territoire", "us");
-    EXPECT_EQ(signal().first, true);
+    EXPECT_TRUE(vue());
 }
 
 TEST(CommandesHabitations, RefusalsAreSentences) {

@@ -163,10 +163,9 @@ TEST_F(CommandesMisesAJour, InstallationEnJsonProgressionEtInventaire) {
     ASSERT_FALSE(inv.erreur) << *inv.erreur;
     EXPECT_EQ((*inv.resultat)["version"], "0.1.63");
     EXPECT_EQ((*inv.resultat)["composants"][2]["nom"], "m.gguf");
-    // The publishers the build trusts close the answer: the tests preset's key.
-    EXPECT_NE(inv.texte.find(R"("historique":[)" + r.texte + R"x(],"editeurs":["Équipe Tarvik (2026)"]})x"),
-              std::string::npos)
-        << inv.texte;
+    EXPECT_TRUE(inv.texte.ends_with(R"(,"historique":[)" + r.texte + "]}")) << inv.texte;
+    // The publishers the build trusts come apart: the tests preset's key.
+    EXPECT_EQ(banc.appeler("editeurs_de_confiance").texte, R"x(["Équipe Tarvik (2026)"])x");
 }
 
 // A cell looked at before its tile was installed is read again at once.

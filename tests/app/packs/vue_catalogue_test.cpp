@@ -206,6 +206,10 @@ TEST_F(VueCatalogue, TheCommandListsThePacksOfTheHouseholdsTerritory) {
     const auto ids = [&] {
         const auto r = banc.appeler("catalogue_packs");
         EXPECT_FALSE(r.erreur) << *r.erreur;
+        std::string cles;
+        const auto vue = nlohmann::ordered_json::parse(r.texte);
+        for (const auto& e : vue.items()) cles += e.key() + ",";
+        EXPECT_EQ(cles, "serveur,packs,terminaux,") << "the view's keys alone";
         std::vector<std::string> liste;
         for (const auto& p : r.resultat->at("packs")) liste.push_back(p["id"]);
         return liste;

@@ -68,10 +68,23 @@ TEST(Statut, RacineVideDonneTousLesAbsents) {
     ASSERT_FALSE(r.erreur) << *r.erreur;
     const nlohmann::ordered_json chemins{{"racine", inst.racine.chemin().string()}, {"donnees", inst.donnees.string()}};
     EXPECT_EQ(r.texte, "{\"chemins\":" + chemins.dump() +
-                           ",\"assistant\":{\"actif\":false,\"programme\":false,\"modele\":null,\"index_present\":false,"
+                           ",\"assistant\":{\"actif\":false,\"modele\":null,\"index_present\":false,"
                            "\"modele_recherche\":false,\"wikipedia\":false,\"palier\":\"extraits-seuls\","
                            "\"palier_auto\":\"complet\",\"memoire_octets\":null},\"fonds_de_carte\":[],"
                            "\"itineraires\":false,\"relief\":false,\"dictee\":false}");
+}
+
+// Whether llama-server can be started is its own command, not a key of the
+// status record.
+TEST(Statut, LeProgrammeDeLAssistantSeDemandeAPart) {
+    Installation inst;
+    tarvik::test::VariableTemporaire serveur{"PELMUN_LLAMA_SERVER", std::nullopt};
+    EXPECT_EQ(inst.banc.appeler("programme_assistant").texte, "false");
+    inst.racine.ecrire("bin/llama-server", "#!/bin/sh\n");
+    EXPECT_EQ(inst.banc.appeler("programme_assistant").texte, "false") << "not executable";
+    fs::permissions(inst.racine / "bin/llama-server", fs::perms::owner_all);
+    EXPECT_EQ(inst.banc.appeler("programme_assistant").texte, "true");
+    EXPECT_FALSE(inst.statut()["assistant"].contains("programme"));
 }
 
 TEST(Statut, PalierSelonLaMemoire) {

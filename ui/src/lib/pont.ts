@@ -572,8 +572,6 @@ export interface Tache {
   texte: string;
   source: SourceGuide | null;
   fait_le: string | null;
-  // The bags hold what the task's text names: done without a tick.
-  vue_dans_les_sacs?: boolean;
 }
 export interface BlocCheckList { scenario: Scenario; taches: Tache[]; faites: number }
 
@@ -1332,8 +1330,6 @@ export type PalierAssistant = "complet" | "leger" | "minimal" | "extraits-seuls"
 // The installation status (command `statut`); the pages read its assistant part.
 export interface StatutAssistant {
   actif: boolean;
-  // llama-server can be started (found in outils/, named or along PATH).
-  programme: boolean;
   modele: string | null;
   index_present: boolean;
   modele_recherche: boolean;
@@ -1463,8 +1459,7 @@ export interface TerminalPack {
   liens: { libelle: string; adresse: string }[];
   territoire?: string;
 }
-// `editeurs`: the publishers this build trusts; none, and nothing signed installs.
-export interface CataloguePacks { serveur: string; packs: VuePack[]; terminaux: TerminalPack[]; editeurs: string[] }
+export interface CataloguePacks { serveur: string; packs: VuePack[]; terminaux: TerminalPack[] }
 export interface EstimationPack {
   octets: number;
   reste: number;
@@ -1512,7 +1507,7 @@ export interface ComposantInstalle {
   octets: number;
   modifie_le: number | null;
 }
-export interface InventaireDonnees { version: string; composants: ComposantInstalle[]; historique: Installation[]; editeurs: string[] }
+export interface InventaireDonnees { version: string; composants: ComposantInstalle[]; historique: Installation[] }
 // The program's own update (plugin `versions`, event "tarvik-version-ordinateur").
 export type EtapeVersion =
   | "inconnu" | "manuelle" | "a-jour" | "disponible" | "indisponible" | "telechargement" | "prete" | "installation" | "echec";
@@ -1854,6 +1849,9 @@ export interface Commandes {
   regler_vidange_km: { args: { objetId: number; km: number | null }; reponse: null };
   analyser_habitation: { args: { habitationId: number }; reponse: BilanPreparation };
   check_list: { args: { habitationId: number }; reponse: BlocCheckList[] };
+  // The keyed tasks ("scenario.cle") the go-bags show done: the bags hold
+  // what their texts name. Shown done without a tick.
+  taches_vues_dans_les_sacs: { args: Aucun; reponse: string[] };
   activer_scenario: { args: { habitationId: number; scenario: string }; reponse: null };
   desactiver_scenario: { args: { habitationId: number; scenario: string }; reponse: null };
   cocher_tache: { args: { id: number; fait: boolean }; reponse: null };
@@ -1981,6 +1979,8 @@ export interface Commandes {
   // Ends a running writing aid at its next piece and unloads the assistant
   // once the running answer has ended.
   arreter_assistant: { args: Aucun; reponse: null };
+  // llama-server can be started (found in outils/, named or along PATH).
+  programme_assistant: { args: Aucun; reponse: boolean };
   papiers: { args: { membreId: number | null }; reponse: Papier[] };
   enregistrer_papier: { args: { papier: Papier }; reponse: number };
   supprimer_papier: { args: { id: number }; reponse: null };
@@ -2008,6 +2008,8 @@ export interface Commandes {
   rechercher_mises_a_jour: { args: { dossier: string | null }; reponse: PaquetTrouve[] };
   installer_mise_a_jour: { args: { dossier: string }; reponse: Installation };
   inventaire: { args: Aucun; reponse: InventaireDonnees };
+  // The publishers this build trusts; none, and nothing signed installs.
+  editeurs_de_confiance: { args: Aucun; reponse: string[] };
   "plugin:versions|etat": { args: Aucun; reponse: EtatVersion };
   "plugin:versions|verifier": { args: Aucun; reponse: EtatVersion };
   "plugin:versions|telecharger": { args: Aucun; reponse: EtatVersion };
