@@ -19,6 +19,7 @@
 #include "app/poste_radio/questions_base.h"
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/ouverture.h"
@@ -88,7 +89,11 @@ void poste_maintenu(EtatRadio& etat, bool oui) {
     const fs::path marque = etat.dossier_radio / "poste-maintenu";
     std::error_code erreur;
     if (oui) {
-        fs::create_directories(etat.dossier_radio, erreur);
+        try {
+            creer_dossiers_prives(etat.dossier_radio);
+        } catch (const Erreur&) {
+            return;
+        }
         const int fd = ::open(marque.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     } else {
@@ -129,7 +134,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
             radio->wifi = reglages.messagerie.wifi_local;
         }
         (void)radio::parametres_prereglage(reglages.messagerie.prereglage);  // refuses an unknown preset
-        fs::create_directories(radio->dossier_radio);
+        creer_dossiers_prives(radio->dossier_radio);
         {
             std::lock_guard verrou(radio->verrou);
             StatutPoste& s = radio->statut;

@@ -2,6 +2,8 @@
 // simulated base and the Wi-Fi alone, the snapshot, the message list,
 // erasing, marking read, questions, the Wi-Fi switch, and a stop that never
 // waits behind a start.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -138,6 +140,10 @@ TEST_F(PosteRadio, OverTheSimulatedBaseAQuestionIsDeliveredAndAnswered) {
 }
 
 TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {
+    const struct Masque {
+        mode_t avant = ::umask(022);
+        ~Masque() { ::umask(avant); }
+    } masque;
     messagerie("   ", false, "inconnu");
     EXPECT_EQ(connecter(), "Choisissez d'abord le port du module dans Paramètres, Messagerie.")
         << "the port is checked before the preset";
@@ -151,6 +157,12 @@ TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {
     memoriser_lien_canal(*canal, radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
     ASSERT_EQ(connecter(), std::nullopt);
     EXPECT_EQ((*banc.appeler("etat_radio").resultat)["liaison"], "wifi");
+    // Made by the start on a fresh data folder: the owner's alone.
+    const auto mode = [](const fs::path& p) { return static_cast<int>(fs::status(p).permissions() & fs::perms::all); };
+    EXPECT_EQ(mode(radio->dossier_radio.parent_path()), 0700);
+    EXPECT_EQ(mode(radio->dossier_radio), 0700);
+    EXPECT_EQ(mode(radio->dossier_radio / "identite.json"), 0600);
+    EXPECT_EQ(mode(radio->dossier_radio / "poste-maintenu"), 0600);
     EXPECT_TRUE(fs::exists(radio->dossier_radio / "poste-maintenu"));
     arreter_poste_radio(*radio);
     EXPECT_TRUE(fs::exists(radio->dossier_radio / "poste-maintenu")) << "a stop keeps the wish to stay connected";
