@@ -196,6 +196,16 @@ void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<r
     chiffrement::ecrire_selon_dossier(dossier_partage / "transferts.json", octets_de(radio::ecrire_transferts(transferts)));
 }
 
+void enregistrer_transferts_signale(EtatPartage& etat) {
+    constexpr std::string_view prefixe = "Liste des transferts non enregistrée : ";
+    try {
+        enregistrer_transferts(etat.dossier, etat.transferts);
+        if (etat.erreur && etat.erreur->starts_with(prefixe)) etat.erreur.reset();
+    } catch (const std::exception& e) {
+        etat.erreur = std::string(prefixe) + e.what();
+    }
+}
+
 void supprimer_dossier_partiel(const fs::path& parent, const std::string& nom) {
     const fs::path cible = parent / nom;
     std::error_code ec;
