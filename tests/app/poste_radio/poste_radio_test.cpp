@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "app/notifications/systeme.h"
+#include "app/partage/etat_partage.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
 #include "app/poste_radio/etat_radio.h"
+#include "app/poste_radio/messages_radio.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -168,6 +170,38 @@ TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {
     EXPECT_TRUE(fs::exists(radio->dossier_radio / "poste-maintenu")) << "a stop keeps the wish to stay connected";
     EXPECT_FALSE(banc.appeler("deconnecter_radio").erreur);
     EXPECT_FALSE(fs::exists(radio->dossier_radio / "poste-maintenu"));
+}
+
+// Each writer of the radio folder on a fresh data folder, under the usual
+// umask: every folder it has to make is the owner's alone.
+TEST(DossiersRadio, EveryFolderARadioWriterMakesIsTheOwnersAlone) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> ecrivains = {
+        {"canal privé",
+         [](const fs::path& donnees) {
+             memoriser_lien_canal(*charger_etat_canal_prive(donnees),
+                                  radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
+         }},
+        {"marque d'effacement", [](const fs::path& donnees) { noter_effacement_radio(donnees / "radio", 5); }},
+        {"poste maintenu",
+         [](const fs::path& donnees) {
+             EtatRadio etat;
+             etat.dossier_radio = donnees / "radio";
+             poste_maintenu(etat, true);
+         }},
+        {"transferts", [](const fs::path& donnees) { enregistrer_transferts(donnees / "radio/partage", {}); }},
+        {"réglages du partage",
+         [](const fs::path& donnees) { ecrire_reglages_partage(donnees / "radio/partage", ReglagesPartage{}); }},
+    };
+    for (const auto& [nom, ecrire] : ecrivains) {
+        tarvik::test::DossierTemporaire racine;
+        const mode_t masque = ::umask(022);
+        ecrire(racine / "donnees");
+        ::umask(masque);
+        for (auto it = fs::recursive_directory_iterator(racine.chemin()); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_directory())
+                EXPECT_EQ(static_cast<int>(it->status().permissions() & fs::perms::all), 0700) << nom << " " << it->path();
+        EXPECT_TRUE(fs::is_directory(racine / "donnees/radio")) << nom;
+    }
 }
 
 TEST_F(PosteRadio, TheStandByRecordAndTheLinkNames) {
