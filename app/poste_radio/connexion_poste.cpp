@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include "app/appareil/appareil.h"
@@ -15,6 +16,7 @@
 #include "app/execution/execution.h"
 #include "app/notifications/veille_radio.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/appliquer_canal.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/questions_base.h"
 #include "moteur/assistant/fiche_textes.h"
@@ -293,7 +295,9 @@ void confier_message_poste(EtatRadio& etat, std::uint32_t destination, const rad
         // the files (not rewritten) keep telling the same story.
         if (record)
             std::erase_if(s.messages, [&](const MessageRadio& m) { return m.id == record->id; });
-        throw Erreur("sending on a closed channel").avec_contexte("Le poste radio ne répond plus.");
+        // The channel's own cause is for the log; the user reads the sentence.
+        std::cerr << "poste radio : ordre non remis, sending on a closed channel\n";
+        throw Erreur(poste_ne_repond_plus);
     }
     radio::enregistrer_etat_radio(etat.dossier_radio, s);
 }
