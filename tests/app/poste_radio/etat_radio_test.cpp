@@ -37,12 +37,16 @@ TEST(ContactsPoste, StationsOfThisProgramFirstThenTheMostRecentlyHeard) {
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{0xC, 0xB, 0xA, 3, 7}));
 }
 
-TEST(ContactsPoste, TheStationsOwnNodeIsLeftOutOnlyOnceKnown) {
+// The snapshot lists every contact: learning its own node number does not
+// make the station's own entry vanish from it.
+TEST(ContactsPoste, TheStationsOwnNodeStaysOnceKnown) {
     EtatRadio etat;
     etat.statut.contacts[42] = contact(42, true, 10);
-    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{42}));
+    etat.statut.contacts[7] = contact(7, true, 20);
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{7, 42}));
     etat.statut.noeud = 42;
-    EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{7, 42}));
+    EXPECT_EQ(apercu_en_json(apercu_poste_radio(etat))["contacts"].size(), 2u);
 }
 
 TEST(ContactsPoste, ASnapshotKeepsItsCopiesWhenTheTableChanges) {
