@@ -182,5 +182,25 @@ TEST(ChargementEtatRadio, LockedAtStartThenTheUnlockReloadBringsTheListsBack) {
     EXPECT_FALSE(etat->maintenu);
 }
 
+// The erasure takes the radio folder, identity included, then reloads: what
+// the station publishes from then on is signed with the new node at once.
+TEST(ChargementEtatRadio, AfterTheErasureTheSharedObjectsTakeTheNewIdentity) {
+    tarvik::test::DossierTemporaire d;
+    const auto etat = charger_etat_radio(d.chemin());
+    const std::uint32_t ancien = etat->statut.noeud_identite;
+    ASSERT_EQ(etat->statut.objets.noeud(), ancien);
+    etat->statut.objets.publier(radio::Zone{0, "Avant", {}});
+
+    fs::remove_all(d / "radio");
+    recharger_poste_radio(*etat, d.chemin());
+    const std::uint32_t nouveau = etat->statut.noeud_identite;
+    ASSERT_NE(nouveau, ancien);
+    EXPECT_EQ(etat->statut.objets.noeud(), nouveau);
+    EXPECT_TRUE(etat->statut.objets.objets().empty());
+    const radio::ObjetPartage& o = etat->statut.objets.publier(radio::Zone{0, "Après", {}});
+    EXPECT_EQ(o.auteur, nouveau);
+    EXPECT_EQ(o.id >> 32, nouveau);
+}
+
 }  // namespace
 }  // namespace tarvik::app
