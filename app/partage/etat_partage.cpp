@@ -14,6 +14,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/json_strict.h"
 #include "moteur/commun/sha256.h"
 #include "moteur/chiffrement/primitives.h"
@@ -175,9 +176,8 @@ ReglagesPartage lire_reglages_partage(const fs::path& dossier_partage) {
 }
 
 void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPartage& reglages) {
+    creer_dossiers_prives(dossier_partage);
     std::error_code ec;
-    fs::create_directories(dossier_partage, ec);
-    if (ec) throw Erreur::systeme("création de " + dossier_partage.string(), ec.value());
     const fs::path provisoire = dossier_partage / "reglages.provisoire";
     const fs::path chemin = dossier_partage / "reglages.json";
     ecrire_fichier_synchronise(provisoire, octets_de(reglages_en_json(reglages).dump()));
@@ -190,10 +190,18 @@ void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPart
 }
 
 void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<radio::Transfert>& transferts) {
-    std::error_code ec;
-    fs::create_directories(dossier_partage, ec);
-    if (ec) throw Erreur::systeme("création de " + dossier_partage.string(), ec.value());
+    creer_dossiers_prives(dossier_partage);
     chiffrement::ecrire_selon_dossier(dossier_partage / "transferts.json", octets_de(radio::ecrire_transferts(transferts)));
+}
+
+void enregistrer_transferts_signale(EtatPartage& etat) {
+    constexpr std::string_view prefixe = "Liste des transferts non enregistrée : ";
+    try {
+        enregistrer_transferts(etat.dossier, etat.transferts);
+        if (etat.erreur && etat.erreur->starts_with(prefixe)) etat.erreur.reset();
+    } catch (const std::exception& e) {
+        etat.erreur = std::string(prefixe) + e.what();
+    }
 }
 
 void supprimer_dossier_partiel(const fs::path& parent, const std::string& nom) {
@@ -329,9 +337,7 @@ std::string mega_octets(std::uint64_t octets) {
 }
 
 void creer_dossier_prive(const fs::path& dossier) {
-    std::error_code ec;
-    fs::create_directories(dossier.parent_path(), ec);
-    if (ec) throw Erreur::systeme("création de " + dossier.parent_path().string(), ec.value());
+    creer_dossiers_prives(dossier.parent_path());
     if (::mkdir(dossier.c_str(), 0700) != 0) throw Erreur::systeme("création de " + dossier.string(), errno);
 }
 

@@ -142,6 +142,10 @@ void ecrire_reglages_partage(const fs::path& dossier_partage, const ReglagesPart
 
 // The whole list to transferts.json through the protected-folder writer.
 void enregistrer_transferts(const fs::path& dossier_partage, const std::vector<radio::Transfert>& transferts);
+// The same for the background work, which has nobody to answer: saves the
+// state's list under the lock the caller holds; a failure becomes the
+// sharing state's error, which stays until a save succeeds.
+void enregistrer_transferts_signale(EtatPartage& etat);
 
 // Removes `parent`/`nom` with its contents, but only a real folder whose
 // resolved path is a direct child of `parent`'s; links are never followed

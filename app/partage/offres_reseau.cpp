@@ -219,11 +219,7 @@ void interroger_catalogues(EtatPartage& etat, const std::vector<TerminalEnPortee
         c.le_ms = maintenant_ms;
         c.offres = std::move(offres);
         if (c.offres && ajouter_transferts_offerts(etat, *t, *c.offres, noeud_propre, reglages, maintenant_ms)) {
-            try {
-                enregistrer_transferts(etat.dossier, etat.transferts);
-            } catch (const std::exception&) {
-                // The next change writes the list again.
-            }
+            enregistrer_transferts_signale(etat);
             change = true;
         }
     }

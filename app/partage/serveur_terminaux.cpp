@@ -62,11 +62,7 @@ std::optional<TacheTelechargement> prendre_telechargement(const std::shared_ptr<
         t.etat = "en-cours";
         etat->transfert_en_cours = t.id;
         etat->arret_transfert = std::make_shared<std::atomic<bool>>(false);
-        try {
-            enregistrer_transferts(etat->dossier, etat->transferts);
-        } catch (const std::exception&) {
-            // The next change writes the list again.
-        }
+        enregistrer_transferts_signale(*etat);
         return TacheTelechargement{t.id, terminaux, OctetsSecrets(voulue.cle), voulue.noeud, etat->arret_transfert, etat};
     }
     return std::nullopt;

@@ -23,8 +23,6 @@ namespace {
 using radio::Transfert;
 using namespace radio::reseau;
 
-constexpr std::string_view prefixe_erreur_liste = "Liste des transferts non enregistrée : ";
-
 std::uint64_t maintenant_ms() {
     const auto ms = horloge_systeme().maintenant_ms();
     return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
@@ -239,15 +237,6 @@ void echanger_fichier(SessionTransfert& session, std::string_view offre, std::st
         } else {
             throw Erreur("réponse inattendue : " + forme_debug(t));
         }
-    }
-}
-
-void enregistrer_transferts_signale(EtatPartage& etat) {
-    try {
-        enregistrer_transferts(etat.dossier, etat.transferts);
-        if (etat.erreur && etat.erreur->starts_with(prefixe_erreur_liste)) etat.erreur.reset();
-    } catch (const std::exception& e) {
-        etat.erreur = std::string(prefixe_erreur_liste) + e.what();
     }
 }
 

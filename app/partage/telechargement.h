@@ -58,8 +58,4 @@ void echanger_fichier(radio::reseau::SessionTransfert& session, std::string_view
 // connection, erreur), the list is saved and the interface told.
 void telecharger_transfert(TacheTelechargement tache);
 
-// Saves the list under the lock the caller holds; a failure becomes the
-// sharing state's error, which stays until a save succeeds.
-void enregistrer_transferts_signale(EtatPartage& etat);
-
 }  // namespace tarvik::app

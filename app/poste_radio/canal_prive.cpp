@@ -5,6 +5,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/qr_svg.h"
 #include "moteur/commun/sha256.h"
 #include "radio/poste/chargement_poste.h"
@@ -86,7 +87,7 @@ void memoriser_lien_canal(EtatCanalPrive& etat, const std::optional<mt::CanalPri
     std::lock_guard verrou(etat.verrou);
     if (canal) {
         const std::string texte = ordered_json{{"lien", mt::ecrire_lien_canal(*canal)}}.dump();
-        fs::create_directories(etat.chemin.parent_path());
+        creer_dossiers_prives(etat.chemin.parent_path());
         chiffrement::ecrire_selon_dossier(
             etat.chemin, std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()));
     } else {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 
 #include "app/appareil/appareil.h"
@@ -15,10 +16,12 @@
 #include "app/execution/execution.h"
 #include "app/notifications/veille_radio.h"
 #include "app/parametres/etat_parametres.h"
+#include "app/poste_radio/appliquer_canal.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/questions_base.h"
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/ouverture.h"
@@ -88,7 +91,11 @@ void poste_maintenu(EtatRadio& etat, bool oui) {
     const fs::path marque = etat.dossier_radio / "poste-maintenu";
     std::error_code erreur;
     if (oui) {
-        fs::create_directories(etat.dossier_radio, erreur);
+        try {
+            creer_dossiers_prives(etat.dossier_radio);
+        } catch (const Erreur&) {
+            return;
+        }
         const int fd = ::open(marque.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     } else {
@@ -129,7 +136,7 @@ std::optional<std::string> connecter_poste_radio(const Etats& etats, std::shared
             radio->wifi = reglages.messagerie.wifi_local;
         }
         (void)radio::parametres_prereglage(reglages.messagerie.prereglage);  // refuses an unknown preset
-        fs::create_directories(radio->dossier_radio);
+        creer_dossiers_prives(radio->dossier_radio);
         {
             std::lock_guard verrou(radio->verrou);
             StatutPoste& s = radio->statut;
@@ -288,7 +295,9 @@ void confier_message_poste(EtatRadio& etat, std::uint32_t destination, const rad
         // the files (not rewritten) keep telling the same story.
         if (record)
             std::erase_if(s.messages, [&](const MessageRadio& m) { return m.id == record->id; });
-        throw Erreur("sending on a closed channel").avec_contexte("Le poste radio ne répond plus.");
+        // The channel's own cause is for the log; the user reads the sentence.
+        std::cerr << "poste radio : ordre non remis, sending on a closed channel\n";
+        throw Erreur(poste_ne_repond_plus);
     }
     radio::enregistrer_etat_radio(etat.dossier_radio, s);
 }

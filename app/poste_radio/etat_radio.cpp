@@ -33,8 +33,7 @@ void recharger_poste_radio(EtatRadio& etat, const fs::path& donnees) {
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat) {
     std::vector<Contact> liste;
     liste.reserve(etat.statut.contacts.size());
-    for (const auto& [noeud, contact] : etat.statut.contacts)
-        if (!etat.statut.noeud || *etat.statut.noeud != noeud) liste.push_back(contact);
+    for (const auto& [noeud, contact] : etat.statut.contacts) liste.push_back(contact);
     return liste;
 }
 

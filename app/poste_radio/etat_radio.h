@@ -102,8 +102,8 @@ struct ApercuPoste {
 std::string liaison_du_port(std::string_view port);
 nlohmann::ordered_json apercu_en_json(const ApercuPoste& apercu);
 
-// Copies of the contact table in ascending node, without the station's own
-// node. The caller holds the station lock.
+// Copies of the whole contact table in ascending node, the station's own
+// node included when it is there. The caller holds the station lock.
 std::vector<Contact> lister_contacts_poste(const EtatRadio& etat);
 // Stations of this program first, then the most recently heard first.
 bool comparer_contacts(const Contact& a, const Contact& b);

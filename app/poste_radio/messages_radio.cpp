@@ -12,6 +12,7 @@
 
 #include "app/poste_radio/connexion_poste.h"
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/horloge.h"
 #include "moteur/commun/texte.h"
 
@@ -98,9 +99,11 @@ void envoyer_sos_radio(EtatRadio& etat, std::uint8_t code, const std::optional<r
 
 void noter_effacement_radio(const fs::path& dossier, std::uint64_t le_ms) {
     // The erasure itself goes on whatever happens here.
-    std::error_code ec;
-    fs::create_directories(dossier, ec);
-    if (ec) return;
+    try {
+        creer_dossiers_prives(dossier);
+    } catch (const Erreur&) {
+        return;
+    }
     const std::string texte = "{\"le_ms\":" + std::to_string(le_ms) + "}";
     const fs::path provisoire = dossier / "effacement.provisoire";
     const int fd = ::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -113,6 +116,7 @@ void noter_effacement_radio(const fs::path& dossier, std::uint64_t le_ms) {
         ecrit += static_cast<std::size_t>(n);
     }
     const bool complet = ecrit == texte.size();
+    std::error_code ec;
     if (::close(fd) != 0 || !complet) {
         fs::remove(provisoire, ec);
         return;

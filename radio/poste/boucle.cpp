@@ -756,7 +756,15 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
     lot_.clear();  // queued now: a failure later in the turn must not hand them back twice
     TourWifi tour = liaison_->traiter_wifi_local(s, propre, maintenant_);
     const bool wifi_change = tour.change;
-    for (ARemettre& a : ouverts) mettre_en_file(a.destination, a.suivi, std::move(a.message));
+    for (ARemettre& a : ouverts) {
+        // Waiting for its acknowledgement when the link closed: without a
+        // module nothing else can carry it, and the acknowledgement is lost.
+        if (!avec_module_) {
+            if (a.suivi) changer_etat(s, *a.suivi, "non-remis", liaison_->ouverte() ? terminal_muet : wifi_hors_service);
+            continue;
+        }
+        mettre_en_file(a.destination, a.suivi, std::move(a.message));
+    }
     for (ARemettre& a : tour.pour_radio) mettre_en_file(a.destination, a.suivi, std::move(a.message));
 
     for (const MessageArrive& r : recus_) recevoir(s, r);

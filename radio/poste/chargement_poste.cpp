@@ -138,9 +138,9 @@ StatutPoste charger_statut_poste(const fs::path& dossier_radio, const Horloge& h
 void remplacer_statut_fichiers(StatutPoste& existant, StatutPoste&& frais) {
     existant.messages = std::move(frais.messages);
     existant.contacts = std::move(frais.contacts);
-    const auto noeud_magasin = existant.objets.noeud();
+    // The store comes with the identity it was loaded under: after an
+    // erasure, a new one.
     existant.objets = std::move(frais.objets);
-    existant.objets.regler_noeud(noeud_magasin);
     existant.registre = std::move(frais.registre);
     existant.noeud_identite = frais.noeud_identite;
     existant.dernier_id = std::max(existant.dernier_id, frais.dernier_id);

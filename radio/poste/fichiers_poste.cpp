@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -58,9 +57,7 @@ std::uint32_t noeud_tire(const fs::path& dossier, unsigned essai) {
 }  // namespace
 
 void enregistrer_etat_radio(const fs::path& dossier_radio, const StatutPoste& statut) {
-    std::error_code erreur;
-    fs::create_directories(dossier_radio, erreur);
-    if (erreur) throw Erreur::systeme("création de " + dossier_radio.string(), erreur.value());
+    creer_dossiers_prives(dossier_radio);
     ecrire(dossier_radio / "messages.jsonl", lignes_messages(statut.messages));
     std::vector<Contact> contacts;
     contacts.reserve(statut.contacts.size());
@@ -87,16 +84,13 @@ std::uint32_t lire_identite_poste(const fs::path& dossier_radio) {
     } catch (const Erreur&) {
     }
     const auto noeud = tirer_noeud([&](unsigned essai) { return noeud_tire(dossier_radio, essai); });
-    std::error_code erreur;
-    fs::create_directories(dossier_radio, erreur);
-    fs::path provisoire = chemin;
-    provisoire.replace_extension("provisoire");
-    {
-        std::ofstream sortie(provisoire, std::ios::binary | std::ios::trunc);
-        sortie << R"({"noeud":)" << noeud << '}';
-        if (!sortie.flush()) return noeud;
+    try {
+        // Never encrypted, so written even while the folder is locked; its
+        // folders and mode are the data folder's all the same.
+        ecrire_fichier_protege(chemin, octets_de(R"({"noeud":)" + std::to_string(noeud) + "}"));
+    } catch (const std::exception&) {
+        // Drawn again at the next reading.
     }
-    fs::rename(provisoire, chemin, erreur);
     return noeud;
 }
 

@@ -29,8 +29,8 @@ bool noeud_reserve(std::uint32_t noeud);
 std::uint32_t tirer_noeud(const std::function<std::uint32_t(unsigned essai)>& tirage);
 
 // The node number in `identite.json` ({"noeud": n} or [n], never 0); when
-// there is none, a new one is drawn and stored (plain file, written beside
-// and renamed). Never fails: a number that cannot be stored is still
+// there is none, a new one is drawn and stored (plain file, mode 0600,
+// written beside and renamed; missing folders are made 0700). Never fails: a number that cannot be stored is still
 // returned, and another one is drawn at the next reading.
 std::uint32_t lire_identite_poste(const fs::path& dossier_radio);
 

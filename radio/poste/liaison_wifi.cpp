@@ -16,7 +16,7 @@ bool LiaisonWifiNulle::envoyer_par_wifi(StatutPoste& statut, bool suivi, std::ui
                                  [&](const MessageRadio& m) { return m.id == id; });
     if (it != statut.messages.end() && it->etat != "lu") {
         it->etat = "non-emis";
-        it->erreur = "Wi-Fi local hors service, et pas de module radio";
+        it->erreur = wifi_hors_service;
     }
     return false;
 }

@@ -18,6 +18,10 @@ namespace tarvik::radio::poste {
 
 inline constexpr std::uint64_t duree_entendu_wifi_ms = 16'000;
 
+// Why a tracked message of a station without a module cannot arrive.
+inline constexpr const char* wifi_hors_service = "Wi-Fi local hors service, et pas de module radio";
+inline constexpr const char* terminal_muet = "le terminal ne répond plus sur le Wi-Fi";
+
 // A message the link hands back for the radio queue.
 struct ARemettre {
     std::uint32_t destination = noeud_tous;

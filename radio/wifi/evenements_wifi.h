@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "radio/poste/liaison_wifi.h"
 #include "radio/wifi/lien_wifi.h"
 
 namespace tarvik::radio::wifi {
 
 inline constexpr std::uint64_t avance_max_ms = 60'000;
-inline constexpr const char* terminal_muet = "le terminal ne répond plus sur le Wi-Fi";
+using poste::terminal_muet;
 
 // `le_ms` of the radio folder's effacement.json; 0 for a missing, unreadable
 // or malformed file (a missing or repeated `le_ms` included).

@@ -580,7 +580,7 @@ bool envoyer_par_wifi(LienWifi& lien, StatutPoste& statut, bool suivi, std::uint
                       const MessageAir& message, std::uint64_t maintenant) {
     if (!lien.ouvert) {
         if (lien.avec_module) return true;
-        if (suivi) noter_etat_message(statut, id, "non-emis", "Wi-Fi local hors service, et pas de module radio");
+        if (suivi) noter_etat_message(statut, id, "non-emis", poste::wifi_hors_service);
         return false;
     }
     LienOuvert& o = *lien.ouvert;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "moteur/chiffrement/dossiers_proteges.h"
 #include "tests/app/partage/serveur_essai.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/outils_externes.h"
@@ -382,6 +383,39 @@ TEST(ServeurTerminaux, TheFirstWaitingTransferInReachStartsAlone) {
     std::lock_guard v(m);
     EXPECT_EQ(taches.size(), 1u);
     EXPECT_EQ(a.etat->transferts[3].etat, "en-attente");
+}
+
+// Both saves of the loop (a transfer offered, a download started) run on
+// the server's thread: a failure is kept as the sharing state's error, and
+// the transfers move on all the same.
+TEST(ServeurTerminaux, AListThatCannotBeSavedIsReportedAndTheTransfersMoveOn) {
+    Appareil a(0x1a), b(0x26);
+    b.voir_terminal(0x1a, "Cuisine", "127.0.0.1", a.port_ecoute());
+    b.offrir("notes.txt", "pour tous\n");
+    b.tour();
+    a.voir_terminal(0x26, "Salon", "127.0.0.1", b.port_ecoute());
+    chiffrement::enregistrer_dossier_protege(a.etat->dossier, nullptr);
+    const std::string refus = std::string("Liste des transferts non enregistrée : ") + chiffrement::message_verrouille;
+
+    a.tour();
+    ASSERT_EQ(a.etat->transferts.size(), 1u);
+    EXPECT_EQ(a.etat->transferts[0].etat, "en-attente");
+    EXPECT_EQ(a.erreur(), refus) << "the offer seen";
+
+    {
+        std::lock_guard v(a.etat->verrou);
+        a.etat->erreur.reset();
+    }
+    std::atomic<int> taches{0};
+    SourcesServeur sources = a.sources();
+    sources.telecharger = [&](TacheTelechargement) { ++taches; };
+    a.tour(sources);
+    ASSERT_TRUE(attendre([&] { return taches == 1; }));
+    EXPECT_EQ(a.etat->transferts[0].etat, "en-cours");
+    EXPECT_EQ(a.erreur(), refus) << "the download started";
+    EXPECT_FALSE(fs::exists(a.etat->dossier / "transferts.json"));
+    std::lock_guard v(a.etat->verrou);
+    a.etat->transfert_en_cours.reset();  // no download ran: nothing to wait for at the end
 }
 
 }  // namespace

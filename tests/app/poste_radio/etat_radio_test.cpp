@@ -37,12 +37,16 @@ TEST(ContactsPoste, StationsOfThisProgramFirstThenTheMostRecentlyHeard) {
     EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{0xC, 0xB, 0xA, 3, 7}));
 }
 
-TEST(ContactsPoste, TheStationsOwnNodeIsLeftOutOnlyOnceKnown) {
+// The snapshot lists every contact: learning its own node number does not
+// make the station's own entry vanish from it.
+TEST(ContactsPoste, TheStationsOwnNodeStaysOnceKnown) {
     EtatRadio etat;
     etat.statut.contacts[42] = contact(42, true, 10);
-    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{42}));
+    etat.statut.contacts[7] = contact(7, true, 20);
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{7, 42}));
     etat.statut.noeud = 42;
-    EXPECT_TRUE(apercu_poste_radio(etat).contacts.empty());
+    EXPECT_EQ(noeuds(apercu_poste_radio(etat).contacts), (std::vector<std::uint32_t>{7, 42}));
+    EXPECT_EQ(apercu_en_json(apercu_poste_radio(etat))["contacts"].size(), 2u);
 }
 
 TEST(ContactsPoste, ASnapshotKeepsItsCopiesWhenTheTableChanges) {
@@ -176,6 +180,26 @@ TEST(ChargementEtatRadio, LockedAtStartThenTheUnlockReloadBringsTheListsBack) {
     EXPECT_EQ(etat->statut.port, "simulation");
     EXPECT_EQ(etat->statut.dernier_id, 900u);
     EXPECT_FALSE(etat->maintenu);
+}
+
+// The erasure takes the radio folder, identity included, then reloads: what
+// the station publishes from then on is signed with the new node at once.
+TEST(ChargementEtatRadio, AfterTheErasureTheSharedObjectsTakeTheNewIdentity) {
+    tarvik::test::DossierTemporaire d;
+    const auto etat = charger_etat_radio(d.chemin());
+    const std::uint32_t ancien = etat->statut.noeud_identite;
+    ASSERT_EQ(etat->statut.objets.noeud(), ancien);
+    etat->statut.objets.publier(radio::Zone{0, "Avant", {}});
+
+    fs::remove_all(d / "radio");
+    recharger_poste_radio(*etat, d.chemin());
+    const std::uint32_t nouveau = etat->statut.noeud_identite;
+    ASSERT_NE(nouveau, ancien);
+    EXPECT_EQ(etat->statut.objets.noeud(), nouveau);
+    EXPECT_TRUE(etat->statut.objets.objets().empty());
+    const radio::ObjetPartage& o = etat->statut.objets.publier(radio::Zone{0, "Après", {}});
+    EXPECT_EQ(o.auteur, nouveau);
+    EXPECT_EQ(o.id >> 32, nouveau);
 }
 
 }  // namespace

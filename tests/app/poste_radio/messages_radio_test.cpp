@@ -252,8 +252,8 @@ TEST_F(MessagesRadio, HandOverRefusalsLeaveTheListAsTheFilesSay) {
     const std::string sauve = fichier_messages();
 
     ordres.reset();  // the loop no longer reads its channel
-    EXPECT_EQ(appeler("envoyer_texte_radio", {{"texte", "perdu"}}),
-              "Le poste radio ne répond plus.: sending on a closed channel");
+    EXPECT_EQ(appeler("envoyer_texte_radio", {{"texte", "perdu"}}), "Le poste radio ne répond plus.")
+        << "the sentence alone, without the channel's own cause";
     EXPECT_EQ(messages().size(), 3u) << "the record nobody will send is taken back";
     EXPECT_EQ(fichier_messages(), sauve) << "the files are not rewritten";
 

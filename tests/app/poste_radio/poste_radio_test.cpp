@@ -2,6 +2,8 @@
 // simulated base and the Wi-Fi alone, the snapshot, the message list,
 // erasing, marking read, questions, the Wi-Fi switch, and a stop that never
 // waits behind a start.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -11,10 +13,12 @@
 #include <thread>
 
 #include "app/notifications/systeme.h"
+#include "app/partage/etat_partage.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/canal_prive.h"
 #include "app/poste_radio/connexion_poste.h"
 #include "app/poste_radio/etat_radio.h"
+#include "app/poste_radio/messages_radio.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/foyer/reglages.h"
@@ -156,6 +160,10 @@ TEST_F(PosteRadio, TheReportKeepsItsDecimalsUnderTheFrenchLocale) {
 }
 
 TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {
+    const struct Masque {
+        mode_t avant = ::umask(022);
+        ~Masque() { ::umask(avant); }
+    } masque;
     messagerie("   ", false, "inconnu");
     EXPECT_EQ(connecter(), "Choisissez d'abord le port du module dans Paramètres, Messagerie.")
         << "the port is checked before the preset";
@@ -169,11 +177,49 @@ TEST_F(PosteRadio, ThePortTheWifiAndThePresetDecideTheStart) {
     memoriser_lien_canal(*canal, radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
     ASSERT_EQ(connecter(), std::nullopt);
     EXPECT_EQ((*banc.appeler("etat_radio").resultat)["liaison"], "wifi");
+    // Made by the start on a fresh data folder: the owner's alone.
+    const auto mode = [](const fs::path& p) { return static_cast<int>(fs::status(p).permissions() & fs::perms::all); };
+    EXPECT_EQ(mode(radio->dossier_radio.parent_path()), 0700);
+    EXPECT_EQ(mode(radio->dossier_radio), 0700);
+    EXPECT_EQ(mode(radio->dossier_radio / "identite.json"), 0600);
+    EXPECT_EQ(mode(radio->dossier_radio / "poste-maintenu"), 0600);
     EXPECT_TRUE(fs::exists(radio->dossier_radio / "poste-maintenu"));
     arreter_poste_radio(*radio);
     EXPECT_TRUE(fs::exists(radio->dossier_radio / "poste-maintenu")) << "a stop keeps the wish to stay connected";
     EXPECT_FALSE(banc.appeler("deconnecter_radio").erreur);
     EXPECT_FALSE(fs::exists(radio->dossier_radio / "poste-maintenu"));
+}
+
+// Each writer of the radio folder on a fresh data folder, under the usual
+// umask: every folder it has to make is the owner's alone.
+TEST(DossiersRadio, EveryFolderARadioWriterMakesIsTheOwnersAlone) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> ecrivains = {
+        {"canal privé",
+         [](const fs::path& donnees) {
+             memoriser_lien_canal(*charger_etat_canal_prive(donnees),
+                                  radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
+         }},
+        {"marque d'effacement", [](const fs::path& donnees) { noter_effacement_radio(donnees / "radio", 5); }},
+        {"poste maintenu",
+         [](const fs::path& donnees) {
+             EtatRadio etat;
+             etat.dossier_radio = donnees / "radio";
+             poste_maintenu(etat, true);
+         }},
+        {"transferts", [](const fs::path& donnees) { enregistrer_transferts(donnees / "radio/partage", {}); }},
+        {"réglages du partage",
+         [](const fs::path& donnees) { ecrire_reglages_partage(donnees / "radio/partage", ReglagesPartage{}); }},
+    };
+    for (const auto& [nom, ecrire] : ecrivains) {
+        tarvik::test::DossierTemporaire racine;
+        const mode_t masque = ::umask(022);
+        ecrire(racine / "donnees");
+        ::umask(masque);
+        for (auto it = fs::recursive_directory_iterator(racine.chemin()); it != fs::recursive_directory_iterator(); ++it)
+            if (it->is_directory())
+                EXPECT_EQ(static_cast<int>(it->status().permissions() & fs::perms::all), 0700) << nom << " " << it->path();
+        EXPECT_TRUE(fs::is_directory(racine / "donnees/radio")) << nom;
+    }
 }
 
 TEST_F(PosteRadio, TheStandByRecordAndTheLinkNames) {

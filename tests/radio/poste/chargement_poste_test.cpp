@@ -207,6 +207,7 @@ TEST(ChargementPoste, ReplacingKeepsTheRunningPartsAndTheLastIdOnlyGrows) {
     frais.messages.push_back(MessageRadio{.id = 100});
     frais.dernier_id = 100;
     frais.noeud_identite = 42;
+    frais.objets = MagasinObjets(42);
     remplacer_statut_fichiers(existant, std::move(frais));
     EXPECT_EQ(existant.messages.size(), 1u);
     EXPECT_EQ(existant.dernier_id, 500u);
@@ -214,7 +215,7 @@ TEST(ChargementPoste, ReplacingKeepsTheRunningPartsAndTheLastIdOnlyGrows) {
     EXPECT_EQ(existant.port, "simulation");
     EXPECT_TRUE(existant.connecte);
     EXPECT_EQ(existant.compteur_texte, 77);
-    EXPECT_EQ(existant.objets.noeud(), 0xABCu);
+    EXPECT_EQ(existant.objets.noeud(), 42u) << "the store follows the identity it was loaded with";
     ASSERT_TRUE(existant.canal_module && existant.config_lora_module);
     EXPECT_EQ(existant.canal_module->nom, "Famille");
     EXPECT_EQ(*existant.config_lora_module, (Octets{0x08, 0x01}));

@@ -1,5 +1,7 @@
 #include "radio/poste/fichiers_poste.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -157,7 +159,7 @@ TEST(IdentitePoste, KeepsAValidFileElseStoresANewNumber) {
             EXPECT_FALSE(noeud_reserve(noeud)) << c.contenu;
             EXPECT_EQ(lire_texte(d / "identite.json"), R"({"noeud":)" + std::to_string(noeud) + "}") << c.contenu;
             EXPECT_EQ(lire_identite_poste(d.chemin()), noeud) << c.contenu;
-            EXPECT_FALSE(fs::exists(d / "identite.provisoire"));
+            EXPECT_FALSE(fs::exists(chemin_provisoire(d / "identite.json")));
         }
     }
 }
@@ -172,6 +174,30 @@ TEST(IdentitePoste, MissingFolderIsCreatedUnwritableOneStillGivesNumbers) {
     const auto second = lire_identite_poste(d / "fichier/radio");
     EXPECT_FALSE(noeud_reserve(premier) || noeud_reserve(second));
     EXPECT_NE(premier, second);
+}
+
+// Under a fresh data folder, whatever the umask and even while the folder
+// is locked (the identity is a plain file): folders 0700, files 0600.
+TEST(IdentitePoste, AFreshDataFolderAndItsFilesAreTheOwnersAlone) {
+    DossierTemporaire d;
+    const auto mode = [&](const std::string& relatif) {
+        struct stat info {};
+        EXPECT_EQ(::stat((d / relatif).c_str(), &info), 0) << relatif;
+        return info.st_mode & 0777;
+    };
+    const mode_t masque = ::umask(022);
+    chiffrement::enregistrer_dossier_protege(d / "verrouille", nullptr);
+    lire_identite_poste(d / "verrouille/donnees/radio");
+    lire_identite_poste(d / "ouvert/donnees/radio");
+    enregistrer_etat_radio(d / "etat/donnees/radio", statut_exemple());
+    ::umask(masque);
+    for (const std::string racine : {"verrouille", "ouvert", "etat"}) {
+        EXPECT_EQ(mode(racine + "/donnees"), 0700u) << racine;
+        EXPECT_EQ(mode(racine + "/donnees/radio"), 0700u) << racine;
+        EXPECT_EQ(mode(racine + "/donnees/radio/" + (racine == "etat" ? "messages.jsonl" : "identite.json")), 0600u)
+            << racine;
+    }
+    EXPECT_EQ(lire_texte(d / "verrouille/donnees/radio/identite.json").substr(0, 9), R"({"noeud":)");
 }
 
 }  // namespace
