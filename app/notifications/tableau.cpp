@@ -132,6 +132,7 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
         std::vector<std::string> pieces;
         auto membres = ordered_json::array();
         for (const Contact& c : apercu.contacts) {
+            if (c.noeud == apercu.noeud) continue;  // the station's own battery is the module's item
             if (!c.pelmun || !c.batterie_le_ms || age_ms(maintenant, *c.batterie_le_ms) > releve_batterie_ms ||
                 !c.batterie || *c.batterie > seuil)
                 continue;
@@ -166,6 +167,7 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
         const std::uint64_t silence_ms = std::uint64_t{o.silence_contact_min} * 60'000;
         std::vector<std::string> noms;
         for (const Contact& c : apercu.contacts) {
+            if (c.noeud == apercu.noeud) continue;  // the station hears itself only at its start
             const std::uint64_t age = age_ms(maintenant, c.vu_le_ms);
             if (age >= silence_ms && age <= jour_ms) noms.push_back(nom_contact(c));
         }

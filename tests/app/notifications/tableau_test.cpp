@@ -110,6 +110,11 @@ TEST_F(Tableau, AppItemsOfASeededHouseholdAndStationSortedWithTheEngines) {
                                      .pelmun = true, .batterie = 5, .batterie_le_ms = il_y_a(3 * heure_ms)};
         radio->statut.contacts[8] = Contact{.noeud = 8, .vu_le_ms = il_y_a(2 * heure_ms), .batterie = 1,
                                      .batterie_le_ms = il_y_a(0)};  // a bare module: no group battery
+        // The station itself, listed among its contacts: never silent, and its
+        // battery is the module's item.
+        radio->statut.noeud = 9;
+        radio->statut.contacts[9] = Contact{.noeud = 9, .indicatif = "Moi", .vu_le_ms = il_y_a(2 * heure_ms),
+                                     .pelmun = true, .batterie = 3, .batterie_le_ms = il_y_a(0)};
         auto danger = [&](std::uint64_t id, std::uint8_t categorie, std::string nom, std::uint32_t de,
                           std::uint64_t le_ms) {
             tarvik::radio::PointPartage point;
