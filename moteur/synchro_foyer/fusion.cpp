@@ -80,6 +80,19 @@ void noter_rejet(base::Connexion& c, const LigneSynchro& l, std::string_view rai
         .pas();
 }
 
+// Once per uid: a later batch that still finds no parent leaves the one entry.
+void noter_attente(base::Connexion& c, const LigneSynchro& l) {
+    c.preparer(
+         "INSERT INTO synchro_attentes (uid, tab, lamport, appareil, le_ms) VALUES (?1, ?2, ?3, ?4, "
+         "CAST(round((julianday('now') - 2440587.5) * 86400000) AS INTEGER)) ON CONFLICT (uid) DO UPDATE SET "
+         "tab = excluded.tab, lamport = excluded.lamport, appareil = excluded.appareil, le_ms = excluded.le_ms")
+        .lier(1, l.uid)
+        .lier(2, l.tab)
+        .lier(3, l.lamport)
+        .lier(4, l.appareil)
+        .pas();
+}
+
 void oublier_renvois(base::Connexion& c, std::string_view uid) {
     c.preparer("DELETE FROM synchro_renvois WHERE uid = ?1").lier(1, uid).pas();
 }
@@ -369,8 +382,10 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         try {
             base::Transaction ligne(connexion);
             const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache);
+            if (issue == Issue::differee) noter_attente(connexion, l);
             ligne.valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
+            if (issue == Issue::differee) ++bilan.en_attente;
         } catch (const Erreur& e) {
             // The row's own savepoint undid all of it. The peer's version is
             // buried here so that the two devices agree, and listed so that
@@ -382,8 +397,14 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         }
     }
     poser_renvois(connexion);
+    connexion.executer("DELETE FROM synchro_attentes AS a WHERE " + std::string(version_au_journal));
     foyer::garder_une_habitation_principale(connexion);
     return bilan;
+}
+
+std::int64_t compter_lignes_en_attente(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT count(*) FROM synchro_attentes AS a WHERE NOT " + std::string(version_au_journal));
+    return r.pas() ? r.entier(0) : 0;
 }
 
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
