@@ -187,6 +187,7 @@ void lancer_synchro_foyer(EtatLiaison& etat) {
     {
         const std::lock_guard vus(etat.verrou_vus);
         etat.vus.clear();
+        etat.non_prises.clear();
     }
     if (!voulue) return;
     ServiceSynchro service;
@@ -250,6 +251,14 @@ void noter_synchro(EtatLiaison& etat, std::uint64_t appareil) {
     effacer_erreur_synchro(etat);
 }
 
+void noter_non_prises(EtatLiaison& etat, std::uint64_t appareil, std::uint64_t nombre) {
+    const std::lock_guard verrou(etat.verrou_vus);
+    if (nombre == 0)
+        etat.non_prises.erase(appareil);
+    else
+        etat.non_prises[appareil] = nombre;
+}
+
 nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
     using nlohmann::ordered_json;
     std::optional<std::string> groupe_radio = etat.services.nom_groupe ? etat.services.nom_groupe() : std::nullopt;
@@ -279,6 +288,7 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
             struct Ligne {
                 bool joignable;
                 const appareils_lies::AppareilConnu* a;
+                std::uint64_t non_prises;
             };
             std::vector<Ligne> lignes;
             {
@@ -289,16 +299,17 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                     // An instant ahead of now counts as just heard.
                     const bool joignable = v != etat.vus.end() && (v->second >= maintenant ||
                                                                   maintenant - v->second < duree_joignable);
-                    lignes.push_back({joignable, &a});
+                    const auto n = etat.non_prises.find(a.appareil);
+                    lignes.push_back({joignable, &a, n == etat.non_prises.end() ? 0 : n->second});
                 }
             }
-            std::int64_t compte = 0;
+            std::int64_t compte = 0, en_attente = 0;
             if (etat.services.foyer) {
                 try {
                     const std::lock_guard base(etat.services.foyer->verrou);
                     compte = foyer::compter_lignes_synchro(etat.services.foyer->connexion);
+                    en_attente = synchro_foyer::compter_lignes_en_attente(etat.services.foyer->connexion);
                 } catch (const std::exception&) {
-                    compte = 0;
                 }
             }
             std::optional<std::string> erreur;
@@ -317,6 +328,7 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                 e["vu"] = l.a->vu;
                 e["synchro"] = l.a->synchro ? ordered_json(*l.a->synchro) : ordered_json(nullptr);
                 e["joignable"] = l.joignable;
+                e["non_prises"] = l.non_prises;
                 appareils.push_back(std::move(e));
             }
             foyer_vue = ordered_json::object();
@@ -325,6 +337,7 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
             foyer_vue["appareils"] = std::move(appareils);
             foyer_vue["erreur"] = erreur ? ordered_json(*erreur) : ordered_json(nullptr);
             foyer_vue["lignes"] = compte;
+            foyer_vue["en_attente"] = en_attente;
         }
     }
     ordered_json vue;

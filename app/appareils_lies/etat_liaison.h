@@ -108,6 +108,9 @@ struct EtatLiaison {
     std::optional<ServiceSynchro> service;
     std::mutex verrou_vus;
     std::map<std::uint64_t, std::chrono::steady_clock::time_point> vus;
+    // By device number: the rows this device sent it twice, each time under
+    // the same stamp, so that it keeps them aside (under verrou_vus).
+    std::map<std::uint64_t, std::uint64_t> non_prises;
     std::mutex verrou_erreur;
     std::optional<std::string> erreur;
 };
@@ -162,6 +165,9 @@ void effacer_erreur_synchro(EtatLiaison& etat);
 void signaler_maj_foyer(EtatLiaison& etat, std::uint64_t appliquees);
 // After a completed session with `appareil`: its last sync time is now.
 void noter_synchro(EtatLiaison& etat, std::uint64_t appareil);
+// After a completed session with `appareil`: how many of the rows sent to it
+// it had already been sent, unchanged, in the session before.
+void noter_non_prises(EtatLiaison& etat, std::uint64_t appareil, std::uint64_t nombre);
 
 // The view the linked-device commands answer with.
 nlohmann::ordered_json vue_liaison(EtatLiaison& etat);

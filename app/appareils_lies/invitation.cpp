@@ -251,7 +251,8 @@ void effacer_donnees_foyer(foyer::EtatFoyer& f) {
         const auto tables = foyer::schema::tables_synchro();
         for (auto t = tables.rbegin(); t != tables.rend(); ++t)
             if (table_presente(cx, t->nom)) cx.executer("DELETE FROM " + foyer::identifiant_sql(t->nom));
-        cx.executer("DELETE FROM synchro_lignes");
+        // With the rows go what this device had set aside of them.
+        cx.executer("DELETE FROM synchro_lignes; DELETE FROM synchro_attentes; DELETE FROM synchro_rejets");
         foyer::suspendre_journal(cx, false);
         transaction.valider();
     });

@@ -24,12 +24,49 @@ struct EntreeChoisie {
     std::size_t indice = 0;
 };
 
+std::size_t cle_envoi(std::string_view uid, const synchro_foyer::Tampon& t) {
+    std::string cle(uid);
+    cle.append(reinterpret_cast<const char*>(&t.lamport), sizeof t.lamport);
+    cle.append(reinterpret_cast<const char*>(&t.appareil), sizeof t.appareil);
+    return std::hash<std::string>{}(cle);
+}
+
+// One session's handlers: the shared ones, told which device is at the other end.
+class EchangeSynchro : public rs::GestionnaireFoyer {
+public:
+    EchangeSynchro(std::shared_ptr<GestionnaireSynchro> commun, std::uint64_t pair)
+        : commun_(std::move(commun)), pair_(pair) {}
+    radio::Octets sommaire_propre() override { return commun_->sommaire_propre(); }
+    std::vector<rs::EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) override {
+        return commun_->entrees_pour(pair_, sommaire_pair);
+    }
+    rs::LotFoyer encoder_lot(std::span<const rs::EntreeFoyer> restantes) override {
+        return commun_->encoder_lot(pair_, restantes);
+    }
+    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override { return commun_->appliquer_lot(lot); }
+
+private:
+    std::shared_ptr<GestionnaireSynchro> commun_;
+    std::uint64_t pair_;
+};
+
 }  // namespace
 
 // ---- Handlers ----
 
 GestionnaireSynchro::GestionnaireSynchro(EtatLiaison& etat, std::shared_ptr<std::atomic<bool>> arret)
     : etat_(etat), arret_(std::move(arret)) {}
+
+std::shared_ptr<rs::GestionnaireFoyer> GestionnaireSynchro::pour(std::uint64_t pair) {
+    return std::make_shared<EchangeSynchro>(shared_from_this(), pair);
+}
+
+std::uint64_t GestionnaireSynchro::terminer(std::uint64_t pair) {
+    const std::lock_guard verrou(mutex_);
+    Envois& e = envois_[pair];
+    e.precedents = std::exchange(e.courants, {});
+    return std::exchange(e.repris, 0);
+}
 
 void GestionnaireSynchro::verifier() {
     if (arret_->load()) throw Erreur(arretee);
@@ -43,7 +80,8 @@ radio::Octets GestionnaireSynchro::sommaire_propre() {
     return synchro_foyer::sommaire_synchro(foyer.connexion);
 }
 
-std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::span<const std::uint8_t> sommaire_pair) {
+std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::uint64_t pair,
+                                                               std::span<const std::uint8_t> sommaire_pair) {
     verifier();
     auto& foyer = *etat_.services.foyer;
     std::shared_ptr<const std::vector<std::string>> liste;
@@ -53,13 +91,20 @@ std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::span<const s
         liste = std::make_shared<const std::vector<std::string>>(
             synchro_foyer::lignes_a_envoyer(foyer.connexion, sommaire_pair));
     }
+    {
+        // What a session that did not complete sent is forgotten.
+        const std::lock_guard verrou(mutex_);
+        Envois& e = envois_[pair];
+        e.courants.clear();
+        e.repris = 0;
+    }
     std::vector<rs::EntreeFoyer> entrees;
     entrees.reserve(liste->size());
     for (std::size_t i = 0; i < liste->size(); ++i) entrees.emplace_back(EntreeChoisie{liste, i});
     return entrees;
 }
 
-rs::LotFoyer GestionnaireSynchro::encoder_lot(std::span<const rs::EntreeFoyer> restantes) {
+rs::LotFoyer GestionnaireSynchro::encoder_lot(std::uint64_t pair, std::span<const rs::EntreeFoyer> restantes) {
     verifier();
     if (restantes.empty()) return {};
     const auto& premiere = std::any_cast<const EntreeChoisie&>(restantes.front());
@@ -72,9 +117,13 @@ rs::LotFoyer GestionnaireSynchro::encoder_lot(std::span<const rs::EntreeFoyer> r
         synchro_foyer::CacheColonnes cache;
         lot = synchro_foyer::encoder_lot_synchro(foyer.connexion, uids, cache);
     }
-    if (!lot.trop_longues.empty()) {
-        const std::lock_guard verrou(mutex_);
-        trop_longues_.insert(trop_longues_.end(), lot.trop_longues.begin(), lot.trop_longues.end());
+    const std::lock_guard verrou(mutex_);
+    trop_longues_.insert(trop_longues_.end(), lot.trop_longues.begin(), lot.trop_longues.end());
+    Envois& e = envois_[pair];
+    for (const auto& [position, tampon] : lot.envoyees) {
+        const std::size_t cle = cle_envoi(uids[position], tampon);
+        e.courants.insert(cle);
+        if (e.precedents.count(cle)) ++e.repris;
     }
     return {std::move(lot.octets), lot.nombre};
 }
@@ -131,14 +180,15 @@ bool ServiceSynchroFoyer::installer() {
         contexte->cle_foyer = cle_;
         contexte->groupe = groupe_;
         contexte->appareil = appareil_;
-        contexte->gestionnaire = gestionnaire_;
+        auto gestionnaire = gestionnaire_;
+        contexte->gestionnaire_de = [gestionnaire](std::uint64_t pair) { return gestionnaire->pour(pair); };
         contexte->en_cours = sessions_;
         EtatLiaison* etat = &etat_;
-        auto gestionnaire = gestionnaire_;
         auto arret = arret_;
         contexte->fin = [etat, gestionnaire, arret](std::uint64_t pair, const rs::BilanFoyer& bilan) {
             if (arret->load()) return;
             noter_synchro(*etat, pair);
+            noter_non_prises(*etat, pair, gestionnaire->terminer(pair));
             etat->synchro_demandee.store(true);
             signaler_maj_foyer(*etat, bilan.appliquees);
             rapporter_lignes_synchro(*etat, gestionnaire->prendre_trop_longues());
@@ -248,14 +298,21 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
     }
 
     const auto maintenant = horloge.monotone();
-    if (c.empreinte == empreinte_.value_or(0) || appareil_ >= c.appareil) return;
+    const std::pair depart{empreinte_.value_or(0), c.empreinte};
+    if (c.empreinte == depart.first || appareil_ >= c.appareil) return;
     if (const auto a = attentes_.find(c.appareil); a != attentes_.end() && a->second > maintenant) return;
+    // The last session with it began from these same two fingerprints and
+    // would run again just as it did: what still differs is what one side
+    // keeps aside, and both already say so.
+    if (const auto d = depart_derniere_.find(c.appareil); d != depart_derniere_.end() && d->second == depart) return;
 
     try {
         auto ouverte = rs::ouvrir_session_foyer(c.adresse, cle_, groupe_, appareil_, rs::delai_session_foyer, sessions_);
-        const rs::BilanFoyer bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_);
+        const rs::BilanFoyer bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_->pour(ouverte.appareil_pair));
         attentes_[c.appareil] = horloge.monotone() + attente_apres_succes;
+        depart_derniere_[c.appareil] = depart;
         noter_synchro(etat_, ouverte.appareil_pair);
+        noter_non_prises(etat_, ouverte.appareil_pair, gestionnaire_->terminer(ouverte.appareil_pair));
         signaler_maj_foyer(etat_, bilan.appliquees);
         rapporter_lignes_synchro(etat_, gestionnaire_->prendre_trop_longues());
         empreinte_le_.reset();
@@ -275,6 +332,7 @@ void ServiceSynchroFoyer::tour() {
         empreinte_le_.reset();
         annonce_ = false;
         annonce_le_.reset();
+        depart_derniere_.clear();
     }
     auto& foyer = *etat_.services.foyer;
     const auto maintenant = horloge.monotone();
@@ -288,12 +346,15 @@ void ServiceSynchroFoyer::tour() {
                 try {
                     // The log read again only when it may have changed: on a large
                     // household the fingerprint takes most of a second.
-                    const EtatJournal vu{foyer.connexion.get(), foyer.connexion.modifications("synchro_lignes"),
+                    const auto& cx = foyer.connexion;
+                    const EtatJournal vu{cx.get(),
+                                         cx.modifications("synchro_lignes") + cx.modifications("synchro_attentes") +
+                                             cx.modifications("synchro_rejets"),
                                          foyer.connexion.version_donnees()};
                     if (empreinte_ && vu == journal_vu_) {
                         nouvelle = empreinte_;
                     } else {
-                        nouvelle = synchro_foyer::empreinte_synchro(foyer.connexion);
+                        nouvelle = synchro_foyer::empreinte_annoncee(foyer.connexion);
                         journal_vu_ = vu;
                     }
                 } catch (const std::exception&) {
@@ -330,7 +391,9 @@ void rapporter_lignes_synchro(EtatLiaison& etat, const std::vector<std::string>&
             auto r = foyer.connexion.preparer(
                 "SELECT count(*), (SELECT raison FROM synchro_rejets ORDER BY le_ms DESC, uid LIMIT 1) FROM synchro_rejets");
             if (r.pas() && r.entier(0) > 0) {
-                const std::string refus = std::to_string(r.entier(0)) + " lignes reçues refusées : " + r.texte(1);
+                const std::string refus = std::to_string(r.entier(0)) +
+                                          (r.entier(0) == 1 ? " ligne reçue refusée : " : " lignes reçues refusées : ") +
+                                          r.texte(1);
                 message = message.empty() ? refus : message + " ; " + refus;
             }
         } catch (const std::exception&) {

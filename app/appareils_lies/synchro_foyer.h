@@ -2,7 +2,9 @@
 // hears the other devices of the household, and brings the household
 // databases in step, the device with the smaller number opening the
 // session; it also serves the sessions the others open. One turn every
-// 200 ms on a thread of its own, until its stop flag.
+// 200 ms on a thread of its own, until its stop flag. Rows one side keeps
+// aside leave two fingerprints apart for good: a session is not opened
+// again from the two fingerprints the last one with that device began from.
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/appareils_lies/etat_liaison.h"
@@ -30,25 +33,40 @@ inline constexpr auto attente_apres_succes = std::chrono::seconds(3);
 inline constexpr auto attente_apres_echec = std::chrono::seconds(30);
 inline constexpr auto attente_reprise = std::chrono::seconds(30);
 
-// The four handlers of a session, on either side, over the household
-// database of the state. Each checks the stop flag first.
-class GestionnaireSynchro : public radio::reseau::GestionnaireFoyer {
+// The four handlers of the sessions, on either side, over the household
+// database of the state; each checks the stop flag first. One serves every
+// session, through `pour`, which names the other device: what each session
+// sent to a device is kept until the next completed one, so that a row sent
+// again under the same stamp is known as one that device keeps aside.
+class GestionnaireSynchro : public std::enable_shared_from_this<GestionnaireSynchro> {
 public:
     GestionnaireSynchro(EtatLiaison& etat, std::shared_ptr<std::atomic<bool>> arret);
-    radio::Octets sommaire_propre() override;
-    std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) override;
-    radio::reseau::LotFoyer encoder_lot(std::span<const radio::reseau::EntreeFoyer> restantes) override;
-    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override;
+
+    // The handlers of one session with device `pair`.
+    std::shared_ptr<radio::reseau::GestionnaireFoyer> pour(std::uint64_t pair);
+    // After a completed session with `pair`: how many of the rows it sent
+    // had gone there in the previous completed session, under the same stamp.
+    std::uint64_t terminer(std::uint64_t pair);
+
+    radio::Octets sommaire_propre();
+    std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::uint64_t pair, std::span<const std::uint8_t> sommaire_pair);
+    radio::reseau::LotFoyer encoder_lot(std::uint64_t pair, std::span<const radio::reseau::EntreeFoyer> restantes);
+    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot);
 
     // "table uid" of the rows no frame could carry, since the last call.
     std::vector<std::string> prendre_trop_longues();
 
 private:
     void verifier();
+    struct Envois {
+        std::unordered_set<std::size_t> precedents, courants;  // hashes of (uid, stamp)
+        std::uint64_t repris = 0;
+    };
     EtatLiaison& etat_;
     std::shared_ptr<std::atomic<bool>> arret_;
     std::mutex mutex_;  // the server's sessions share one handler
     std::vector<std::string> trop_longues_;
+    std::map<std::uint64_t, Envois> envois_;
 };
 
 struct Candidat {
@@ -108,6 +126,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> annonce_le_;
     bool annonce_ = false;
     std::map<std::uint64_t, std::chrono::steady_clock::time_point> attentes_;
+    // By device: this device's fingerprint and that device's when the last
+    // session opened to it, that completed, began.
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> depart_derniere_;
     radio::reseau::Socket udp_;
     radio::reseau::EcouteTcp serveur_;
 };

@@ -248,11 +248,13 @@ Octets lire_fichier_recu(EtatPartage& etat, std::string_view id, std::uint64_t t
         throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
     std::error_code ec;
     const fs::path resolu = fs::weakly_canonical(chemin, ec);
-    if (ec || !fs::is_regular_file(fs::status(resolu, ec))) throw Erreur("Le fichier reçu a disparu.");
+    if (ec || !fs::is_regular_file(fs::status(resolu, ec)))
+        throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
     const auto cle = chiffrement::cle_du_chemin(resolu);
     // The resolved path, opened without following a link put there since.
     const int fd = ::open(resolu.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        // Removed between the check above and the opening.
         if (errno == ENOENT) throw Erreur("Le fichier reçu a disparu.");
         if (errno == ELOOP) throw Erreur("Le fichier reçu n'est plus dans le dossier des fichiers reçus.");
         throw Erreur::systeme("lecture de " + resolu.string(), errno);

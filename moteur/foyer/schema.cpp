@@ -551,7 +551,8 @@ CREATE TABLE IF NOT EXISTS synchro_lignes (
   UNIQUE (tab, rid)
 );
 -- Device-local, never synced: references of merged rows whose target had
--- not arrived, set once it has; and the received rows this device refused.
+-- not arrived, set once it has; the received rows this device refused; and
+-- those that wait for a parent row this device does not have.
 CREATE TABLE IF NOT EXISTS synchro_renvois (
   uid TEXT NOT NULL,
   tab TEXT NOT NULL,
@@ -566,6 +567,13 @@ CREATE TABLE IF NOT EXISTS synchro_rejets (
   lamport INTEGER NOT NULL,
   appareil INTEGER NOT NULL,
   raison TEXT NOT NULL,
+  le_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS synchro_attentes (
+  uid TEXT PRIMARY KEY,
+  tab TEXT NOT NULL,
+  lamport INTEGER NOT NULL,
+  appareil INTEGER NOT NULL,
   le_ms INTEGER NOT NULL
 );
 )sql";

@@ -66,18 +66,24 @@ bool tombe_connue(base::Connexion& c, std::string_view table, std::string_view u
     return r.pas();
 }
 
+// One entry per uid in `table`, synchro_rejets with its reason or
+// synchro_attentes without: a row that comes again keeps the one entry,
+// with its latest stamp.
+void noter_a_part(base::Connexion& c, std::string_view table, const LigneSynchro& l,
+                  std::optional<std::string_view> raison) {
+    const std::string colonne = raison ? ", raison" : "";
+    auto r = c.preparer("INSERT INTO " + std::string(table) + " (uid, tab, lamport, appareil" + colonne +
+                        ", le_ms) VALUES (?1, ?2, ?3, ?4" + (raison ? ", ?5" : "") +
+                        ", CAST(round((julianday('now') - 2440587.5) * 86400000) AS INTEGER)) ON CONFLICT (uid) DO "
+                        "UPDATE SET tab = excluded.tab, lamport = excluded.lamport, appareil = excluded.appareil" +
+                        (raison ? ", raison = excluded.raison" : "") + ", le_ms = excluded.le_ms");
+    r.lier(1, l.uid).lier(2, l.tab).lier(3, l.lamport).lier(4, l.appareil);
+    if (raison) r.lier(5, *raison);
+    r.pas();
+}
+
 void noter_rejet(base::Connexion& c, const LigneSynchro& l, std::string_view raison) {
-    c.preparer(
-         "INSERT INTO synchro_rejets (uid, tab, lamport, appareil, raison, le_ms) VALUES (?1, ?2, ?3, ?4, ?5, "
-         "CAST(round((julianday('now') - 2440587.5) * 86400000) AS INTEGER)) ON CONFLICT (uid) DO UPDATE SET "
-         "tab = excluded.tab, lamport = excluded.lamport, appareil = excluded.appareil, raison = excluded.raison, "
-         "le_ms = excluded.le_ms")
-        .lier(1, l.uid)
-        .lier(2, l.tab)
-        .lier(3, l.lamport)
-        .lier(4, l.appareil)
-        .lier(5, raison)
-        .pas();
+    noter_a_part(c, "synchro_rejets", l, raison);
 }
 
 void oublier_renvois(base::Connexion& c, std::string_view uid) {
@@ -369,8 +375,10 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         try {
             base::Transaction ligne(connexion);
             const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache);
+            if (issue == Issue::differee) noter_a_part(connexion, "synchro_attentes", l, std::nullopt);
             ligne.valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
+            if (issue == Issue::differee) ++bilan.en_attente;
         } catch (const Erreur& e) {
             // The row's own savepoint undid all of it. The peer's version is
             // buried here so that the two devices agree, and listed so that
@@ -382,8 +390,14 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         }
     }
     poser_renvois(connexion);
+    connexion.executer("DELETE FROM synchro_attentes AS a WHERE " + std::string(version_au_journal));
     foyer::garder_une_habitation_principale(connexion);
     return bilan;
+}
+
+std::int64_t compter_lignes_en_attente(base::Connexion& connexion) {
+    auto r = connexion.preparer("SELECT count(*) FROM synchro_attentes AS a WHERE NOT " + std::string(version_au_journal));
+    return r.pas() ? r.entier(0) : 0;
 }
 
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,

@@ -7,7 +7,8 @@
 // set once that row is here; a row this device refuses is listed in
 // `synchro_rejets` for the sync service to show, and offered again after a
 // schema change; a child whose parent is unknown here is left for a later
-// batch rather than deleted on both devices.
+// batch rather than deleted on both devices, and listed in
+// `synchro_attentes` until a version of it is in the log.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,7 @@ using CacheColonnes = std::map<std::string, std::vector<ColonneLocale>, std::les
 struct BilanFusion {
     std::int64_t appliquees = 0;
     std::int64_t refusees = 0;
+    std::int64_t en_attente = 0;  // children of a parent unknown here
 };
 
 // The row to send for `uid`: none when the log has no such entry; deleted
@@ -61,6 +63,16 @@ std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_
 // by keeping one principal dwelling.
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
                                      CacheColonnes& cache);
+
+// SQL true when the log holds the version of the row `a` (uid, lamport,
+// appareil) or a newer one: a row set aside then waits no more.
+inline constexpr std::string_view version_au_journal =
+    "EXISTS (SELECT 1 FROM synchro_lignes s WHERE s.uid = a.uid AND (s.lamport, s.appareil) >= (a.lamport, "
+    "a.appareil))";
+
+// The received rows waiting for their parent that no version in the log
+// has overtaken.
+std::int64_t compter_lignes_en_attente(base::Connexion& connexion);
 
 // One received batch, whole or not at all, under the household lock.
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,

@@ -34,9 +34,10 @@ bool plus_recent(const Tampon& a, const Tampon& b) {
     return a.lamport != b.lamport ? a.lamport > b.lamport : a.appareil > b.appareil;
 }
 
-}  // namespace
-
-std::uint64_t empreinte_synchro(base::Connexion& connexion) {
+// Feeds the (uid, lamport, appareil) rows of `r` to `sha`, ordered by uid
+// then stamp: each the uid's bytes, then lamport and appareil as 8
+// little-endian bytes each. Answers whether there was any.
+bool condenser_entrees(base::Requete r, Sha256& sha) {
     // Read in table order and sorted here: "ORDER BY uid" walks the uid index
     // and fetches each row from a random page, every one decrypted.
     struct Entree {
@@ -45,7 +46,6 @@ std::uint64_t empreinte_synchro(base::Connexion& connexion) {
     };
     std::string uids;
     std::vector<Entree> entrees;
-    auto r = connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes");
     while (r.pas()) {
         const std::string_view uid = r.vue_octets(0);
         entrees.push_back({static_cast<std::uint32_t>(uids.size()), static_cast<std::uint32_t>(uid.size()),
@@ -53,9 +53,11 @@ std::uint64_t empreinte_synchro(base::Connexion& connexion) {
         uids.append(uid);
     }
     const auto vue = [&](const Entree& e) { return std::string_view(uids).substr(e.debut, e.longueur); };
-    std::sort(entrees.begin(), entrees.end(), [&](const Entree& a, const Entree& b) { return vue(a) < vue(b); });
+    std::sort(entrees.begin(), entrees.end(), [&](const Entree& a, const Entree& b) {
+        if (vue(a) != vue(b)) return vue(a) < vue(b);
+        return std::pair(a.lamport, a.appareil) < std::pair(b.lamport, b.appareil);
+    });
 
-    Sha256 sha;
     // The digest is fed in large pieces: one call per entry costs more than the hashing.
     std::vector<std::uint8_t> tampon;
     tampon.reserve(1u << 16);
@@ -72,10 +74,38 @@ std::uint64_t empreinte_synchro(base::Connexion& connexion) {
         }
     }
     sha.ajouter(tampon.data(), tampon.size());
+    return !entrees.empty();
+}
+
+std::uint64_t premiers_octets(Sha256& sha) {
     const auto condense = sha.terminer();
     std::uint64_t empreinte = 0;
     for (int i = 7; i >= 0; --i) empreinte = empreinte << 8 | condense[static_cast<std::size_t>(i)];
     return empreinte;
+}
+
+}  // namespace
+
+std::uint64_t empreinte_synchro(base::Connexion& connexion) {
+    Sha256 sha;
+    condenser_entrees(connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes"), sha);
+    return premiers_octets(sha);
+}
+
+std::uint64_t empreinte_annoncee(base::Connexion& connexion) {
+    Sha256 sha;
+    condenser_entrees(connexion.preparer("SELECT uid, lamport, appareil FROM synchro_lignes"), sha);
+    Sha256 a_part;
+    const bool tenues = condenser_entrees(
+        connexion.preparer(
+            "SELECT uid, lamport, appareil FROM (SELECT uid, lamport, appareil FROM synchro_attentes UNION ALL "
+            "SELECT uid, lamport, appareil FROM synchro_rejets) AS a WHERE NOT " +
+            std::string(version_au_journal)),
+        a_part);
+    if (!tenues) return premiers_octets(sha);
+    const auto condense = a_part.terminer();
+    sha.ajouter(condense.data(), condense.size());
+    return premiers_octets(sha);
 }
 
 std::vector<std::uint8_t> sommaire_synchro(base::Connexion& connexion) {
@@ -163,6 +193,7 @@ LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::
     LotSynchro lot;
     for (const std::string& uid : restantes) {
         if (lot.nombre > 0 && lot.octets.size() >= seuil) break;
+        const std::size_t position = lot.nombre;
         const auto ligne = ligne_a_envoyer(connexion, uid, cache);
         if (!ligne) {
             ++lot.nombre;
@@ -182,6 +213,7 @@ LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::
             lot.octets.resize(debut);  // the next batch carries it
             break;
         }
+        lot.envoyees.push_back({position, Tampon{ligne->lamport, ligne->appareil}});
         ++lot.nombre;
     }
     lot.octets.shrink_to_fit();

@@ -30,6 +30,13 @@ inline constexpr std::size_t entrees_reservees_sommaire = 1u << 20;
 // 8 bytes read little-endian. Equal logs give equal fingerprints.
 std::uint64_t empreinte_synchro(base::Connexion& connexion);
 
+// What this device announces: empreinte_synchro's digest, followed, while
+// it holds received rows aside that the log has no version of (waiting for
+// their parent, or refused without a trace there), by a digest of those
+// rows' uids and stamps. Without such rows the two are equal; with them a
+// peer hears that something changed here though the log did not.
+std::uint64_t empreinte_annoncee(base::Connexion& connexion);
+
 // The summary body: the number of entries, then each entry's uid
 // (length-prefixed UTF-8), lamport and appareil (zigzag), tombstones
 // included. Seals this device's pending journal rows first.
@@ -53,6 +60,8 @@ struct LotSynchro {
     std::size_t nombre = 0;  // uids used, at least one
     // "table uid" of rows left out because alone they exceed the frame limit.
     std::vector<std::string> trop_longues;
+    // The rows the body carries: their place in `restantes` and their stamp.
+    std::vector<std::pair<std::size_t, Tampon>> envoyees;
 };
 // The next batch over `restantes`: stops before a uid once the body holds
 // `seuil` bytes, or when that uid's row would take the body past `maximum`;

@@ -286,7 +286,9 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
     SessionChiffree session{std::move(cles.serveur), std::move(cles.client), 0, 0, std::move(flux)};
     std::string echec;
     try {
-        const BilanFoyer bilan = servir_echange_foyer(session, *contexte->gestionnaire);
+        const std::shared_ptr<GestionnaireFoyer> gestionnaire =
+            contexte->gestionnaire_de ? contexte->gestionnaire_de(appareil_du_bonjour(recu)) : contexte->gestionnaire;
+        const BilanFoyer bilan = servir_echange_foyer(session, *gestionnaire);
         if (contexte->fin) {
             try {
                 contexte->fin(appareil_du_bonjour(recu), bilan);

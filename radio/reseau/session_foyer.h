@@ -152,6 +152,9 @@ struct ContexteServeurFoyer {
     IdentifiantGroupe groupe{};
     std::uint64_t appareil = 0;
     std::shared_ptr<GestionnaireFoyer> gestionnaire;
+    // When set, the handler of one session, given the device identifier of
+    // the peer's hello; it stands for `gestionnaire`.
+    std::function<std::shared_ptr<GestionnaireFoyer>(std::uint64_t)> gestionnaire_de;
     // The peer's device identifier, the entries sent and the rows applied.
     std::function<void(std::uint64_t, const BilanFoyer&)> fin;
     std::shared_ptr<std::atomic<unsigned>> ouvertes = std::make_shared<std::atomic<unsigned>>(0);

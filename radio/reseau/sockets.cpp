@@ -280,6 +280,8 @@ EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, c
     option(s.fd(), SOL_SOCKET, SO_REUSEADDR, 1);
     if (::bind(s.fd(), adresse.sockaddr_(), adresse.taille()) != 0 || ::listen(s.fd(), 16) != 0)
         throw erreur_systeme(errno).avec_contexte(contexte);
+    // The SYN-ACK and every accepted socket take it from the listener.
+    duree_vie_1(s.fd(), adresse.famille());
     return accepter_tcp(std::move(s), std::move(accepter));
 }
 

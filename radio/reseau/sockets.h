@@ -142,9 +142,10 @@ private:
     std::thread fil_;
 };
 
-// Binds and listens on `adresse` and accepts on a thread of its own, handing
-// each connection with its peer's address to `accepter` on that thread,
-// until stopped. Binding failures throw under "écoute TCP sur {address}".
+// Binds and listens on `adresse` (time-to-live 1) and accepts on a thread of
+// its own, handing each connection with its peer's address to `accepter` on
+// that thread, until stopped. Binding failures throw under "écoute TCP sur
+// {address}".
 EcouteTcp ecouter_tcp(const AdresseSocket& adresse, std::function<void(Socket, const AdresseSocket&)> accepter);
 
 // The same on a socket already bound and listening; a failed accept is

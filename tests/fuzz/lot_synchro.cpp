@@ -42,7 +42,7 @@ std::string etat_de(tarvik::base::Connexion& c) {
     auto r = c.preparer(
         "SELECT (SELECT lamport FROM synchro_horloge), (SELECT count(*) || ':' || total(lamport) || ':' || "
         "count(rid) FROM synchro_lignes), (SELECT count(*) FROM synchro_rejets), (SELECT count(*) FROM "
-        "synchro_renvois), (SELECT suspendu FROM journal_etat), (SELECT count(*) FROM journal), (SELECT "
+        "synchro_attentes), (SELECT count(*) FROM synchro_renvois), (SELECT suspendu FROM journal_etat), (SELECT count(*) FROM journal), (SELECT "
         "group_concat(prenom) FROM membres), (SELECT count(*) FROM objets), (SELECT group_concat(valeur) FROM "
         "reglages)");
     std::string s;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string avant = etat_de(c);
     try {
         const auto bilan = tarvik::synchro_foyer::recevoir_lot_synchro(etat, arret, tarvik::fuzz::octets(data, size));
-        if (bilan.appliquees < 0 || bilan.refusees < 0) tarvik::fuzz::defaut("bilan négatif");
+        if (bilan.appliquees < 0 || bilan.refusees < 0 || bilan.en_attente < 0) tarvik::fuzz::defaut("bilan négatif");
         if (c.preparer("SELECT 1 FROM journal_etat WHERE suspendu <> 0").pas())
             tarvik::fuzz::defaut("journal laissé suspendu");
     } catch (const tarvik::Erreur& e) {

@@ -8,6 +8,7 @@
 #include "moteur/foyer/capture.h"
 #include "tests/app/appareils_lies/liaison_essai.h"
 #include "tests/app/commandes_kit.h"
+#include "tests/kit/dictionnaires.h"
 
 namespace tarvik::app {
 namespace {
@@ -106,22 +107,34 @@ TEST(LiaisonAppareils, TheViewListsReachableDevicesFirstThenTheNewestInKeyOrder)
         b.a.etat->vus[1] = b.a.horloge.maintenant() - std::chrono::seconds(15);
         b.a.etat->vus[2] = b.a.horloge.maintenant() - std::chrono::seconds(16);
         b.a.etat->vus[4] = b.a.horloge.maintenant() + std::chrono::seconds(1);
+        b.a.etat->non_prises[2] = 7;
     }
+    b.a.sql("INSERT INTO synchro_attentes (uid, tab, lamport, appareil, le_ms) VALUES ('o1', 'objets', 5, 9, 0)");
     const auto r = b.banc.appeler("appareils_lies");
     EXPECT_EQ(r.texte,
               R"({"foyer":{"nom":"Bureau","actif":false,"appareils":[)"
-              R"({"nom":"cent","vu":100,"synchro":null,"joignable":true},)"
-              R"({"nom":"a-venir","vu":50,"synchro":null,"joignable":true},)"
-              R"({"nom":"trois-cents","vu":300,"synchro":1700000000555,"joignable":false},)"
-              R"({"nom":"deux-cents","vu":200,"synchro":null,"joignable":false}],"erreur":null,"lignes":)" +
+              R"({"nom":"cent","vu":100,"synchro":null,"joignable":true,"non_prises":0},)"
+              R"({"nom":"a-venir","vu":50,"synchro":null,"joignable":true,"non_prises":0},)"
+              R"({"nom":"trois-cents","vu":300,"synchro":1700000000555,"joignable":false,"non_prises":7},)"
+              R"({"nom":"deux-cents","vu":200,"synchro":null,"joignable":false,"non_prises":0}],"erreur":null,"lignes":)" +
                   std::to_string(foyer::compter_lignes_synchro(b.a.foyer->connexion)) +
-                  R"(},"invitation":null,"groupe":"Famille","nom":"Bureau"})");
+                  R"(,"en_attente":1},"invitation":null,"groupe":"Famille","nom":"Bureau"})");
     EXPECT_EQ(b.lire_fichier(),
               R"({"cle":")" + texte_cle_groupe(cle_essai(4)) +
                   R"(","actif":false,"nom":"Bureau","appareils":[{"appareil":1,"nom":"cent","vu":100,"synchro":null},)"
                   R"({"appareil":2,"nom":"trois-cents","vu":300,"synchro":1700000000555},)"
                   R"({"appareil":3,"nom":"deux-cents","vu":200,"synchro":null},)"
                   R"({"appareil":4,"nom":"a-venir","vu":50,"synchro":null}]})");
+
+    // The page says both counts in plain words, in either language.
+    const auto fr = tarvik::test::dictionnaire_interface("fr.json")["appareils_lies"];
+    const auto en = tarvik::test::dictionnaire_interface("en.json")["appareils_lies"];
+    EXPECT_EQ(fr.value("en_attente", ""), "{n} lignes en attente de leur parent");
+    EXPECT_EQ(fr.value("en_attente_un", ""), "{n} ligne en attente de son parent");
+    for (const char* cle : {"en_attente", "en_attente_un", "non_prises", "non_prises_un"}) {
+        EXPECT_NE(fr.value(cle, "").find("{n}"), std::string::npos) << cle;
+        EXPECT_NE(en.value(cle, "").find("{n}"), std::string::npos) << cle << " has no English";
+    }
 }
 
 TEST(LiaisonAppareils, LeavingClosesAHouseholdInvitationKeepsARadioOneAndRemovesTheRecord) {

@@ -182,6 +182,77 @@ TEST(SynchroFoyer, ARowDeletedHereAndEditedThereEndsWithTheGreaterStampOnBoth) {
     }
 }
 
+// Fault: rows a device neither applied nor recorded (children of a dwelling
+// it refused, rows stamped above 2^52) kept the two logs apart, so the pair
+// ran a full session every few seconds for ever and the sender said nothing.
+TEST(SynchroFoyer, RowsSetAsideAreToldOnBothSidesAndThePairGoesQuiet) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    const struct {
+        const char* nom;
+        const char* sql;         // on the sending device
+        const char* non_prises;  // what the other device cannot take, counted on the sender
+        std::int64_t en_attente;
+        const char* refus;
+    } cas[] = {
+        {"children of a refused dwelling",
+         "INSERT INTO habitations (nom, role) VALUES ('Cabane', 'secondaire'); WITH RECURSIVE n(i) AS (SELECT 1 "
+         "UNION ALL SELECT i + 1 FROM n WHERE i < 30) INSERT INTO objets (habitation_id, genre) SELECT (SELECT id "
+         "FROM habitations WHERE nom = 'Cabane'), 'lampe' FROM n",
+         "SELECT count(*) FROM synchro_lignes WHERE tab = 'objets'", 30, "1 ligne reçue refusée : cabane refusée"},
+        {"a clock above 2^52",
+         "UPDATE synchro_horloge SET lamport = 4503599627370496 + 10; INSERT INTO membres (prenom, categorie) "
+         "VALUES ('Ana', 'adulte')",
+         "SELECT count(*) FROM synchro_lignes WHERE lamport > 4503599627370496", 0,
+         " reçues refusées : horloge hors limites : 45035996273705"},
+    };
+    for (const auto& k : cas)
+        for (const bool refusant_ouvre : {false, true}) {
+            SCOPED_TRACE(std::string(k.nom) + (refusant_ouvre ? ", the refusing device connects" : ", the sender connects"));
+            Reseau r;
+            const Cle32 cle = cle_essai(9);
+            Poste& envoi = r.ajouter("127.0.0.2", {"127.0.0.3"}, cle, refusant_ouvre ? 2000 : 1000);
+            Poste& refus = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, refusant_ouvre ? 1000 : 2000);
+            // This device's version of the schema will not take that dwelling.
+            refus.appareil.sql(
+                "CREATE TEMP TRIGGER refuser_cabane BEFORE INSERT ON habitations WHEN NEW.nom = 'Cabane' BEGIN "
+                "SELECT RAISE(ABORT, 'cabane refusée'); END");
+            envoi.appareil.sql(k.sql);
+            const auto vue = [](Poste& p) { return vue_liaison(*p.appareil.etat).at("foyer"); };
+            const auto non_prises = [&] {
+                return vue(envoi).at("appareils").empty() ? nlohmann::json() : vue(envoi).at("appareils")[0].value("non_prises", nlohmann::json());
+            };
+            const auto compte = [&] {
+                const std::lock_guard v(envoi.appareil.foyer->verrou);
+                auto q = envoi.appareil.foyer->connexion.preparer(k.non_prises);
+                q.pas();
+                return q.entier(0);
+            };
+            r.jusqua([&] { return non_prises() == compte(); }, 200);
+            EXPECT_GT(compte(), 0);
+            EXPECT_EQ(non_prises(), compte()) << "the sender tells what the other device did not take";
+            EXPECT_EQ(vue(refus).value("en_attente", nlohmann::json()), k.en_attente);
+            EXPECT_NE(refus.appareil.erreur().value_or("").find(k.refus), std::string::npos)
+                << refus.appareil.erreur().value_or("");
+            EXPECT_EQ(envoi.appareil.erreur(), std::nullopt);
+
+            r.jusqua([] { return false; }, 20);
+            envoi.appareil.oublier_evenements();
+            refus.appareil.oublier_evenements();
+            const auto synchro = envoi.connus()[0].synchro;
+            for (int i = 0; i < 100; ++i) r.tour();
+            EXPECT_EQ(envoi.appareil.compte("liaison-maj") + refus.appareil.compte("liaison-maj"), 0u)
+                << "20 s without a change and without a session";
+            EXPECT_EQ(envoi.connus()[0].synchro, synchro);
+
+            // A change on either side is still carried over.
+            refus.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Zoé', 'enfant')");
+            EXPECT_TRUE(r.jusqua([&] {
+                const auto p = envoi.appareil.prenoms();
+                return std::find(p.begin(), p.end(), "Zoé") != p.end();
+            }));
+        }
+}
+
 TEST(SynchroFoyer, OtherHouseholdsAndPublicSendersAreNeverListedNorReached) {
     if (!rs::essai::dans_espace_reseau()) return;
     ASSERT_TRUE(rs::essai::ajouter_adresse("198.51.100.7"));

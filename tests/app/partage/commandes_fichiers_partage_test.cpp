@@ -170,12 +170,20 @@ TEST(CommandesFichiersPartage, CopyOutAReceivedFile) {
     EXPECT_EQ(tarvik::test::lire_texte(clair.resultat->get<std::string>()), "secret");
 
     b.recu("0000004d-p1", "Cartes", "", "pack");
+    // Removed from recus, or a folder put in its place since.
+    b.recu("0000004d-f3", "parti.txt", "x");
+    fs::remove(b.racine / "recus/parti.txt");
+    b.recu("0000004d-f4", "dossier", "x");
+    fs::remove(b.racine / "recus/dossier");
+    fs::create_directory(b.racine / "recus/dossier");
     struct Cas {
         const char* id;
         std::string erreur;
     };
     for (const Cas& c : std::vector<Cas>{{"0000004d-p1", "Ce transfert n'a pas reçu de fichier."},
-                                         {"absent", "Transfert inconnu."}})
+                                         {"absent", "Transfert inconnu."},
+                                         {"0000004d-f3", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."},
+                                         {"0000004d-f4", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."}})
         EXPECT_EQ(b.appeler("exporter_fichier_recu", {{"id", c.id}}).erreur.value_or(""), c.erreur) << c.id;
 }
 

@@ -593,7 +593,7 @@ TEST(CommandesPartage, AReceivedGpxMadeByGpsbabelImportsAsManyElements) {
         {"ailleurs", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."},
         {"remonte", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."},
         {"par-lien", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."},
-        {"parti", "Le fichier reçu a disparu."},
+        {"parti", "Le fichier reçu n'est plus dans le dossier des fichiers reçus."},
     };
     for (const auto& [id, message] : refus) EXPECT_EQ(banc.erreur("importer_gpx_recu", {{"id", id}}), message) << id;
     EXPECT_EQ(elements_en_base(banc), attendus);

@@ -314,21 +314,35 @@ TEST(FusionSynchro, RefusedRowsAreListedAndOfferedAgainAfterASchemaChange) {
 TEST(FusionSynchro, AChildOfAnUnknownParentWaitsAndIsAppliedOnceTheParentCame) {
     Appareil a;
     const auto objet = vivante("o1", "objets", 5, R, {{"habitation_id", Reference{"h1"}}, {"genre", std::string("lampe")}});
-    EXPECT_EQ(recevoir(a, {objet}).appliquees, 0);
+    const auto attend = recevoir(a, {objet});
+    EXPECT_EQ(attend.appliquees, 0);
+    EXPECT_EQ(attend.en_attente, 1);
     EXPECT_EQ(entier(a.c(), "SELECT count(*) FROM synchro_lignes WHERE uid = 'o1'"), 0);
+    EXPECT_EQ(lignes(a.c(), "SELECT uid, tab, lamport, appareil FROM synchro_attentes"), "o1|objets|5|77\n");
     recevoir(a, {vivante("h1", "habitations", 4, R, {{"nom", std::string("Maison")}, {"role", std::string("principal")}}),
                  objet});
     EXPECT_EQ(lignes(a.c(), "SELECT o.genre, s.lamport, s.appareil FROM objets o JOIN synchro_lignes s ON s.tab = "
                             "'objets' AND s.rid = o.id"),
               "lampe|5|77\n");
+    EXPECT_EQ(entier(a.c(), "SELECT count(*) FROM synchro_attentes"), 0) << "applied: it waits no more";
 
-    // A dwelling this device refused is no deleted one: its objects wait.
-    const auto bilan = recevoir(a, {vivante("h2", "habitations", 6, R, {{"nom", std::string("Cabane")}}),
-                                    vivante("o2", "objets", 7, R,
-                                            {{"habitation_id", Reference{"h2"}}, {"genre", std::string("lampe")}})});
-    EXPECT_EQ(bilan.appliquees, 0);
-    EXPECT_EQ(bilan.refusees, 1);
+    // A dwelling this device refused is no deleted one: its objects wait,
+    // listed once however often they come.
+    const std::vector lot{vivante("h2", "habitations", 6, R, {{"nom", std::string("Cabane")}}),
+                          vivante("o2", "objets", 7, R, {{"habitation_id", Reference{"h2"}}, {"genre", std::string("lampe")}})};
+    for (int fois = 0; fois < 2; ++fois) {
+        const auto bilan = recevoir(a, lot);
+        EXPECT_EQ(bilan.appliquees, 0);
+        EXPECT_EQ(bilan.refusees, fois == 0 ? 1 : 0) << "the dwelling is buried under its stamp";
+        EXPECT_EQ(bilan.en_attente, 1);
+    }
     EXPECT_EQ(entier(a.c(), "SELECT count(*) FROM synchro_lignes WHERE uid = 'o2'"), 0);
+    EXPECT_EQ(lignes(a.c(), "SELECT uid, lamport FROM synchro_attentes"), "o2|7\n");
+    EXPECT_EQ(compter_lignes_en_attente(a.c()), 1);
+    // Deleted on its sender since: the tombstone ends the wait.
+    recevoir(a, {effacee("o2", "objets", 8, R)});
+    EXPECT_EQ(compter_lignes_en_attente(a.c()), 0);
+    EXPECT_EQ(entier(a.c(), "SELECT count(*) FROM synchro_attentes"), 0);
 }
 
 // Fault: INSERT OR REPLACE removed the local row of the same key without its

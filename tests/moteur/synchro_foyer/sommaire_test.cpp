@@ -62,6 +62,32 @@ TEST(EmpreinteSynchro, EqualLogsGiveEqualFingerprintsAndAnyStampChangesIt) {
     EXPECT_EQ(empreinte_synchro(a.c()), empreinte_synchro(b.c()));
 }
 
+// A device that keeps received rows aside without a log entry must be
+// heard to have changed, or its sender never learns it.
+TEST(EmpreinteSynchro, RowsKeptAsideChangeTheAnnouncedOneUntilTheLogHasTheirVersion) {
+    Appareil a;
+    a.c().executer("DELETE FROM synchro_lignes");
+    entree_log(a.c(), "u1", "membres", std::nullopt, 5, 9);
+    const std::uint64_t journal = empreinte_synchro(a.c());
+    EXPECT_EQ(empreinte_annoncee(a.c()), journal);
+    // Refused and buried under the sender's stamp: the log says it already.
+    a.c().executer("INSERT INTO synchro_rejets VALUES ('u1', 'membres', 5, 9, 'contrainte', 1)");
+    EXPECT_EQ(empreinte_annoncee(a.c()), journal);
+
+    a.c().executer("INSERT INTO synchro_attentes VALUES ('o1', 'objets', 7, 9, 1)");
+    const std::uint64_t attente = empreinte_annoncee(a.c());
+    EXPECT_NE(attente, journal);
+    a.c().executer("UPDATE synchro_attentes SET le_ms = 2");
+    EXPECT_EQ(empreinte_annoncee(a.c()), attente) << "noted again, the same row";
+    a.c().executer("INSERT INTO synchro_rejets VALUES ('m9', 'membres', 4503599627370497, 9, 'horloge', 1)");
+    EXPECT_NE(empreinte_annoncee(a.c()), attente);
+    EXPECT_EQ(empreinte_synchro(a.c()), journal);
+
+    entree_log(a.c(), "o1", "objets", 3, 7, 9);
+    entree_log(a.c(), "m9", "membres", std::nullopt, 4503599627370498, 1);
+    EXPECT_EQ(empreinte_annoncee(a.c()), empreinte_synchro(a.c())) << "newer versions in the log";
+}
+
 TEST(SommaireSynchro, ItsOwnSummaryChoosesNothingAndAnEmptyOneChoosesEverything) {
     Appareil a;
     a.c().executer("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte'), ('Bo', 'enfant')");
@@ -161,6 +187,13 @@ TEST(EncoderLotSynchro, CutsAtTheThresholdSkipsMissingAndOversizedRowsAndNeverOv
     EXPECT_EQ(limite.trop_longues, (std::vector<std::string>{"membres " + uid("Grand")}));
     EXPECT_EQ(decoder_lot_synchro(limite.octets).size(), 3u);
     EXPECT_LE(limite.octets.size(), 1000u);
+    std::vector<std::size_t> envoyees;
+    for (const auto& e : limite.envoyees) {
+        envoyees.push_back(e.first);
+        EXPECT_EQ(e.second.lamport, foyer::test::entier(a.c(), "SELECT lamport FROM synchro_lignes WHERE uid = '" +
+                                                               uids[e.first] + "'"));
+    }
+    EXPECT_EQ(envoyees, (std::vector<std::size_t>{0, 3, 4})) << "the rows the body carries";
 
     // A row that fits alone but not after the others waits for the next batch.
     const auto seul = encoder_lot_synchro(a.c(), std::span(uids).subspan(2, 1), cache);

@@ -4,6 +4,8 @@
 // network namespace of the test's own.
 #include "radio/reseau/sockets.h"
 
+#include "radio/reseau/session_foyer.h"
+#include "radio/reseau/transfert.h"
 #include "tests/radio/reseau/espace_reseau.h"
 
 #include <arpa/inet.h>
@@ -18,6 +20,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 namespace tarvik::radio::reseau {
 namespace {
@@ -94,6 +98,55 @@ TEST(SocketsFoyer, SessionSocketIsBlockingWithoutNagleTtlOneAndBothTimeOuts) {
     } catch (const Erreur& e) {
         EXPECT_STREQ(e.what(), std::strerror(EBADF));
     }
+}
+
+// This process's listening socket bound to `ici`, found among its open
+// descriptors: the listeners keep theirs on their own threads.
+int ecouteur_de(const AdresseSocket& ici) {
+    for (const auto& entree : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entree.path().filename().string());
+        int ecoute = 0;
+        socklen_t taille = sizeof ecoute;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0 || !ecoute) continue;
+        if (adresse_liee(fd).texte() == ici.texte()) return fd;
+    }
+    return -1;
+}
+
+// The SYN-ACK leaves with the listener's time-to-live, and an accepted
+// socket starts with it: every household listener keeps its packets on
+// the local link, the sync service's as the transfer server's.
+TEST(SocketsFoyer, EveryListenerAndWhatItAcceptsSendWithTtlOne) {
+    std::atomic<int> ttl_accepte{-1};
+    auto contexte_foyer = std::make_shared<ContexteServeurFoyer>();
+    auto contexte_transfert = std::make_shared<ContexteServeurTransfert>();
+    contexte_transfert->cle_groupe = OctetsSecrets(std::vector<std::uint8_t>(32, 7));
+    const struct {
+        const char* nom;
+        std::function<EcouteTcp()> ecouter;
+    } ecoutes[] = {
+        {"ecouter_tcp",
+         [&] {
+             return ecouter_tcp(adresse("127.0.0.1:0"), [&](Socket s, const AdresseSocket&) {
+                 ttl_accepte = option_entiere(s.fd(), IPPROTO_IP, IP_TTL);
+             });
+         }},
+        {"household sessions", [&] { return ecouter_sessions_foyer(adresse("127.0.0.1:0"), contexte_foyer); }},
+        {"transfers", [&] { return ecouter_transferts(adresse("127.0.0.1:0"), contexte_transfert); }},
+    };
+    for (const auto& e : ecoutes) {
+        EcouteTcp ecoute = e.ecouter();
+        const int fd = ecouteur_de(ecoute.adresse());
+        ASSERT_GE(fd, 0) << e.nom;
+        EXPECT_EQ(option_entiere(fd, IPPROTO_IP, IP_TTL), 1) << e.nom;
+        arreter_ecoute_tcp(ecoute);
+    }
+
+    EcouteTcp ecoute = ecoutes[0].ecouter();
+    Socket client = connecter_tcp(ecoute.adresse(), std::chrono::seconds(3));
+    for (int i = 0; i < 200 && ttl_accepte < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ttl_accepte, 1) << "the accepted socket, before any preparation";
+    arreter_ecoute_tcp(ecoute);
 }
 
 TEST(SocketsFoyer, TheSameUdpPortTwiceNamesThePortAndTheSystemsCause) {

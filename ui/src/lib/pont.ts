@@ -1674,11 +1674,13 @@ export interface ModuleBluetooth { id: string; nom: string; rssi: number | null;
 // The linked devices as appareils_lies and most linking commands answer:
 // the household (null when this device belongs to none), the invitation
 // shown here, the radio group's channel name and this device's name.
-// Times are ms since 1970.
-export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean }
+// Times are ms since 1970. `non_prises`: rows this device sent that one
+// keeps aside; `en_attente`: received rows this device keeps aside until
+// their parent row is here.
+export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean; non_prises: number }
 export type EtatInvitationLiaison = "attente" | "liee" | "epuisee" | "expiree" | "erreur";
 export interface VueLiaison {
-  foyer: { nom: string; actif: boolean; appareils: AppareilLie[]; erreur: string | null; lignes: number } | null;
+  foyer: { nom: string; actif: boolean; appareils: AppareilLie[]; erreur: string | null; lignes: number; en_attente: number } | null;
   invitation: {
     role: "foyer" | "groupe";
     numero: string;
