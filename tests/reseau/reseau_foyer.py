@@ -799,6 +799,16 @@ def partager(r, a, nom, octets):
     return source
 
 
+def a_un_quart(r, a, b, nom, taille):
+    """A file shared by a slowed alpha, once a quarter of it reached b."""
+    brider(a, "200mbit")
+    source = partager(r, a, nom, taille)
+    b.appeler("actualiser_partage")
+    attendre(lambda: (dans_etat(b, nom, ["en-cours"]) or {}).get("fait", 0) > taille // 4, 60,
+             "a quarter of %s reaches %s" % (nom, b.nom))
+    return source
+
+
 def arrets(r):
     """kill -9 of the receiving station mid-file, then of the sending one,
     and a receiving disk that fills up: at each restart the saved lists are
@@ -812,11 +822,7 @@ def arrets(r):
     taille = 200 * 1000 * 1000
 
     # The receiver killed midway.
-    brider(a, "200mbit")
-    source = partager(r, a, "atlas.mbtiles", taille)
-    b.appeler("actualiser_partage")
-    attendre(lambda: (dans_etat(b, "atlas.mbtiles", ["en-cours"]) or {}).get("fait", 0) > taille // 4, 60,
-             "a quarter of the file reaches bravo")
+    source = a_un_quart(r, a, b, "atlas.mbtiles", taille)
     b.tuer()
     partiel = partiels(b)
     assert len(partiel) == 1 and 0 < partiel[0] < taille, partiel
@@ -840,11 +846,7 @@ def arrets(r):
     print("bravo killed at %d bytes; restarted, it resumed there (%d bytes came)" % (partiel[0], venu))
 
     # The sender killed midway.
-    brider(a, "200mbit")
-    source = partager(r, a, "releves.csv", taille)
-    b.appeler("actualiser_partage")
-    attendre(lambda: (dans_etat(b, "releves.csv", ["en-cours"]) or {}).get("fait", 0) > taille // 4, 60,
-             "a quarter of the second file reaches bravo")
+    source = a_un_quart(r, a, b, "releves.csv", taille)
     a.tuer()
     attendre(lambda: dans_etat(b, "releves.csv", ["en-attente", "erreur", "termine", "interrompu"]), 60,
              "bravo sees alpha gone")
