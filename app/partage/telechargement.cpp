@@ -64,6 +64,21 @@ void synchroniser(int fd, bool donnees_seules, const fs::path& chemin) {
     }
 }
 
+// Appends to the partial file; false when the disk is full, so that the
+// caller frees what it wrote rather than leave a volume with no room even
+// for the list of transfers.
+bool ajouter_au_partiel(int fd, std::span<const std::uint8_t> octets, const fs::path& chemin) {
+    std::size_t ecrit = 0;
+    while (ecrit < octets.size()) {
+        const ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) return false;
+        if (n < 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+        ecrit += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // Moves the partial file to a free name of `dossier` without ever
 // replacing an entry; a move that cannot be made (another volume) copies.
 fs::path placer(const fs::path& partiel, const fs::path& dossier, const std::string& nom) {
@@ -221,7 +236,12 @@ void echanger_fichier(SessionTransfert& session, std::string_view offre, std::st
         if (auto* d = std::get_if<trame::Donnees>(&t)) {
             if (d->octets.size() > attendu - total)
                 throw Erreur(libelle + " : l'autre terminal envoie plus que la taille annoncée.");
-            ecrire_tout(fichier.get(), d->octets, partiel);
+            if (!ajouter_au_partiel(fichier.get(), d->octets, partiel)) {
+                (void)fichier.fermer();
+                fs::remove(partiel, ec);
+                throw Erreur("Espace insuffisant : le disque s'est rempli pendant la réception de " + libelle +
+                             ", fichier partiel supprimé.");
+            }
             total += d->octets.size();
             if (!suivi(total)) {
                 synchroniser(fichier.get(), true, partiel);

@@ -9,12 +9,15 @@ bridge, and one per device joined to it by a veth pair, with 10.77.N.0/24
 instead take 198.51.100.7, an address outside the local ranges. nftables
 rules in a device's namespace cut it off (a partition) or drop 30 % of what
 it receives; `tc` slows what one sends. Everything is removed at the end,
-whatever happens (finally, and on SIGTERM or SIGINT). Needs root,
-iproute2, nftables, curl, openssl and the sqlcipher shell.
+whatever happens (finally, and on SIGTERM or SIGINT). A device may also
+start under `unshare`: a private tmpfs as a small disk, or a time namespace
+that moves its monotonic clock. Each vault keeps its key in a file, so that
+a device killed with SIGKILL restarts on the same data. Needs root,
+iproute2, nftables, curl, openssl, util-linux and the sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
 SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages,
-transferts"""
+transferts, arrets, horloges"""
 import argparse
 import base64
 import json
@@ -40,7 +43,7 @@ def sh(*args, check=True, **kw):
 
 
 class Appareil:
-    def __init__(self, nom, numero, serveur, racine, ip=None):
+    def __init__(self, nom, numero, serveur, racine, ip=None, enveloppe=None):
         self.nom, self.ns = nom, "%s%d" % (PREFIXE, numero)
         self.ip = ip or "10.77.%d.%d" % (RESEAU, numero)
         self.racine = racine
@@ -53,15 +56,33 @@ class Appareil:
                          ["route", "add", "default", "dev", "eth0"]):
             sh("ip", "-n", self.ns, *commande)
         os.makedirs(racine + "/donnees", exist_ok=True)
+        # The vault's key in a file, not in the keychain of one process: the
+        # program restarted on this root opens the same data.
+        with open(racine + "/donnees/coffre.cle", "wb") as f:
+            f.write(os.urandom(32))
+        with open(racine + "/donnees/coffre.json", "w", encoding="utf-8") as f:
+            json.dump({"version": 1, "identifiant": os.urandom(8).hex(),
+                       "scelle": {"protection": "fichier", "memoire_kib": 0, "passes": 0}}, f)
+        self.serveur, self.enveloppe = serveur, enveloppe or []
+        self.demarrer()
+
+    def demarrer(self):
+        """Starts the device's program on its data root, as a restart does."""
         self.processus = subprocess.Popen(
-            ["ip", "netns", "exec", self.ns, serveur, "--racine", racine, "--cle-base", racine + "/cle"],
+            ["ip", "netns", "exec", self.ns] + self.enveloppe +
+            [self.serveur, "--racine", self.racine, "--cle-base", self.racine + "/cle"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         ligne = self.processus.stdout.readline()
         if not ligne.startswith("port "):
-            raise SystemExit("%s did not start: %r" % (nom, ligne))
+            raise SystemExit("%s did not start: %r" % (self.nom, ligne))
         self.port = int(ligne.split()[1])
-        with open(racine + "/cle", encoding="utf-8") as f:
+        with open(self.racine + "/cle", encoding="utf-8") as f:
             self.cle_base = f.read().strip()
+
+    def tuer(self):
+        """kill -9: the program gets no chance to save or close anything."""
+        self.processus.kill()
+        self.processus.wait()
 
     def rejoindre(self, cle_foyer):
         self.processus.stdin.write("foyer %s %s\n" % (cle_foyer, self.nom))
@@ -133,8 +154,8 @@ class Reseau:
         sh("ip", "-n", PONT, "link", "add", "br0", "type", "bridge")
         sh("ip", "-n", PONT, "link", "set", "br0", "up")
 
-    def ajouter(self, nom, ip=None):
-        a = Appareil(nom, len(self.appareils) + 1, self.serveur, "%s/%s" % (self.dossier, nom), ip)
+    def ajouter(self, nom, ip=None, enveloppe=None):
+        a = Appareil(nom, len(self.appareils) + 1, self.serveur, "%s/%s" % (self.dossier, nom), ip, enveloppe)
         self.appareils.append(a)
         return a
 
@@ -739,10 +760,179 @@ def recevoir_fichiers(r, a, b):
     print("received again from %d bytes on" % partiel[0])
 
 
+def lister_par_wifi(r, appareils):
+    """Stations of one private channel on the local Wi-Fi only, each sharing and receiving."""
+    lien = appareils[0].appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
+    for i, x in enumerate(appareils):
+        sur_le_wifi(x, lien if i else None)
+    return lien
+
+
+def sur_le_wifi(x, lien=None):
+    """A station on the local Wi-Fi only (of the channel of `lien` when given), sharing and receiving."""
+    if lien:
+        x.appeler("importer_canal_prive", {"lien": lien})
+    p = x.appeler("lire_parametres")
+    p["messagerie"].update({"port": "", "wifi_local": True, "indicatif": x.nom})
+    x.appeler("enregistrer_parametres", {"valeur": p})
+    assert x.appeler("regler_partage", {"reglages": {"limite_mo": 500, "reception_auto": True}}) is None
+    relier(x)
+
+
+def relier(x):
+    reponse = x.appeler("connecter_radio")
+    assert reponse is None, (x.nom, reponse)
+
+
+def sans_erreur_de_liste(appareil):
+    """The device read back whole the lists it saved (they are encrypted on disk)."""
+    vue = appareil.appeler("etat_partage")
+    assert isinstance(vue, dict) and not vue.get("erreur"), (appareil.nom, vue)
+    return vue
+
+
+def partager(r, a, nom, octets):
+    source = aleatoire(os.path.join(r.dossier, nom), octets)
+    envoi = envoi_fichier(os.path.join(r.dossier, "envoi"), nom, source)
+    assert appeler_binaire(a, "partager_fichier", envoi) is None
+    os.remove(envoi)
+    return source
+
+
+def a_un_quart(r, a, b, nom, taille):
+    """A file shared by a slowed alpha, once a quarter of it reached b."""
+    brider(a, "200mbit")
+    source = partager(r, a, nom, taille)
+    b.appeler("actualiser_partage")
+    attendre(lambda: (dans_etat(b, nom, ["en-cours"]) or {}).get("fait", 0) > taille // 4, 60,
+             "a quarter of %s reaches %s" % (nom, b.nom))
+    return source
+
+
+def arrets(r):
+    """kill -9 of the receiving station mid-file, then of the sending one,
+    and a receiving disk that fills up: at each restart the saved lists are
+    whole, no partial file is shown as received, and the file completes
+    from its partial length with the bytes the other shared."""
+    a, b = r.ajouter("alpha"), r.ajouter("bravo")
+    lien = lister_par_wifi(r, [a, b])
+    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+             "the two stations list each other")
+    port = a.appeler("etat_partage")["port"]
+    taille = 200 * 1000 * 1000
+
+    # The receiver killed midway.
+    source = a_un_quart(r, a, b, "atlas.mbtiles", taille)
+    b.tuer()
+    partiel = partiels(b)
+    assert len(partiel) == 1 and 0 < partiel[0] < taille, partiel
+    recus = os.path.join(b.racine, "recus")
+    assert not os.path.isdir(recus) or not os.listdir(recus), os.listdir(recus)
+    b.demarrer()
+    sans_erreur_de_liste(b)
+    apres = reception(b, "atlas.mbtiles")
+    assert apres["etat"] in ("en-attente", "en-cours") and apres.get("chemin") is None, apres
+    compter(b, a.ip, port)
+    sh("ip", "netns", "exec", a.ns, "tc", "qdisc", "del", "dev", "eth0", "root")
+    relier(b)
+    attendre(lambda: dans_etat(b, "atlas.mbtiles", ["termine", "erreur", "interrompu"]), 90,
+             "the file completes after bravo's restart")
+    fin = reception(b, "atlas.mbtiles")
+    assert fin["etat"] == "termine", fin
+    assert sha256sum(en_clair(b, fin)) == sha256sum(source), fin
+    reste = taille - partiel[0]
+    venu = compteur(b, "tarvik_compte")
+    assert venu <= reste * 1.02 + 1000000, "killed at %d of %d, yet %d bytes came after" % (partiel[0], taille, venu)
+    print("bravo killed at %d bytes; restarted, it resumed there (%d bytes came)" % (partiel[0], venu))
+
+    # The sender killed midway.
+    source = a_un_quart(r, a, b, "releves.csv", taille)
+    a.tuer()
+    attendre(lambda: dans_etat(b, "releves.csv", ["en-attente", "erreur", "termine", "interrompu"]), 60,
+             "bravo sees alpha gone")
+    coupe = reception(b, "releves.csv")
+    assert coupe["etat"] == "en-attente", coupe
+    a.demarrer()
+    envois = [e for e in sans_erreur_de_liste(a)["envois"] if e["nom"] == "releves.csv"]
+    assert len(envois) == 1, envois
+    relier(a)
+    b.appeler("actualiser_partage")
+    attendre(lambda: dans_etat(b, "releves.csv", ["termine", "erreur", "interrompu"]), 120,
+             "the second file completes after alpha's restart")
+    fin = reception(b, "releves.csv")
+    assert fin["etat"] == "termine", fin
+    assert sha256sum(en_clair(b, fin)) == sha256sum(source), fin
+    print("alpha killed mid-file: bravo waited (%s), then completed it" % coupe["erreur"])
+
+    # A receiving disk of 40 MB for a file of 60 MB.
+    partage = os.path.join(r.dossier, "charlie", "donnees", "radio", "partage")
+    c = r.ajouter("charlie", enveloppe=[
+        "unshare", "-m", "--propagation", "private", "sh", "-c",
+        'mkdir -p "$1" && mount -t tmpfs -o size=40m tarvik "$1" && shift && exec "$@"', "sh", partage])
+    c.membre("Chloé")
+    sur_le_wifi(c, lien)
+    attendre(lambda: ("alpha", True) in terminaux(c), 60, "charlie lists alpha")
+    # Every file alpha offers is larger than charlie's disk: each one fills it.
+    partager(r, a, "photos.tar", 60 * 1000 * 1000)
+    c.appeler("actualiser_partage")
+    grands = ("atlas.mbtiles", "releves.csv", "photos.tar")
+    attendre(lambda: all(dans_etat(c, n, ["termine", "erreur", "interrompu"]) for n in grands), 90,
+             "the transfers to the small disk end")
+    for nom in grands:
+        plein = reception(c, nom)
+        assert plein["etat"] == "erreur" and plein["erreur"] == "Espace insuffisant : le disque s'est rempli pendant " \
+            "la réception de %s, fichier partiel supprimé." % nom, plein
+    sans_erreur_de_liste(c)  # the room freed, the list is saved
+    assert c.prenoms() == ["Chloé"], c.prenoms()
+    source = partager(r, a, "notes.txt", 1000 * 1000)
+    c.appeler("actualiser_partage")
+    attendre(lambda: dans_etat(c, "notes.txt", ["termine", "erreur", "interrompu"]), 60, "a small file reaches charlie")
+    petit = reception(c, "notes.txt")
+    assert petit["etat"] == "termine" and sha256sum(en_clair(c, petit)) == sha256sum(source), petit
+    print("disk full: %s; the list saved, a small file received after" % reception(c, "photos.tar")["erreur"])
+
+
+def horloges(r):
+    """Two devices whose monotonic clocks are 13 hours apart (time
+    namespaces): the household converges, a conflict goes to the greater
+    stamp, and a file shared over the Wi-Fi arrives whole."""
+    decalages = {"alpha": -3 * 3600, "bravo": 10 * 3600}
+    cle = cle_foyer()
+    a, b = (r.ajouter(n, enveloppe=["unshare", "-T", "--monotonic", str(d), "--boottime", str(d)])
+            for n, d in decalages.items())
+    for x in (a, b):
+        x.rejoindre(cle)
+    ident = a.membre("Ana")
+    b.membre("Bastien")
+    attendre(lambda: egaux([a, b]) and len(a.prenoms()) == 2, 60, "convergence across the clocks")
+    b.couper()
+    id_b = int(b.sql("SELECT id FROM membres WHERE prenom = 'Ana';").strip())
+    a.membre("Ana-alpha", ident)
+    b.membre("Ana-bravo", id_b)
+    gagnant = max([(tampon(a, ident), "Ana-alpha"), (tampon(b, id_b), "Ana-bravo")])
+    b.retablir()
+    attendre(lambda: egaux([a, b]), 60, "convergence after the conflict")
+    for x in (a, b):
+        assert x.prenoms() == sorted(["Bastien", gagnant[1]]), (x.nom, x.prenoms(), gagnant)
+    lignes = a.sql("SELECT count(*) FROM synchro_lignes;")
+    time.sleep(12)  # a few more sync rounds: nothing sent again as new
+    assert a.sql("SELECT count(*) FROM synchro_lignes;") == lignes and egaux([a, b]), lignes
+    lister_par_wifi(r, [a, b])
+    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+             "the two stations list each other")
+    source = partager(r, a, "notes.txt", 3 * 1000 * 1000)
+    b.appeler("actualiser_partage")
+    attendre(lambda: dans_etat(b, "notes.txt", ["termine", "erreur", "interrompu"]), 60, "the file reaches bravo")
+    recu = reception(b, "notes.txt")
+    assert recu["etat"] == "termine" and sha256sum(en_clair(b, recu)) == sha256sum(source), recu
+    print("clocks 13 h apart: converged, %s won, the file arrived whole" % gagnant[1])
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
-                                         "invitation", "wifi_messages", "transferts"])
+                                         "invitation", "wifi_messages", "transferts", "arrets",
+                                         "horloges"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:
