@@ -355,10 +355,12 @@ TEST(ReceptionTransfert, ExitStopsTheDownloadAndLeavesItToResumeAtTheNextStart) 
     Serveur serveur;
     const std::string contenu = contenu_essai(2'000'000, 5);
     serveur.g->fichiers[{"f1", ""}] = b.racine.ecrire("offert/plan.gpx", contenu);
-    std::promise<void> premier;
-    std::atomic<bool> signale{false};
-    serveur.g->apres_morceau = [&](std::string_view, std::uint64_t p) {
-        if (p >= 65'536 && !signale.exchange(true)) premier.set_value();
+    // The serving thread may still be sending when the test body ends: the
+    // callback owns what it touches.
+    auto premier = std::make_shared<std::promise<void>>();
+    auto signale = std::make_shared<std::atomic<bool>>(false);
+    serveur.g->apres_morceau = [premier, signale](std::string_view, std::uint64_t p) {
+        if (p >= 65'536 && !signale->exchange(true)) premier->set_value();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     const Transfert t = transfert_fichier(contenu);
@@ -366,7 +368,7 @@ TEST(ReceptionTransfert, ExitStopsTheDownloadAndLeavesItToResumeAtTheNextStart) 
     b.etat->arret_transfert = b.arret;
     enregistrer_transferts(b.etat->dossier, b.etat->transferts);
     std::thread fil([&] { b.telecharger(t.id, serveur.s.port()); });
-    premier.get_future().wait();
+    premier->get_future().wait();
     arreter_partage_reseau(*b.etat);
     {
         std::lock_guard v(b.etat->verrou);

@@ -616,8 +616,9 @@ TEST(LanceurPosteModule, AnUnpluggedStationIdlesAndStopsAtOnce) {
     const auto arret = steady_clock::now();
     b.canal.first.envoyer(Arreter{});
     poste.join();
-    // Ended, before the files are written once more.
-    EXPECT_LT(b.fini_le - arret, milliseconds(200));
+    // Ended, before the files are written once more: well inside the three
+    // seconds of a retry wait, with room for a loaded sanitised build.
+    EXPECT_LT(b.fini_le - arret, milliseconds(1'000));
     std::lock_guard g(b.verrou);
     EXPECT_GE(b.reprises.size(), 2u);
     EXPECT_FALSE(b.statut.reconnexion || b.statut.connecte);
