@@ -128,6 +128,8 @@ struct Module {
     // code (DEV stands for the device's path) and its reply's signature.
     std::optional<std::string> lecture;
     std::string signature_lecture = "ay";
+    // The GATT objects' UUIDs and links of the wrong D-Bus types.
+    bool types_errones = false;
 };
 
 class BluezSimule : public ::testing::Test {
@@ -246,10 +248,13 @@ protected:
         const std::string service = chemin + "/service0010", vers = service + "/char0011", depuis = service + "/char0014",
                           numero = service + "/char0017";
         ajouter_objet(service, "org.bluez.GattService1",
-                      "{'UUID': <" + entre_guillemets(m.service) + ">, 'Device': <objectpath '" + chemin +
-                          "'>, 'Primary': <true>}",
+                      "{'UUID': <" + (m.types_errones ? "int32 7" : entre_guillemets(m.service)) + ">, 'Device': <" +
+                          (m.types_errones ? "uint32 1" : "objectpath '" + chemin + "'") + ">, 'Primary': <true>}",
                       {});
         const auto carac = [&](const char* uuid, const char* drapeaux) {
+            if (m.types_errones)
+                return "{'UUID': <[" + entre_guillemets(uuid) + "]>, 'Service': <byte 1>, 'Flags': <int32 3>, 'Notifying': <'non'>, "
+                       "'Value': <'rien'>}";
             return "{'UUID': <" + entre_guillemets(uuid) + ">, 'Service': <objectpath '" + service + "'>, 'Flags': <[" +
                    drapeaux + "]>, 'Notifying': <false>, 'Value': <@ay []>}";
         };
@@ -380,6 +385,10 @@ TEST_F(BluezSimule, WhatIsNotAMeshtasticModuleOrRefusesTheSubscriptionIsDisconne
     EXPECT_NE(std::string(conseil_appairage).find("123456 s'il n'a pas d'écran"), std::string::npos);
     EXPECT_FALSE(propriete_vraie(refuse, "org.bluez.Device1", "Connected"));
     EXPECT_EQ(dans_le_journal("Disconnect"), deconnexions + 2);
+
+    const std::string errone = ajouter_module({.adresse = "C0:FF:EE:00:00:06", .types_errones = true});
+    EXPECT_EQ(echec([&] { connecter_module_ble(acces, id("C0:FF:EE:00:00:06")); }), pas_un_module_meshtastic);
+    EXPECT_FALSE(propriete_vraie(errone, "org.bluez.Device1", "Connected"));
 }
 
 TEST_F(BluezSimule, SeventyWaitingMessagesAreReadAsSixtyFourThenSixWithoutASignal) {
