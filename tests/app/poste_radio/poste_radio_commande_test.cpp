@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -21,8 +21,6 @@
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 #include "tests/radio/meshtastic/module_sur_pty.h"
-
-extern char** environ;
 
 namespace tarvik::app {
 namespace {
@@ -140,17 +138,16 @@ TEST(PosteRadioCommande, ARunKilledBetweenTheModulesChannelAndLoRaSettingsIsMade
 
     // The module is on its own channel and LONG_FAST: connecting sets both, the channel first.
     const std::string programme = tarvik::test::programme_commande(), r = racine.chemin().string();
-    std::vector<std::string> args = {programme, "--racine", r, "connecter_radio", "{}", "--pause", "20000", "etat_radio", "{}"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, programme.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nul = open("/dev/null", O_WRONLY);
+        dup2(nul, 1);
+        dup2(nul, 2);
+        execl(programme.c_str(), programme.c_str(), "--racine", r.c_str(), "connecter_radio", "{}", "--pause", "20000",
+              "etat_radio", "{}", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
     module.commande("tuer_au_canal " + std::to_string(pid));
     const auto tue = module.attendre([](const json& j) { return j.contains("tue"); });
     if (!tue) kill(pid, SIGKILL);
