@@ -30,6 +30,14 @@ void arreter_service(std::optional<ServiceSynchro>& service) {
     if (s.fil.joinable()) s.fil.join();
 }
 
+void reprendre_changement_foyer(EtatLiaison& etat) {
+    try {
+        achever_changement_foyer(etat);
+    } catch (const Erreur& e) {
+        noter_erreur_synchro(etat, "Changement de foyer inachevé : " + e.texte(Langue::francais));
+    }
+}
+
 }  // namespace
 
 EtatLiaison::~EtatLiaison() { arreter_liaison_foyer(*this); }
@@ -86,10 +94,12 @@ std::shared_ptr<EtatLiaison> charger_etat_liaison(const fs::path& donnees, Servi
     etat->chemin = donnees / "radio" / "foyer.json";
     etat->services = std::move(services);
     etat->groupe = radio::lire_groupe_appareils(etat->chemin);
+    reprendre_changement_foyer(*etat);
     return etat;
 }
 
 void recharger_liaison(EtatLiaison& etat) {
+    reprendre_changement_foyer(etat);
     auto groupe = radio::lire_groupe_appareils(etat.chemin);
     {
         const std::lock_guard verrou(etat.verrou_groupe);
@@ -143,15 +153,19 @@ std::string nom_appareil_local(EtatLiaison& etat) {
     return "Ordinateur";
 }
 
+void ecrire_groupe(EtatLiaison& etat, const fs::path& chemin, const appareils_lies::Enregistre& groupe) {
+    // The stand-in means the vault is locked: nothing personal goes to disk in clear.
+    if (etat.services.foyer) {
+        const std::lock_guard base(etat.services.foyer->verrou);
+        if (etat.services.foyer->provisoire) throw Erreur(chiffrement::message_verrouille);
+    }
+    chiffrement::ecrire_selon_dossier(chemin, octets_de(radio::ecrire_groupe_appareils(groupe)));
+}
+
 void enregistrer_groupe(EtatLiaison& etat, std::optional<appareils_lies::Enregistre> groupe) {
     const std::lock_guard verrou(etat.verrou_groupe);
     if (groupe) {
-        // The stand-in means the vault is locked: nothing personal goes to disk in clear.
-        if (etat.services.foyer) {
-            const std::lock_guard base(etat.services.foyer->verrou);
-            if (etat.services.foyer->provisoire) throw Erreur(chiffrement::message_verrouille);
-        }
-        chiffrement::ecrire_selon_dossier(etat.chemin, octets_de(radio::ecrire_groupe_appareils(*groupe)));
+        ecrire_groupe(etat, etat.chemin, *groupe);
     } else {
         std::error_code ec;
         fs::remove(etat.chemin, ec);

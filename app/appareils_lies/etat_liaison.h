@@ -85,6 +85,9 @@ struct ServicesLiaison {
     std::function<void(std::string_view)> emettre;          // events without payload
     radio::reseau::ConfigReseau reseau;
     HorlogeLiaison horloge = horloge_liaison_systeme();
+    // Called between the steps of a switch to another household; a test
+    // throws there to leave the files as a kill at that step would.
+    std::function<void(std::string_view)> etape;
 };
 
 struct EtatLiaison {
@@ -138,6 +141,18 @@ std::string nom_appareil_local(EtatLiaison& etat);
 // stand-in, or the folder is locked, fails with "Données personnelles
 // verrouillées : déverrouillez Tarvik." and writes nothing.
 void enregistrer_groupe(EtatLiaison& etat, std::optional<appareils_lies::Enregistre> groupe);
+
+// The same checks and writer as enregistrer_groupe, to another path; holds nothing.
+void ecrire_groupe(EtatLiaison& etat, const fs::path& chemin, const appareils_lies::Enregistre& groupe);
+
+// Where a switch to another household keeps the new record while the old
+// household's rows are erased: radio/foyer.json.rejoint.
+fs::path chemin_changement_foyer(const EtatLiaison& etat);
+// Finishes a switch that a stop cut short: when that record is there and
+// the household database is open, stops the sync service, erases the rows,
+// then moves the record over radio/foyer.json and holds it. A locked
+// folder or database leaves it for the next unlock (false).
+bool achever_changement_foyer(EtatLiaison& etat);
 
 // Takes the invitation out, stops its pairing thread and waits for it.
 void fermer_invitation(EtatLiaison& etat);

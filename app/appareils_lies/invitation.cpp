@@ -12,6 +12,7 @@
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/schema.h"
+#include "radio/poste/chargement_poste.h"
 #include "radio/reseau/appairage.h"
 #include "radio/reseau/datagrammes.h"
 
@@ -258,6 +259,33 @@ void effacer_donnees_foyer(foyer::EtatFoyer& f) {
     });
 }
 
+fs::path chemin_changement_foyer(const EtatLiaison& etat) {
+    fs::path p = etat.chemin;
+    p += ".rejoint";
+    return p;
+}
+
+bool achever_changement_foyer(EtatLiaison& etat) {
+    const fs::path attente = chemin_changement_foyer(etat);
+    std::error_code ec;
+    if (!fs::exists(attente, ec) || !etat.services.foyer) return false;
+    {
+        const std::lock_guard base(etat.services.foyer->verrou);
+        if (etat.services.foyer->provisoire) return false;
+    }
+    auto groupe = radio::lire_groupe_appareils(attente);
+    if (!groupe) return false;
+    // The old household's service must not bring its rows back during the erase.
+    arreter_synchro_foyer(etat);
+    effacer_donnees_foyer(*etat.services.foyer);
+    if (etat.services.etape) etat.services.etape("effacement");
+    const std::lock_guard verrou(etat.verrou_groupe);
+    fs::rename(attente, etat.chemin, ec);
+    if (ec) throw Erreur::systeme("remplacement de " + etat.chemin.string(), ec.value());
+    etat.groupe = std::move(groupe);
+    return true;
+}
+
 ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const AppliquerCanal& appliquer_canal) {
     std::optional<Charge> charge;
     {
@@ -282,17 +310,19 @@ ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const Appl
                 enregistrer_groupe(etat, std::move(copie));
             }
         } else {
-            // The old household's service must not bring its rows back during the erase.
-            if (!garder_donnees) arreter_synchro_foyer(etat);
-            enregistrer_groupe(etat, appareils_lies::Enregistre{*cle, true, ancien ? ancien->nom : "", {}});
-            if (!garder_donnees && etat.services.foyer) {
+            const appareils_lies::Enregistre nouveau{*cle, true, ancien ? ancien->nom : "", {}};
+            if (garder_donnees || !etat.services.foyer) {
+                enregistrer_groupe(etat, nouveau);
+            } else {
+                // The rows go first, with the new record kept aside until they are gone: a stop in
+                // between leaves the old household with its rows, or a switch the next start finishes.
+                ecrire_groupe(etat, chemin_changement_foyer(etat), nouveau);
                 try {
-                    effacer_donnees_foyer(*etat.services.foyer);
+                    if (etat.services.etape) etat.services.etape("preparation");
+                    if (!achever_changement_foyer(etat)) throw Erreur(chiffrement::message_verrouille);
                 } catch (const Erreur&) {
-                    try {
-                        enregistrer_groupe(etat, ancien);
-                    } catch (const Erreur&) {
-                    }
+                    std::error_code ec;
+                    fs::remove(chemin_changement_foyer(etat), ec);
                     lancer_synchro_foyer(etat);
                     throw;
                 }

@@ -27,6 +27,8 @@ inline constexpr const char* uuid_service_meshtastic = "6ba1b218-15a8-461f-9fa8-
 inline constexpr const char* uuid_vers_radio = "f75c76d2-129e-4dad-a1dd-7866124401e7";
 inline constexpr const char* uuid_depuis_radio = "2c55e69e-4993-11ed-b878-0242ac120002";
 inline constexpr const char* uuid_numero_depuis = "ed9da18c-a800-4f66-a670-aa7547e34453";
+// The most an attribute value may hold; a longer read is refused, not kept.
+inline constexpr std::size_t taille_max_attribut_ble = 512;
 
 inline constexpr const char* refus_sans_adaptateur = "Aucun adaptateur Bluetooth sur cet ordinateur.";
 extern const char* const refus_permission_ble;

@@ -328,6 +328,10 @@ public:
         Variant v(g_variant_get_child_value(r.v, 0));
         gsize n = 0;
         const auto* d = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(v.v, &n, 1));
+        if (n > taille_max_attribut_ble)
+            throw ErreurBle(GenreErreurBle::autre, "le module a envoyé une valeur de " + std::to_string(n) +
+                                                       " octets ; un attribut Bluetooth LE en a au plus " +
+                                                       std::to_string(taille_max_attribut_ble) + ".");
         return std::vector<std::uint8_t>(d, d + n);
     }
 

@@ -421,6 +421,40 @@ def invitation(r):
           % (invitation_de(a)["etat"], duree))
 
 
+def appairage_arrets(r):
+    """kill -9 at the steps of a pairing: the inviter while its number is
+    shown, the joiner holding a link it has not yet accepted. Each restart
+    leaves a device that says what became of it, and pairs afterwards."""
+    a, b = r.ajouter("alpha"), r.ajouter("bravo")
+    a.membre("Ana")
+    b.membre("Bastien")
+
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    a.tuer()
+    a.demarrer()
+    assert invitation_de(a) is None, invitation_de(a)
+    refus = b.appeler("rejoindre_par_numero", {"numero": numero})
+    assert "Aucun appareil n'a répondu" in json.dumps(refus, ensure_ascii=False), refus
+    print("inviter killed: no invitation after its restart; the number finds no one")
+
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    apercu = b.appeler("rejoindre_par_numero", {"numero": numero})
+    assert apercu["role"] == "foyer", apercu
+    attendre(lambda: invitation_de(a)["etat"] == "liee", 10, "the invitation ends linked")
+    b.tuer()
+    b.demarrer()
+    refus = b.appeler("accepter_liaison", {"garderDonnees": False})
+    assert refus == "Aucune invitation en attente.", refus
+    assert b.prenoms() == ["Bastien"], b.prenoms()
+    print("joiner killed before accepting: the link went with it, its rows stay")
+
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    b.appeler("rejoindre_par_numero", {"numero": numero})
+    b.appeler("accepter_liaison", {"garderDonnees": False})
+    attendre(lambda: b.prenoms() == ["Ana"] and a.prenoms() == ["Ana"], 60, "the two devices pair and sync afterwards")
+    print("paired afterwards: both hold alpha's rows")
+
+
 def textes(appareil, texte):
     return [m for m in appareil.appeler("messages_radio", {"limite": 500}) if m["texte"] == texte]
 
@@ -932,7 +966,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
                                          "invitation", "wifi_messages", "transferts", "arrets",
-                                         "horloges"])
+                                         "horloges", "appairage_arrets"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -123,6 +124,12 @@ struct Module {
     bool gatt = true;
     std::string service = uuid_service_meshtastic;  // the service holding the three characteristics
     bool abonnement_refuse = false;
+    // FromRadio's ReadValue in place of the fake module's answer: its Python
+    // code (DEV stands for the device's path) and its reply's signature.
+    std::optional<std::string> lecture;
+    std::string signature_lecture = "ay";
+    // The GATT objects' UUIDs and links of the wrong D-Bus types.
+    bool types_errones = false;
 };
 
 class BluezSimule : public ::testing::Test {
@@ -241,10 +248,13 @@ protected:
         const std::string service = chemin + "/service0010", vers = service + "/char0011", depuis = service + "/char0014",
                           numero = service + "/char0017";
         ajouter_objet(service, "org.bluez.GattService1",
-                      "{'UUID': <" + entre_guillemets(m.service) + ">, 'Device': <objectpath '" + chemin +
-                          "'>, 'Primary': <true>}",
+                      "{'UUID': <" + (m.types_errones ? "int32 7" : entre_guillemets(m.service)) + ">, 'Device': <" +
+                          (m.types_errones ? "uint32 1" : "objectpath '" + chemin + "'") + ">, 'Primary': <true>}",
                       {});
         const auto carac = [&](const char* uuid, const char* drapeaux) {
+            if (m.types_errones)
+                return "{'UUID': <[" + entre_guillemets(uuid) + "]>, 'Service': <byte 1>, 'Flags': <int32 3>, 'Notifying': <'non'>, "
+                       "'Value': <'rien'>}";
             return "{'UUID': <" + entre_guillemets(uuid) + ">, 'Service': <objectpath '" + service + "'>, 'Flags': <[" +
                    drapeaux + "]>, 'Notifying': <false>, 'Value': <@ay []>}";
         };
@@ -258,7 +268,9 @@ protected:
                             "'PropertiesChanged', 'sa{sv}as', ['org.bluez.GattCharacteristic1', {'Value': "
                             "dbus.Array([dbus.Byte(int(r) % 256)], signature='y', variant_level=1)}, []])\n"}});
         ajouter_objet(depuis, "org.bluez.GattCharacteristic1", carac(uuid_depuis_radio, "'read'"),
-                      {{"ReadValue", "a{sv}", "ay", vers_faux("'lire'") + "ret = bytes.fromhex(r)\n"}});
+                      {{"ReadValue", "a{sv}", m.signature_lecture,
+                        m.lecture ? std::regex_replace(*m.lecture, std::regex("DEV"), chemin)
+                                  : vers_faux("'lire'") + "ret = bytes.fromhex(r)\n"}});
         ajouter_objet(numero, "org.bluez.GattCharacteristic1", carac(uuid_numero_depuis, "'read', 'notify'"),
                       {{"StartNotify", "", "",
                         m.abonnement_refuse
@@ -373,6 +385,10 @@ TEST_F(BluezSimule, WhatIsNotAMeshtasticModuleOrRefusesTheSubscriptionIsDisconne
     EXPECT_NE(std::string(conseil_appairage).find("123456 s'il n'a pas d'écran"), std::string::npos);
     EXPECT_FALSE(propriete_vraie(refuse, "org.bluez.Device1", "Connected"));
     EXPECT_EQ(dans_le_journal("Disconnect"), deconnexions + 2);
+
+    const std::string errone = ajouter_module({.adresse = "C0:FF:EE:00:00:06", .types_errones = true});
+    EXPECT_EQ(echec([&] { connecter_module_ble(acces, id("C0:FF:EE:00:00:06")); }), pas_un_module_meshtastic);
+    EXPECT_FALSE(propriete_vraie(errone, "org.bluez.Device1", "Connected"));
 }
 
 TEST_F(BluezSimule, SeventyWaitingMessagesAreReadAsSixtyFourThenSixWithoutASignal) {
@@ -405,6 +421,42 @@ TEST_F(BluezSimule, ARemovedModuleIsALostLink) {
     EXPECT_EQ(perdu, liaison_ble_perdue) << "without waiting for the next check";
     EXPECT_EQ(echec([&] { lien->ecrire(radio::meshtastic::encoder_battement()); }), liaison_ble_perdue);
     EXPECT_EQ(echec([&] { lien->donnees_signalees(); }), liaison_ble_perdue) << "for good";
+}
+
+TEST_F(BluezSimule, HostileReadAnswersEndInOneSentenceAndNoValueOver512BytesIsKept) {
+    const std::string trop = "Erreur Bluetooth : le module a envoyé une valeur de ";
+    struct Cas {
+        std::string code, signature, erreur;
+        std::size_t taille;
+    };
+    const std::vector<Cas> cas = {
+        {"ret = bytes(512)", "ay", "", 512},
+        {"ret = bytes(513)", "ay", trop + "513 octets ; un attribut Bluetooth LE en a au plus 512.", 0},
+        {"ret = bytes(4 << 20)", "ay", trop + "4194304 octets ; un attribut Bluetooth LE en a au plus 512.", 0},
+        {"ret = 'pas des octets'", "s", "Erreur Bluetooth : ", 0},
+        {"ret = [b'\\x01', 2]", "(ayi)", "Erreur Bluetooth : ", 0},
+        // The device goes while its read is served, as when it is switched off then.
+        {"objects['/'].EmitSignal('org.freedesktop.DBus.ObjectManager', 'InterfacesRemoved', 'oas', "
+         "[dbus.ObjectPath('DEV'), ['org.bluez.Device1']])\n"
+         "self.RemoveObject('DEV')\n"
+         "raise dbus.exceptions.DBusException('gone', name='org.freedesktop.DBus.Error.UnknownObject')",
+         "ay", "Erreur Bluetooth : ", 0},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.code);
+        const std::string adresse = "C0:FF:EE:00:01:0" + std::to_string(n++);
+        ajouter_module({.adresse = adresse, .lecture = c.code, .signature_lecture = c.signature});
+        auto lien = connecter_module_ble(acces, id(adresse));
+        std::vector<std::uint8_t> lu;
+        const std::string e = echec([&] { lu = lien->lire(); });
+        EXPECT_EQ(lu.size(), c.taille);
+        if (c.erreur.ends_with(": ")) {
+            EXPECT_TRUE(e.starts_with(c.erreur) && e.size() > c.erreur.size() || e == liaison_ble_perdue) << e;
+        } else {
+            EXPECT_EQ(e, c.erreur);
+        }
+    }
 }
 
 // The plugin's commands, over the same mock.

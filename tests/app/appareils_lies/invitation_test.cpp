@@ -14,6 +14,7 @@
 #include "app/service_web/service_web.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/foyer/capture.h"
+#include "radio/poste/chargement_poste.h"
 #include "radio/reseau/appairage.h"
 #include "radio/reseau/constantes.h"
 #include "radio/reseau/datagrammes.h"
@@ -457,6 +458,62 @@ TEST(AccepterLiaison, ALockedFolderLeavesDataRecordAndPendingLinkAsTheyWere) {
     EXPECT_TRUE(b.a.prenoms().empty());
     EXPECT_EQ(groupe_courant(*b.a.etat)->cle, texte_cle_groupe(cle_essai(13)));
     EXPECT_EQ(*b.banc.appeler("accepter_liaison", {{"garderDonnees", true}}).erreur, "Aucune invitation en attente.");
+}
+
+// Thrown by the step hook: nothing after that step runs, as after a kill.
+struct ArretBrutal {};
+
+std::int64_t lignes_foyer(AppareilEssai& a) {
+    const std::lock_guard v(a.foyer->verrou);
+    std::int64_t lignes = foyer::compter_lignes_synchro(a.foyer->connexion);
+    for (const auto& t : foyer::schema::tables_synchro()) {
+        auto q = a.foyer->connexion.preparer("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1");
+        q.lier(1, std::string(t.nom));
+        q.pas();
+        if (q.entier(0) == 0) continue;
+        auto c = a.foyer->connexion.preparer("SELECT count(*) FROM " + foyer::identifiant_sql(t.nom));
+        c.pas();
+        lignes += c.entier(0);
+    }
+    return lignes;
+}
+
+TEST(AccepterLiaison, AKillAtAnyStepOfTheSwitchLeavesTheOldHouseholdWithItsRowsOrTheNewOneWithout) {
+    const auto preparer = [](Banc& b) {
+        b.a.rejoindre(cle_essai(15), true, "Cuisine");
+        b.a.sql("INSERT INTO membres (prenom, categorie) VALUES ('Ada', 'adulte')");
+        ASSERT_FALSE(
+            b.banc.appeler("lire_lien_liaison", {{"lien", "tarvik://lier#1." + base64url(charge_foyer_json(16))}}).erreur);
+    };
+    const auto sans_canal = [](const std::string&) {};
+    std::vector<std::string> etapes;
+    {
+        Banc b;
+        preparer(b);
+        b.a.etat->services.etape = [&](std::string_view e) { etapes.emplace_back(e); };
+        accepter_liaison(*b.a.etat, false, sans_canal);
+    }
+    ASSERT_FALSE(etapes.empty());
+    for (const std::string& etape : etapes) {
+        SCOPED_TRACE(etape);
+        Banc b;
+        preparer(b);
+        b.a.etat->services.etape = [&](std::string_view e) {
+            if (e == etape) throw ArretBrutal{};
+        };
+        EXPECT_THROW(accepter_liaison(*b.a.etat, false, sans_canal), ArretBrutal);
+        arreter_liaison_foyer(*b.a.etat);
+
+        // The next start, on the same folder and database.
+        const auto reprise = charger_etat_liaison(b.a.dossier.chemin(), ServicesLiaison{b.a.foyer});
+        const auto groupe = groupe_courant(*reprise);
+        ASSERT_TRUE(groupe);
+        const bool nouveau = groupe->cle == texte_cle_groupe(cle_essai(16));
+        EXPECT_TRUE(nouveau || groupe->cle == texte_cle_groupe(cle_essai(15)));
+        EXPECT_EQ(lignes_foyer(b.a) == 0, nouveau) << "a new household never gets the old rows";
+        if (nouveau) EXPECT_EQ(groupe->nom, "Cuisine");
+        EXPECT_EQ(radio::lire_groupe_appareils(b.a.dossier.chemin() / "radio" / "foyer.json")->cle, groupe->cle);
+    }
 }
 
 TEST(AccepterLiaison, TheSameHouseholdOnlySwitchesSyncOn) {

@@ -1,19 +1,26 @@
 // The station driven from the shell through tarvik-commande, as the
 // interface drives it: connect to the simulated base, send a text, a status
 // and an SOS, connect again, disconnect. The records in radio/messages.jsonl
-// are read back by python3-cryptography with the test vault's key.
+// are read back by python3-cryptography with the test vault's key. A run
+// killed while it sets a module on a serial line, and the next run.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
 
 #include "app/coffre/coffre.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/radio/meshtastic/module_sur_pty.h"
 
 namespace tarvik::app {
 namespace {
@@ -67,11 +74,8 @@ for m, (genre, t, numero, position) in zip(vus, [("texte", "Bonjour la base", vu
 print("ok")
 )";
 
-TEST(PosteRadioCommande, TheSimulatedBaseGetsTheMessagesAndTheFilesHoldTheRecords) {
-    tarvik::test::exiger_python_cryptography();
-    tarvik::test::DossierTemporaire racine;
-    const fs::path donnees = racine / "donnees";
-    // The test vault: its key in a key file.
+// The test vault: its key in a key file; gives the key in hex.
+std::string preparer_coffre(tarvik::test::DossierTemporaire& racine) {
     std::array<std::uint8_t, 32> cle{};
     std::string hex;
     for (std::size_t i = 0; i < cle.size(); ++i) {
@@ -80,7 +84,15 @@ TEST(PosteRadioCommande, TheSimulatedBaseGetsTheMessagesAndTheFilesHoldTheRecord
         hex += "0123456789abcdef"[cle[i] & 15];
     }
     racine.ecrire("donnees/coffre.cle", std::string(reinterpret_cast<const char*>(cle.data()), cle.size()));
-    ecrire_coffre(donnees, Enregistre{1, "00112233445566ff", Scelle{ModeProtection::fichier, {}, 0, 0, {}}, {}, {}});
+    ecrire_coffre(racine / "donnees", Enregistre{1, "00112233445566ff", Scelle{ModeProtection::fichier, {}, 0, 0, {}}, {}, {}});
+    return hex;
+}
+
+TEST(PosteRadioCommande, TheSimulatedBaseGetsTheMessagesAndTheFilesHoldTheRecords) {
+    tarvik::test::exiger_python_cryptography();
+    tarvik::test::DossierTemporaire racine;
+    const fs::path donnees = racine / "donnees";
+    const std::string hex = preparer_coffre(racine);
 
     const auto lus = commande(racine.chemin(), "lire_parametres '{}'");
     ASSERT_EQ(lus.code, 0) << lus.texte;
@@ -110,6 +122,59 @@ TEST(PosteRadioCommande, TheSimulatedBaseGetsTheMessagesAndTheFilesHoldTheRecord
     EXPECT_EQ(arret.texte, "null\n");
     EXPECT_EQ(arret.code, 0);
     EXPECT_FALSE(fs::exists(donnees / "radio/poste-maintenu")) << "a stale marker goes with the disconnection";
+}
+
+TEST(PosteRadioCommande, ARunKilledBetweenTheModulesChannelAndLoRaSettingsIsMadeGoodByTheNext) {
+    tarvik::test::DossierTemporaire racine;
+    preparer_coffre(racine);
+    radio::essai::ModuleSurPty module;
+    module.commande("retenir");
+    json parametres = json::parse(commande(racine.chemin(), "lire_parametres '{}'").texte);
+    parametres["messagerie"]["port"] = module.lien();
+    const auto reglage = commande(racine.chemin(), "enregistrer_parametres " + guillemets(json{{"valeur", parametres}}.dump()) +
+                                                       " creer_canal_prive " +
+                                                       guillemets(R"({"nom": "Famille", "prereglage": "long-slow"})"));
+    ASSERT_EQ(reglage.code, 0) << reglage.texte;
+
+    // The module is on its own channel and LONG_FAST: connecting sets both, the channel first.
+    const std::string programme = tarvik::test::programme_commande(), r = racine.chemin().string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nul = open("/dev/null", O_WRONLY);
+        dup2(nul, 1);
+        dup2(nul, 2);
+        execl(programme.c_str(), programme.c_str(), "--racine", r.c_str(), "connecter_radio", "{}", "--pause", "20000",
+              "etat_radio", "{}", nullptr);
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    module.commande("tuer_au_canal " + std::to_string(pid));
+    const auto tue = module.attendre([](const json& j) { return j.contains("tue"); });
+    if (!tue) kill(pid, SIGKILL);
+    int statut = 0;
+    ASSERT_EQ(waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(tue) << "the run never set the module's channel";
+    ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL);
+    for (const json& j : module.vus) EXPECT_NE(j.value("admin", ""), "setConfig") << "killed before the LoRa settings";
+    module.vus.clear();
+
+    // The next run finds the module on the channel but not the LoRa settings, and sets it again
+    // whole; its files read back.
+    const auto suite = commande(racine.chemin(), "connecter_radio '{}' --pause 4000 canal_prive '{}' lire_parametres '{}'");
+    EXPECT_EQ(suite.code, 0) << suite.texte;
+    std::vector<std::string> admin;
+    while (const auto j = module.attendre([](const json& j) { return j.contains("admin"); }))
+        if (j->at("admin") != "getConfigRequest") admin.push_back(j->at("admin"));
+    EXPECT_EQ(admin, (std::vector<std::string>{"setChannel", "setConfig"}));
+    std::vector<std::string> lignes;
+    for (std::istringstream flux(suite.texte); std::getline(flux, lignes.emplace_back());) {
+    }
+    lignes.pop_back();
+    ASSERT_EQ(lignes.size(), 3u) << suite.texte;
+    const json canal = json::parse(lignes[1]);
+    EXPECT_EQ(canal.at("groupe").at("nom"), "Famille") << lignes[1];
+    EXPECT_EQ(canal.at("groupe").at("prereglage"), "long-slow");
+    EXPECT_EQ(json::parse(lignes[2]).at("messagerie").at("port"), module.lien());
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 //   file N                    a queue status with N free places of 16
 //   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
 //   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
+//   retenir                   from now on keeps what admin set_channel and
+//                             set_config put, and gives it back in later answers
 // and returns false for any other word.
 //
 // Answers: want_config_id with my_info, its own node_info, the primary
@@ -36,6 +38,11 @@ export function octets_depuis_radio(depuis_radio) {
 export function creer_module(noeud, envoyer) {
   let licencie = false;
   let erreur_routage = 0;
+  let retenir = false;
+  let canal = { index: 0, role: "PRIMARY", settings: { psk: "AQ==" } };
+  let config = { lora: { usePreset: true, modemPreset: "LONG_FAST", region: "EU_868", hopLimit: 3, txEnabled: true } };
+  const en_json = (cas, valeur) =>
+    toJson(Mesh.FromRadioSchema, create(Mesh.FromRadioSchema, { payloadVariant: { case: cas, value: valeur } }))[cas];
 
   function repondre_config(id) {
     envoyer({ myInfo: { myNodeNum: noeud } });
@@ -45,8 +52,8 @@ export function creer_module(noeud, envoyer) {
         user: { id: "!" + noeud.toString(16).padStart(8, "0"), longName: "Module d'essai", shortName: "ESS", isLicensed: licencie },
       },
     });
-    envoyer({ channel: { index: 0, role: "PRIMARY", settings: { psk: "AQ==" } } });
-    envoyer({ config: { lora: { usePreset: true, modemPreset: "LONG_FAST", region: "EU_868", hopLimit: 3, txEnabled: true } } });
+    envoyer({ channel: canal });
+    envoyer({ config });
     envoyer({ configCompleteId: id });
   }
 
@@ -70,6 +77,8 @@ export function creer_module(noeud, envoyer) {
         });
         return;
       }
+      if (retenir && admin.payloadVariant.case === "setChannel") canal = en_json("channel", admin.payloadVariant.value);
+      if (retenir && admin.payloadVariant.case === "setConfig") config = en_json("config", admin.payloadVariant.value);
     }
     envoyer({
       packet: {
@@ -94,6 +103,7 @@ export function creer_module(noeud, envoyer) {
     commande(mot, argument) {
       if (mot === "licencie") licencie = argument === "true";
       else if (mot === "erreur_routage") erreur_routage = Number(argument);
+      else if (mot === "retenir") retenir = true;
       else if (mot === "redemarrer") envoyer({ rebooted: true });
       else if (mot === "file") envoyer({ queueStatus: { free: Number(argument), maxlen: 16 } });
       else if (mot === "telemetrie" || mot === "position") {

@@ -10,7 +10,9 @@
 // It waits for the 32 wake-up bytes 0xC3, then reads the station's frames.
 // Standard output, one JSON object a line: {"pret":true} once listening,
 // {"reveil":32} when woken, {"toRadio":…} for each ToRadio read (protobuf
-// JSON form), {"erreur":"…"} for one it could not read.
+// JSON form), then {"admin":CASE} when it is an admin packet (CASE the
+// AdminMessage's variant: "setChannel", "setConfig", …), {"erreur":"…"} for
+// one it could not read.
 // Standard input, one command a line, each acknowledged by {"fait":WORD}
 // once taken into account:
 //   licencie true|false       is_licensed in the next node_info (false at first)
@@ -19,7 +21,12 @@
 //   file N                    a queue status with N free places of 16
 //   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
 //   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
+//   retenir                   keeps the channel and LoRa settings the station puts
 //   sourd                     stops reading the line, as a module that hangs
+//   tuer_au_canal PID         at the next admin set_channel read, kills PID with
+//                             SIGKILL, says {"tue":PID} and drops what the line
+//                             holds until the next wake-up: the station stopped
+//                             between its writes
 //   debrancher                closes the line (the cable pulled out) and exits
 //
 // Answers: want_config_id with my_info, its own node_info, the primary
@@ -28,6 +35,8 @@
 // (session_passkey); any other packet for one node with a port-5 routing
 // answer naming the packet's id. Every FromRadio goes out after a line of
 // log text, as a module prints, and in two writes, cut inside the header.
+import { fromBinary } from "@bufbuild/protobuf";
+import { Admin } from "@meshtastic/protobufs";
 import readline from "node:readline";
 import tty from "node:tty";
 import { creer_module, octets_depuis_radio } from "./module.mjs";
@@ -57,12 +66,30 @@ function envoyer(depuis_radio) {
 }
 const module = creer_module(noeud, envoyer);
 
+let a_tuer = null;
+
+// False once the station is killed: the rest of the line's bytes are dropped.
 function lire_vers_radio(charge) {
+  let lu;
   try {
-    dire({ toRadio: module.recevoir(charge) });
+    lu = module.recevoir(charge);
+    dire({ toRadio: lu });
   } catch (e) {
     dire({ erreur: e.message });
+    return true;
   }
+  const d = lu.packet?.decoded;
+  if (d?.portnum !== "ADMIN_APP") return true;
+  const cas = fromBinary(Admin.AdminMessageSchema, Buffer.from(d.payload ?? "", "base64")).payloadVariant.case;
+  dire({ admin: cas });
+  if (cas !== "setChannel" || a_tuer === null) return true;
+  process.kill(a_tuer, "SIGKILL");
+  dire({ tue: a_tuer });
+  a_tuer = null;
+  reveille = false;
+  suite_c3 = 0;
+  tampon = Buffer.alloc(0);
+  return false;
 }
 
 // The station's bytes: a run of 32 × 0xC3 first, then frames amid anything else.
@@ -94,8 +121,9 @@ ligne.on("data", (octets) => {
       continue;
     }
     if (tampon.length < 4 + longueur) return;
-    lire_vers_radio(tampon.subarray(4, 4 + longueur));
+    const charge = tampon.subarray(4, 4 + longueur);
     tampon = tampon.subarray(4 + longueur);
+    if (!lire_vers_radio(charge)) return;
   }
 });
 ligne.on("error", (e) => dire({ erreur: e.message }));
@@ -105,6 +133,7 @@ readline.createInterface({ input: process.stdin }).on("line", (commande) => {
   const argument = reste.join(" ");
   try {
     if (mot === "sourd") ligne.pause();
+    else if (mot === "tuer_au_canal") a_tuer = Number(argument);
     else if (mot === "debrancher") {
       file.then(() => {
         ligne.destroy();
