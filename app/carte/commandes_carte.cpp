@@ -193,7 +193,8 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         const auto envoi = lire_envoi_encadre(corps_binaire(c.appel, "Le fichier GPX doit être envoyé en binaire."),
                                               "envoi du fichier incomplet");
         const std::string nom = utf8_avec_remplacement(envoi.entete);
-        const auto elements = carte::importer_fichier_gpx(envoi.charge, nom, carte::limites_gpx);
+        const auto import = carte::importer_fichier_gpx(envoi.charge, nom, carte::limites_gpx);
+        const auto& elements = import.elements;
         const auto ids = sous_verrou_foyer(
             c, [&](base::Connexion& connexion) { return foyer::inserer_elements_carte(connexion, elements); });
         const auto points = std::count_if(elements.begin(), elements.end(),
@@ -202,6 +203,7 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         j["ids"] = ids;
         j["points"] = points;
         j["traces"] = static_cast<std::int64_t>(elements.size()) - points;
+        j["coupes"] = import.elements_coupes;
         return j;
     });
 

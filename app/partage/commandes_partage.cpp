@@ -428,7 +428,7 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
             std::lock_guard verrou(etat->verrou);
             if (const Transfert* t = chercher_transfert(*etat, id)) nom = t->nom;
         }
-        const auto elements = carte::importer_fichier_gpx(octets, nom.empty() ? id : nom, carte::limites_gpx);
+        const auto elements = carte::importer_fichier_gpx(octets, nom.empty() ? id : nom, carte::limites_gpx).elements;
         const auto ids = sous_verrou_foyer(
             c, [&](base::Connexion& connexion) { return foyer::inserer_elements_carte(connexion, elements); });
         return nlohmann::json(ids.size());

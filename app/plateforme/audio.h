@@ -97,7 +97,9 @@ std::shared_ptr<Audio> audio_du_systeme();
 // - "entree.wav" there (any PCM or float WAV) is the one input, named
 //   "Entrée d'essai", its configuration the file's; a started input stream
 //   delivers the file in 10 ms blocks at the pace of the clock, then
-//   silence. Without the file there is no input.
+//   silence. Without the file there is no input; a header beyond what a
+//   sound card offers (more than 64 channels, a rate above 384 kHz) is
+//   refused as invalid, since the 10 ms blocks follow from it.
 // - the one output "Sortie d'essai" (48 kHz stereo f32 unless a caller
 //   asked the double for another) writes what it plays to "sortie.wav"
 //   (float samples) when its stream is destroyed.

@@ -54,7 +54,8 @@ Wav lire_wav(const fs::path& chemin) {
         } else if (std::memcmp(o.data() + i, "data", 4) == 0 && fmt) {
             wav.echantillons.assign(o.begin() + static_cast<std::ptrdiff_t>(debut),
                                     o.begin() + static_cast<std::ptrdiff_t>(fin));
-            if (wav.configuration.canaux == 0 || wav.configuration.frequence == 0)
+            const ConfigurationAudio& c = wav.configuration;
+            if (c.canaux == 0 || c.canaux > 64 || c.frequence == 0 || c.frequence > 384'000)
                 throw Erreur(chemin.string() + " : en-tête WAV invalide");
             return wav;
         }

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::app {
 
@@ -156,11 +157,19 @@ std::optional<AudioSynthetise> MoteurTts::synthetiser(const std::string& texte, 
     const sherpa::AudioGenere* a = bibliotheque_->generer(tts_.get(), texte.c_str(), &g, &continuer_synthese,
                                                           const_cast<std::atomic<bool>*>(&annulation));
     if (!a) return std::nullopt;
+    if (a->n > 0 && static_cast<std::uint64_t>(a->n) > echantillons_max_tts(texte, frequence())) {
+        bibliotheque_->liberer_audio(a);
+        return std::nullopt;
+    }
     AudioSynthetise sortie;
     if (a->samples && a->n > 0) sortie.echantillons.assign(a->samples, a->samples + a->n);
     sortie.frequence = a->sample_rate > 0 ? static_cast<std::uint32_t>(a->sample_rate) : 0;
     bibliotheque_->liberer_audio(a);
     return sortie;
+}
+
+std::uint64_t echantillons_max_tts(std::string_view texte, std::uint32_t frequence) {
+    return (nombre_caracteres(texte) / 2 + 5) * std::min(frequence, frequence_max_tts);
 }
 
 std::int32_t fils_moteur_tts() {

@@ -152,8 +152,9 @@ public:
     MoteurTts& operator=(const MoteurTts&) = delete;
 
     std::uint32_t frequence() const;
-    // The audio of `texte`, or none when the engine gave nothing. While
-    // `annulation` is set the engine is asked to stop.
+    // The audio of `texte`, or none when the engine gave nothing or more
+    // than echantillons_max_tts allows. While `annulation` is set the
+    // engine is asked to stop.
     std::optional<AudioSynthetise> synthetiser(const std::string& texte, const ReglagesSynthese& reglages,
                                                const std::atomic<bool>& annulation) const;
 
@@ -163,6 +164,14 @@ private:
     std::shared_ptr<const BibliothequeTts> bibliotheque_;
     std::shared_ptr<sherpa::Tts> tts_;  // SherpaOnnxDestroyOfflineTts with the last reference
 };
+
+// What an engine's answers may hold: a rate up to 192 kHz, and for a text
+// of n characters at most n / 2 + 5 seconds of audio at that rate (speech
+// at the slowest speed takes under a quarter of it). An engine that claims
+// more is not believed, so that its count can neither fill the memory nor
+// read past its buffer.
+inline constexpr std::uint32_t frequence_max_tts = 192'000;
+std::uint64_t echantillons_max_tts(std::string_view texte, std::uint32_t frequence);
 
 // The engine's progress callback: 1 (go on) while the flag at `argument`
 // (an std::atomic<bool>) is clear, 0 once it is set.

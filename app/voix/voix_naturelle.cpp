@@ -88,6 +88,7 @@ void parler_passages(EtatVoixNaturelle& etat, Audio& audio, const std::shared_pt
     std::shared_ptr<MoteurTts> moteur = moteur_charge(etat);
     const std::uint32_t r_tts = moteur->frequence();
     if (r_tts == 0) throw refus_chargement("fréquence nulle");
+    if (r_tts > frequence_max_tts) throw refus_chargement("fréquence de " + std::to_string(r_tts) + " Hz");
     SortieVoix sortie = ouvrir_sortie_voix(audio, r_tts);
     const std::uint32_t r_out = sortie.frequence;
     auto arret_suivi = std::make_shared<std::atomic<bool>>(false);

@@ -9,8 +9,17 @@
 #include <unordered_map>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 
 namespace tarvik::base {
+
+namespace {
+
+// SQLite's own text, fit to be a sentence of ours: a broken file's schema
+// is quoted in it as it stands, in bytes that need not be UTF-8 nor one line.
+std::string texte_sqlite(const char* message) { return extrait_pour_message(message ? message : "", 300); }
+
+}  // namespace
 
 Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces, Noms noms) {
     const int drapeaux = (acces == Acces::lecture_seule ? SQLITE_OPEN_READONLY
@@ -20,7 +29,7 @@ Connexion Connexion::ouvrir(const fs::path& chemin, Acces acces, Noms noms) {
     const int code = sqlite3_open_v2(chemin.c_str(), &db, drapeaux, nullptr);
     Connexion connexion(db);  // closes even a half-open handle
     if (code != SQLITE_OK) {
-        const std::string cause = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        const std::string cause = texte_sqlite(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         throw Erreur(cause).avec_contexte("ouverture de " + chemin.string());
     }
     sqlite3_extended_result_codes(db, 1);
@@ -270,7 +279,7 @@ void Connexion::executer(std::string_view sql) {
     const std::string texte(sql);
     char* message = nullptr;
     if (sqlite3_exec(db_, texte.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string cause = message ? message : derniere_erreur();
+        const std::string cause = message ? texte_sqlite(message) : derniere_erreur();
         sqlite3_free(message);
         throw Erreur(cause);
     }
@@ -288,7 +297,7 @@ Requete Connexion::preparer(std::string_view sql) {
     return Requete(db_, st, reserve_, std::string(sql));
 }
 
-std::string Connexion::derniere_erreur() const { return sqlite3_errmsg(db_); }
+std::string Connexion::derniere_erreur() const { return texte_sqlite(sqlite3_errmsg(db_)); }
 
 std::int64_t Connexion::changements() const { return sqlite3_changes64(db_); }
 
@@ -342,7 +351,7 @@ Requete::~Requete() {
 }
 
 void Requete::verifier(int code, const char* action) {
-    if (code != SQLITE_OK) throw Erreur(std::string(action) + " : " + sqlite3_errmsg(db_));
+    if (code != SQLITE_OK) throw Erreur(std::string(action) + " : " + texte_sqlite(sqlite3_errmsg(db_)));
 }
 
 Requete& Requete::lier(int indice, std::int64_t valeur) {
@@ -384,7 +393,7 @@ bool Requete::pas() {
     const int code = sqlite3_step(st_);
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
-    throw Erreur(sqlite3_errmsg(db_));
+    throw Erreur(texte_sqlite(sqlite3_errmsg(db_)));
 }
 
 void Requete::reinitialiser() {

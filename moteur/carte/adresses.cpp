@@ -237,7 +237,7 @@ std::string libelle_adresse(std::optional<std::int64_t> numero, std::string_view
 }
 
 base::Connexion ouvrir_base_adresses(const fs::path& chemin) {
-    auto connexion = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_seule);
+    auto connexion = ouvrir_base_carte(chemin);
     connexion.preparer("SELECT count(*) FROM cellules LIMIT 1").pas();
     return connexion;
 }

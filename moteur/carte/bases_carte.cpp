@@ -1,6 +1,8 @@
 // Listing the pack databases of one kind.
 #include "moteur/carte/bases_carte.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <string>
 #include <system_error>
@@ -26,6 +28,12 @@ std::vector<fs::path> lister_bases_carte(const fs::path& donnees, std::string_vi
     for (const auto& nom : autres)
         if (fs::is_regular_file(carte / nom, ec)) bases.push_back(carte / nom);
     return bases;
+}
+
+base::Connexion ouvrir_base_carte(const fs::path& chemin) {
+    auto connexion = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_seule);
+    sqlite3_limit(connexion.get(), SQLITE_LIMIT_LENGTH, octets_max_valeur_carte);
+    return connexion;
 }
 
 }  // namespace tarvik::carte

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "moteur/carte/bases_carte.h"
+
 namespace tarvik::carte {
 
 namespace fs = std::filesystem;
@@ -67,18 +69,24 @@ std::optional<Adresse> adresse_la_plus_proche(base::Connexion& connexion, double
     return a;
 }
 
-std::vector<Lieu> lieux_proches(const fs::path& base, double lat, double lon) {
+std::optional<Lieu> lieu_le_plus_proche(const fs::path& base, double lat, double lon) {
     try {
-        auto connexion = base::Connexion::ouvrir(base, base::Connexion::Acces::lecture_seule);
+        auto connexion = ouvrir_base_carte(base);
         auto r = connexion.preparer(
             "SELECT nom, genre, lon, lat FROM lieux WHERE genre IN ('city', 'town', 'village', 'hamlet')\n"
             "                 AND lat BETWEEN ?1 - 0.1 AND ?1 + 0.1 AND lon BETWEEN ?2 - 0.15 AND ?2 + 0.15");
         r.lier(1, lat).lier(2, lon);
-        std::vector<Lieu> lieux;
-        while (r.pas()) lieux.push_back({r.texte(0), r.texte(1), r.reel(2), r.reel(3)});
-        return lieux;
+        std::optional<Lieu> meilleur;
+        std::optional<double> plus_pres;
+        while (r.pas()) {
+            const double dist = distance_haversine_m(lat, lon, r.reel(3), r.reel(2));
+            if (plus_pres && !(dist < *plus_pres)) continue;
+            plus_pres = dist;
+            meilleur = Lieu{r.texte(0), r.texte(1), r.reel(2), r.reel(3)};
+        }
+        return meilleur;
     } catch (const Erreur&) {
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -120,8 +128,8 @@ DescriptionPosition decrire_position(const fs::path& donnees, foyer::Territoire 
 
     std::optional<double> plus_pres;
     for (const auto& chemin : bases_lieux_du_territoire(donnees, territoire))
-        for (auto& lieu : lieux_proches(chemin, lat, lon)) {
-            const double dist = distance_haversine_m(lat, lon, lieu.lat, lieu.lon);
+        if (auto lieu = lieu_le_plus_proche(chemin, lat, lon)) {
+            const double dist = distance_haversine_m(lat, lon, lieu->lat, lieu->lon);
             if (!plus_pres || dist < *plus_pres) {
                 plus_pres = dist;
                 d.lieu = std::move(lieu);

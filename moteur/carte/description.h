@@ -23,10 +23,11 @@ namespace tarvik::carte {
 // errors are thrown.
 std::optional<Adresse> adresse_la_plus_proche(base::Connexion& connexion, double lat, double lon);
 
-// The cities, towns, villages and hamlets of one place file within 0.1
-// degree of latitude and 0.15 of longitude; nothing when the file cannot be
-// opened or read.
-std::vector<Lieu> lieux_proches(const std::filesystem::path& base, double lat, double lon);
+// The nearest of the cities, towns, villages and hamlets of one place file
+// within 0.1 degree of latitude and 0.15 of longitude (the first in the
+// file's order among equals); nothing when there is none or the file cannot
+// be opened or read. Only the nearest so far is kept, whatever the rows.
+std::optional<Lieu> lieu_le_plus_proche(const std::filesystem::path& base, double lat, double lon);
 
 struct DescriptionPosition {
     std::optional<Adresse> adresse;

@@ -248,9 +248,12 @@ enum class Objet { aucun, waypoint, parcours };
 
 class LectureGpx {
 public:
-    LectureGpx(std::string_view fichier, const LimitesGpx& limites) : fichier_(fichier), limites_(limites) {}
+    LectureGpx(std::string_view fichier, const LimitesGpx& limites)
+        : fichier_(tronquer_avec_points(fichier, caracteres_max_fichier_gpx)),
+          fichier_coupe_(fichier_ != fichier),
+          limites_(limites) {}
 
-    std::vector<foyer::ElementCarte> lire(std::string_view texte) {
+    ImportGpx lire(std::string_view texte) {
         LecteurXml xml(texte);
         try {
             for (;;) {
@@ -360,33 +363,44 @@ private:
                          " points et tracés.");
     }
 
-    std::string notes() const {
+    // `texte` within `n` characters; `coupe` tells when it was not.
+    static std::string borne(const std::string& texte, std::size_t n, bool& coupe) {
+        std::string t = tronquer_avec_points(texte, n);
+        coupe = coupe || t != texte;
+        return t;
+    }
+
+    std::string notes(bool& coupe) const {
         std::string n;
-        if (!desc_.empty()) n += desc_ + "\n";
-        if (!cmt_.empty() && cmt_ != desc_) n += cmt_ + "\n";
-        return n + "Importé de " + std::string(fichier_);
+        if (!desc_.empty()) n += borne(desc_, caracteres_max_note_gpx, coupe) + "\n";
+        if (!cmt_.empty() && cmt_ != desc_) n += borne(cmt_, caracteres_max_note_gpx, coupe) + "\n";
+        return n + "Importé de " + fichier_;
     }
 
     void produire_point() {
         ++waypoints_;
+        bool coupe = fichier_coupe_;
         foyer::ElementCarte e;
         e.genre = "point";
-        e.nom = !nom_.empty() ? nom_ : "Point " + std::to_string(waypoints_) + " (" + std::string(fichier_) + ")";
-        e.notes = notes();
+        e.nom = !nom_.empty() ? borne(nom_, caracteres_max_nom_gpx, coupe)
+                              : "Point " + std::to_string(waypoints_) + " (" + fichier_ + ")";
+        e.notes = notes(coupe);
         if (altitude_) e.notes += "\nAltitude : " + altitude_arrondie(*altitude_) + " m (d'après le fichier)";
         e.couleur = couleur_point;
         e.geometrie = "{\"coordinates\":[" + nombre_json(position_[0]) + "," + nombre_json(position_[1]) +
                       "],\"type\":\"Point\"}";
         e.categorie = "autre";
         elements_.push_back(std::move(e));
+        if (coupe) ++coupes_;
     }
 
     void produire_lignes() {
         ++parcours_;
         std::erase_if(segments_, [](const auto& s) { return s.size() < 2; });
-        const std::string base =
-            !nom_.empty() ? nom_ : "Tracé " + std::to_string(parcours_) + " (" + std::string(fichier_) + ")";
-        const std::string texte_notes = notes();
+        bool coupe = fichier_coupe_;
+        const std::string base = !nom_.empty() ? borne(nom_, caracteres_max_nom_gpx, coupe)
+                                               : "Tracé " + std::to_string(parcours_) + " (" + fichier_ + ")";
+        const std::string texte_notes = notes(coupe);
         const std::size_t k = segments_.size();
         for (std::size_t i = 0; i < k; ++i) {
             foyer::ElementCarte e;
@@ -402,20 +416,22 @@ private:
             e.geometrie = g + "],\"type\":\"LineString\"}";
             e.categorie = "";
             elements_.push_back(std::move(e));
+            if (coupe) ++coupes_;
         }
         segments_.clear();
     }
 
-    std::vector<foyer::ElementCarte> terminer() {
+    ImportGpx terminer() {
         if (!racine_vue_) throw Erreur("Ce fichier n'est pas un GPX.");
         if (!pile_.empty())
             throw Erreur("Fichier GPX incomplet : l'élément « " + extrait_pour_message(pile_.back()) +
                          " » n'est pas fermé.");
         if (elements_.empty()) throw Erreur("Aucun point ni tracé dans ce fichier GPX.");
-        return std::move(elements_);
+        return {std::move(elements_), coupes_};
     }
 
-    std::string_view fichier_;
+    const std::string fichier_;
+    const bool fichier_coupe_;
     const LimitesGpx& limites_;
     std::vector<std::string_view> pile_;  // local names; they point into the decoded text
     std::string texte_;
@@ -425,7 +441,7 @@ private:
     std::optional<double> altitude_;
     std::vector<std::vector<std::array<double, 2>>> segments_;
     std::string nom_, desc_, cmt_;
-    std::size_t waypoints_ = 0, parcours_ = 0, points_ = 0;
+    std::size_t waypoints_ = 0, parcours_ = 0, points_ = 0, coupes_ = 0;
     std::vector<foyer::ElementCarte> elements_;
     bool racine_vue_ = false;
 };
@@ -473,8 +489,8 @@ std::string decoder_texte_gpx(std::span<const std::uint8_t> octets) {
     return decoder_utf8(octets);
 }
 
-std::vector<foyer::ElementCarte> importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string_view nom_fichier,
-                                                      const LimitesGpx& limites) {
+ImportGpx importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string_view nom_fichier,
+                               const LimitesGpx& limites) {
     if (octets.size() > limites.octets_max)
         throw Erreur("Fichier GPX trop volumineux (" + std::to_string(octets.size() / 1'048'576) + " Mo, " +
                      std::to_string(limites.octets_max / 1'048'576) + " Mo au plus).");

@@ -25,9 +25,21 @@ struct LimitesGpx {
 // What both importers (the user's file, a file from another device) pass.
 inline constexpr LimitesGpx limites_gpx{52'428'800, 500'000, 2'000};
 
-// The elements in the order they were completed, ids none.
-std::vector<foyer::ElementCarte> importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string_view nom_fichier,
-                                                      const LimitesGpx& limites);
+// Texts taken into an element, in characters, as the map's sharing form
+// lets a point's name and note be typed: longer ones keep that many and
+// "…", so that one huge name cannot swell every listing of the map. The
+// file's name (no file system holds one longer) is cut the same way.
+inline constexpr std::size_t caracteres_max_nom_gpx = 200;
+inline constexpr std::size_t caracteres_max_note_gpx = 400;  // each of desc and cmt
+inline constexpr std::size_t caracteres_max_fichier_gpx = 255;
+
+struct ImportGpx {
+    std::vector<foyer::ElementCarte> elements;  // in the order they were completed, ids none
+    std::size_t elements_coupes = 0;            // those whose name or notes were cut
+};
+
+ImportGpx importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string_view nom_fichier,
+                               const LimitesGpx& limites);
 
 // The file's bytes as UTF-8: a byte-order mark first, else the encoding
 // declared in the first 256 bytes (a WHATWG label), else UTF-8; malformed

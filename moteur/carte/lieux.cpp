@@ -91,7 +91,7 @@ std::vector<Lieu> rechercher_lieux(const fs::path& donnees, foyer::Territoire te
     const std::string requete = joindre(mots, " ");
     std::vector<LieuTrouve> trouves;
     for (const auto& chemin : bases) {
-        auto connexion = base::Connexion::ouvrir(chemin, base::Connexion::Acces::lecture_seule);
+        auto connexion = ouvrir_base_carte(chemin);
         auto l = chercher_lieux(connexion, requete);
         std::move(l.begin(), l.end(), std::back_inserter(trouves));
     }

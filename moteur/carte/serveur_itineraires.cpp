@@ -76,15 +76,26 @@ struct LibereListeCurl {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* corps) {
-    static_cast<std::string*>(corps)->append(donnees, taille * n);
-    return taille * n;
-}
+// The longest answer read: a route across a country or a reachable area
+// comes to a few hundred kilobytes. A server that sends more is cut off,
+// so that it cannot fill the memory before the request's deadline.
+constexpr std::size_t corps_max_itineraires = 16 << 20;
 
 struct ReponseItineraires {
     long statut = 0;
     std::string corps;
+    bool trop_long = false;
 };
+
+std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* lecteur) {
+    auto& r = *static_cast<ReponseItineraires*>(lecteur);
+    if (taille * n > corps_max_itineraires - r.corps.size()) {
+        r.trop_long = true;
+        return 0;  // the transfer ends with a write error
+    }
+    r.corps.append(donnees, taille * n);
+    return taille * n;
+}
 
 // One request on the loopback, never through a proxy. A transport failure
 // is an Erreur of the client's own text.
@@ -102,7 +113,7 @@ ReponseItineraires requete_itineraires(const std::string& url, const std::string
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connexion.count()));
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, recevoir_corps);
-    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &r.corps);
+    curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &r);
     if (corps_post) {
         curl_slist* l = curl_slist_append(nullptr, "Content-Type: application/json");
         if (l) l = curl_slist_append(l, "Expect:");
@@ -112,6 +123,9 @@ ReponseItineraires requete_itineraires(const std::string& url, const std::string
         curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(corps_post->size()));
     }
     const CURLcode code = curl_easy_perform(c.get());
+    if (r.trop_long)
+        throw Erreur("Réponse du calcul d'itinéraires trop longue (" + std::to_string(corps_max_itineraires >> 20) +
+                     " Mo au plus).");
     if (code != CURLE_OK) throw Erreur(detail[0] ? std::string(detail) : std::string(curl_easy_strerror(code)));
     curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &r.statut);
     return r;

@@ -159,12 +159,29 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         resultat.expire = true;
         return arreter();
     };
+    auto trop_long = [&] {
+        resultat.trop_long = true;
+        return arreter();
+    };
+    // Whether the child has ended (1), runs (0) or cannot be waited for
+    // (-1), leaving it unreaped: while it is a zombie its pid, and so its
+    // group's id, cannot be given to another process.
+    auto termine = [&] {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno == EINTR ? 0 : -1;
+        return info.si_pid == pid ? 1 : 0;
+    };
+    // A wait of at most 50 ms, so that a child that ended while something
+    // it started still holds its pipes is seen soon.
     auto reste = [&] {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(echeance - horloge::now()).count();
-        return ms > 0 ? static_cast<int>(std::min<long long>(ms, 1000)) : 0;
+        return ms > 0 ? static_cast<int>(std::min<long long>(ms, 50)) : 0;
     };
 
     std::size_t ecrits = 0;
+    std::size_t erreurs_lues = 0;
+    bool fini = false;
     if (entree.empty()) entree_parent.fermer();
     char bloc[65536];
     while (sortie_parent.get() >= 0 || erreurs_parent.get() >= 0) {
@@ -188,8 +205,7 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
                 resultat.sortie.append(bloc, static_cast<std::size_t>(r));
                 if (limites.sortie_max && resultat.sortie.size() > *limites.sortie_max) {
                     resultat.sortie.resize(*limites.sortie_max);
-                    resultat.trop_long = true;
-                    return arreter();
+                    return trop_long();
                 }
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 sortie_parent.fermer();
@@ -198,24 +214,35 @@ SortieProgramme executer_programme(const std::string& programme, const std::vect
         if (erreurs_parent.get() >= 0 && attentes[2].revents) {
             const ssize_t r = ::read(erreurs_parent.get(), bloc, sizeof bloc);
             if (r > 0) {
+                erreurs_lues += static_cast<std::size_t>(r);
                 resultat.erreurs.append(bloc, static_cast<std::size_t>(r));
                 if (resultat.erreurs.size() > *limites.erreurs_max)
                     resultat.erreurs.erase(0, resultat.erreurs.size() - *limites.erreurs_max);
+                if (limites.sortie_max && erreurs_lues > *limites.sortie_max) return trop_long();
             } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                 erreurs_parent.fermer();
             }
         }
+        // Ended, but something it started keeps the pipes open: that goes,
+        // and what was written before stays to be read.
+        if (!fini && termine() == 1) {
+            fini = true;
+            ::kill(-pid, SIGKILL);
+        }
     }
     entree_parent.fermer();
     for (;;) {
-        int statut = 0;
-        const pid_t fini = ::waitpid(pid, &statut, WNOHANG);
-        if (fini == pid) {
+        const int fin = termine();
+        if (fin < 0) return resultat;
+        if (fin == 1) {
+            ::kill(-pid, SIGKILL);  // whatever it left behind, its pipes closed
+            int statut = 0;
+            while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+            }
             resultat.statut = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
             resultat.signal = WIFSIGNALED(statut) ? WTERMSIG(statut) : 0;
             return resultat;
         }
-        if (fini < 0 && errno != EINTR) return resultat;
         if (horloge::now() >= echeance) return tuer();
         // Its pipes are closed: it is ending, usually within a millisecond.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

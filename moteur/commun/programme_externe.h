@@ -15,7 +15,7 @@ namespace tarvik {
 
 struct SortieProgramme {
     bool expire = false;     // killed at the deadline; `statut` then means nothing
-    bool trop_long = false;  // killed for writing more than allowed; `sortie` holds the allowed part
+    bool trop_long = false;  // killed for writing more than allowed on either stream; `sortie` holds the allowed part
     int statut = -1;         // the exit code, or -1 when a signal ended it
     int signal = 0;          // the signal that ended it, 0 when it exited
     std::string sortie;      // what it wrote on its standard output
@@ -29,7 +29,9 @@ struct LimitesProgramme {
     std::chrono::milliseconds delai{std::chrono::seconds(120)};  // wall clock, from the start
     std::optional<std::uint64_t> memoire_octets;                 // RLIMIT_AS
     std::optional<std::uint32_t> cpu_secondes;                   // RLIMIT_CPU (SIGXCPU, then SIGKILL)
-    std::optional<std::size_t> sortie_max;                       // bytes read from its standard output
+    // Bytes it may write on its standard output, and on its standard
+    // error when that is kept: each stream counts on its own.
+    std::optional<std::size_t> sortie_max;
     // Standard error kept, its last `erreurs_max` bytes, instead of going
     // nowhere: for programs whose failure is told there.
     std::optional<std::size_t> erreurs_max;
@@ -40,6 +42,9 @@ struct LimitesProgramme {
 // going nowhere unless kept. A program that cannot be started throws an Erreur of the
 // system's own text for the failure. The deadline counts from
 // the start; when it passes, the group is killed and the child reaped.
+// Once the program has ended, whatever it left running in its group is
+// killed too, so that nothing it started outlives the call or holds its
+// pipes open.
 SortieProgramme executer_programme(const std::string& programme, const std::vector<std::string>& arguments,
                                    std::span<const std::uint8_t> entree, std::chrono::milliseconds delai);
 // The same under `limites`; the resource limits are set in the child

@@ -184,6 +184,7 @@ std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, cons
     LimitesProgramme limites;
     limites.delai = delai;
     limites.erreurs_max = 64 * 1024;  // only its last lines are told
+    limites.sortie_max = sortie_max_whisper;
     SortieProgramme fin;
     try {
         fin = executer_programme(programme->string(), arguments_whisper(*modele, wav, fils_whisper(), contexte, invite),
@@ -192,6 +193,7 @@ std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, cons
         throw e.avec_contexte("impossible de lancer " + programme->string());
     }
     if (fin.expire) throw Erreur("La transcription a échoué : délai dépassé");
+    if (fin.trop_long) throw Erreur("La transcription a échoué : sortie trop longue");
     if (fin.statut != 0) throw Erreur("La transcription a échoué : " + fin_erreurs(fin.erreurs));
     return utf8_avec_remplacement(fin.sortie);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,12 +49,20 @@ unsigned fils_whisper();
 // program would otherwise hold dictation, or the radio worker, for ever.
 std::chrono::milliseconds delai_whisper(std::optional<std::uint64_t> longueur);
 
+// What a run may write on each of its standard output and standard error:
+// two minutes of speech come to a few kilobytes of text. A program that
+// writes more is killed, so that one that prints without end cannot fill
+// the memory.
+inline constexpr std::size_t sortie_max_whisper = 512 * 1024;
+
 // Runs the program once on `wav` and returns its standard output as UTF-8
 // (invalid bytes replaced). Errors: "whisper-cli est introuvable dans
 // outils/whisper.", "Aucun modèle de dictée dans donnees/modeles.",
 // "impossible de lancer <program>" (with the system's cause), "La
 // transcription a échoué : <last three lines of standard error>", and
-// "La transcription a échoué : délai dépassé" when the run is killed.
+// "La transcription a échoué : délai dépassé" when the run is killed at
+// its deadline, "La transcription a échoué : sortie trop longue" when it
+// is killed for writing more than sortie_max_whisper.
 std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
                            std::string_view invite, std::uint32_t contexte);
 // The same with the deadline given.

@@ -74,7 +74,7 @@ void BM_importer_fichier_gpx(benchmark::State& etat) {
     }
     std::size_t sommets = 0;
     for (auto _ : etat) {
-        const auto elements = carte::importer_fichier_gpx(o, "big.gpx", carte::limites_gpx);
+        const auto elements = carte::importer_fichier_gpx(o, "big.gpx", carte::limites_gpx).elements;
         sommets = elements.front().geometrie.size();
         benchmark::DoNotOptimize(elements);
     }

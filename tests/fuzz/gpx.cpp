@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     fichier.append(fuzz::texte(donnees + 1, taille - 1));
     try {
         const auto elements = carte::importer_fichier_gpx(
-            std::span(reinterpret_cast<const std::uint8_t*>(fichier.data()), fichier.size()), "essai.gpx", carte::limites_gpx);
+            std::span(reinterpret_cast<const std::uint8_t*>(fichier.data()), fichier.size()), "essai.gpx", carte::limites_gpx).elements;
         if (elements.empty() || elements.size() > carte::limites_gpx.elements_max) fuzz::defaut("nombre d'éléments");
         for (const auto& e : elements) {
             const auto g = nlohmann::json::parse(e.geometrie, nullptr, false);
@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
                 fuzz::defaut("élément d'un genre inattendu");
             }
             if (e.id || e.nom.empty() || !est_utf8_valide(e.nom) || !est_utf8_valide(e.notes)) fuzz::defaut("champs");
+            if (nombre_caracteres(e.nom) > carte::caracteres_max_nom_gpx + 1) fuzz::defaut("nom trop long");
         }
     } catch (const Erreur& e) {
         fuzz::verifier_refus(e);

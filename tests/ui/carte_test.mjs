@@ -294,6 +294,14 @@ test("a GPX file of gpsbabel's imported, then a selection exported with its path
   await captures2("elements");
 });
 
+test("a GPX name too long to keep is cut, and the summary says so", async () => {
+  const gpx = join(dossier, "long.gpx");
+  writeFileSync(gpx, `<gpx><wpt lat="48.87" lon="2.34"><name>Citerne ${"x".repeat(300)}</name></wpt></gpx>`);
+  await page.getByLabel("Importer un fichier GPX").setInputFiles(gpx);
+  await page.locator(".annonce").getByText("GPX importé : 1 point(s), 0 tracé(s). Textes trop longs coupés : 1 élément(s).").waitFor();
+  await page.locator(`li[data-element="Citerne ${"x".repeat(192)}…"]`).waitFor();
+});
+
 test("an item deleted only once confirmed", async () => {
   const ligne = page.locator('li[data-element="Abri forestier"]');
   await ligne.getByRole("button", { name: "Supprimer Abri forestier" }).click();

@@ -233,11 +233,25 @@ TEST(CommandesCarte, GpxImportStoresEveryElementOrNone) {
 
     const auto bonne = envoyer_gpx(banc, Corps::depuis_octets(corps_gpx("sortie\xFF.gpx", fichier)));
     ASSERT_FALSE(bonne.erreur) << *bonne.erreur;
-    EXPECT_EQ(bonne.texte, R"({"ids":[1,2,3],"points":1,"traces":2})");
+    EXPECT_EQ(bonne.texte, R"({"ids":[1,2,3],"points":1,"traces":2,"coupes":0})");
     EXPECT_EQ(foyer::test::lignes(c, "SELECT id, genre, nom, couleur, categorie, geometrie FROM elements_carte"),
               "1|point|Point 1 (sortie\uFFFD.gpx)|#868e96|autre|{\"coordinates\":[2.25,48.5],\"type\":\"Point\"}\n"
               "2|trace|Tracé 1 (sortie\uFFFD.gpx) (1/2)|#7048e8||{\"coordinates\":[[2.0,1.0],[2.0,1.5]],\"type\":\"LineString\"}\n"
               "3|trace|Tracé 1 (sortie\uFFFD.gpx) (2/2)|#7048e8||{\"coordinates\":[[2.0,3.0],[2.0,3.5]],\"type\":\"LineString\"}\n");
+}
+
+// One file's huge name must not swell every listing of the map.
+TEST(CommandesCarte, GpxImportCutsAHugeNameAndSaysSo) {
+    Banc banc;
+    const std::string nom(8 << 20, 'n');
+    const auto reponse = envoyer_gpx(
+        banc, Corps::depuis_octets(corps_gpx("a.gpx", "<gpx><wpt lat=\"1\" lon=\"2\"><name>" + nom + "</name></wpt></gpx>")));
+    ASSERT_FALSE(reponse.erreur) << *reponse.erreur;
+    EXPECT_EQ(reponse.texte, R"({"ids":[1],"points":1,"traces":0,"coupes":1})");
+    const auto liste = banc.appeler("elements_carte", json::object());
+    ASSERT_TRUE(liste.resultat) << *liste.erreur;
+    EXPECT_EQ((*liste.resultat)[0]["nom"], nom.substr(0, 200) + "…");
+    EXPECT_LT(liste.resultat->dump().size(), 1000u);
 }
 
 }  // namespace

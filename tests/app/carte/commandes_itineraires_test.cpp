@@ -334,6 +334,12 @@ TEST_F(Itineraires, AnswersAndRefusalsAsTheyRead) {
             EXPECT_EQ(r.erreur, c.erreur) << c.reponse;
         }
     }
+    // A server that sends without end is cut off long before the deadline.
+    etat->reglages.delai_requete = std::chrono::seconds(20);
+    jouer({{"isochrone", {{"sans_fin", true}}}});
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(zone().erreur, "Réponse du calcul d'itinéraires trop longue (16 Mo au plus).");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
     jouer({{"isochrone", {{"brut", "pas du JSON"}}}});
     const auto r = zone();
     ASSERT_TRUE(r.erreur);

@@ -146,6 +146,62 @@ TEST(DoubleAudio, TheInputPlaysTheFileInTenMillisecondBlocks) {
     for (const auto n : blocs) EXPECT_EQ(n, 220u);
 }
 
+// Hostile headers of entree.wav: a data size past the end plays what is
+// there; counts no sound card has are refused before any block is made.
+TEST(DoubleAudio, HostileHeaders) {
+    auto en_tete = [](std::uint16_t canaux, std::uint32_t frequence, std::uint32_t taille_donnees) {
+        Octets o;
+        auto u16 = [&](std::uint16_t v) { o.insert(o.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}); };
+        auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v)); u16(static_cast<std::uint16_t>(v >> 16)); };
+        auto texte = [&](std::string_view t) { o.insert(o.end(), t.begin(), t.end()); };
+        texte("RIFF");
+        u32(36 + 4);
+        texte("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(canaux);
+        u32(frequence);
+        u32(frequence * 2u * canaux);
+        u16(static_cast<std::uint16_t>(2 * canaux));
+        u16(16);
+        texte("data");
+        u32(taille_donnees);
+        o.insert(o.end(), 4, 0);
+        return o;
+    };
+    struct Cas {
+        const char* quoi;
+        Octets wav;
+        bool refuse;
+    };
+    const std::vector<Cas> cas = {
+        {"4 GiB of data declared", en_tete(1, 16000, 0xFFFFFFFF), false},
+        {"a rate of 4 GHz", en_tete(1, 0xFFFFFFFF, 4), true},
+        {"65535 channels", en_tete(65535, 48000, 4), true},
+        {"no channel", en_tete(0, 48000, 4), true},
+    };
+    for (const auto& c : cas) {
+        DossierTemporaire d;
+        ecrire_fichier_atomique(d / "entree.wav", c.wav);
+        auto audio = audio_fichiers(d.chemin());
+        std::shared_ptr<PeripheriqueAudio> micro;
+        try {
+            micro = audio->entree_par_defaut();
+            EXPECT_FALSE(c.refuse) << c.quoi;
+        } catch (const Erreur& e) {
+            EXPECT_TRUE(c.refuse) << c.quoi;
+            EXPECT_EQ(std::string(e.what()), (d / "entree.wav").string() + " : en-tête WAV invalide") << c.quoi;
+            continue;
+        }
+        std::atomic<std::size_t> recus{0};
+        auto flux = micro->ouvrir_entree(micro->configuration_entree(), [&](const void*, std::size_t n) { recus += n; }, {});
+        flux->demarrer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        flux.reset();
+        EXPECT_GT(recus.load(), 0u) << c.quoi;
+    }
+}
+
 TEST(DoubleAudio, TheOutputIsWrittenToAWavSoxReads) {
     DossierTemporaire d;
     auto audio = audio_fichiers(d.chemin());

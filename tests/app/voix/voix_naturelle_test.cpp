@@ -154,11 +154,18 @@ struct FausseBibliotheque {
     nlohmann::json appels() {
         return nlohmann::json::parse(reinterpret_cast<const char* (*)()>(dlsym(poignee, "faux_sherpa_appels"))());
     }
+    void duree(double secondes_par_caractere) {
+        reinterpret_cast<void (*)(double)>(dlsym(poignee, "faux_sherpa_duree"))(secondes_par_caractere);
+    }
     FausseBibliotheque() {
         regler(24000, 0);
+        duree(0.05);
         appels();
     }
-    ~FausseBibliotheque() { regler(24000, 0); }
+    ~FausseBibliotheque() {
+        regler(24000, 0);
+        duree(0.05);
+    }
 };
 
 struct Wav {
@@ -407,6 +414,38 @@ TEST(VoixNaturelle, EchecsDeChargementEtDeSynthese) {
         EXPECT_EQ(e[0]["message"].get<std::string>().rfind("La voix naturelle refuse de se charger.: ", 0), 0u)
             << e[0].dump();
         EXPECT_NE(e[0]["message"].get<std::string>().find("SherpaOnnxCreateOfflineTts"), std::string::npos);
+    }
+}
+
+// An engine's answer is not believed past what speech can take: a rate
+// above 192 kHz refuses the engine, and more audio than a text can hold
+// refuses the passage before anything of it is played.
+TEST(VoixNaturelle, UnMoteurQuiEnRajouteEstRefuse) {
+    {
+        Banc b;
+        b.faux.duree(60);  // three minutes for "Un."
+        b.lire(demande(5, {"Un."}));
+        ASSERT_TRUE(b.attendre_fin(5s));
+        const auto t = b.textes();
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back(), R"({"type":"erreur","lecture":5,"message":"La voix naturelle n'a pas pu lire ce passage."})");
+    }
+    {
+        Banc b;
+        b.faux.duree(0.5);  // a slow voice, well within the bound
+        b.lire(demande(6, {"Un."}));
+        ASSERT_TRUE(b.attendre_fin(10s));
+        EXPECT_TRUE(fin_seule(b, 6)) << b.textes().back();
+    }
+    {
+        Banc b;
+        b.faux.regler(400'000, 0);
+        b.lire(demande(7, {"Un."}));
+        ASSERT_TRUE(b.attendre_fin(5s));
+        const auto t = b.textes();
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.back(),
+                  R"({"type":"erreur","lecture":7,"message":"La voix naturelle refuse de se charger.: fréquence de 400000 Hz"})");
     }
 }
 

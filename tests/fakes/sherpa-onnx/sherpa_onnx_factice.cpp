@@ -1,6 +1,7 @@
 // A stand-in for sherpa-onnx's C library, with the same symbols, for the
 // natural voice's tests: an engine is made only when the seven Supertonic
-// files exist; a text gives a 440 Hz tone of 50 ms a character, produced in
+// files exist; a text gives a 440 Hz tone of 50 ms a character (or as
+// long as set), produced in
 // four parts, each followed by the progress callback (a 0 from it ends the
 // synthesis with what was made). The tests steer it and read the calls it
 // received through the faux_sherpa_* functions, reached with dlsym.
@@ -26,6 +27,7 @@ namespace {
 std::mutex verrou;
 std::int32_t frequence = 24000;
 double lenteur = 0.0;  // synthesis time per second of audio
+double secondes_par_caractere = 0.05;
 std::int32_t generations_reussies = -1;  // then null; -1: always succeed
 nlohmann::json appels = nlohmann::json::array();
 
@@ -86,7 +88,7 @@ __attribute__((visibility("default"))) const AudioGenere* SherpaOnnxOfflineTtsGe
     const Tts* t, const char* texte_, const ConfigurationGeneration* c, Progression rappel, void* argument) {
     const auto r = reinterpret_cast<const Moteur*>(t)->frequence;
     const std::string t_ = texte(texte_);
-    double lent = 0;
+    double lent = 0, duree = 0;
     {
         const std::lock_guard g(verrou);
         appels.push_back({{"appel", "generer"},
@@ -101,8 +103,9 @@ __attribute__((visibility("default"))) const AudioGenere* SherpaOnnxOfflineTtsGe
         if (generations_reussies == 0) return nullptr;
         if (generations_reussies > 0) --generations_reussies;
         lent = lenteur;
+        duree = secondes_par_caractere;
     }
-    const std::size_t n = caracteres(t_) * static_cast<std::size_t>(r) / 20;
+    const auto n = static_cast<std::size_t>(static_cast<double>(caracteres(t_)) * r * duree);
     auto* echantillons = new float[n > 0 ? n : 1];
     std::size_t faits = 0;
     for (int partie = 1; partie <= 4; ++partie) {
@@ -126,6 +129,12 @@ __attribute__((visibility("default"))) void SherpaOnnxDestroyOfflineTtsGenerated
 __attribute__((visibility("default"))) void faux_sherpa_regler(std::int32_t f, double l, std::int32_t reussies) {
     const std::lock_guard g(verrou);
     frequence = f, lenteur = l, generations_reussies = reussies;
+}
+
+// Seconds of audio a character, for the next generations.
+__attribute__((visibility("default"))) void faux_sherpa_duree(double secondes) {
+    const std::lock_guard g(verrou);
+    secondes_par_caractere = secondes;
 }
 
 __attribute__((visibility("default"))) const char* faux_sherpa_appels() {

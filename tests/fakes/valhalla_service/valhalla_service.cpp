@@ -15,7 +15,9 @@
 //     "sortie_apres": n      exit once n POSTs are answered
 //     "route", "isochrone":  the answer, or a list of answers taken in
 //                            turn (the last one repeats), each
-//                            {"statut": n (200), "json": value | "brut": text}
+//                            {"statut": n (200), "json": value | "brut": text
+//                            | "sans_fin": true, a body sent without end,
+//                            256 KiB every 10 ms}
 #include <httplib.h>
 
 #include <signal.h>
@@ -75,7 +77,13 @@ void repondre(const std::string& action, httplib::Response& res) {
         reponse = reponse.empty() ? json::object() : reponse[std::min(rang, reponse.size() - 1)];
     }
     res.status = reponse.value("statut", 200);
-    if (reponse.contains("brut")) res.set_content(reponse["brut"].get<std::string>(), "application/json");
+    if (reponse.value("sans_fin", false)) {
+        res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& puits) {
+            static const std::string bloc(256 * 1024, ' ');
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return puits.write(bloc.data(), bloc.size());
+        });
+    } else if (reponse.contains("brut")) res.set_content(reponse["brut"].get<std::string>(), "application/json");
     else res.set_content(reponse.value("json", json::object()).dump(), "application/json");
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 #include "tests/kit/kit.h"
 
 namespace tarvik::base {
@@ -56,6 +57,27 @@ TEST(Sqlite, FailuresCarryTheDatabaseText) {
     }
     auto db = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
     EXPECT_THROW(db.preparer("SELECT * FROM absente"), Erreur);
+}
+
+// A broken file's schema is quoted in SQLite's text as it stands: the
+// sentence made of it is still valid UTF-8, on one line.
+TEST(Sqlite, AHostileSchemaQuotedInTheFailureIsOneLineOfUtf8) {
+    test::DossierTemporaire d;
+    {
+        auto db = Connexion::ouvrir(d / "b.sqlite", Connexion::Acces::lecture_ecriture_creation);
+        db.executer("CREATE TABLE t (x); PRAGMA writable_schema = ON;"
+                    "UPDATE sqlite_master SET sql = CAST(X'43524541544520FFFE205441424C45207420287829' AS TEXT) WHERE name = 't';");
+    }
+    auto db = Connexion::ouvrir(d / "b.sqlite", Connexion::Acces::lecture_seule);
+    try {
+        db.preparer("SELECT x FROM t");
+        FAIL();
+    } catch (const Erreur& e) {
+        const std::string texte = e.what();
+        EXPECT_NE(texte.find("malformed database schema"), std::string::npos) << texte;
+        EXPECT_TRUE(est_utf8_valide(texte)) << texte;
+        EXPECT_EQ(texte.find('\n'), std::string::npos) << texte;
+    }
 }
 
 }  // namespace

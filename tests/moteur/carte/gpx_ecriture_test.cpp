@@ -519,7 +519,7 @@ TEST(GpxEcriture, WhatTheExportWritesTheImportReadsBack) {
         trace};
     const std::string texte = document_gpx(elements);
     const auto lus = importer_fichier_gpx(std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
-                                          "export.gpx", limites_gpx);
+                                          "export.gpx", limites_gpx).elements;
     ASSERT_EQ(lus.size(), 2u);
     EXPECT_EQ(lus[0].genre, "point");
     EXPECT_EQ(lus[0].nom, "Puits d'eau");

@@ -27,7 +27,7 @@ std::span<const std::uint8_t> octets(std::string_view t) {
 
 std::vector<ElementCarte> importer(std::string_view texte, std::string_view nom = "sortie.gpx",
                                    const LimitesGpx& limites = limites_gpx) {
-    return importer_fichier_gpx(octets(texte), nom, limites);
+    return importer_fichier_gpx(octets(texte), nom, limites).elements;
 }
 
 std::string refus(std::string_view texte, const LimitesGpx& limites = limites_gpx) {
@@ -264,6 +264,38 @@ TEST(GpxLecture, LimitsAtTheirValueAndOnePast) {
     EXPECT_EQ(refus(de_taille(52'428'801)), "Fichier GPX trop volumineux (50 Mo, 50 Mo au plus).");
     // The size comes before anything is read.
     EXPECT_EQ(refus(std::string(60 * 1'048'576 + 5, 'x')), "Fichier GPX trop volumineux (60 Mo, 50 Mo au plus).");
+}
+
+// Names past 200 characters and each of desc and cmt past 400 keep that
+// many and "…" (characters, not bytes); the import line stays whole, and
+// every element of a cut object is counted.
+TEST(GpxLecture, LongTextsAreCutAndCounted) {
+    auto fois = [](std::string_view t, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += t;
+        return s;
+    };
+    const std::string nom = fois("é", 200), note = fois("n", 400);
+    const auto lu = importer_fichier_gpx(
+        octets(gpx(wpt("lat=\"1\" lon=\"2\"", "<name>" + nom + "</name><desc>" + note + "</desc>") +
+                   wpt("lat=\"1\" lon=\"2\"", "<name>" + nom + "x</name><desc>" + note + "€</desc><cmt>court</cmt>") +
+                   "<trk><name>T</name><cmt>" + note + "cd</cmt>" + trkseg(2) + trkseg(2) + "</trk>")),
+        "sortie.gpx", limites_gpx);
+    ASSERT_EQ(lu.elements.size(), 4u);
+    EXPECT_EQ(lu.elements[0].nom, nom);
+    EXPECT_EQ(lu.elements[0].notes, note + "\nImporté de sortie.gpx");
+    EXPECT_EQ(lu.elements[1].nom, nom + "…");
+    EXPECT_EQ(lu.elements[1].notes, note + "…\ncourt\nImporté de sortie.gpx");
+    EXPECT_EQ(lu.elements[3].notes, note + "…\nImporté de sortie.gpx");
+    EXPECT_EQ(lu.elements_coupes, 3u);
+
+    // A huge file name, in the unnamed point's name and in its notes.
+    const std::string fichier = fois("f", 1 << 20);
+    const auto anonyme = importer_fichier_gpx(octets(gpx(wpt("lat=\"1\" lon=\"2\""))), fichier, limites_gpx);
+    const std::string coupe = fois("f", 255) + "…";
+    EXPECT_EQ(anonyme.elements[0].nom, "Point 1 (" + coupe + ")");
+    EXPECT_EQ(anonyme.elements[0].notes, "Importé de " + coupe);
+    EXPECT_EQ(anonyme.elements_coupes, 1u);
 }
 
 TEST(GpxLecture, EncodingFromMarkThenDeclarationThenUtf8) {

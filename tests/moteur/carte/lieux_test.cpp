@@ -128,6 +128,42 @@ TEST_F(Description, ThePlaceIsTheNearestTownOfTheBoxFromTheEarlierFile) {
     EXPECT_EQ(decrire_position(dossier.chemin(), T::france, 45.0, 5.0).lieu->nom, "Bourg Sud");
 }
 
+// A pack whose name runs past a mebibyte is no pack of ours: the searches
+// refuse it instead of reading it once a match, and the description passes
+// it over for the files that still serve.
+TEST_F(Description, AHugeNameInAPackIsRefusedNotRead) {
+    const std::string geant(2 << 20, 'x');
+    {
+        auto a = base::Connexion::ouvrir(dossier / "carte/adresses-geantes.sqlite",
+                                         base::Connexion::Acces::lecture_ecriture_creation);
+        a.executer(
+            "CREATE TABLE communes (id INTEGER PRIMARY KEY, nom TEXT, insee TEXT);"
+            "CREATE TABLE voies (id INTEGER PRIMARY KEY, nom TEXT, code_postal TEXT, commune INTEGER, lon INTEGER, lat INTEGER);"
+            "CREATE VIRTUAL TABLE voies_fts USING fts5(nom, code_postal);"
+            "CREATE TABLE adresses (voie INTEGER, numero INTEGER, suffixe TEXT, lon INTEGER, lat INTEGER);"
+            "CREATE TABLE cellules (cellule INTEGER, voie INTEGER);"
+            "INSERT INTO communes VALUES (1, 'Bourg', '69001');"
+            "INSERT INTO voies_fts (rowid, nom, code_postal) VALUES (1, 'Rue Geante', '69000');");
+        a.preparer("INSERT INTO voies VALUES (1, ?1, '69000', 1, 5000000, 45000000)").lier(1, "Rue Geante " + geant).pas();
+        a.preparer("INSERT INTO cellules VALUES (?1, 1)").lier(1, numero_cellule(45.0, 5.0)).pas();
+        a.executer("INSERT INTO adresses VALUES (1, 1, '', 5000000, 45000000)");
+        auto l = base::Connexion::ouvrir(dossier / "carte/lieux-geants.sqlite",
+                                         base::Connexion::Acces::lecture_ecriture_creation);
+        l.executer(
+            "CREATE TABLE lieux (id INTEGER PRIMARY KEY, nom TEXT, genre TEXT, lon REAL, lat REAL, rang INTEGER, population INTEGER);"
+            "CREATE VIRTUAL TABLE lieux_fts USING fts5(nom);"
+            "INSERT INTO lieux_fts (rowid, nom) VALUES (1, 'Bourg Geant');");
+        l.preparer("INSERT INTO lieux VALUES (1, ?1, 'town', 5.0, 45.0, 1, 100)").lier(1, "Bourg Geant " + geant).pas();
+    }
+    fs::rename(dossier / "carte/adresses-geantes.sqlite", dossier / "carte/adresses.sqlite");
+    EXPECT_THROW(rechercher_adresses(dossier.chemin(), T::france, std::nullopt, "rue geante"), Erreur);
+    EXPECT_THROW(rechercher_lieux(dossier.chemin(), T::france, "bourg geant"), Erreur);
+    const auto d = decrire_position(dossier.chemin(), T::france, 45.0, 5.0);
+    EXPECT_FALSE(d.adresse);
+    ASSERT_TRUE(d.lieu);
+    EXPECT_TRUE(d.lieu->nom == "Bourg Nord") << d.lieu->nom.substr(0, 40);
+}
+
 TEST_F(Description, MissingOrBrokenDatabasesOnlyEmptyTheirPart) {
     dossier.ecrire("carte/adresses.sqlite", "not a database");
     dossier.ecrire("carte/lieux.sqlite", "not a database");

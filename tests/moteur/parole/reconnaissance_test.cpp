@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "moteur/commun/erreur.h"
@@ -250,6 +251,61 @@ TEST(LancerWhisper, FailureSentences) {
         EXPECT_EQ(inst.echec(lancer), "whisper-cli est introuvable dans outils/whisper.");
     }
     EXPECT_EQ(inst.echec(lancer), "Aucun modèle de dictée dans donnees/modeles.");
+}
+
+// Gone, or a zombie waiting for whoever inherited it: no longer running.
+bool processus_fini(const std::string& pid) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream f("/proc/" + pid + "/stat");
+        std::string etat;
+        if (!std::getline(f, etat)) return true;
+        const auto parenthese = etat.rfind(')');
+        if (parenthese != std::string::npos && etat.substr(parenthese + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A program that writes without end is stopped at the bound, well before
+// its deadline; one that leaves a process behind (holding its pipes or
+// not) gets its answer read and the process killed.
+TEST(LancerWhisper, EndlessOutputAndLeftoverProcesses) {
+    struct Cas {
+        const char* nom;
+        nlohmann::json run;
+        std::chrono::milliseconds delai;
+        std::string attendu;  // the output, or the failure sentence
+    };
+    const std::vector<Cas> cas = {
+        {"sortie sans fin", {{"sans_fin", "stdout"}}, std::chrono::seconds(30),
+         "La transcription a échoué : sortie trop longue"},
+        {"erreurs sans fin", {{"sans_fin", "stderr"}}, std::chrono::seconds(30),
+         "La transcription a échoué : sortie trop longue"},
+        {"reste, tubes gardés", {{"petit_enfant", {{"dormir_s", 60}, {"garde_sorties", true}}}, {"stdout", "\n Bonjour\n"}},
+         std::chrono::seconds(30), "\n Bonjour\n"},
+        {"reste, tubes fermés", {{"petit_enfant", {{"dormir_s", 60}, {"garde_sorties", false}}}, {"stdout", "\n Bonjour\n"}},
+         std::chrono::seconds(30), "\n Bonjour\n"},
+        {"reste au délai", {{"petit_enfant", {{"dormir_s", 60}, {"garde_sorties", false}}}, {"dormir_s", 60}},
+         std::chrono::seconds(2), "La transcription a échoué : délai dépassé"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Installation inst;
+        inst.scenario_de(nlohmann::json::array({c.run}));
+        const auto debut = std::chrono::steady_clock::now();
+        std::string obtenu;
+        try {
+            obtenu = lancer_whisper(inst.racine.chemin(), inst.donnees, inst.wav, "p", 384, c.delai);
+        } catch (const Erreur& e) {
+            obtenu = e.what();
+        }
+        EXPECT_EQ(obtenu, c.attendu);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+        if (c.run.contains("petit_enfant")) {
+            const auto pid = lire_fichier(inst.journal / "petit-enfant.pid");
+            EXPECT_TRUE(processus_fini(std::string(pid.begin(), pid.end())));
+        }
+    }
 }
 
 TEST(LancerWhisper, TheDeadlineGrowsWithTheRecording) {

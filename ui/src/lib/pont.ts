@@ -2032,7 +2032,7 @@ export interface CommandesBrutes {
   ajouter_fichier_papier: number;
   // A document of the household's: header {titre, domaine, langue, editeur, edition, remarques, nom_fichier}, then the file.
   ajouter_document: SourceBibliotheque;
-  importer_gpx: { ids: number[]; points: number; traces: number };
+  importer_gpx: { ids: number[]; points: number; traces: number; coupes: number };
   // A file offered to the household: header {nom, vers}, then the file.
   partager_fichier: null;
 }
