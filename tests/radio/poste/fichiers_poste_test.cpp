@@ -216,13 +216,19 @@ std::vector<MessageRadio> relus(const fs::path& dossier) {
     return charger_statut_poste(dossier, HorlogeFixe(1'000)).messages;
 }
 
+// Messages 1 to `n`, saved once in `dossier`.
+StatutPoste messages_enregistres(const fs::path& dossier, std::uint64_t n) {
+    StatutPoste s;
+    for (std::uint64_t id = 1; id <= n; ++id) s.messages.push_back(message_numero(id));
+    enregistrer_etat_radio(dossier, s);
+    return s;
+}
+
 TEST(EnregistrerPoste, MessagesAreAppendedNotRewrittenAndReadBackTheSame) {
     DossierTemporaire d;
     const auto dossier = d / "radio";
     const auto chemin = dossier / "messages.jsonl";
-    StatutPoste s;
-    for (std::uint64_t id = 1; id <= 300; ++id) s.messages.push_back(message_numero(id));
-    enregistrer_etat_radio(dossier, s);
+    StatutPoste s = messages_enregistres(dossier, 300);
     const std::string avant = lire_texte(chemin);
     const auto inode_avant = inode(chemin);
 
@@ -267,9 +273,7 @@ TEST(EnregistrerPoste, ATornLastRecordIsDroppedAndTheRestRead) {
     DossierTemporaire d;
     const auto dossier = d / "radio";
     const auto chemin = dossier / "messages.jsonl";
-    StatutPoste s;
-    for (std::uint64_t id = 1; id <= 3; ++id) s.messages.push_back(message_numero(id));
-    enregistrer_etat_radio(dossier, s);
+    StatutPoste s = messages_enregistres(dossier, 3);
     s.messages.push_back(message_numero(4));
     enregistrer_etat_radio(dossier, s);
     // Killed mid-append: the last line lost its end.
@@ -291,9 +295,7 @@ TEST(EnregistrerPoste, AnEncryptedMessagesFileIsWrittenWhole) {
     Cle32 cle;
     cle.data()[0] = 2;
     chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
-    StatutPoste s;
-    s.messages.push_back(message_numero(1));
-    enregistrer_etat_radio(d / "radio", s);
+    StatutPoste s = messages_enregistres(d / "radio", 1);
     s.messages.push_back(message_numero(2));
     enregistrer_etat_radio(d / "radio", s);
     EXPECT_EQ(lire_texte(d / "radio/messages.jsonl").substr(0, 17), "TARVIK-CHIFFRE-1\n");
