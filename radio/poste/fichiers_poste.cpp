@@ -44,24 +44,24 @@ std::string lignes_messages(const std::vector<MessageRadio>& messages) {
 constexpr std::string_view debut_effacement = R"({"id":)";
 constexpr std::string_view fin_effacement = R"(,"efface":true})";
 
-// What this process last left in a `messages.jsonl`, to append to it.
-struct JournalMessages {
-    std::vector<MessageRadio> ecrits;  // the records the file gives, in order
-    std::size_t lignes = 0;            // its lines, superseded ones included
-    // The file as it was left, so that a restore or another writer shows.
-    std::uintmax_t taille = 0;
-    fs::file_time_type modifie{};
-    ino_t inode = 0;
-};
-
-std::mutex mutex_journaux;
-std::map<fs::path, JournalMessages> journaux;
-
+// What tells a file apart from the one a save left: a restore, another
+// writer or a torn append changes one of these.
 struct Empreinte {
     std::uintmax_t taille = 0;
     fs::file_time_type modifie{};
     ino_t inode = 0;
+    bool operator==(const Empreinte&) const = default;
 };
+
+// What this process last left in a `messages.jsonl`, to append to it.
+struct JournalMessages {
+    std::vector<MessageRadio> ecrits;  // the records the file gives, in order
+    std::size_t lignes = 0;            // its lines, superseded ones included
+    Empreinte laisse;
+};
+
+std::mutex mutex_journaux;
+std::map<fs::path, JournalMessages> journaux;
 
 std::optional<Empreinte> empreinte_fichier(const fs::path& chemin) {
     struct stat st {};
@@ -75,9 +75,7 @@ std::optional<Empreinte> empreinte_fichier(const fs::path& chemin) {
 void noter_journal(JournalMessages& journal, const fs::path& chemin) {
     const auto e = empreinte_fichier(chemin);
     if (!e) throw Erreur("écriture de " + chemin.string());
-    journal.taille = e->taille;
-    journal.modifie = e->modifie;
-    journal.inode = e->inode;
+    journal.laisse = *e;
 }
 
 // The lines that bring the file from `journal.ecrits` to `messages`;
@@ -127,9 +125,7 @@ void enregistrer_messages(const fs::path& chemin, const std::vector<MessageRadio
     // No messages: the file is written whole, one line feed.
     if (cle.etat == chiffrement::CleDossier::Etat::NonProtege && it != journaux.end() && !messages.empty()) {
         JournalMessages& journal = it->second;
-        const auto e = empreinte_fichier(chemin);
-        const bool intact =
-            e && e->taille == journal.taille && e->modifie == journal.modifie && e->inode == journal.inode;
+        const bool intact = empreinte_fichier(chemin) == journal.laisse;
         const auto ajout = intact ? lignes_a_ajouter(journal, messages) : std::nullopt;
         const std::size_t lignes = ajout ? journal.lignes + static_cast<std::size_t>(
                                                                  std::count(ajout->begin(), ajout->end(), '\n'))
