@@ -37,17 +37,26 @@ std::vector<Octets> fragmenter_message(std::span<const std::uint8_t> message, st
 // The largest payload a sender makes: a 231-byte message whole, or a full part.
 inline constexpr std::size_t longueur_charge_max = entete_entier + longueur_decoupage - 1;
 inline constexpr std::uint64_t expiration_reassemblage_ms = 600'000;
+// A sender sends one message at a time and a few retries: more than this
+// many of its messages half-received means parts were lost or forged.
+inline constexpr std::size_t partiels_par_emetteur_max = 16;
+inline constexpr std::size_t partiels_max = 256;
+// Bytes held across all partial messages (about 64 full-length messages).
+inline constexpr std::size_t octets_partiels_max = 64 * longueur_message_max;
 
 // A message of which some parts have arrived.
 struct MessagePartiel {
     std::vector<std::optional<Octets>> morceaux;  // one slot per part, by index
     std::uint64_t arrivee_ms = 0;                 // when its first part came
+    std::uint64_t rang = 0;                       // order of creation, to drop the oldest
 };
 
 // The receiver's partial messages, keyed by (sender node, message id).
 struct EtatReassemblage {
     std::map<std::pair<std::uint32_t, std::uint16_t>, MessagePartiel> partiels;
     std::uint64_t expiration_ms = expiration_reassemblage_ms;
+    std::size_t octets = 0;     // held in all the slots
+    std::uint64_t prochain_rang = 0;
 };
 
 // Takes one payload from `emetteur`: the whole message once its last part
@@ -55,7 +64,10 @@ struct EtatReassemblage {
 // `expiration_ms` old or older are dropped first, at each reception only.
 // Throws Erreur "charge radio invalide", "format radio version {v} non pris
 // en charge", "morceau {i}/{n} invalide" or "nombre de morceaux incohérent";
-// past the expiry, a refused payload changes no partial message. Payloads
+// past the expiry, a refused payload changes no partial message. A new
+// partial message past partiels_par_emetteur_max for its sender, past
+// partiels_max in all or past octets_partiels_max bytes drops the oldest
+// ones (its sender's first). Payloads
 // longer than longueur_charge_max are refused, so no message comes out
 // longer than longueur_message_max.
 std::optional<Octets> reassembler_morceau(EtatReassemblage& etat, std::uint32_t emetteur,

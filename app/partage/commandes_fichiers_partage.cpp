@@ -12,6 +12,7 @@
 #include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
+#include "moteur/commun/texte.h"
 #include "radio/reseau/noms_fichier.h"
 
 namespace tarvik::app {
@@ -44,7 +45,7 @@ void enregistrer_commandes_fichiers_partage(RegistreCommandes& registre) {
         const auto etat = partage_de(c);
         const fs::path chemin = etat->dossier_exports / radio::reseau::nom_de_fichier_sur(nom);
         std::error_code ec;
-        if (!fs::is_regular_file(fs::status(chemin, ec))) throw Erreur("« " + nom + " » introuvable dans exports.");
+        if (!fs::is_regular_file(fs::status(chemin, ec))) throw Erreur("« " + extrait_pour_message(nom) + " » introuvable dans exports.");
         const auto taille = fs::file_size(chemin, ec);
         if (ec) throw Erreur::systeme("lecture de " + chemin.string(), ec.value());
         if (taille > octets_max_offre)

@@ -8,6 +8,7 @@
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/qr_svg.h"
 #include "moteur/commun/sha256.h"
+#include "moteur/commun/texte.h"
 #include "radio/poste/chargement_poste.h"
 #include "radio/poste/reglage_module.h"
 
@@ -114,7 +115,7 @@ mt::CanalPrive creer_canal_groupe(EtatCanalPrive& etat, EtatParametres& parametr
     std::optional<std::uint32_t> preset;
     for (const std::uint32_t p : {mt::preset_long_fast, mt::preset_long_slow, mt::preset_medium_fast})
         if (texte_preset(p) == prereglage) preset = p;
-    if (!preset) throw Erreur("préréglage radio inconnu : " + std::string(prereglage));
+    if (!preset) throw Erreur("préréglage radio inconnu : " + extrait_pour_message(prereglage));
     mt::CanalPrive canal = mt::valider_canal(nom, cle, *preset);
     canal.region_us = etats_unis;
     memoriser_lien_canal(etat, canal);

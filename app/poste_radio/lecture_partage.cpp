@@ -133,25 +133,25 @@ void appliquer_infos_spot(const InfosSpotVue& infos, radio::PointPartage& point)
 
 radio::MembreFiche categorie_membre(const MembreFoyerVue& membre) {
     const auto code = chercher(mots_membre, membre.categorie);
-    if (!code) throw Erreur("catégorie de membre inconnue : " + membre.categorie);
+    if (!code) throw Erreur("catégorie de membre inconnue : " + extrait_pour_message(membre.categorie));
     return {texte_limite(membre.prenom, prenom_fiche_max), *code, membre.annee_naissance.value_or(0)};
 }
 
 radio::RessourceFiche ressource_foyer(const RessourceFoyerVue& ressource) {
     const auto code = chercher(mots_ressource, ressource.code);
-    if (!code) throw Erreur("ressource inconnue : " + ressource.code);
+    if (!code) throw Erreur("ressource inconnue : " + extrait_pour_message(ressource.code));
     return {*code, ressource.valeur};
 }
 
 std::uint8_t profil_de_troncon(std::string_view profil) {
     const auto code = chercher(mots_profil, profil);
-    if (!code) throw Erreur("profil inconnu : " + std::string(profil));
+    if (!code) throw Erreur("profil inconnu : " + extrait_pour_message(profil));
     return *code;
 }
 
 std::array<double, 2> lire_coordonnee(const nlohmann::json& valeur) {
     if (!valeur.is_array() || valeur.size() < 2 || !valeur[0].is_number() || !valeur[1].is_number())
-        throw Erreur("coordonnée invalide : " + valeur.dump());
+        throw Erreur("coordonnée invalide : " + extrait_pour_message(valeur.dump()));
     return {valeur[0].get<double>(), valeur[1].get<double>()};
 }
 

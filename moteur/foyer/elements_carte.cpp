@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/spots.h"
 
 namespace tarvik::foyer {
@@ -232,7 +233,7 @@ std::optional<std::uint64_t> verifier_identifiant_element(const std::optional<st
     const auto [fin, ec] = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), n);
     if (chiffres.empty() || chiffres.front() < '0' || chiffres.front() > '9' || ec != std::errc() ||
         fin != chiffres.data() + chiffres.size())
-        throw Erreur("Identifiant invalide : " + *texte, "Invalid identifier: " + *texte);
+        throw Erreur("Identifiant invalide : " + extrait_pour_message(*texte), "Invalid identifier: " + extrait_pour_message(*texte));
     return n;
 }
 

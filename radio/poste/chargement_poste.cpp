@@ -9,6 +9,10 @@
 #include "radio/messages.h"
 #include "radio/poste/fichiers_poste.h"
 #include "radio/poste/json_poste.h"
+#include "radio/poste/tenue_poste.h"
+
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvik::radio {
 
@@ -86,15 +90,33 @@ std::optional<std::string> lire_chiffre_si_ouvert(const fs::path& chemin) {
 
 }  // namespace
 
+std::vector<MessageRadio> lire_journal_messages(std::string_view texte) {
+    std::vector<MessageRadio> messages;
+    std::unordered_map<std::uint64_t, std::size_t> places;
+    std::unordered_set<std::uint64_t> effaces;
+    pour_chaque_ligne(texte, [&](std::string_view ligne) {
+        if (const auto efface = lire_effacement_message(ligne)) {
+            if (places.count(*efface)) effaces.insert(*efface);
+            return;
+        }
+        try {
+            MessageRadio m = lire_message_radio(ligne);
+            effaces.erase(m.id);
+            if (const auto [place, nouveau] = places.try_emplace(m.id, messages.size()); !nouveau)
+                messages[place->second] = std::move(m);
+            else
+                messages.push_back(std::move(m));
+        } catch (const Erreur&) {
+        }
+    });
+    std::erase_if(messages, [&](const MessageRadio& m) { return effaces.count(m.id) > 0; });
+    return messages;
+}
+
 StatutPoste charger_statut_poste(const fs::path& dossier_radio, const Horloge& horloge) {
     StatutPoste s;
     if (const auto texte = lire(dossier_radio / "messages.jsonl", horloge)) {
-        pour_chaque_ligne(*texte, [&](std::string_view ligne) {
-            try {
-                s.messages.push_back(lire_message_radio(ligne));
-            } catch (const Erreur&) {
-            }
-        });
+        s.messages = lire_journal_messages(*texte);
     }
     if (const auto texte = lire(dossier_radio / "contacts.json", horloge)) {
         try {
@@ -132,6 +154,7 @@ StatutPoste charger_statut_poste(const fs::path& dossier_radio, const Horloge& h
     if (plus_haut) s.compteur_texte = *plus_haut;
     for (auto& m : s.messages)
         if (m.etat == "en-attente") m.etat = "non-emis";
+    poste::borner_statut_poste(s);
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "moteur/commun/horloge.h"
@@ -18,6 +19,12 @@
 namespace tarvik::radio {
 
 namespace fs = std::filesystem;
+
+// The records of a `messages.jsonl`, in the order their ids first come: a
+// later record of an id replaces the earlier one in its place, an erasing
+// line drops it, and a line that is not a valid record (a torn last one
+// included) is skipped.
+std::vector<MessageRadio> lire_journal_messages(std::string_view texte);
 
 // The file-backed part of the status (messages, contacts, shared objects
 // and their registry, identity number, last message id) and the counters

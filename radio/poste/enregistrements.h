@@ -92,6 +92,7 @@ struct MessageRadio {
     std::optional<std::uint16_t> numero;
     bool lu = false;
     std::vector<std::uint32_t> recu_par;
+    bool operator==(const MessageRadio&) const = default;
 };
 
 // When and from whom the station holds a shared object (`de` 0: made

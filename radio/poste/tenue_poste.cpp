@@ -3,13 +3,67 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <map>
 
 #include "radio/poste/messages_poste.h"
 #include "radio/primitives.h"
 
 namespace tarvik::radio::poste {
 
+namespace {
+
+std::uint64_t entendu_le_ms(const Contact& c) {
+    return std::max({c.vu_le_ms, c.position_le_ms.value_or(0), c.batterie_le_ms.value_or(0)});
+}
+
+bool contact_garde(const StatutPoste& statut, std::uint32_t noeud) {
+    if (noeud == statut.noeud_identite || noeud == statut.noeud) return true;
+    return std::any_of(statut.wifi.terminaux.begin(), statut.wifi.terminaux.end(),
+                       [&](const TerminalWifi& t) { return t.noeud == noeud; });
+}
+
+// Drops the contacts heard longest ago until `place` more fit, or only
+// kept ones are left. A twentieth of the bound goes at once, so that a
+// flood of new nodes costs one pass per batch, not one per node.
+void faire_place_contacts(StatutPoste& statut, std::size_t place) {
+    if (statut.contacts.size() + place <= contacts_max) return;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> candidats;
+    candidats.reserve(statut.contacts.size());
+    for (const auto& [noeud, contact] : statut.contacts)
+        if (!contact_garde(statut, noeud)) candidats.emplace_back(entendu_le_ms(contact), noeud);
+    const std::size_t surplus = statut.contacts.size() + place - contacts_max;
+    const std::size_t a_retirer =
+        std::min(candidats.size(), place ? std::max(surplus, contacts_max / 20) : surplus);
+    std::nth_element(candidats.begin(), candidats.begin() + static_cast<std::ptrdiff_t>(a_retirer), candidats.end());
+    for (std::size_t i = 0; i < a_retirer; ++i) statut.contacts.erase(candidats[i].second);
+}
+
+// The other side of a message: the whole group, or the one station.
+std::uint32_t conversation(const MessageRadio& m) {
+    if (m.vers == noeud_tous) return noeud_tous;
+    return m.etat == "recu" ? m.de : m.vers;
+}
+
+}  // namespace
+
+void borner_statut_poste(StatutPoste& statut) {
+    faire_place_contacts(statut, 0);
+    std::map<std::uint32_t, std::size_t> par_conversation;
+    for (const auto& m : statut.messages) ++par_conversation[conversation(m)];
+    // Walking from the oldest, each conversation loses its surplus first.
+    std::erase_if(statut.messages, [&](const MessageRadio& m) {
+        auto& reste = par_conversation[conversation(m)];
+        if (reste <= messages_par_conversation_max) return false;
+        --reste;
+        return true;
+    });
+    if (statut.messages.size() > messages_max)
+        statut.messages.erase(statut.messages.begin(),
+                              statut.messages.end() - static_cast<std::ptrdiff_t>(messages_max));
+}
+
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud) {
+    if (!statut.contacts.count(noeud)) faire_place_contacts(statut, 1);
     auto [it, nouveau] = statut.contacts.try_emplace(noeud);
     if (nouveau) {
         it->second.noeud = noeud;
@@ -49,6 +103,15 @@ std::optional<MessageRadio> consigner_message_poste(StatutPoste& statut, std::ui
     m.numero = forme->numero;
     m.lu = etat != "recu";
     statut.messages.push_back(m);
+    // Only the new record's conversation can have grown past its bound.
+    const std::uint32_t sienne = conversation(m);
+    const auto dans_la_sienne = [&](const MessageRadio& r) { return conversation(r) == sienne; };
+    if (static_cast<std::size_t>(std::count_if(statut.messages.begin(), statut.messages.end(), dans_la_sienne)) >
+        messages_par_conversation_max)
+        statut.messages.erase(std::find_if(statut.messages.begin(), statut.messages.end(), dans_la_sienne));
+    if (statut.messages.size() > messages_max)
+        statut.messages.erase(statut.messages.begin(),
+                              statut.messages.end() - static_cast<std::ptrdiff_t>(messages_max));
     return m;
 }
 

@@ -24,9 +24,24 @@ inline constexpr const char* message_radioamateur_non_emis =
     "Module en mode radioamateur : message non envoyé par radio, le canal y est en clair. Seuls les SOS et les "
     "statuts partent.";
 
+// Bounds on what the station keeps of the stations it hears, so that forged
+// nodes cannot grow its memory and files without end. A household radio net
+// hears tens of stations, a busy city mesh a few hundred.
+inline constexpr std::size_t contacts_max = 500;
+// Per conversation (the whole group, or one other station), then in all;
+// the oldest messages go first.
+inline constexpr std::size_t messages_par_conversation_max = 2'000;
+inline constexpr std::size_t messages_max = 10'000;
+
 // The node's contact; a missing one is made with only its node and the
 // default call sign "!" and the node in eight lower-case hexadecimal digits.
+// Making one past contacts_max drops the contact heard longest ago, but
+// never the station's own nodes nor a household terminal.
 Contact& contact_du_noeud(StatutPoste& statut, std::uint32_t noeud);
+
+// Drops what lies past the bounds above: the contacts heard longest ago,
+// the oldest messages of each conversation, then the oldest of all.
+void borner_statut_poste(StatutPoste& statut);
 
 // The label of a status code 1 to 10 ("Tout va bien" … "Restez sur place");
 // another code (the codec refuses them) gives "statut inconnu : {code}".

@@ -221,5 +221,33 @@ TEST(ReassemblerMorceau, ExpiryAtTenMinutesChecksOnlyAtAReception) {
     EXPECT_TRUE(etat.partiels.empty());
 }
 
+TEST(ReassemblerMorceau, OpenPartialMessagesStayWithinTheirBoundsOldestDroppedFirst) {
+    // One sender opening 70,000 ids in ten minutes keeps only its latest few.
+    EtatReassemblage etat;
+    const Octets tranche(octets_par_morceau, 0xAB);
+    for (std::uint32_t i = 0; i < 70'000; ++i)
+        recevoir(etat, 7, entete_morceau(static_cast<std::uint16_t>(i), 0, 2, tranche), i);
+    EXPECT_EQ(etat.partiels.size(), partiels_par_emetteur_max);
+    EXPECT_EQ(etat.partiels.begin()->first.second, static_cast<std::uint16_t>(70'000 - partiels_par_emetteur_max))
+        << "the newest ids are the ones kept";
+    // The latest one still completes.
+    EXPECT_EQ(recevoir(etat, 7, entete_morceau(static_cast<std::uint16_t>(69'999), 1, 2, Octets{1}), 70'000).substr(0, 8),
+              "message:");
+
+    // Many senders: the count in all and the bytes held stay bounded.
+    EtatReassemblage tous;
+    for (std::uint32_t emetteur = 1; emetteur <= 2'000; ++emetteur)
+        for (std::uint8_t index = 0; index < 31; index += 10)
+            recevoir(tous, emetteur, entete_morceau(1, index, 32, tranche), emetteur);
+    EXPECT_LE(tous.partiels.size(), partiels_max);
+    std::size_t octets = 0;
+    for (const auto& [cle, partiel] : tous.partiels)
+        for (const auto& m : partiel.morceaux) octets += m ? m->size() : 0;
+    EXPECT_EQ(octets, tous.octets);
+    EXPECT_LE(octets, octets_partiels_max);
+    EXPECT_TRUE(tous.partiels.count({2'000, 1})) << "the latest sender's message is kept";
+    EXPECT_FALSE(tous.partiels.count({1, 1}));
+}
+
 }  // namespace
 }  // namespace tarvik::radio

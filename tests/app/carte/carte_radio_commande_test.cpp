@@ -151,6 +151,11 @@ TEST(CarteRadioCommande, CarteRadioRelueApresRedemarrage) {
                                                 {"longitude", 2}, {"infos", nullptr}, {"remplace", nullptr}}),
               "Coordonnées hors limites : 90.0000001, 2");
     EXPECT_EQ(r.erreur("retirer_objet_radio", {{"id", "4 2"}}), "Identifiant invalide : 4 2");
+    EXPECT_EQ(r.erreur("partager_zone_radio", {{"nom", "Z"},
+                                               {"categorie", "repli"},
+                                               {"sommets", {{48, 2}, {48.1, 2}, {48.1, 2.1}}},
+                                               {"remplace", std::string(2'300, '7') + "x"}}),
+              "Identifiant invalide : " + std::string(40, '7') + "…");
 
     // A second run reads the store back from the radio folder.
     const auto liste = r.lignes({{"objets_radio", json::object()}});

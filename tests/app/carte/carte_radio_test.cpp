@@ -140,6 +140,9 @@ TEST(CarteRadio, GeometriesRefusees) {
         {R"({"type":"LineString","coordinates":[[2,48],[3]]})", "coordonnée invalide : [3]"},
         {R"({"type":"LineString","coordinates":{}})", "liste de coordonnées attendue"},
         {R"({"type":"Polygon","coordinates":[]})", "liste de coordonnées attendue"},
+        // A long coordinate is quoted by its start only, on one line.
+        {R"({"type":"LineString","coordinates":[[2,48],[")" + std::string(2'300, 'x') + "\"]]}",
+         "coordonnée invalide : [\"" + std::string(38, 'x') + "…"},
     };
     for (const auto& [g, attendu] : cas) {
         test::PosteEnMemoire poste;

@@ -80,6 +80,7 @@ TEST(CommandesFichiersPartage, ShareAnExport) {
     }
     EXPECT_EQ(pour, (std::multiset<std::uint32_t>{42, 0xFFFFFFFF}));
 
+    const std::string nom_long = std::string(2'300, 'n') + ".gpx";
     struct Cas {
         const char* nom;
         std::function<void()> preparer;
@@ -88,6 +89,7 @@ TEST(CommandesFichiersPartage, ShareAnExport) {
     const std::vector<Cas> cas = {
         {"../notes/absent.gpx", [] {}, "« ../notes/absent.gpx » introuvable dans exports."},
         {"dossier", [&] { fs::create_directories(b.racine / "exports/dossier"); }, "« dossier » introuvable dans exports."},
+        {nom_long.c_str(), [] {}, "« " + std::string(40, 'n') + "… » introuvable dans exports."},
         {"vide.txt", [&] { b.racine.ecrire("exports/vide.txt", ""); }, "Le fichier est vide."},
         {"gros.bin",
          [&] {

@@ -80,6 +80,8 @@ TEST_F(CommandesCanalPrive, CreationChecksPresetAndNameAndKeepsTheEarlierChannel
     territoire(std::nullopt);
     ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Avant"}, {"prereglage", "long-slow"}}).resultat);
     const std::string trop_long = "Nom de canal trop long : 11 caractères au plus, sans accent.";
+    const std::string long_prereglage = std::string(2'300, 'x') + "\n";
+    const std::string cite = "préréglage radio inconnu : " + std::string(40, 'x') + "…";
     const struct {
         const char* nom;
         const char* prereglage;
@@ -93,6 +95,7 @@ TEST_F(CommandesCanalPrive, CreationChecksPresetAndNameAndKeepsTheEarlierChannel
         {"FamilleNordX", "long-fast", trop_long},
         {"Été au lac", "long-fast", trop_long},  // 10 characters, 12 bytes
         {"   ", "long-fast", "Donnez un nom au canal."},
+        {"Foyer", long_prereglage.c_str(), cite},  // quoted by its start only
     };
     for (const auto& c : cas) {
         const auto avant = canal_courant(*canal);

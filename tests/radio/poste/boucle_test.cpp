@@ -3,6 +3,7 @@
 // module. What the loop writes is read back by Meshtastic's own published
 // classes (the Node fake).
 #include "radio/poste/boucle.h"
+#include "radio/poste/tenue_poste.h"
 
 #include "moteur/commun/erreur.h"
 #include "radio/fragments.h"
@@ -567,6 +568,28 @@ TEST(BouclePoste, ModuleReportsFillContactsAndTheModuleStatus) {
     ASSERT_TRUE(b.statut.batterie_module);
     EXPECT_EQ(b.statut.batterie_module->charge, 80);
     EXPECT_FALSE(b.statut.batterie_module->autonomie_min);
+}
+
+TEST(BouclePoste, AFloodOfForgedNodesLeavesTheContactsWithinTheirBound) {
+    Banc b;
+    b.presenter();
+    b.script = [&](int tour) {
+        // 20,000 made-up nodes, heard later and later, then one real neighbour.
+        if (tour < 4)
+            for (std::uint32_t n = 0; n < 5'000; ++n) {
+                const std::uint32_t forge = 0x2000'0000 + static_cast<std::uint32_t>(tour) * 5'000 + n;
+                b.transport.donner(info_noeud(forge, "F", position_noeud(1, 1, 0), 50));
+            }
+        if (tour == 4) b.transport.donner(info_noeud(ami, "Voisin", position_noeud(1, 1, 0), 40));
+        b.horloge.avancer_ms(1'000);
+        return tour < 5;
+    };
+    b.tourner();
+    std::lock_guard g(b.verrou);
+    EXPECT_LE(b.statut.contacts.size(), contacts_max);
+    EXPECT_EQ(b.statut.contacts.at(ami).indicatif, "Voisin");
+    EXPECT_TRUE(b.statut.contacts.contains(0x2000'0000 + 19'999));
+    EXPECT_FALSE(b.statut.contacts.contains(0x2000'0000));
 }
 
 TEST(BouclePoste, TheOwnModulesBatteryReportsGiveItsTimeLeft) {

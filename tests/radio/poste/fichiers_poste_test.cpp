@@ -7,6 +7,7 @@
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/erreur.h"
 #include "radio/messages.h"
+#include "radio/poste/chargement_poste.h"
 #include "radio/poste/json_poste.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -198,6 +199,108 @@ TEST(IdentitePoste, AFreshDataFolderAndItsFilesAreTheOwnersAlone) {
             << racine;
     }
     EXPECT_EQ(lire_texte(d / "verrouille/donnees/radio/identite.json").substr(0, 9), R"({"noeud":)");
+}
+
+MessageRadio message_numero(std::uint64_t id) {
+    return MessageRadio{.id = id, .le_ms = id, .de = 7, .genre = "texte", .texte = "texte " + std::to_string(id),
+                        .etat = "recu"};
+}
+
+ino_t inode(const fs::path& chemin) {
+    struct stat st {};
+    EXPECT_EQ(::stat(chemin.c_str(), &st), 0);
+    return st.st_ino;
+}
+
+std::vector<MessageRadio> relus(const fs::path& dossier) {
+    return charger_statut_poste(dossier, HorlogeFixe(1'000)).messages;
+}
+
+// Messages 1 to `n`, saved once in `dossier`.
+StatutPoste messages_enregistres(const fs::path& dossier, std::uint64_t n) {
+    StatutPoste s;
+    for (std::uint64_t id = 1; id <= n; ++id) s.messages.push_back(message_numero(id));
+    enregistrer_etat_radio(dossier, s);
+    return s;
+}
+
+TEST(EnregistrerPoste, MessagesAreAppendedNotRewrittenAndReadBackTheSame) {
+    DossierTemporaire d;
+    const auto dossier = d / "radio";
+    const auto chemin = dossier / "messages.jsonl";
+    StatutPoste s = messages_enregistres(dossier, 300);
+    const std::string avant = lire_texte(chemin);
+    const auto inode_avant = inode(chemin);
+
+    // A new message adds its one line; what was there stays byte for byte.
+    s.messages.push_back(message_numero(301));
+    enregistrer_etat_radio(dossier, s);
+    std::string apres = lire_texte(chemin);
+    EXPECT_EQ(apres, avant + ecrire_message_radio(s.messages.back()) + "\n");
+    EXPECT_EQ(inode(chemin), inode_avant) << "appended in place, not replaced";
+
+    // A change appends the new record; a message gone leaves a line saying so.
+    s.messages[10].etat = "lu";
+    s.messages.erase(s.messages.begin());
+    enregistrer_etat_radio(dossier, s);
+    apres = lire_texte(chemin);
+    EXPECT_EQ(apres.substr(0, avant.size()), avant);
+    EXPECT_EQ(std::count(apres.begin(), apres.end(), '\n'), 303);
+    EXPECT_EQ(relus(dossier), s.messages) << "the later record wins, in the place of the first";
+
+    // Nothing changed: nothing written.
+    enregistrer_etat_radio(dossier, s);
+    EXPECT_EQ(lire_texte(chemin), apres);
+
+    // Past twice the lines it needs, the file is written whole again.
+    for (int tour = 0; tour < 400; ++tour) {
+        s.messages[5].texte = "tour " + std::to_string(tour);
+        enregistrer_etat_radio(dossier, s);
+    }
+    const std::string compacte = lire_texte(chemin);
+    EXPECT_LE(static_cast<std::size_t>(std::count(compacte.begin(), compacte.end(), '\n')),
+              2 * s.messages.size() + 64);
+    EXPECT_EQ(relus(dossier), s.messages);
+
+    // Another writer's file is never appended to: it is written whole.
+    d.ecrire("radio/messages.jsonl", ecrire_message_radio(message_numero(900)) + "\n");
+    enregistrer_etat_radio(dossier, s);
+    EXPECT_EQ(lire_texte(chemin).substr(0, 7), R"({"id":2)");
+    EXPECT_EQ(relus(dossier), s.messages);
+}
+
+TEST(EnregistrerPoste, ATornLastRecordIsDroppedAndTheRestRead) {
+    DossierTemporaire d;
+    const auto dossier = d / "radio";
+    const auto chemin = dossier / "messages.jsonl";
+    StatutPoste s = messages_enregistres(dossier, 3);
+    s.messages.push_back(message_numero(4));
+    enregistrer_etat_radio(dossier, s);
+    // Killed mid-append: the last line lost its end.
+    const std::string texte = lire_texte(chemin);
+    fs::resize_file(chemin, texte.size() - 20);
+    auto lu = relus(dossier);
+    ASSERT_EQ(lu.size(), 3u);
+    EXPECT_EQ(lu.back().id, 3u);
+
+    // The next save does not glue its line to the torn one.
+    s.messages = lu;
+    s.messages.push_back(message_numero(5));
+    enregistrer_etat_radio(dossier, s);
+    EXPECT_EQ(relus(dossier), s.messages);
+}
+
+TEST(EnregistrerPoste, AnEncryptedMessagesFileIsWrittenWhole) {
+    DossierTemporaire d;
+    Cle32 cle;
+    cle.data()[0] = 2;
+    chiffrement::enregistrer_dossier_protege(d.chemin(), &cle);
+    StatutPoste s = messages_enregistres(d / "radio", 1);
+    s.messages.push_back(message_numero(2));
+    enregistrer_etat_radio(d / "radio", s);
+    EXPECT_EQ(lire_texte(d / "radio/messages.jsonl").substr(0, 17), "TARVIK-CHIFFRE-1\n");
+    EXPECT_EQ(chiffrement::lire_texte_protege(d / "radio/messages.jsonl", taille_illimitee).value(),
+              ecrire_message_radio(s.messages[0]) + "\n" + ecrire_message_radio(s.messages[1]) + "\n");
 }
 
 }  // namespace

@@ -171,5 +171,60 @@ TEST(TenuePoste, ARepeatIsTheSameMessageOverTheOtherMediumWithinTenMinutes) {
     EXPECT_FALSE(message_deja_recu(t, liste, 8, TexteGroupe{3, "ok"}, false, 0));
 }
 
+TEST(TenuePoste, ForgedNodesLeaveAtMostTheBoundAndTheStationsOwnStay) {
+    StatutPoste s;
+    s.noeud_identite = 0x10;
+    s.noeud = 0x11;
+    s.wifi.terminaux.push_back(TerminalWifi{.noeud = 0x12});
+    for (const std::uint32_t n : {0x10u, 0x11u, 0x12u}) contact_du_noeud(s, n);
+    // A station heard late stays while older ones give way.
+    contact_du_noeud(s, 0x13).vu_le_ms = 5'000'000;
+    for (std::uint32_t n = 0; n < 20'000; ++n) {
+        Contact& c = contact_du_noeud(s, 0x1000'0000 + n);
+        c.position_le_ms = 1'000 + n;
+    }
+    EXPECT_LE(s.contacts.size(), contacts_max);
+    EXPECT_GE(s.contacts.size(), contacts_max - contacts_max / 20) << "dropped in small batches";
+    for (const std::uint32_t n : {0x10u, 0x11u, 0x12u, 0x13u}) EXPECT_TRUE(s.contacts.count(n)) << n;
+    EXPECT_TRUE(s.contacts.count(0x1000'0000 + 19'999)) << "the newest is kept";
+    EXPECT_FALSE(s.contacts.count(0x1000'0000)) << "the one heard longest ago is dropped";
+}
+
+TEST(TenuePoste, EachConversationKeepsItsLatestMessagesAndAllOfThemTheirBound) {
+    StatutPoste s;
+    std::uint64_t maintenant = 1'000;
+    // One station floods; the household's group conversation keeps its own.
+    consigner_message_poste(s, 0, noeud_tous, Texte{"au groupe"}, "en-attente", {}, maintenant);
+    for (std::size_t i = 0; i < messages_par_conversation_max; ++i)
+        s.messages.push_back(MessageRadio{.id = ++maintenant, .de = 9, .vers = 1, .texte = "ancien", .etat = "recu"});
+    for (std::size_t i = 0; i < 50; ++i)
+        consigner_message_poste(s, 9, 1, TexteDirect{1, std::to_string(i)}, "recu", {}, ++maintenant);
+    EXPECT_EQ(s.messages.size(), messages_par_conversation_max + 1);
+    EXPECT_EQ(s.messages.front().texte, "au groupe");
+    EXPECT_EQ(s.messages.back().texte, "49");
+    EXPECT_EQ(s.messages[messages_par_conversation_max - 50].texte, "ancien");
+    EXPECT_EQ(s.messages[messages_par_conversation_max - 49].texte, "0") << "the flood's oldest went";
+
+    // Many senders: all conversations together stay within their bound.
+    for (std::uint32_t de = 100; s.messages.size() < messages_max; ++de)
+        for (std::size_t i = 0; i < messages_par_conversation_max / 2; ++i)
+            s.messages.push_back(MessageRadio{.id = ++maintenant, .de = de, .vers = 1, .etat = "recu"});
+    consigner_message_poste(s, 7, 1, TexteDirect{1, "dernier"}, "recu", {}, ++maintenant);
+    EXPECT_EQ(s.messages.size(), messages_max);
+    EXPECT_EQ(s.messages.back().texte, "dernier");
+    EXPECT_EQ(s.messages.front().texte, "ancien") << "the oldest of all went";
+
+    // Loaded files past the bounds are cut the same way.
+    StatutPoste charge;
+    for (std::uint64_t i = 0; i < messages_par_conversation_max + 3; ++i)
+        charge.messages.push_back(MessageRadio{.id = i + 1, .de = 4, .vers = 1, .etat = "recu"});
+    for (std::uint32_t n = 0; n < contacts_max + 7; ++n) charge.contacts[n + 100].vu_le_ms = n;
+    borner_statut_poste(charge);
+    EXPECT_EQ(charge.messages.size(), messages_par_conversation_max);
+    EXPECT_EQ(charge.messages.front().id, 4u);
+    EXPECT_EQ(charge.contacts.size(), contacts_max);
+    EXPECT_EQ(charge.contacts.begin()->first, 107u);
+}
+
 }  // namespace
 }  // namespace tarvik::radio::poste
