@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/demarrage/application.h"
+#include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "tests/outils/attente.h"
 #include "tests/outils/audio_essai.h"
@@ -209,6 +210,14 @@ int main(int argc, char** argv) {
         std::cout << e.what() << std::endl;
         return 1;
     }
+
+    // The services the commands started (the radio station, sharing…) stop
+    // before the program's statics go, as at the window's exit: a station
+    // saving its files while they are destroyed reads freed memory.
+    struct ArretServices {
+        Noyau& noyau;
+        ~ArretServices() { arreter_services(noyau.etats()); }
+    } arret{*noyau};
 
     std::map<std::string, GestionnaireSchema> schemas;
     enregistrer_schemas(*noyau, emplacements, [&schemas](std::string nom, GestionnaireSchema g) {
