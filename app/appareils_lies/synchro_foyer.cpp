@@ -153,7 +153,8 @@ ServiceSynchroFoyer::ServiceSynchroFoyer(EtatLiaison& etat, std::span<const std:
       cle_recue_(cle),
       arret_(std::move(arret)),
       sessions_(std::move(sessions)),
-      gestionnaire_(std::make_shared<GestionnaireSynchro>(etat, arret_)) {}
+      gestionnaire_(std::make_shared<GestionnaireSynchro>(etat, arret_)),
+      adresses_(std::make_shared<rs::AdressesAppareils>([horloge = etat.services.horloge] { return horloge.monotone(); })) {}
 
 ServiceSynchroFoyer::~ServiceSynchroFoyer() { fermer(); }
 
@@ -183,6 +184,7 @@ bool ServiceSynchroFoyer::installer() {
         auto gestionnaire = gestionnaire_;
         contexte->gestionnaire_de = [gestionnaire](std::uint64_t pair) { return gestionnaire->pour(pair); };
         contexte->en_cours = sessions_;
+        contexte->adresses = adresses_;
         EtatLiaison* etat = &etat_;
         auto arret = arret_;
         contexte->fin = [etat, gestionnaire, arret](std::uint64_t pair, const rs::BilanFoyer& bilan) {
@@ -237,6 +239,7 @@ std::vector<Candidat> ServiceSynchroFoyer::recevoir() {
         if (!rs::adresse_locale(d.source)) continue;
         const auto presence = rs::ouvrir_annonce_foyer(cle_annonce_, groupe_, d.octets);
         if (!presence || presence->appareil == appareil_) continue;
+        adresses_->entendue(presence->appareil, d.source.avec_port(presence->port));
         candidats.push_back({d.source.avec_port(presence->port), presence->appareil, presence->nom, presence->marqueur});
     }
     return candidats;
@@ -272,6 +275,10 @@ void ServiceSynchroFoyer::annoncer(std::vector<Candidat>& candidats) {
 
 void ServiceSynchroFoyer::traiter(const Candidat& c) {
     const auto& horloge = etat_.services.horloge;
+    // Empty for an announcement sent again from elsewhere while the device
+    // is heard at its own address: it changes nothing.
+    const std::vector<rs::AdresseSocket> essais = adresses_->a_essayer(c.appareil, c.adresse);
+    if (essais.empty()) return;
     {
         const std::lock_guard verrou(etat_.verrou_vus);
         etat_.vus[c.appareil] = horloge.monotone();
@@ -306,24 +313,46 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
     // keeps aside, and both already say so.
     if (const auto d = depart_derniere_.find(c.appareil); d != depart_derniere_.end() && d->second == depart) return;
 
-    try {
-        auto ouverte = rs::ouvrir_session_foyer(c.adresse, cle_, groupe_, appareil_, rs::delai_session_foyer, sessions_);
-        const rs::BilanFoyer bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_->pour(ouverte.appareil_pair));
-        attentes_[c.appareil] = horloge.monotone() + attente_apres_succes;
-        depart_derniere_[c.appareil] = depart;
-        noter_synchro(etat_, ouverte.appareil_pair);
-        noter_non_prises(etat_, ouverte.appareil_pair, gestionnaire_->terminer(ouverte.appareil_pair));
-        signaler_maj_foyer(etat_, bilan.appliquees);
-        rapporter_lignes_synchro(etat_, gestionnaire_->prendre_trop_longues());
-        empreinte_le_.reset();
-        annonce_ = false;
-    } catch (const Erreur& e) {
-        attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
-        if (!arret_->load()) noter_erreur_synchro(etat_, e.avec_contexte("synchronisation avec " + c.nom).what());
-    } catch (const std::exception& e) {
-        attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
-        if (!arret_->load()) noter_erreur_synchro(etat_, Erreur(e.what()).avec_contexte("synchronisation avec " + c.nom).what());
+    // From the bound address, if any: the peer knows this device there.
+    const rs::AdresseSocket& liaison = etat_.services.reseau.liaison;
+    std::optional<rs::AdresseSocket> depuis;
+    if (!liaison.non_specifiee()) depuis = liaison.avec_port(0);
+    // The known address first; another only when that one fails before
+    // its peer has shown the key.
+    std::string echec;
+    for (const auto& adresse : essais) {
+        bool prouvee = false;
+        try {
+            const bool meme_famille = depuis && depuis->famille() == adresse.famille();
+            auto ouverte = rs::ouvrir_session_foyer(adresse, cle_, groupe_, appareil_, rs::delai_session_foyer, sessions_,
+                                                    meme_famille ? depuis : std::nullopt);
+            rs::BilanFoyer bilan;
+            try {
+                bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_->pour(ouverte.appareil_pair));
+            } catch (...) {
+                prouvee = ouverte.session.authentifiee;
+                if (prouvee) adresses_->authentifiee(c.appareil, adresse);
+                throw;
+            }
+            adresses_->authentifiee(c.appareil, adresse);
+            attentes_[c.appareil] = horloge.monotone() + attente_apres_succes;
+            depart_derniere_[c.appareil] = depart;
+            noter_synchro(etat_, ouverte.appareil_pair);
+            noter_non_prises(etat_, ouverte.appareil_pair, gestionnaire_->terminer(ouverte.appareil_pair));
+            signaler_maj_foyer(etat_, bilan.appliquees);
+            rapporter_lignes_synchro(etat_, gestionnaire_->prendre_trop_longues());
+            empreinte_le_.reset();
+            annonce_ = false;
+            return;
+        } catch (const Erreur& e) {
+            if (echec.empty()) echec = e.avec_contexte("synchronisation avec " + c.nom).what();
+        } catch (const std::exception& e) {
+            if (echec.empty()) echec = Erreur(e.what()).avec_contexte("synchronisation avec " + c.nom).what();
+        }
+        if (prouvee || arret_->load()) break;
     }
+    attentes_[c.appareil] = horloge.monotone() + attente_apres_echec;
+    if (!arret_->load()) noter_erreur_synchro(etat_, echec);
 }
 
 void ServiceSynchroFoyer::tour() {

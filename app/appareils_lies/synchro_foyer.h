@@ -20,6 +20,7 @@
 
 #include "app/appareils_lies/etat_liaison.h"
 #include "moteur/synchro_foyer/fusion.h"
+#include "radio/reseau/adresses_foyer.h"
 #include "radio/reseau/annonce_foyer.h"
 #include "radio/reseau/datagrammes.h"
 #include "radio/reseau/session_foyer.h"
@@ -109,6 +110,9 @@ private:
     std::shared_ptr<std::atomic<bool>> arret_;
     std::shared_ptr<radio::reseau::SessionsEnCours> sessions_;
     std::shared_ptr<GestionnaireSynchro> gestionnaire_;
+    // Shared with the session server: a replayed announcement is not
+    // followed to the address it was sent from.
+    std::shared_ptr<radio::reseau::AdressesAppareils> adresses_;
     std::uint64_t appareil_ = 0;
     radio::reseau::IdentifiantGroupe groupe_{};
     Cle32 cle_annonce_;

@@ -123,10 +123,12 @@ void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame) {
     if (clair > clair_max_trame_foyer)
         throw Erreur("trame du foyer de " + std::to_string(longueur) + " octets, trop longue");
     sceller_bloc(session, tampon);
+    const BorneTrame borne(session, tampon.size());
     session.flux->ecrire(tampon);
 }
 
 TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max) {
+    BorneTrame borne(session, 0);
     std::array<std::uint8_t, 4> entete{};
     bool complet = false;
     try {
@@ -138,6 +140,11 @@ TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max
     const std::uint32_t longueur = longueur_du_bloc(entete);
     if (longueur < longueur_min_trame_foyer || longueur > std::min(longueur_max, longueur_max_trame_foyer))
         throw Erreur("trame altérée : connexion coupée");
+    // Nothing of a frame from a peer that has not shown the key is kept
+    // beyond what a first frame needs.
+    if (!session.authentifiee && longueur > session.longueur_max_avant_authentification)
+        throw Erreur("trame de " + std::to_string(longueur) + " octets refusée avant authentification : connexion coupée");
+    borne.etendre(longueur);
 
     // The buffer grows with what actually arrives, never ahead of it.
     Octets tampon(std::min<std::size_t>(longueur, tampon_initial));
@@ -253,7 +260,8 @@ void SessionsEnCours::oublier(int fd) {
     ::close(fd);
 }
 
-void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte) {
+void servir_session_foyer(Socket connexion, const AdresseSocket& pair, std::shared_ptr<const ContexteServeurFoyer> contexte) {
+    const auto debut = std::chrono::steady_clock::now();
     struct Decompte {
         std::atomic<unsigned>& ouvertes;
         ~Decompte() { ouvertes.fetch_sub(1); }
@@ -267,12 +275,16 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
     }
     auto flux = std::make_unique<FluxSocket>(std::move(connexion));
 
-    // Until the hello checks out, a failure closes without a word.
+    // Until the hello checks out, a failure closes without a word. The
+    // whole hello within a few seconds of the accept: a peer that drips it
+    // loses its place.
     Bonjour recu{}, envoye{};
     try {
+        flux->fixer_echeance(debut + duree_bonjour(contexte->delai));
         if (!lire_exactement(*flux, recu) || !bonjour_du_foyer(recu, contexte->groupe)) return;
         envoye = ecrire_bonjour_foyer(contexte->groupe, octets_aleatoires(), contexte->appareil);
         flux->ecrire(envoye);
+        flux->fixer_echeance(std::nullopt);
     } catch (const Erreur&) {
         return;
     }
@@ -283,7 +295,20 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
     } catch (const Erreur&) {
         return;
     }
+    const std::uint64_t appareil_pair = appareil_du_bonjour(recu);
     SessionChiffree session{std::move(cles.serveur), std::move(cles.client), 0, 0, std::move(flux)};
+    session.delai = contexte->delai;
+    if (!contexte->adresses || !contexte->adresses->suivie(appareil_pair, pair))
+        session.longueur_max_avant_authentification = longueur_max_premiere_trame;
+    struct Confirmation {
+        const SessionChiffree& session;
+        const ContexteServeurFoyer& contexte;
+        std::uint64_t appareil;
+        const AdresseSocket& pair;
+        ~Confirmation() {
+            if (session.authentifiee && contexte.adresses) contexte.adresses->authentifiee(appareil, pair, false);
+        }
+    } confirmation{session, *contexte, appareil_pair, pair};
     std::string echec;
     try {
         const std::shared_ptr<GestionnaireFoyer> gestionnaire =
@@ -291,7 +316,7 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
         const BilanFoyer bilan = servir_echange_foyer(session, *gestionnaire);
         if (contexte->fin) {
             try {
-                contexte->fin(appareil_du_bonjour(recu), bilan);
+                contexte->fin(appareil_pair, bilan);
             } catch (...) {
                 // The exchange is over either way.
             }
@@ -311,28 +336,33 @@ void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeu
 
 EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurFoyer> contexte) {
     return ecouter_connexions(adresse, contexte->ouvertes, connexions_max_foyer,
-                              [contexte](Socket connexion, const AdresseSocket&) {
-                                  servir_session_foyer(std::move(connexion), contexte);
+                              [contexte](Socket connexion, const AdresseSocket& pair) {
+                                  servir_session_foyer(std::move(connexion), pair, contexte);
                               });
 }
 
 SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
                                     const IdentifiantGroupe& groupe, std::uint64_t appareil,
-                                    std::chrono::milliseconds delai, std::shared_ptr<SessionsEnCours> en_cours) {
+                                    std::chrono::milliseconds delai, std::shared_ptr<SessionsEnCours> en_cours,
+                                    const std::optional<AdresseSocket>& depuis) {
     const std::string nom = adresse.texte();
     if (!adresse_locale(adresse))
         throw Erreur(nom + " n'est pas une adresse du réseau local : synchronisation refusée.");
     Socket socket;
     try {
-        socket = connecter_tcp(adresse, delai_connexion, relance_connexion);
+        socket = connecter_tcp(adresse, delai_connexion, relance_connexion, depuis);
     } catch (const Erreur& e) {
         throw e.avec_contexte("connexion à " + nom);
     }
+    const auto connecte = std::chrono::steady_clock::now();
     SessionsEnCours::Suivi suivi;
     if (en_cours) suivi = en_cours->suivre(socket.fd());
     preparer_session_tcp(socket.fd(), delai);
     const Bonjour envoye = ecrire_bonjour_foyer(groupe, octets_aleatoires(), appareil);
     auto flux = std::make_unique<FluxSocket>(std::move(socket));
+    // Whatever answers at an announced address has a few seconds for its
+    // hello: one that drips it holds this device's sync loop no longer.
+    flux->fixer_echeance(connecte + duree_bonjour(delai));
     flux->ecrire(envoye);
 
     Bonjour recu{};
@@ -343,10 +373,12 @@ SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& c
     }
     if (!lu) throw Erreur(nom + " a refusé la connexion : appareil d'un autre foyer ?");
     if (!bonjour_du_foyer(recu, groupe)) throw Erreur(nom + " n'est pas un appareil du foyer.");
+    flux->fixer_echeance(std::nullopt);
 
     ClesFoyer cles = deriver_cles_foyer(cle_foyer, envoye, recu);
-    return {SessionChiffree{std::move(cles.client), std::move(cles.serveur), 0, 0, std::move(flux)},
-            appareil_du_bonjour(recu), std::move(suivi)};
+    SessionChiffree session{std::move(cles.client), std::move(cles.serveur), 0, 0, std::move(flux)};
+    session.delai = delai;
+    return {std::move(session), appareil_du_bonjour(recu), std::move(suivi)};
 }
 
 PresenceAppareil lire_presence_appareil(std::span<const std::uint8_t> octets) {

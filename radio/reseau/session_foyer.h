@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "moteur/commun/secret.h"
 #include "radio/primitives.h"
+#include "radio/reseau/adresses_foyer.h"
 #include "radio/reseau/cles_groupe.h"
 #include "radio/reseau/session_chiffree.h"
 #include "radio/reseau/sockets.h"
@@ -34,6 +36,11 @@ inline constexpr std::uint32_t longueur_max_trame_foyer = 50'331'648;  // 48 MiB
 inline constexpr std::size_t clair_max_trame_foyer = longueur_max_trame_foyer - 16;
 // A server serves this many connections at once and closes the next at once.
 inline constexpr unsigned connexions_max_foyer = 8;
+// The serving side's first frame, the peer's summary, arrives before the
+// peer has shown it holds the key. Some 45 bytes a log entry: 1 MiB holds
+// the summary of some 23,000 entries. A larger one is taken only from the
+// address at which the device its hello names is known.
+inline constexpr std::uint32_t longueur_max_premiere_trame = 1u << 20;
 
 using Bonjour = std::array<std::uint8_t, taille_bonjour_foyer>;
 
@@ -73,8 +80,10 @@ std::string forme_debug(const TrameFoyer& trame);
 // frame. Throws "trame du foyer de {L} octets, trop longue" beyond 48 MiB,
 // "chiffrement impossible", or the system's error.
 void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame);
-// Reads one frame of at most `longueur_max` bytes after its length. Never
-// answers an `Erreur` frame: it becomes the failure "l'autre appareil : {text}".
+// Reads one frame of at most `longueur_max` bytes after its length (and of
+// at most the session's longueur_max_avant_authentification until the peer
+// has authenticated), within the session's deadline. Never answers an
+// `Erreur` frame: it becomes the failure "l'autre appareil : {text}".
 TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max = longueur_max_trame_foyer);
 
 // The opaque items the sync service sends; only their number matters here.
@@ -160,17 +169,24 @@ struct ContexteServeurFoyer {
     std::shared_ptr<std::atomic<unsigned>> ouvertes = std::make_shared<std::atomic<unsigned>>(0);
     std::chrono::milliseconds delai = delai_session_foyer;
     std::shared_ptr<SessionsEnCours> en_cours;  // none: sessions end by their time-outs only
+    // The household's known addresses: a first frame above
+    // longueur_max_premiere_trame is taken only from the known address of
+    // the device the hello names, and a session that authenticates
+    // confirms its peer's. None: never above it.
+    std::shared_ptr<AdressesAppareils> adresses;
 };
 
-// Serves one accepted connection from the hello to the close, then
-// decreases the open-connection counter, which its caller increased. A hello of another household gets
-// no answer; a failure after the handshake is sent to the peer as one
-// `Erreur` frame. Never throws.
-void servir_session_foyer(Socket connexion, std::shared_ptr<const ContexteServeurFoyer> contexte);
+// Serves one accepted connection from `pair` from the hello to the close,
+// then decreases the open-connection counter, which its caller increased.
+// The hello must be whole within duree_bonjour, each frame within its
+// deadline. A hello of another household gets no answer; a failure after
+// the handshake is sent to the peer as one `Erreur` frame. Never throws.
+void servir_session_foyer(Socket connexion, const AdresseSocket& pair, std::shared_ptr<const ContexteServeurFoyer> contexte);
 
 // Accepts household sessions on `adresse`, each on a thread of its own,
-// at most connexions_max_foyer at once; a peer that is not local, or one
-// beyond the limit, is closed at once.
+// at most connexions_max_foyer at once and connexions_max_par_source from
+// one address; a peer that is not local, or one beyond the limits, is
+// closed at once.
 EcouteTcp ecouter_sessions_foyer(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurFoyer> contexte);
 
 struct SessionOuverte {
@@ -179,12 +195,17 @@ struct SessionOuverte {
     SessionsEnCours::Suivi suivi;  // declared last: forgets the socket before it closes
 };
 
-// The connecting side's handshake with the device at `adresse`; with
-// `en_cours`, the socket is followed from the connection on.
+// The connecting side's handshake with the device at `adresse`: the
+// server's hello within duree_bonjour(delai) of the connection, then
+// frames of time-out `delai` (the shorter delai_authentification until the
+// server's first frame has opened). With `en_cours`, the socket is
+// followed from the connection on. With `depuis`, the connection leaves
+// from that address, where this device's announcements come from.
 SessionOuverte ouvrir_session_foyer(const AdresseSocket& adresse, const Cle32& cle_foyer,
                                     const IdentifiantGroupe& groupe, std::uint64_t appareil,
                                     std::chrono::milliseconds delai = delai_session_foyer,
-                                    std::shared_ptr<SessionsEnCours> en_cours = nullptr);
+                                    std::shared_ptr<SessionsEnCours> en_cours = nullptr,
+                                    const std::optional<AdresseSocket>& depuis = std::nullopt);
 
 // The sync service's presence announcement, once opened.
 struct PresenceAppareil {

@@ -175,7 +175,8 @@ void preparer_session_tcp(int fd, std::chrono::milliseconds delai) {
     delai_option(fd, SO_SNDTIMEO, delai);
 }
 
-Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai, std::chrono::milliseconds relance) {
+Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai, std::chrono::milliseconds relance,
+                     const std::optional<AdresseSocket>& depuis) {
     using Horloge = std::chrono::steady_clock;
     const auto fin = Horloge::now() + delai;
     std::vector<Socket> essais;
@@ -189,6 +190,7 @@ Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds del
         if (maintenant >= prochain && (essais.empty() || relance.count() > 0)) {
             Socket s(::socket(adresse.famille(), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
             if (!s.ouvert()) throw erreur_systeme(errno);
+            if (depuis && ::bind(s.fd(), depuis->sockaddr_(), depuis->taille()) != 0) throw erreur_systeme(errno);
             if (::connect(s.fd(), adresse.sockaddr_(), adresse.taille()) == 0) {
                 bloquant(s.fd(), true);
                 return s;

@@ -96,9 +96,11 @@ void preparer_session_tcp(int fd, std::chrono::milliseconds delai);
 // A TCP connection to `adresse` within `delai`, still in blocking mode;
 // throws the system's error (ETIMEDOUT when the delay runs out). With
 // `relance`, a further attempt starts every `relance` until one connects,
-// so that a lost SYN does not cost the system's one-second retry.
+// so that a lost SYN does not cost the system's one-second retry. With
+// `depuis`, from that address (its port of the system's choosing).
 Socket connecter_tcp(const AdresseSocket& adresse, std::chrono::milliseconds delai,
-                     std::chrono::milliseconds relance = std::chrono::milliseconds(0));
+                     std::chrono::milliseconds relance = std::chrono::milliseconds(0),
+                     const std::optional<AdresseSocket>& depuis = std::nullopt);
 
 // Between two attempts of a household session's connection.
 inline constexpr auto relance_connexion = std::chrono::milliseconds(250);

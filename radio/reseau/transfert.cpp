@@ -201,10 +201,12 @@ void ecrire_bloc_chiffre(SessionChiffree& session, std::span<const std::uint8_t>
     tampon.resize(4);
     tampon.insert(tampon.end(), clair.begin(), clair.end());
     sceller_bloc(session, tampon);
+    const BorneTrame borne(session, tampon.size());
     session.flux->ecrire(tampon);
 }
 
 Octets lire_bloc_chiffre(SessionChiffree& session) {
+    BorneTrame borne(session, 0);
     std::array<std::uint8_t, 4> entete{};
     try {
         if (!lire_exactement(*session.flux, entete)) throw ErreurBloc::fermee();
@@ -215,6 +217,7 @@ Octets lire_bloc_chiffre(SessionChiffree& session) {
     }
     const std::uint32_t longueur = longueur_du_bloc(entete);
     if (longueur < longueur_min_bloc || longueur > longueur_max_bloc) throw ErreurBloc::alteree();
+    borne.etendre(longueur);
 
     Octets tampon(longueur);
     try {
@@ -414,6 +417,7 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
 }
 
 void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_ptr<const ContexteServeurTransfert> contexte) {
+    const auto debut = std::chrono::steady_clock::now();
     struct Decompte {
         std::atomic<unsigned>& ouvertes;
         ~Decompte() { ouvertes.fetch_sub(1); }
@@ -426,10 +430,13 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
     }
     auto flux = std::make_unique<FluxSocket>(std::move(connexion));
 
-    // Until the hello checks out, a failure closes without a word.
+    // Until the hello checks out, a failure closes without a word. The
+    // whole hello within a few seconds of the accept: a peer that drips it
+    // loses its place.
     BonjourTransfert recu{}, envoye{};
     ClesTransfert cles;
     try {
+        flux->fixer_echeance(debut + duree_bonjour(contexte->delai));
         if (!lire_exactement(*flux, recu)) return;
         switch (juger_bonjour_transfert(recu, contexte->groupe)) {
             case AvisBonjour::mal_forme: ++stats.echanges_refuses; return;
@@ -438,6 +445,7 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
         }
         envoye = ecrire_bonjour_transfert(contexte->groupe, octets_aleatoires(), contexte->noeud);
         flux->ecrire(envoye);
+        flux->fixer_echeance(std::nullopt);
         cles = deriver_cle_transfert(contexte->cle_groupe.octets(), recu, envoye);
     } catch (const std::exception&) {
         return;
@@ -446,6 +454,7 @@ void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_p
     if (contexte->arret->load()) return;
 
     SessionChiffree session{std::move(cles.serveur), std::move(cles.demandeur), 0, 0, std::move(flux)};
+    session.delai = contexte->delai;
     GestionnaireTransfert& gestionnaire = *contexte->gestionnaire;
     bool premier = true;
     try {
@@ -502,26 +511,24 @@ EcouteTcp ecouter_transferts(const AdresseSocket& adresse, std::shared_ptr<const
     if (contexte->cle_groupe.size() < cle_groupe_min_transfert)
         throw Erreur("Clé du groupe trop courte pour le transfert de fichiers.");
     Socket ecouteur = ouvrir_ecoute_tcp(adresse, 128);
+    auto places = std::make_shared<PlacesParSource>();
     return accepter_tcp(
         std::move(ecouteur),
-        [contexte](Socket connexion, const AdresseSocket& pair) {
+        [contexte, places](Socket connexion, const AdresseSocket& pair) {
             if (contexte->arret->load()) return;
             const AdresseSocket vu = sans_correspondance(pair);
             if (!adresse_locale(vu)) {
                 ++contexte->statistiques->sources_refusees;
                 return;
             }
-            std::atomic<unsigned>& ouvertes = *contexte->ouvertes;
-            unsigned n = ouvertes.load();
-            do {
-                if (n >= connexions_max_transfert) return;
-            } while (!ouvertes.compare_exchange_weak(n, n + 1));
+            auto place = admettre_connexion(*contexte->ouvertes, connexions_max_transfert, *places, vu);
+            if (!place) return;
             try {
-                std::thread([connexion = std::move(connexion), vu, contexte]() mutable {
+                std::thread([connexion = std::move(connexion), vu, contexte, tenue = std::move(*place)]() mutable {
                     servir_transfert(std::move(connexion), vu, contexte);
                 }).detach();
             } catch (...) {
-                ouvertes.fetch_sub(1);
+                contexte->ouvertes->fetch_sub(1);
             }
         },
         std::chrono::milliseconds(200));

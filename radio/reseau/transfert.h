@@ -194,8 +194,9 @@ struct ContexteServeurTransfert {
 };
 
 // Serves one accepted connection from the hello to the close, then
-// decreases the open-connection counter, which its caller increased. A
-// hello of another group gets no answer. Never throws.
+// decreases the open-connection counter, which its caller increased. The
+// hello must be whole within duree_bonjour, each block within its deadline.
+// A hello of another group gets no answer. Never throws.
 void servir_transfert(Socket connexion, const AdresseSocket& pair, std::shared_ptr<const ContexteServeurTransfert> contexte);
 
 // Sends the file (offre, chemin) from `decalage`: Debut, Donnees… and Fin,
@@ -206,9 +207,9 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
 
 // Accepts transfers on `adresse` (address reuse, a backlog of 128,
 // time-to-live 1), each on a thread of its own, at most
-// connexions_max_transfert at once: a peer beyond the limit is closed
-// without a word, one outside the local network is counted and closed; a
-// failed accept waits 200 ms. Throws "Clé du groupe trop courte pour le
+// connexions_max_transfert at once and connexions_max_par_source from one
+// address: a peer beyond the limits is closed without a word, one outside
+// the local network is counted and closed; a failed accept waits 200 ms. Throws "Clé du groupe trop courte pour le
 // transfert de fichiers." for a key under 16 bytes, and ouvrir_ecoute_tcp's
 // "Port TCP {port} déjà pris…".
 EcouteTcp ecouter_transferts(const AdresseSocket& adresse, std::shared_ptr<const ContexteServeurTransfert> contexte);

@@ -17,7 +17,7 @@ iproute2, nftables, curl, openssl, util-linux and the sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
 SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages,
-transferts, arrets, horloges"""
+transferts, arrets, horloges, appairage_arrets, gouttes, rejeu, memoire"""
 import argparse
 import base64
 import json
@@ -42,19 +42,22 @@ def sh(*args, check=True, **kw):
     return r
 
 
+def espace(ns, numero, ip):
+    """A namespace joined to the bridge by a veth pair, with `ip` and a default route."""
+    sh("ip", "netns", "add", ns)
+    sh("ip", "-n", ns, "link", "add", "eth0", "type", "veth", "peer", "name", "b%d" % numero, "netns", PONT)
+    sh("ip", "-n", PONT, "link", "set", "b%d" % numero, "master", "br0", "up")
+    for commande in (["link", "set", "lo", "up"], ["link", "set", "eth0", "up"], ["addr", "add", ip + "/24", "dev", "eth0"],
+                     ["route", "add", "default", "dev", "eth0"]):
+        sh("ip", "-n", ns, *commande)
+
+
 class Appareil:
     def __init__(self, nom, numero, serveur, racine, ip=None, enveloppe=None):
         self.nom, self.ns = nom, "%s%d" % (PREFIXE, numero)
         self.ip = ip or "10.77.%d.%d" % (RESEAU, numero)
         self.racine = racine
-        sh("ip", "netns", "add", self.ns)
-        sh("ip", "-n", self.ns, "link", "add", "eth0", "type", "veth", "peer", "name", "b%d" % numero,
-           "netns", PONT)
-        sh("ip", "-n", PONT, "link", "set", "b%d" % numero, "master", "br0", "up")
-        for commande in (["link", "set", "lo", "up"], ["link", "set", "eth0", "up"],
-                         ["addr", "add", self.ip + "/24", "dev", "eth0"],
-                         ["route", "add", "default", "dev", "eth0"]):
-            sh("ip", "-n", self.ns, *commande)
+        espace(self.ns, numero, self.ip)
         os.makedirs(racine + "/donnees", exist_ok=True)
         # The vault's key in a file, not in the keychain of one process: the
         # program restarted on this root opens the same data.
@@ -135,6 +138,18 @@ class Appareil:
     def retablir(self):
         sh("ip", "netns", "exec", self.ns, "nft", "delete", "table", "inet", "tarvik_essai")
 
+    def numero(self):
+        """Its device number: the smaller of two opens their sessions."""
+        return int(self.sql("SELECT appareil FROM synchro_horloge;").strip())
+
+    def memoire(self):
+        """The core's resident memory, in bytes."""
+        with open("/proc/%d/status" % self.processus.pid, encoding="utf-8") as f:
+            for ligne in f:
+                if ligne.startswith("VmRSS:"):
+                    return int(ligne.split()[1]) * 1024
+        raise SystemExit("no VmRSS for %s" % self.nom)
+
     def arreter(self):
         if self.processus.poll() is None:
             self.processus.stdin.close()
@@ -145,11 +160,36 @@ class Appareil:
                 self.processus.wait()
 
 
+class Pirate:
+    """A stranger on the bridge with no key: it hears the broadcasts, and
+    runs PIRATE's attacks from its own namespace."""
+    def __init__(self, numero):
+        self.ns, self.ip = "%s%d" % (PREFIXE, numero), "10.77.%d.%d" % (RESEAU, numero)
+        espace(self.ns, numero, self.ip)
+        self.attaques = []
+
+    def lancer(self, *args):
+        p = subprocess.Popen(["ip", "netns", "exec", self.ns, sys.executable, "-c", PIRATE] + [str(a) for a in args],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.attaques.append(p)
+        ligne = p.stdout.readline().strip()
+        if not ligne.startswith("pret"):
+            raise SystemExit("the attack %s did not start: %r" % (args[0], ligne))
+        return p, ligne.split()[1:]
+
+    def arreter(self):
+        for p in self.attaques:
+            if p.poll() is None:
+                p.kill()
+            p.wait()
+
+
 class Reseau:
     def __init__(self, serveur):
         self.serveur = serveur
         self.dossier = tempfile.mkdtemp(prefix="tarvik-reseau-")
         self.appareils = []
+        self.pirates = []
         sh("ip", "netns", "add", PONT)
         sh("ip", "-n", PONT, "link", "add", "br0", "type", "bridge")
         sh("ip", "-n", PONT, "link", "set", "br0", "up")
@@ -159,13 +199,18 @@ class Reseau:
         self.appareils.append(a)
         return a
 
+    def pirate(self):
+        p = Pirate(200 + len(self.pirates))
+        self.pirates.append(p)
+        return p
+
     def fermer(self):
-        for a in self.appareils:
+        for a in self.appareils + self.pirates:
             try:
                 a.arreter()
             except Exception:
                 pass
-        for ns in [a.ns for a in self.appareils] + [PONT]:
+        for ns in [a.ns for a in self.appareils + self.pirates] + [PONT]:
             sh("ip", "netns", "del", ns, check=False)
         shutil.rmtree(self.dossier, ignore_errors=True)
 
@@ -314,6 +359,158 @@ while True:
         ttl = [int.from_bytes(d, "little") for niveau, genre, d in aux if genre == socket.IP_TTL]
         derniers[ip] = donnees
         print(ip, ttl[0] if ttl else -1, donnees.hex(), flush=True)
+"""
+
+
+# A stranger's attacks, run in its own namespace: it never has the key.
+# "gouttes ADDR..." keeps ten connections to each ADDR dripping a byte every
+# 2 s, opening a new one whenever one is closed; "rejeu SOURCE VICTIM"
+# keeps the first household announcement SOURCE broadcast and, once told
+# "rejouer", sends it to VICTIM every second while it answers any session
+# with a hello of the household's group and then drips; "memoire ADDR N"
+# learns the group from a broadcast hello header, opens N sessions to ADDR,
+# each announcing a 48 MiB frame and sending all of it but its last byte,
+# then holds them. Each prints "pret", and its figures as JSON for "bilan".
+PIRATE = r"""
+import json, os, select, socket, sys, time
+mode, args = sys.argv[1], sys.argv[2:]
+bilan = {"ouvertes": 0, "fermees": 0, "sessions": 0, "envoyes": []}
+
+def adresse(texte):
+    ip, port = texte.rsplit(":", 1)
+    return ip, int(port)
+
+def annonces():
+    u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    u.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    u.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+    u.bind(("0.0.0.0", 48871))
+    return u
+
+def repondre():
+    for ligne in sys.stdin:
+        if ligne.strip() == "bilan":
+            print(json.dumps(bilan), flush=True)
+
+if mode == "gouttes":
+    cibles = [adresse(a) for a in args]
+    gouttes = {}
+    def ouvrir(cible):
+        try:
+            c = socket.create_connection(cible, timeout=2)
+        except OSError:
+            return
+        c.setblocking(False)
+        gouttes[c] = cible
+        bilan["ouvertes"] += 1
+    for cible in cibles:
+        for _ in range(10):
+            ouvrir(cible)
+    print("pret", flush=True)
+    prochaine = time.monotonic()
+    while True:
+        attente = max(0, prochaine - time.monotonic())
+        prets = select.select([sys.stdin] + list(gouttes), [], [], attente)[0]
+        if sys.stdin in prets:
+            if not sys.stdin.readline():
+                break
+            print(json.dumps(bilan), flush=True)
+        goutte = time.monotonic() >= prochaine
+        if goutte:
+            prochaine += 2
+        fermes = []
+        for c in gouttes:
+            try:
+                if c in prets and not c.recv(4096):
+                    fermes.append(c)
+                elif goutte:
+                    c.send(b"Z")
+            except OSError:
+                fermes.append(c)
+        for c in fermes:
+            bilan["fermees"] += 1
+            cible = gouttes.pop(c)
+            c.close()
+            ouvrir(cible)
+elif mode == "rejeu":
+    source, victime = args
+    u = annonces()
+    while True:
+        donnees, (ip, _) = u.recvfrom(2048)
+        if ip == source:
+            break
+    e = socket.socket()
+    e.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    e.bind(("0.0.0.0", 48871))
+    e.listen(16)
+    print("pret", flush=True)
+    # What a session gets, a byte a second: a frame of 4096 bytes announced.
+    trame = b"\x00\x00\x10\x00" + bytes(4096)
+    sessions, rejouer, prochaine = {}, False, 0
+    while True:
+        prets = select.select([sys.stdin, e] + list(sessions), [], [], 0.5)[0]
+        if sys.stdin in prets:
+            ligne = sys.stdin.readline()
+            if not ligne:
+                break
+            if ligne.strip() == "rejouer":
+                rejouer = True
+            else:
+                print(json.dumps(bilan), flush=True)
+        if e in prets:
+            c, _ = e.accept()
+            bilan["sessions"] += 1
+            c.settimeout(5)
+            try:
+                bonjour = c.recv(52)
+                c.sendall(bonjour[:12] + os.urandom(40))
+                sessions[c] = 0
+            except OSError:
+                c.close()
+        for c in [c for c in sessions if c in prets]:
+            try:
+                if not c.recv(65536):
+                    raise OSError
+            except OSError:
+                del sessions[c]
+                c.close()
+        if rejouer and time.monotonic() >= prochaine:
+            prochaine = time.monotonic() + 1
+            u.sendto(donnees, (victime, 48871))
+            for c in sessions:
+                try:
+                    c.send(trame[sessions[c]:sessions[c] + 1])
+                    sessions[c] += 1
+                except OSError:
+                    pass
+elif mode == "memoire":
+    cible, nombre = adresse(args[0]), int(args[1])
+    u = annonces()
+    groupe = u.recvfrom(2048)[0][4:12]
+    sessions = []
+    for _ in range(nombre):
+        c = socket.create_connection(cible, timeout=5)
+        sessions.append(c)
+        envoyes = 0
+        try:
+            c.sendall(b"ZQF\x01" + groupe + os.urandom(32) + (7).to_bytes(8, "little"))
+            recu = b""
+            while len(recu) < 52:
+                morceau = c.recv(52 - len(recu))
+                if not morceau:
+                    raise OSError
+                recu += morceau
+            c.sendall((50331648).to_bytes(4, "big"))
+            reste, morceau = 50331648 - 1, os.urandom(1 << 20)
+            while reste:
+                n = c.send(morceau[:min(reste, len(morceau))])
+                envoyes += n
+                reste -= n
+        except OSError:
+            pass
+        bilan["envoyes"].append(envoyes)
+    print("pret", flush=True)
+    repondre()
 """
 
 
@@ -630,9 +827,23 @@ def transferts(r):
     installed on alpha is received and installed on bravo, a tampered and an
     unsigned one are refused."""
     a, b = r.ajouter("alpha"), r.ajouter("bravo")
+    canal_prive(a, b)
+    installer_packs(r, a)  # before any poll: alpha lists them with its first catalogue
+    connecter_stations(a, b)
+    debut = time.monotonic()
+    # Within a minute of alpha's first listing of its packs (it keeps the list that long).
+    recevoir_packs(r, a, b)
+    recevoir_fichiers(r, a, b)
+    print("transfers scenario: %.1f s after the stations listed each other" % (time.monotonic() - debut))
+
+
+def canal_prive(a, b):
     lien = a.appeler("creer_canal_prive", {"nom": "Foyer", "prereglage": "long-fast"})["groupe"]["lien"]
     b.appeler("importer_canal_prive", {"lien": lien})
-    installer_packs(r, a)  # before any poll: alpha lists them with its first catalogue
+
+
+def connecter_stations(a, b):
+    """Two Wi-Fi-only stations of one private channel that list each other and serve their offers."""
     for x in (a, b):
         p = x.appeler("lire_parametres")
         p["messagerie"].update({"port": "", "wifi_local": True, "indicatif": x.nom})
@@ -640,14 +851,10 @@ def transferts(r):
         assert x.appeler("connecter_radio") is None, x.nom
     for x in (a, b):  # the limit bounds both what is shared and what is received
         assert x.appeler("regler_partage", {"reglages": {"limite_mo": 500, "reception_auto": True}}) is None
-    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+    attendre(lambda: terminaux(a) == [(b.nom, True)] and terminaux(b) == [(a.nom, True)], 60,
              "the two stations list each other")
-    attendre(lambda: a.appeler("etat_partage")["en_service"], 10, "alpha serves its offers")
-    debut = time.monotonic()
-    # Within a minute of alpha's first listing of its packs (it keeps the list that long).
-    recevoir_packs(r, a, b)
-    recevoir_fichiers(r, a, b)
-    print("transfers scenario: %.1f s after the stations listed each other" % (time.monotonic() - debut))
+    for x in (a, b):
+        attendre(lambda: x.appeler("etat_partage")["en_service"], 10, "%s serves its offers" % x.nom)
 
 
 def installer_packs(r, a):
@@ -702,18 +909,25 @@ def recevoir_packs(r, a, b):
     print("the signed pack installed on bravo; refused: %s | %s" % (altere["erreur"], nu["erreur"]))
 
 
-def recevoir_fichiers(r, a, b):
-    """A file of alpha's exports folder, then two uploaded raw: the first
-    cut by the firewall mid-file and resumed, the second interrupted."""
-    port = a.appeler("etat_partage")["port"]
+def partager_notes(a, b):
+    """notes.txt of a's exports folder, shared: how long until it ends on b, and b's transfer."""
     exports = os.path.join(a.racine, "exports")
     os.makedirs(exports, exist_ok=True)
     aleatoire(os.path.join(exports, "notes.txt"), 70000)
     assert a.appeler("partager_export", {"nom": "notes.txt"}) is None
     b.appeler("actualiser_partage")
-    t = attendre(lambda: dans_etat(b, "notes.txt", ["termine", "erreur"]), 30, "notes.txt reaches bravo")
+    t = attendre(lambda: dans_etat(b, "notes.txt", ["termine", "erreur"]), 30, "notes.txt reaches %s" % b.nom)
     recu = reception(b, "notes.txt")
     assert recu["etat"] == "termine", recu
+    return t, recu
+
+
+def recevoir_fichiers(r, a, b):
+    """A file of alpha's exports folder, then two uploaded raw: the first
+    cut by the firewall mid-file and resumed, the second interrupted."""
+    port = a.appeler("etat_partage")["port"]
+    t, recu = partager_notes(a, b)
+    exports = os.path.join(a.racine, "exports")
     assert os.path.dirname(recu["chemin"]) == b.appeler("etat_partage")["dossier_recus"], recu
     # Kept encrypted under the data folder's key; copied out, the bytes alpha shared.
     assert sha256sum(recu["chemin"]) != recu["sha256"], "a received file sits in clear"
@@ -962,11 +1176,87 @@ def horloges(r):
     print("clocks 13 h apart: converged, %s won, the file arrived whole" % gagnant[1])
 
 
+def gouttes(r):
+    """A stranger keeps ten connections to each household port, each
+    dripping a byte every 2 s: within its deadline and its two places an
+    address, it cannot stop the sync nor the sharing of a file."""
+    (a, b), _ = foyer_de(["alpha", "bravo"], r)
+    canal_prive(a, b)
+    connecter_stations(a, b)
+    a.membre("Ana")
+    attendre(lambda: egaux([a, b]) and b.prenoms() == ["Ana"], 60, "first convergence")
+    pirate = r.pirate()
+    attaque, _ = pirate.lancer("gouttes", *["%s:%d" % (x.ip, port) for x in (a, b) for port in (48871, 48869)])
+    time.sleep(4)  # every place it can take is taken
+    a.membre("Apres")
+    b.membre("Bastien")
+    t = attendre(lambda: egaux([a, b]) and len(a.prenoms()) == 3, 25, "the two devices sync while hellos drip")
+    print("synced %.1f s after two edits, under the attack" % t)
+    t, _ = partager_notes(a, b)
+    attaque.stdin.write("bilan\n")
+    attaque.stdin.flush()
+    bilan = json.loads(attaque.stdout.readline())
+    print("a shared file came in %.1f s; the stranger opened %d connections, %d of them closed on it"
+          % (t, bilan["ouvertes"], bilan["fermees"]))
+
+
+def rejeu(r):
+    """A stranger sends an old announcement of the device that serves
+    again, from its own address, to the one that connects: the latter keeps
+    to the address its sessions authenticated at and goes on syncing."""
+    (a, b), _ = foyer_de(["alpha", "bravo"], r)
+    client, serveur = sorted((a, b), key=Appareil.numero)
+    pirate = r.pirate()
+    attaque, _ = pirate.lancer("rejeu", serveur.ip, client.ip)  # the server's announcement, before any edit
+    client.membre("Ana")
+    attendre(lambda: egaux([a, b]) and serveur.prenoms() == ["Ana"], 60, "first convergence")
+    attaque.stdin.write("rejouer\n")
+    attaque.stdin.flush()
+    time.sleep(3)
+    serveur.membre("Bastien")
+    t = attendre(lambda: egaux([a, b]) and len(client.prenoms()) == 2, 20, "an edit reaches the connecting device")
+    client.membre("Chloé")
+    attendre(lambda: egaux([a, b]) and len(serveur.prenoms()) == 3, 20, "and one leaves it")
+    attaque.stdin.write("bilan\n")
+    attaque.stdin.flush()
+    bilan = json.loads(attaque.stdout.readline())
+    assert bilan["sessions"] == 0, "%s connected to the stranger %d times" % (client.nom, bilan["sessions"])
+    erreur = client.appeler("appareils_lies")["foyer"]["erreur"] or ""
+    assert pirate.ip not in erreur, erreur
+    print("synced in %.1f s while the announcement was replayed; the stranger was never reached" % t)
+
+
+def memoire(r):
+    """A stranger that heard a hello's group opens eight sessions to each
+    device and announces 48 MiB frames: refused before they authenticate,
+    they cost the devices no memory, and the household syncs meanwhile."""
+    (a, b), _ = foyer_de(["alpha", "bravo"], r)
+    a.membre("Ana")
+    attendre(lambda: egaux([a, b]) and b.prenoms() == ["Ana"], 60, "first convergence")
+    avant = {x.nom: x.memoire() for x in (a, b)}
+    pirate = r.pirate()
+    bilans = {}
+    for x in (a, b):
+        attaque, _ = pirate.lancer("memoire", "%s:48871" % x.ip, 8)
+        attaque.stdin.write("bilan\n")
+        attaque.stdin.flush()
+        bilans[x.nom] = json.loads(attaque.stdout.readline())["envoyes"]
+    time.sleep(1)
+    apres = {x.nom: x.memoire() for x in (a, b)}
+    for x in (a, b):
+        hausse = apres[x.nom] - avant[x.nom]
+        print("%s: %+.1f MiB with the stranger's sessions held; it sent %s bytes"
+              % (x.nom, hausse / 1048576.0, bilans[x.nom]))
+        assert hausse < 64 << 20, "%s took %.1f MiB" % (x.nom, hausse / 1048576.0)
+    b.membre("Bastien")
+    attendre(lambda: egaux([a, b]) and len(a.prenoms()) == 2, 20, "the household syncs meanwhile")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
                                          "invitation", "wifi_messages", "transferts", "arrets",
-                                         "horloges", "appairage_arrets"])
+                                         "horloges", "appairage_arrets", "gouttes", "rejeu", "memoire"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

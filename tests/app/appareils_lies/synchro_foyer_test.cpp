@@ -375,6 +375,58 @@ TEST(SynchroFoyer, StoppingCutsASessionThatHangsAndReturnsWithinASecond) {
     EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(1));
 }
 
+TEST(SynchroFoyer, AReplayedAnnouncementIsNotFollowedToItsSender) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    Reseau r;
+    const Cle32 cle = cle_essai(9);
+    Poste& a = r.ajouter("127.0.0.2", {"127.0.0.3"}, cle, 1000);
+    Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 2000);
+    a.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte')");
+    ASSERT_TRUE(r.jusqua([&] { return b.appareil.prenoms().size() == 1; })) << a.appareil.erreur().value_or("");
+    ASSERT_EQ(a.connus().size(), 1u);
+
+    // What b announced before the session, sent again by a stranger from
+    // its own address, where a listener would see any connection.
+    const std::uint16_t port = b.service->adresse_sessions().port();
+    rs::Socket piege(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    const auto lieu = adresse("127.0.0.7:" + std::to_string(port));
+    ASSERT_EQ(::bind(piege.fd(), lieu.sockaddr_(), lieu.taille()), 0);
+    ASSERT_EQ(::listen(piege.fd(), 4), 0);
+    Fantome rejoueur("127.0.0.7");
+    const rs::PresenceAppareil ancienne{2000, a.connus()[0].nom, 12345, port};
+    b.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Bo', 'enfant')");
+    const bool converge = r.jusqua([&] {
+        rejoueur.annoncer(cle, ancienne, "127.0.0.2:48871");
+        return a.appareil.prenoms().size() == 2;
+    });
+    EXPECT_TRUE(converge) << a.appareil.erreur().value_or("");
+    pollfd p{piege.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 100), 0) << "a connected to the stranger";
+    EXPECT_EQ(a.appareil.erreur().value_or("").find("127.0.0.7"), std::string::npos) << *a.appareil.erreur();
+}
+
+TEST(SynchroFoyer, ASummaryAbove1MiBComesFromTheAddressTheDeviceIsKnownAt) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    Reseau r;
+    const Cle32 cle = cle_essai(10);
+    Poste& a = r.ajouter("127.0.0.2", {"127.0.0.3"}, cle, 1000);
+    Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 2000);
+    // 30,000 deletions in the log of the side that connects: a summary of
+    // some 1.4 MB, its first frame.
+    a.appareil.sql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+        "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) "
+        "SELECT printf('membres:%036d', i), 'membres', NULL, 1, 1000 FROM n");
+    const auto taille = [](Poste& p) {
+        const std::lock_guard v(p.appareil.foyer->verrou);
+        return synchro_foyer::sommaire_synchro(p.appareil.foyer->connexion).size();
+    };
+    ASSERT_GT(taille(a), std::size_t{rs::longueur_max_premiere_trame});
+    a.appareil.etat->synchro_demandee = true;
+    ASSERT_TRUE(r.jusqua([&] { return a.empreinte() == b.empreinte(); }, 200)) << a.appareil.erreur().value_or("");
+    EXPECT_EQ(a.appareil.erreur(), std::nullopt);
+}
+
 TEST(SynchroFoyer, PythonCryptographyOpensACapturedAnnouncement) {
     if (!rs::essai::dans_espace_reseau()) return;
     tarvik::test::exiger_python_cryptography();

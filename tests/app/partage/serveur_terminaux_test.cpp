@@ -289,8 +289,11 @@ TEST(ServeurTerminaux, ANinthConnectionIsClosedWithoutAWord) {
     Appareil a;
     a.voir_terminal(terminal, "Salon", "127.0.0.1", port_libre());
     a.tour();
-    std::vector<rr::SessionTransfert> huit;
-    for (unsigned i = 0; i < rr::connexions_max_transfert; ++i) huit.push_back(ouvrir(a));
+    // Eight waiting for their hello, two an address: one address holds no more.
+    std::vector<rr::Socket> huit;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (unsigned i = 0; i < rr::connexions_max_par_source; ++i)
+            huit.push_back(rr::essai::connecter_depuis(source, a.adresse()));
     const auto ouvertes = a.ecouteur()->contexte->ouvertes;
     ASSERT_TRUE(attendre([&] { return ouvertes->load() == rr::connexions_max_transfert; }));
     EXPECT_EQ(octets_du_bonjour(a.adresse()), 0u);

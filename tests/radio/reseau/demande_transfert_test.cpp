@@ -144,16 +144,22 @@ TEST(DemandeTransfert, AFileOfTheMaximumSizeFromTheRealServer) {
     serveur.gestionnaire->fichiers[{"o", "a.bin"}] = d.ecrire("a.bin", contenu);
     serveur.demarrer();
     const auto adresse = *AdresseSocket::lire("127.0.0.1:" + std::to_string(serveur.port()));
-    auto session = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
-    EXPECT_EQ(session.noeud_serveur, 77u);
-    const Octets recu = recuperer_fichier_entier(session, "o", "a.bin", contenu.size());
-    EXPECT_EQ(std::string(recu.begin(), recu.end()), contenu);
-
-    auto deuxieme = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
-    EXPECT_EQ(echec([&] { recuperer_fichier_entier(deuxieme, "o", "a.bin", contenu.size() - 1); }),
-              "a.bin : 70000 octets, au-delà des 69999 attendus au plus.");
-    auto troisieme = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
-    EXPECT_EQ(demander_fichier(troisieme, "o", "a.bin", 69'000), 70'000u);
+    // One session at a time: the server gives one address two places.
+    {
+        auto session = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
+        EXPECT_EQ(session.noeud_serveur, 77u);
+        const Octets recu = recuperer_fichier_entier(session, "o", "a.bin", contenu.size());
+        EXPECT_EQ(std::string(recu.begin(), recu.end()), contenu);
+    }
+    {
+        auto deuxieme = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
+        EXPECT_EQ(echec([&] { recuperer_fichier_entier(deuxieme, "o", "a.bin", contenu.size() - 1); }),
+                  "a.bin : 70000 octets, au-delà des 69999 attendus au plus.");
+    }
+    {
+        auto troisieme = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
+        EXPECT_EQ(demander_fichier(troisieme, "o", "a.bin", 69'000), 70'000u);
+    }
     auto quatrieme = ouvrir_session_transfert(adresse, cle_groupe_essai(), 3);
     EXPECT_EQ(echec([&] { demander_fichier(quatrieme, "o", "absent", 0); }), "absent: offre introuvable");
 }

@@ -6,6 +6,7 @@
 #include "tests/radio/reseau/espace_reseau.h"
 #include "tests/radio/reseau/foyer_essai.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -215,9 +216,11 @@ TEST(SessionFoyer, TheServersFailureReachesTheClientAsOneFrame) {
 TEST(SessionFoyer, EightConnectionsAreServedAndTheNinthIsClosedAtOnce) {
     Serveur serveur(std::chrono::seconds(20));
     serveur.demarrer();
-    // Eight peers that connect and say nothing hold their threads.
+    // Eight peers, two an address, that connect and say nothing hold their
+    // threads (for the few seconds a hello may take).
     std::vector<Socket> muettes;
-    for (unsigned i = 0; i < connexions_max_foyer; ++i) muettes.push_back(connecter_tcp(serveur.adresse(), std::chrono::seconds(3)));
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 2; ++i) muettes.push_back(connecter_depuis(source, serveur.adresse()));
     ASSERT_TRUE(attendre([&] { return serveur.ouvertes() == connexions_max_foyer; })) << serveur.ouvertes();
 
     const auto debut = std::chrono::steady_clock::now();
@@ -233,6 +236,169 @@ TEST(SessionFoyer, EightConnectionsAreServedAndTheNinthIsClosedAtOnce) {
     SessionOuverte ouverte = ouvrir(serveur, serveur.cle);
     EXPECT_NO_THROW(mener_echange_foyer(ouverte.session, client));
     muettes.clear();
+}
+
+// Whether the peer closed `s` within `delai`.
+bool fermee_dans(const Socket& s, std::chrono::milliseconds delai) {
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(delai.count())) <= 0) return false;
+    std::uint8_t o;
+    return ::recv(s.fd(), &o, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST(SessionFoyer, OneAddressHoldsTwoPlacesHoweverManyItOpens) {
+    Serveur serveur(std::chrono::seconds(20));
+    serveur.demarrer();
+    std::vector<Socket> muettes;
+    for (int i = 0; i < 10; ++i) muettes.push_back(connecter_depuis("127.0.0.2", serveur.adresse()));
+    ASSERT_TRUE(attendre([&] { return serveur.ouvertes() == connexions_max_par_source; })) << serveur.ouvertes();
+    int fermees = 0;
+    for (const Socket& m : muettes) fermees += fermee_dans(m, std::chrono::milliseconds(200));
+    EXPECT_EQ(fermees, 10 - static_cast<int>(connexions_max_par_source)) << "those beyond two closed without a word";
+    EXPECT_EQ(serveur.ouvertes(), connexions_max_par_source);
+
+    // Meanwhile a device at another address is served.
+    GestionnaireEssai client;
+    SessionOuverte ouverte = ouvrir(serveur, serveur.cle);
+    EXPECT_NO_THROW(mener_echange_foyer(ouverte.session, client));
+}
+
+// A frame header announcing `clair` bytes of plaintext, then that many bytes.
+Octets trame_brute(std::size_t clair) {
+    Octets o(4 + clair + 16, 0x5A);
+    const auto l = static_cast<std::uint32_t>(clair + 16);
+    for (int i = 0; i < 4; ++i) o[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(l >> (24 - 8 * i));
+    return o;
+}
+
+TEST(SessionFoyer, APeerThatDripsItsHelloOrAFrameIsCutAtItsDeadline) {
+    // A byte every 100 ms comes well within the 1 s time-out of each read;
+    // only the deadline of the whole hello or frame ends it.
+    Serveur serveur(std::chrono::seconds(1));
+    serveur.demarrer();
+    const Bonjour bon = ecrire_bonjour_foyer(identifiant_groupe_foyer(serveur.cle), octets_aleatoires(), 1);
+    const auto au_plus = std::chrono::seconds(6);
+    {
+        Socket s = connecter_tcp(serveur.adresse(), std::chrono::seconds(3));
+        const Goutte g = goutte_a_goutte(s.fd(), bon, au_plus);
+        EXPECT_FALSE(g.repondu) << "a dripped hello was answered";
+        EXPECT_GE(g.tenue, std::chrono::milliseconds(900));
+        EXPECT_LT(g.tenue, std::chrono::milliseconds(2500)) << "the hello";
+    }
+    {
+        // Before the peer has shown the key.
+        Socket s = connecter_tcp(serveur.adresse(), std::chrono::seconds(3));
+        FluxSocket flux(std::move(s));
+        flux.ecrire(bon);
+        Bonjour recu{};
+        ASSERT_TRUE(lire_exactement(flux, recu));
+        const Goutte g = goutte_a_goutte(flux.fd(), trame_brute(1000), au_plus);
+        EXPECT_LT(g.tenue, std::chrono::milliseconds(2500)) << "the first frame";
+    }
+    {
+        // After: the client's summary opened, its batches are awaited.
+        SessionOuverte ouverte = ouvrir(serveur, serveur.cle);
+        GestionnaireEssai client;
+        ecrire_trame_foyer(ouverte.session, sommaire({}));
+        recevoir_entrees_foyer(ouverte.session, client);
+        attendre_sommaire(ouverte.session);
+        const Goutte g =
+            goutte_a_goutte(static_cast<FluxSocket&>(*ouverte.session.flux).fd(), trame_brute(1000), au_plus);
+        EXPECT_LT(g.tenue, std::chrono::milliseconds(2500)) << "a later frame";
+    }
+    EXPECT_TRUE(serveur.fins_vues().empty());
+}
+
+TEST(SessionFoyer, TheConnectingSideLeavesAServerThatDripsItsHelloOrItsFirstFrame) {
+    const Cle32 cle = cle_de(0x10);
+    const IdentifiantGroupe groupe = identifiant_groupe_foyer(cle);
+    const Bonjour bon = ecrire_bonjour_foyer(groupe, octets_aleatoires(), 9);
+    const auto au_plus = std::chrono::seconds(6);
+    const struct {
+        const char* cas;
+        bool bonjour_entier;  // the hello at once, then a frame dripped
+        std::string attendu;
+    } cas[] = {
+        {"hello", false, " a refusé la connexion : appareil d'un autre foyer ?"},
+        // Cut in the frame's body: the system's error alone.
+        {"first frame", true, std::strerror(ETIMEDOUT)},
+    };
+    for (const auto& c : cas) {
+        EcouteTcp faux = ecouter_tcp(*AdresseSocket::lire("127.0.0.1:0"), [&](Socket s, const AdresseSocket&) {
+            FluxSocket flux(std::move(s));
+            Bonjour recu{};
+            if (!lire_exactement(flux, recu)) return;
+            if (c.bonjour_entier) flux.ecrire(bon);
+            goutte_a_goutte(flux.fd(), c.bonjour_entier ? std::span<const std::uint8_t>(trame_brute(1000)) : bon,
+                            au_plus);
+        });
+        const auto debut = std::chrono::steady_clock::now();
+        const std::string erreur = echec([&] {
+            SessionOuverte ouverte = ouvrir_session_foyer(faux.adresse(), cle, groupe, 1, std::chrono::seconds(1));
+            GestionnaireEssai client;
+            mener_echange_foyer(ouverte.session, client);
+        });
+        const auto duree = std::chrono::steady_clock::now() - debut;
+        EXPECT_EQ(erreur, (c.bonjour_entier ? "" : faux.adresse().texte()) + c.attendu) << c.cas;
+        EXPECT_LT(duree, std::chrono::milliseconds(2500)) << c.cas;
+    }
+}
+
+// The connecting side's handshake from the address `source`, naming `appareil`.
+SessionChiffree ouvrir_depuis(const char* source, const Serveur& serveur, std::uint64_t appareil) {
+    auto flux = std::make_unique<FluxSocket>(connecter_depuis(source, serveur.adresse()));
+    preparer_session_tcp(flux->fd(), std::chrono::seconds(5));
+    const Bonjour envoye = ecrire_bonjour_foyer(identifiant_groupe_foyer(serveur.cle), octets_aleatoires(), appareil);
+    flux->ecrire(envoye);
+    Bonjour recu{};
+    EXPECT_TRUE(lire_exactement(*flux, recu));
+    ClesFoyer cles = deriver_cles_foyer(serveur.cle, envoye, recu);
+    SessionChiffree s{std::move(cles.client), std::move(cles.serveur), 0, 0, std::move(flux)};
+    s.delai = std::chrono::seconds(5);
+    return s;
+}
+
+TEST(SessionFoyer, AFirstFrameAbove1MiBIsTakenOnlyFromTheKnownAddressOfTheDeviceItsHelloNames) {
+    Serveur serveur;
+    serveur.contexte->adresses = std::make_shared<AdressesAppareils>([] { return std::chrono::steady_clock::now(); });
+    serveur.contexte->adresses->entendue(appareil_client, *AdresseSocket::lire("127.0.0.1:48871"));
+    serveur.demarrer();
+    constexpr std::size_t grand = 2u << 20;  // plaintext of the summary frame, kind byte included
+    const std::string refus = "l'autre appareil : trame de " + std::to_string(grand + 16) +
+                              " octets refusée avant authentification : connexion coupée";
+    const struct {
+        const char* cas;
+        const char* source;
+        std::uint64_t appareil;
+        std::size_t clair;
+        std::string attendu;
+    } cas[] = {
+        {"the known address", "127.0.0.1", appareil_client, grand, ""},
+        {"another address", "127.0.0.2", appareil_client, grand, refus},
+        {"another device", "127.0.0.1", appareil_client + 1, grand, refus},
+        {"1 MiB from anywhere", "127.0.0.2", appareil_client + 1, longueur_max_premiere_trame - 16, ""},
+    };
+    for (const auto& c : cas) {
+        SessionChiffree session = ouvrir_depuis(c.source, serveur, c.appareil);
+        std::string erreur;
+        if (c.attendu.empty()) {
+            ecrire_trame_foyer(session, sommaire(Octets(c.clair - 1, 0xC1)));
+            erreur = echec([&] {
+                GestionnaireEssai client;
+                recevoir_entrees_foyer(session, client);
+                attendre_sommaire(session);
+                envoyer_entrees_foyer(session, client, {});
+                lire_trame_foyer(session);
+            });
+            EXPECT_EQ(erreur, "(no failure)") << c.cas;
+            EXPECT_EQ(serveur.gestionnaire->sommaires_recus().back().size(), c.clair - 1) << c.cas;
+        } else {
+            // The length alone: the refusal comes without waiting for the rest.
+            const Octets entete = trame_brute(c.clair);
+            session.flux->ecrire(std::span(entete).first(4));
+            EXPECT_EQ(echec([&] { lire_trame_foyer(session); }), c.attendu) << c.cas;
+        }
+    }
 }
 
 TEST(SessionFoyer, APeerOutsideTheLocalRangesIsClosedUnanswered) {

@@ -5,6 +5,7 @@
 #include "radio/reseau/transfert.h"
 
 #include "moteur/commun/sha256.h"
+#include "tests/radio/reseau/espace_reseau.h"
 #include "tests/radio/reseau/transfert_essai.h"
 
 #include <sys/socket.h>
@@ -291,9 +292,11 @@ TEST(Transfert, EightConnectionsAreServedAndTheNinthIsClosedAtOnce) {
     test::exiger_python_cryptography();
     ServeurTransfert serveur;
     serveur.demarrer();
+    // Two an address: one address alone holds no more.
     std::vector<Socket> muettes;
-    for (unsigned i = 0; i < connexions_max_transfert; ++i)
-        muettes.push_back(connecter_tcp(serveur.ecoute.adresse(), std::chrono::seconds(3)));
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (unsigned i = 0; i < connexions_max_par_source; ++i)
+            muettes.push_back(essai::connecter_depuis(source, serveur.ecoute.adresse()));
     for (int i = 0; i < 500 && serveur.contexte->ouvertes->load() < connexions_max_transfert; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(serveur.contexte->ouvertes->load(), connexions_max_transfert);
@@ -305,6 +308,29 @@ TEST(Transfert, EightConnectionsAreServedAndTheNinthIsClosedAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(demander(serveur.port(), demandeur, catalogue)[0]["reponses"], json::array({{{"Offres", json::array()}}}));
     muettes.clear();
+}
+
+TEST(Transfert, ARequesterThatDripsItsHelloOrABlockLosesItsPlaceInTime) {
+    // A byte every 100 ms comes well within the 1 s time-out of each read.
+    ServeurTransfert serveur;
+    serveur.contexte->delai = std::chrono::seconds(1);
+    serveur.demarrer();
+    const BonjourTransfert bon = ecrire_bonjour_transfert(serveur.contexte->groupe, octets_aleatoires(), 3);
+    Octets bloc(4 + 1000, 0x5A);
+    bloc[2] = 0x03;  // 1000 bytes announced
+    bloc[3] = 0xE8;
+    for (const bool bonjour_entier : {false, true}) {
+        FluxSocket flux(connecter_tcp(serveur.ecoute.adresse(), std::chrono::seconds(3)));
+        if (bonjour_entier) {
+            flux.ecrire(bon);
+            BonjourTransfert recu{};
+            ASSERT_TRUE(lire_exactement(flux, recu));
+        }
+        const auto g = essai::goutte_a_goutte(flux.fd(), bonjour_entier ? std::span<const std::uint8_t>(bloc) : bon,
+                                              std::chrono::seconds(6));
+        EXPECT_LT(g.tenue, std::chrono::milliseconds(2500)) << (bonjour_entier ? "a block" : "the hello");
+        EXPECT_FALSE(g.repondu);
+    }
 }
 
 TEST(Transfert, AServerNeedsAGroupKeyOfSixteenBytes) {
