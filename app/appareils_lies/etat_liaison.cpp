@@ -254,8 +254,18 @@ void noter_synchro(EtatLiaison& etat, std::uint64_t appareil) {
     std::optional<appareils_lies::Enregistre> copie = groupe_courant(etat);
     if (copie) {
         const std::uint64_t maintenant = etat.services.horloge.ms();
+        bool connu = false;
         for (auto& a : copie->appareils)
-            if (a.appareil == appareil) a.synchro = a.vu = maintenant;
+            if (a.appareil == appareil) {
+                a.synchro = a.vu = maintenant;
+                connu = true;
+            }
+        if (!connu) {
+            // Its session came before its announcement: the record gets it
+            // with its name, and this time, when the announcement arrives.
+            const std::lock_guard verrou(etat.verrou_vus);
+            etat.synchro_sans_fiche[appareil] = maintenant;
+        }
         try {
             enregistrer_groupe(etat, std::move(copie));
         } catch (const Erreur&) {

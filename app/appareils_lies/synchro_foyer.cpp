@@ -281,7 +281,15 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
                                         [&](const appareils_lies::AppareilConnu& a) { return a.appareil == c.appareil; });
         bool change = false;
         if (connu == groupe->appareils.end()) {
-            groupe->appareils.push_back({c.appareil, c.nom, horloge.ms(), std::nullopt});
+            std::optional<std::uint64_t> synchro;
+            {
+                const std::lock_guard verrou(etat_.verrou_vus);
+                if (const auto s = etat_.synchro_sans_fiche.find(c.appareil); s != etat_.synchro_sans_fiche.end()) {
+                    synchro = s->second;
+                    etat_.synchro_sans_fiche.erase(s);
+                }
+            }
+            groupe->appareils.push_back({c.appareil, c.nom, horloge.ms(), synchro});
             change = true;
         } else if (connu->nom != c.nom) {
             connu->nom = c.nom;

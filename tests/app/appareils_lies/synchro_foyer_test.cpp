@@ -146,6 +146,28 @@ TEST(SynchroFoyer, TwoDevicesConvergeOnlyTheSmallerNumberConnectsAndEqualLogsSta
     EXPECT_EQ(b.appareil.compte("foyer-maj"), 1u);
 }
 
+TEST(SynchroFoyer, TheServedSideKeepsTheTimeOfASessionThatCameBeforeTheClientsAnnouncement) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    Reseau r;
+    const Cle32 cle = cle_essai(6);
+    // A announces to no one: B first meets it as the client of a session.
+    Poste& a = r.ajouter("127.0.0.2", {}, cle, 1000);
+    Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 2000);
+    a.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte')");
+    a.appareil.etat->synchro_demandee = true;
+    ASSERT_TRUE(r.jusqua([&] { return b.appareil.prenoms() == std::vector<std::string>{"Ana"}; }));
+    r.jusqua([] { return false; }, 3);
+    EXPECT_TRUE(b.connus().empty());
+
+    Fantome annonce("127.0.0.4");
+    annonce.annoncer(cle, {1000, "ALPHA", a.empreinte(), 1}, "127.0.0.3:48871");
+    r.tour();
+    ASSERT_EQ(b.connus().size(), 1u);
+    EXPECT_EQ(b.connus()[0].nom, "ALPHA");
+    ASSERT_TRUE(b.connus()[0].synchro) << "its first session is not « Jamais synchronisé »";
+    EXPECT_LE(*b.connus()[0].synchro, b.connus()[0].vu);
+}
+
 TEST(SynchroFoyer, ARowDeletedHereAndEditedThereEndsWithTheGreaterStampOnBoth) {
     if (!rs::essai::dans_espace_reseau()) return;
     for (const bool efface_plus_tard : {false, true}) {

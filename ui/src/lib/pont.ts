@@ -1223,6 +1223,8 @@ export interface EntreeJournal {
   avant: Json;
   apres: Json;
   scellee: boolean;
+  // The device's name in the household record; null for one never met.
+  nom_appareil: string | null;
 }
 export interface FiltreJournal { limite?: number; avant_le_ms?: number; avant_id?: number }
 export interface ChaineJournal {
@@ -1232,6 +1234,7 @@ export interface ChaineJournal {
   dernier_rang: number;
   manquantes: number;
   rompue_au_rang: number | null;
+  nom_appareil: string | null;
 }
 export interface VerificationJournal { entrees: number; non_scellees: number; chaines: ChaineJournal[]; intact: boolean }
 
