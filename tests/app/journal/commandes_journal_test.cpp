@@ -95,13 +95,13 @@ TEST_F(CommandesJournal, DevicesAreNamedAfterTheHouseholdRecord) {
     const auto liste = banc.appeler("journal", {{"filtre", nlohmann::json::object()}});
     ASSERT_FALSE(liste.erreur) << *liste.erreur;
     std::map<bool, std::set<nlohmann::json>> noms;
-    for (const auto& e : *liste.resultat) noms[e["local"].get<bool>()].insert(e["nom_appareil"]);
+    for (const auto& e : *liste.resultat) noms[e["local"].get<bool>()].insert(e.value("nom_appareil", nlohmann::json("absent")));
     EXPECT_EQ(noms[true], (std::set<nlohmann::json>{"ALPHA"}));
     EXPECT_EQ(noms[false], (std::set<nlohmann::json>{"BRAVO", nullptr})) << "unnamed and unknown devices: null";
     const auto v = banc.appeler("verifier_journal");
     ASSERT_FALSE(v.erreur) << *v.erreur;
     for (const auto& c : (*v.resultat)["chaines"])
-        EXPECT_EQ(c["nom_appareil"], c["appareil"] == 77 ? nlohmann::json("BRAVO")
+        EXPECT_EQ(c.value("nom_appareil", nlohmann::json("absent")), c["appareil"] == 77 ? nlohmann::json("BRAVO")
                                      : c["local"].get<bool>() ? nlohmann::json("ALPHA") : nlohmann::json(nullptr));
 }
 
