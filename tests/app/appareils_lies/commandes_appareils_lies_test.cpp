@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appareils_lies/synchro_foyer.h"
+#include "app/poste_radio/canal_prive.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/foyer/capture.h"
 #include "tests/app/appareils_lies/liaison_essai.h"
@@ -169,6 +170,34 @@ TEST(LiaisonAppareils, LeavingClosesAHouseholdInvitationKeepsARadioOneAndRemoves
             EXPECT_TRUE(b.banc.appeler("annuler_invitation").resultat->at("invitation").is_null());
             EXPECT_TRUE(arret->load());
         }
+    }
+}
+
+TEST(LiaisonAppareils, LeavingForgetsThePrivateChannelUnlessAskedToKeepIt) {
+    struct Cas {
+        nlohmann::json arguments;
+        bool garde;
+    };
+    for (const Cas& cas : {Cas{nlohmann::json::object(), false}, Cas{{{"garderCanal", false}}, false},
+                           Cas{{{"garderCanal", true}}, true}}) {
+        SCOPED_TRACE(cas.arguments.dump());
+        Banc b;
+        const auto canal = charger_etat_canal_prive(b.a.dossier.chemin());
+        b.banc.etats.enregistrer(canal);
+        memoriser_lien_canal(*canal, radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
+        b.a.rejoindre(cle_essai(6));
+        {
+            const std::lock_guard v(b.a.etat->verrou_invitation);
+            b.a.etat->invitation.emplace();
+            b.a.etat->invitation->role = RoleInvitation::groupe;
+            b.a.etat->invitation->arret = std::make_shared<std::atomic<bool>>(false);
+        }
+        const auto r = b.banc.appeler("quitter_foyer", cas.arguments);
+        ASSERT_FALSE(r.erreur) << *r.erreur;
+        EXPECT_TRUE(r.resultat->at("foyer").is_null());
+        EXPECT_EQ(canal_courant(*canal).has_value(), cas.garde);
+        EXPECT_EQ(fs::exists(canal->chemin), cas.garde);
+        EXPECT_EQ(r.resultat->at("invitation").is_null(), !cas.garde) << "a radio invitation of a forgotten channel closes";
     }
 }
 

@@ -1726,7 +1726,7 @@ export interface Commandes {
   regler_synchro_foyer: { args: { actif: boolean }; reponse: VueLiaison };
   nommer_appareil: { args: { nom: string }; reponse: VueLiaison };
   synchroniser_foyer: { args: Aucun; reponse: null };
-  quitter_foyer: { args: Aucun; reponse: VueLiaison };
+  quitter_foyer: { args: { garderCanal?: boolean }; reponse: VueLiaison };
   marquer_lus_radio: { args: { avec: number | null }; reponse: null };
   envoyer_texte_radio: { args: { texte: string; vers?: number }; reponse: null };
   envoyer_statut_radio: { args: { code: number }; reponse: null };
