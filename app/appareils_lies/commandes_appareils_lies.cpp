@@ -4,9 +4,11 @@
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/appareils_lies/invitation.h"
 #include "app/commandes/toutes.h"
+#include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/canal_prive.h"
 #include "moteur/commun/texte.h"
+#include "moteur/synchro_foyer/remplacees.h"
 
 namespace tarvik::app {
 
@@ -92,6 +94,28 @@ void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
         }
         etat->synchro_demandee.store(true);
         return vue_liaison(*etat);
+    });
+
+    // Own edits another device's replaced: put back as a new edit, or let go.
+    registre.enregistrer("retablir_version_remplacee", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::int64_t>("id");
+        const auto etat = liaison(c);
+        ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
+            synchro_foyer::retablir_version_remplacee(connexion, id);
+            return nlohmann::json(nullptr);
+        });
+        etat->synchro_demandee.store(true);
+        c.emettre("foyer-maj", nullptr);
+        return vue_liaison(*etat);
+    });
+
+    registre.enregistrer("ecarter_version_remplacee", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::int64_t>("id");
+        ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
+            synchro_foyer::ecarter_version_remplacee(connexion, id);
+            return nlohmann::json(nullptr);
+        });
+        return vue_liaison(*liaison(c));
     });
 
     registre.enregistrer("synchroniser_foyer", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

@@ -7,6 +7,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/capture.h"
+#include "moteur/synchro_foyer/remplacees.h"
 #include "radio/poste/chargement_poste.h"
 #include "radio/poste/json_poste.h"
 
@@ -328,11 +329,13 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                 }
             }
             std::int64_t compte = 0, en_attente = 0;
+            std::vector<synchro_foyer::VersionRemplacee> remplacees;
             if (etat.services.foyer) {
                 try {
                     const std::lock_guard base(etat.services.foyer->verrou);
                     compte = foyer::compter_lignes_synchro(etat.services.foyer->connexion);
                     en_attente = synchro_foyer::compter_lignes_en_attente(etat.services.foyer->connexion);
+                    remplacees = synchro_foyer::versions_remplacees(etat.services.foyer->connexion);
                 } catch (const std::exception&) {
                 }
             }
@@ -362,6 +365,14 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
             foyer_vue["erreur"] = erreur ? ordered_json(*erreur) : ordered_json(nullptr);
             foyer_vue["lignes"] = compte;
             foyer_vue["en_attente"] = en_attente;
+            ordered_json liste = ordered_json::array();
+            for (auto& v : remplacees) {
+                if (!v.de_nom)
+                    for (const auto& a : etat.groupe->appareils)
+                        if (static_cast<std::int64_t>(a.appareil) == v.de && !a.nom.empty()) v.de_nom = a.nom;
+                liste.push_back(synchro_foyer::version_remplacee_en_json(v));
+            }
+            foyer_vue["remplacees"] = std::move(liste);
         }
     }
     ordered_json vue;
