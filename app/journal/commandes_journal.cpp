@@ -1,6 +1,8 @@
 // Commands of the household journal: argument reading and the household
 // lock, held from the sealing to the last row read; the chain and the
 // listing live in moteur/journal.
+#include <map>
+
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
