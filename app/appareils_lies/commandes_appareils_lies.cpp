@@ -4,9 +4,11 @@
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/appareils_lies/invitation.h"
 #include "app/commandes/toutes.h"
+#include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
 #include "app/poste_radio/canal_prive.h"
 #include "moteur/commun/texte.h"
+#include "moteur/synchro_foyer/remplacees.h"
 
 namespace tarvik::app {
 
@@ -94,22 +96,58 @@ void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
         return vue_liaison(*etat);
     });
 
+    // Own edits another device's replaced: put back as a new edit, or let go.
+    registre.enregistrer("retablir_version_remplacee", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::int64_t>("id");
+        const auto etat = liaison(c);
+        ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
+            synchro_foyer::retablir_version_remplacee(connexion, id);
+            return nlohmann::json(nullptr);
+        });
+        etat->synchro_demandee.store(true);
+        c.emettre("foyer-maj", nullptr);
+        return vue_liaison(*etat);
+    });
+
+    registre.enregistrer("ecarter_version_remplacee", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const auto id = c.arguments.requis<std::int64_t>("id");
+        ecrire_sous_verrou(c, [&](base::Connexion& connexion) {
+            synchro_foyer::ecarter_version_remplacee(connexion, id);
+            return nlohmann::json(nullptr);
+        });
+        return vue_liaison(*liaison(c));
+    });
+
     registre.enregistrer("synchroniser_foyer", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         liaison(c)->synchro_demandee.store(true);
         return nlohmann::json(nullptr);
     });
 
+    // File sharing and the group's messages ride on the private radio
+    // channel, so leaving forgets it too unless `garderCanal` asks to keep it.
     registre.enregistrer("quitter_foyer", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
+        const bool garder_canal = c.arguments.optionnel<bool>("garderCanal").value_or(false);
         const auto etat = liaison(c);
+        const auto etat_canal = c.etats.chercher<EtatCanalPrive>();
+        const bool oublier_canal = !garder_canal && etat_canal && canal_courant(*etat_canal);
         bool fermer = false;
         {
             const std::lock_guard verrou(etat->verrou_invitation);
-            fermer = etat->invitation && etat->invitation->role == RoleInvitation::foyer;
+            // A radio-group invitation hands out the channel about to be forgotten.
+            fermer = etat->invitation && (etat->invitation->role == RoleInvitation::foyer || oublier_canal);
         }
         if (fermer) fermer_invitation(*etat);
         enregistrer_groupe(*etat, std::nullopt);
         lancer_synchro_foyer(*etat);
         effacer_erreur_synchro(*etat);
+        if (oublier_canal) {
+            try {
+                memoriser_lien_canal(*etat_canal, std::nullopt);
+            } catch (const Erreur& e) {
+                throw e.avec_contexte("Foyer quitté, mais le canal radio privé reste", "Household left, but the private radio channel remains");
+            }
+            c.emettre("radio-maj", nullptr);
+        }
         return vue_liaison(*etat);
     });
 }

@@ -7,6 +7,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/capture.h"
+#include "moteur/synchro_foyer/remplacees.h"
 #include "radio/poste/chargement_poste.h"
 #include "radio/poste/json_poste.h"
 
@@ -254,8 +255,18 @@ void noter_synchro(EtatLiaison& etat, std::uint64_t appareil) {
     std::optional<appareils_lies::Enregistre> copie = groupe_courant(etat);
     if (copie) {
         const std::uint64_t maintenant = etat.services.horloge.ms();
+        bool connu = false;
         for (auto& a : copie->appareils)
-            if (a.appareil == appareil) a.synchro = a.vu = maintenant;
+            if (a.appareil == appareil) {
+                a.synchro = a.vu = maintenant;
+                connu = true;
+            }
+        if (!connu) {
+            // Its session came before its announcement: the record gets it
+            // with its name, and this time, when the announcement arrives.
+            const std::lock_guard verrou(etat.verrou_vus);
+            etat.synchro_sans_fiche[appareil] = maintenant;
+        }
         try {
             enregistrer_groupe(etat, std::move(copie));
         } catch (const Erreur&) {
@@ -318,11 +329,13 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                 }
             }
             std::int64_t compte = 0, en_attente = 0;
+            std::vector<synchro_foyer::VersionRemplacee> remplacees;
             if (etat.services.foyer) {
                 try {
                     const std::lock_guard base(etat.services.foyer->verrou);
                     compte = foyer::compter_lignes_synchro(etat.services.foyer->connexion);
                     en_attente = synchro_foyer::compter_lignes_en_attente(etat.services.foyer->connexion);
+                    remplacees = synchro_foyer::versions_remplacees(etat.services.foyer->connexion);
                 } catch (const std::exception&) {
                 }
             }
@@ -352,6 +365,14 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
             foyer_vue["erreur"] = erreur ? ordered_json(*erreur) : ordered_json(nullptr);
             foyer_vue["lignes"] = compte;
             foyer_vue["en_attente"] = en_attente;
+            ordered_json liste = ordered_json::array();
+            for (auto& v : remplacees) {
+                if (!v.de_nom)
+                    for (const auto& a : etat.groupe->appareils)
+                        if (static_cast<std::int64_t>(a.appareil) == v.de && !a.nom.empty()) v.de_nom = a.nom;
+                liste.push_back(synchro_foyer::version_remplacee_en_json(v));
+            }
+            foyer_vue["remplacees"] = std::move(liste);
         }
     }
     ordered_json vue;

@@ -114,6 +114,9 @@ struct EtatLiaison {
     // By device number: the rows this device sent it twice, each time under
     // the same stamp, so that it keeps them aside (under verrou_vus).
     std::map<std::uint64_t, std::uint64_t> non_prises;
+    // By device number: the time of a session served before the device's
+    // first announcement put it in the record (under verrou_vus).
+    std::map<std::uint64_t, std::uint64_t> synchro_sans_fiche;
     std::mutex verrou_erreur;
     std::optional<std::string> erreur;
 };

@@ -253,7 +253,8 @@ void effacer_donnees_foyer(foyer::EtatFoyer& f) {
         for (auto t = tables.rbegin(); t != tables.rend(); ++t)
             if (table_presente(cx, t->nom)) cx.executer("DELETE FROM " + foyer::identifiant_sql(t->nom));
         // With the rows go what this device had set aside of them.
-        cx.executer("DELETE FROM synchro_lignes; DELETE FROM synchro_attentes; DELETE FROM synchro_rejets");
+        cx.executer("DELETE FROM synchro_lignes; DELETE FROM synchro_attentes; DELETE FROM synchro_rejets; "
+                    "DELETE FROM synchro_remplacees; DELETE FROM synchro_pairs");
         foyer::suspendre_journal(cx, false);
         transaction.valider();
     });

@@ -7,6 +7,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
 #include "moteur/journal/journal.h"
+#include "moteur/synchro_foyer/remplacees.h"
 #include "moteur/synchro_foyer/sommaire.h"
 
 namespace tarvik::app {
@@ -43,7 +44,7 @@ public:
     rs::LotFoyer encoder_lot(std::span<const rs::EntreeFoyer> restantes) override {
         return commun_->encoder_lot(pair_, restantes);
     }
-    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override { return commun_->appliquer_lot(lot); }
+    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override { return commun_->appliquer_lot(pair_, lot); }
 
 private:
     std::shared_ptr<GestionnaireSynchro> commun_;
@@ -62,6 +63,7 @@ std::shared_ptr<rs::GestionnaireFoyer> GestionnaireSynchro::pour(std::uint64_t p
 }
 
 std::uint64_t GestionnaireSynchro::terminer(std::uint64_t pair) {
+    noter_fin_pour_remplacees(pair);
     const std::lock_guard verrou(mutex_);
     Envois& e = envois_[pair];
     e.precedents = std::exchange(e.courants, {});
@@ -128,14 +130,32 @@ rs::LotFoyer GestionnaireSynchro::encoder_lot(std::uint64_t pair, std::span<cons
     return {std::move(lot.octets), lot.nombre};
 }
 
-std::uint64_t GestionnaireSynchro::appliquer_lot(std::span<const std::uint8_t> lot) {
+// Local edits from here on are the ones the peer has not seen; the versions
+// it replaced get its name.
+void GestionnaireSynchro::noter_fin_pour_remplacees(std::uint64_t pair) {
+    std::string nom;
+    if (const auto groupe = groupe_courant(etat_))
+        for (const auto& a : groupe->appareils)
+            if (a.appareil == pair) nom = a.nom;
+    try {
+        auto& foyer = *etat_.services.foyer;
+        const std::lock_guard verrou(foyer.verrou);
+        if (foyer.provisoire) return;
+        synchro_foyer::noter_session_terminee(foyer.connexion, static_cast<std::int64_t>(pair));
+        synchro_foyer::nommer_pair_remplacant(foyer.connexion, static_cast<std::int64_t>(pair), nom);
+    } catch (const std::exception&) {
+        // Kept from the session before: at worst an edit the peer saw is shown as replaced.
+    }
+}
+
+std::uint64_t GestionnaireSynchro::appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot) {
     verifier();
     auto& foyer = *etat_.services.foyer;
     {
         const std::lock_guard verrou(foyer.verrou);
         foyer::exiger_base_ecrivable(foyer);
     }
-    const auto bilan = synchro_foyer::recevoir_lot_synchro(foyer, *arret_, lot);
+    const auto bilan = synchro_foyer::recevoir_lot_synchro(foyer, *arret_, lot, static_cast<std::int64_t>(pair));
     return static_cast<std::uint64_t>(std::max<std::int64_t>(bilan.appliquees, 0));
 }
 
@@ -288,7 +308,15 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
                                         [&](const appareils_lies::AppareilConnu& a) { return a.appareil == c.appareil; });
         bool change = false;
         if (connu == groupe->appareils.end()) {
-            groupe->appareils.push_back({c.appareil, c.nom, horloge.ms(), std::nullopt});
+            std::optional<std::uint64_t> synchro;
+            {
+                const std::lock_guard verrou(etat_.verrou_vus);
+                if (const auto s = etat_.synchro_sans_fiche.find(c.appareil); s != etat_.synchro_sans_fiche.end()) {
+                    synchro = s->second;
+                    etat_.synchro_sans_fiche.erase(s);
+                }
+            }
+            groupe->appareils.push_back({c.appareil, c.nom, horloge.ms(), synchro});
             change = true;
         } else if (connu->nom != c.nom) {
             connu->nom = c.nom;

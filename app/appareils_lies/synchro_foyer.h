@@ -52,13 +52,14 @@ public:
     radio::Octets sommaire_propre();
     std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::uint64_t pair, std::span<const std::uint8_t> sommaire_pair);
     radio::reseau::LotFoyer encoder_lot(std::uint64_t pair, std::span<const radio::reseau::EntreeFoyer> restantes);
-    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot);
+    std::uint64_t appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot);
 
     // "table uid" of the rows no frame could carry, since the last call.
     std::vector<std::string> prendre_trop_longues();
 
 private:
     void verifier();
+    void noter_fin_pour_remplacees(std::uint64_t pair);
     struct Envois {
         std::unordered_set<std::size_t> precedents, courants;  // hashes of (uid, stamp)
         std::uint64_t repris = 0;

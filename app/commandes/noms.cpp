@@ -17,7 +17,7 @@ struct Nom {
 };
 
 // Sorted by name for bisection.
-constexpr std::array<Nom, 337> noms{{
+constexpr std::array<Nom, 339> noms{{
     {"abandonner_liaison", 16, false},
     {"abandonner_transfert", 15, false},
     {"abonnements_spots", 18, false},
@@ -125,6 +125,7 @@ constexpr std::array<Nom, 337> noms{{
     {"dimensionner_solaire", 21, false},
     {"documents", 10, true},
     {"documents_personnels", 22, false},
+    {"ecarter_version_remplacee", 16, false},
     {"editeurs_de_confiance", 24, false},
     {"effacer_conversation_radio", 15, false},
     {"effacer_donnees_personnelles", 2, true},
@@ -300,6 +301,7 @@ constexpr std::array<Nom, 337> noms{{
     {"ressources_site", 5, false},
     {"restaurer_sauvegarde", 3, true},
     {"resumer_ecoute", 20, true},
+    {"retablir_version_remplacee", 16, false},
     {"retirer_code_verrou", 3, true},
     {"retirer_envoi", 15, false},
     {"retirer_objet", 5, false},

@@ -1,6 +1,9 @@
 // Commands of the household journal: argument reading and the household
 // lock, held from the sealing to the last row read; the chain and the
 // listing live in moteur/journal.
+#include <map>
+
+#include "app/appareils_lies/etat_liaison.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "moteur/journal/journal.h"
@@ -25,12 +28,36 @@ journal::FiltreJournal lire_filtre(const Arguments& arguments) {
     return f;
 }
 
+// Each entry's device by its name in the household record (this device's
+// own name for the local one), null for a device never met.
+nlohmann::ordered_json nommer_appareils(const ContexteCommande& c, nlohmann::ordered_json liste) {
+    const auto liaison = c.etats.chercher<EtatLiaison>();
+    std::map<std::int64_t, std::string> noms;
+    std::optional<std::string> local;
+    if (liaison) {
+        if (const auto groupe = groupe_courant(*liaison))
+            for (const auto& a : groupe->appareils)
+                if (!a.nom.empty()) noms[static_cast<std::int64_t>(a.appareil)] = a.nom;
+        local = nom_appareil_local(*liaison);
+    }
+    for (auto& e : liste) {
+        const auto n = noms.find(e["appareil"].get<std::int64_t>());
+        if (e["local"].get<bool>() && local)
+            e["nom_appareil"] = *local;
+        else
+            e["nom_appareil"] = n == noms.end() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(n->second);
+    }
+    return liste;
+}
+
 }  // namespace
 
 void enregistrer_commandes_journal(RegistreCommandes& registre) {
     registre.enregistrer("journal", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto filtre = lire_filtre(c.arguments);
-        return sous_verrou_foyer(c, [&](base::Connexion& connexion) { return journal::lister_journal(connexion, filtre); });
+        return nommer_appareils(c, sous_verrou_foyer(c, [&](base::Connexion& connexion) {
+                                    return journal::lister_journal(connexion, filtre);
+                                }));
     });
 
     registre.enregistrer("historique", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
@@ -42,10 +69,12 @@ void enregistrer_commandes_journal(RegistreCommandes& registre) {
     });
 
     registre.enregistrer("verifier_journal", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
-        return sous_verrou_foyer(c, [](base::Connexion& connexion) {
+        auto v = sous_verrou_foyer(c, [](base::Connexion& connexion) {
             journal::chainer_journal(connexion);
             return journal::verification_en_json(journal::verifier_chaines(connexion));
         });
+        v["chaines"] = nommer_appareils(c, std::move(v["chaines"]));
+        return v;
     });
 
     registre.enregistrer("auteur_journal", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

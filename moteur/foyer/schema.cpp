@@ -576,6 +576,26 @@ CREATE TABLE IF NOT EXISTS synchro_attentes (
   appareil INTEGER NOT NULL,
   le_ms INTEGER NOT NULL
 );
+-- Device-local too: this device's own versions that a received row
+-- replaced (`version` in the sync row encoding), and, by peer, the clock at
+-- the end of the last completed session with it.
+CREATE TABLE IF NOT EXISTS synchro_remplacees (
+  id INTEGER PRIMARY KEY,
+  uid TEXT NOT NULL,
+  tab TEXT NOT NULL,
+  version BLOB NOT NULL,
+  sujet TEXT NOT NULL,
+  avant TEXT NOT NULL,
+  apres TEXT,
+  de INTEGER NOT NULL,
+  de_nom TEXT,
+  le_ms INTEGER NOT NULL,
+  etat TEXT NOT NULL DEFAULT 'a_voir' CHECK (etat IN ('a_voir', 'retablie', 'ecartee'))
+);
+CREATE TABLE IF NOT EXISTS synchro_pairs (
+  appareil INTEGER PRIMARY KEY,
+  lamport INTEGER NOT NULL
+);
 )sql";
 
 namespace {

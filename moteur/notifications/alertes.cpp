@@ -10,6 +10,7 @@
 #include "moteur/foyer/taches.h"
 #include "moteur/notifications/regles.h"
 #include "moteur/objets/aides.h"
+#include "moteur/synchro_foyer/remplacees.h"
 
 namespace tarvik::notifications {
 
@@ -142,6 +143,21 @@ ResultatNotifications calculer_notifications(base::Connexion& connexion, const R
     if (reglages.operations) evaluer_regles_operations(contexte);
     resultat.rappels = lister_rappels(connexion);
     evaluer_rappels(contexte, resultat.rappels);
+    // Own edits that another device's replaced: one item each, until put back or dismissed.
+    for (const auto& v : synchro_foyer::versions_remplacees(connexion)) {
+        nlohmann::ordered_json valeurs;
+        valeurs["sujet"] = v.sujet;
+        valeurs["avant"] = v.avant;
+        valeurs["apres"] = v.apres ? nlohmann::ordered_json(*v.apres) : nlohmann::ordered_json(nullptr);
+        valeurs["de"] = v.de_nom ? nlohmann::ordered_json(*v.de_nom) : nlohmann::ordered_json(nullptr);
+        valeurs["id"] = v.id;
+        Alerte a = nouvelle_alerte("prep-synchro-remplacee", std::to_string(v.id),
+                                   operation ? ModeNotification::operations : ModeNotification::preparation,
+                                   PrioriteNotification::attention, "foyer", std::move(valeurs), "appareils_lies",
+                                   std::nullopt);
+        a.cle += "-" + std::to_string(v.id);
+        contexte.ajouter(std::move(a));
+    }
 
     trier_alertes(resultat.alertes);
     resultat.operation_active = operation.has_value();

@@ -10,6 +10,7 @@
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/schema.h"
 #include "moteur/journal/journal.h"
+#include "moteur/synchro_foyer/remplacees.h"
 
 namespace tarvik::synchro_foyer {
 
@@ -356,7 +357,7 @@ std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_
 }
 
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache) {
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair) {
     BilanFusion bilan;
     for (const auto& l : lignes) {
         const auto* t = foyer::schema::table_synchro(l.tab);
@@ -374,7 +375,9 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         }
         try {
             base::Transaction ligne(connexion);
+            const auto remplacee = pair ? version_a_garder(connexion, l, *pair) : std::nullopt;
             const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache);
+            if (remplacee && issue == Issue::appliquee) garder_version_remplacee(connexion, *remplacee, l, *pair);
             if (issue == Issue::differee) noter_a_part(connexion, "synchro_attentes", l, std::nullopt);
             ligne.valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
@@ -401,7 +404,7 @@ std::int64_t compter_lignes_en_attente(base::Connexion& connexion) {
 }
 
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
-                                 std::span<const std::uint8_t> lot) {
+                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair) {
     std::lock_guard verrou(etat.verrou);
     if (arret.load()) throw Erreur("synchronisation arrêtée");
     const auto lignes = decoder_lot_synchro(lot);
@@ -420,7 +423,7 @@ BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>
     try {
         foyer::suspendre_journal(c, true);
         CacheColonnes cache;
-        bilan = appliquer_lignes_synchro(c, lignes, cache);
+        bilan = appliquer_lignes_synchro(c, lignes, cache, pair);
     } catch (...) {
         c.executer(retour);
         throw;

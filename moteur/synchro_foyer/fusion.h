@@ -61,8 +61,10 @@ std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_
 // Applies `lignes` in order; the caller holds a transaction with the
 // journal suspended. Ends by setting the references that now resolve and
 // by keeping one principal dwelling.
+// With `pair`, the device that sent them, a local edit that one of them
+// replaces is kept aside (moteur/synchro_foyer/remplacees.h).
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache);
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair = std::nullopt);
 
 // SQL true when the log holds the version of the row `a` (uid, lamport,
 // appareil) or a newer one: a row set aside then waits no more.
@@ -76,6 +78,6 @@ std::int64_t compter_lignes_en_attente(base::Connexion& connexion);
 
 // One received batch, whole or not at all, under the household lock.
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
-                                 std::span<const std::uint8_t> lot);
+                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair = std::nullopt);
 
 }  // namespace tarvik::synchro_foyer

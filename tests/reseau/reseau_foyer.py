@@ -17,7 +17,7 @@ iproute2, nftables, curl, openssl, util-linux and the sqlcipher shell.
 
 usage: reseau_foyer.py SCENARIO --serveur PATH
 SCENARIO: convergence, partition, conflit, pertes, etrangers, wifi, invitation, wifi_messages,
-transferts, arrets, horloges, appairage_arrets, gouttes, rejeu, memoire"""
+transferts, arrets, horloges, appairage_arrets, gouttes, rejeu, memoire, quitter"""
 import argparse
 import base64
 import json
@@ -1252,11 +1252,47 @@ def memoire(r):
     attendre(lambda: egaux([a, b]) and len(a.prenoms()) == 2, 20, "the household syncs meanwhile")
 
 
+def quitter(r):
+    """A device that leaves the household forgets the private channel its
+    sharing and the group's texts ride on: a file alpha offers to the
+    household afterwards never reaches it, nor do rows or texts, while
+    alpha still lists its own offers."""
+    (a, b), _ = foyer_de(["alpha", "bravo"], r)
+    lister_par_wifi(r, [a, b])
+    attendre(lambda: terminaux(a) == [("bravo", True)] and terminaux(b) == [("alpha", True)], 60,
+             "the two stations list each other")
+    partager(r, a, "avant.txt", 50000)
+    b.appeler("actualiser_partage")
+    attendre(lambda: dans_etat(b, "avant.txt", ["termine"]), 60, "a file shared before leaving reaches bravo")
+    a.appeler("envoyer_texte_radio", {"texte": "Avant le départ"})
+    attendre(lambda: len(textes(b, "Avant le départ")) == 1, 30, "a text sent before leaving reaches bravo")
+
+    vue = b.appeler("quitter_foyer", {})
+    assert isinstance(vue, dict) and vue["foyer"] is None and vue["groupe"] is None, vue
+    assert b.appeler("canal_prive")["groupe"] is None
+    # The station reads the channel's key every 3 s: its link closes then.
+    attendre(lambda: terminaux(b) == [], 10, "bravo's Wi-Fi link closes")
+    partager(r, a, "apres.txt", 50000)
+    a.membre("Apres")
+    a.appeler("envoyer_texte_radio", {"texte": "Après le départ"})
+    for _ in range(3):  # past the 15 s poll of the catalogues, twice
+        b.appeler("actualiser_partage")
+        time.sleep(12)
+    assert reception(b, "apres.txt") is None, reception(b, "apres.txt")
+    assert textes(b, "Après le départ") == [], textes(b, "Après le départ")
+    assert "Apres" not in b.prenoms(), b.prenoms()
+    assert terminaux(b) == [], terminaux(b)
+    assert ("bravo", True) not in terminaux(a), terminaux(a)
+    assert "apres.txt" in [e["nom"] for e in a.appeler("etat_partage")["envois"]]
+    print("after leaving, bravo received neither the file, the row nor the text; its channel is forgotten")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
                                          "invitation", "wifi_messages", "transferts", "arrets",
-                                         "horloges", "appairage_arrets", "gouttes", "rejeu", "memoire"])
+                                         "invitation", "wifi_messages", "transferts", "arrets",
+                                         "horloges", "appairage_arrets", "gouttes", "rejeu", "memoire", "quitter"])
     p.add_argument("--serveur", required=True)
     args = p.parse_args()
     if os.geteuid() != 0:

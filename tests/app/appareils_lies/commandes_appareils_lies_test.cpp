@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/appareils_lies/synchro_foyer.h"
+#include "app/poste_radio/canal_prive.h"
 #include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/foyer/capture.h"
+#include "moteur/synchro_foyer/fusion.h"
 #include "tests/app/appareils_lies/liaison_essai.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/dictionnaires.h"
@@ -118,7 +120,7 @@ TEST(LiaisonAppareils, TheViewListsReachableDevicesFirstThenTheNewestInKeyOrder)
               R"({"nom":"trois-cents","vu":300,"synchro":1700000000555,"joignable":false,"non_prises":7},)"
               R"({"nom":"deux-cents","vu":200,"synchro":null,"joignable":false,"non_prises":0}],"erreur":null,"lignes":)" +
                   std::to_string(foyer::compter_lignes_synchro(b.a.foyer->connexion)) +
-                  R"(,"en_attente":1},"invitation":null,"groupe":"Famille","nom":"Bureau"})");
+                  R"(,"en_attente":1,"remplacees":[]},"invitation":null,"groupe":"Famille","nom":"Bureau"})");
     EXPECT_EQ(b.lire_fichier(),
               R"({"cle":")" + texte_cle_groupe(cle_essai(4)) +
                   R"(","actif":false,"nom":"Bureau","appareils":[{"appareil":1,"nom":"cent","vu":100,"synchro":null},)"
@@ -169,6 +171,67 @@ TEST(LiaisonAppareils, LeavingClosesAHouseholdInvitationKeepsARadioOneAndRemoves
             EXPECT_TRUE(b.banc.appeler("annuler_invitation").resultat->at("invitation").is_null());
             EXPECT_TRUE(arret->load());
         }
+    }
+}
+
+TEST(LiaisonAppareils, LeavingForgetsThePrivateChannelUnlessAskedToKeepIt) {
+    struct Cas {
+        nlohmann::json arguments;
+        bool garde;
+    };
+    for (const Cas& cas : {Cas{nlohmann::json::object(), false}, Cas{{{"garderCanal", false}}, false},
+                           Cas{{{"garderCanal", true}}, true}}) {
+        SCOPED_TRACE(cas.arguments.dump());
+        Banc b;
+        const auto canal = charger_etat_canal_prive(b.a.dossier.chemin());
+        b.banc.etats.enregistrer(canal);
+        memoriser_lien_canal(*canal, radio::meshtastic::CanalPrive{"Foyer", radio::Octets(32, 7), 0, false});
+        b.a.rejoindre(cle_essai(6));
+        {
+            const std::lock_guard v(b.a.etat->verrou_invitation);
+            b.a.etat->invitation.emplace();
+            b.a.etat->invitation->role = RoleInvitation::groupe;
+            b.a.etat->invitation->arret = std::make_shared<std::atomic<bool>>(false);
+        }
+        const auto r = b.banc.appeler("quitter_foyer", cas.arguments);
+        ASSERT_FALSE(r.erreur) << *r.erreur;
+        EXPECT_TRUE(r.resultat->at("foyer").is_null());
+        EXPECT_EQ(canal_courant(*canal).has_value(), cas.garde);
+        EXPECT_EQ(fs::exists(canal->chemin), cas.garde);
+        EXPECT_EQ(r.resultat->at("invitation").is_null(), !cas.garde) << "a radio invitation of a forgotten channel closes";
+    }
+}
+
+TEST(LiaisonAppareils, AReplacedEditIsListedThenPutBackOrLetGoOnce) {
+    for (const char* commande : {"retablir_version_remplacee", "ecarter_version_remplacee"}) {
+        SCOPED_TRACE(commande);
+        Banc b;
+        b.banc.etats.enregistrer(b.a.foyer);
+        b.a.rejoindre(cle_essai(8));
+        b.a.sql("INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement) "
+                "VALUES ('vivres', 'Riz', 10, 'kg', 'cellier')");
+        synchro_foyer::LigneSynchro recue;
+        {
+            const std::lock_guard v(b.a.foyer->verrou);
+            auto& cx = b.a.foyer->connexion;
+            auto q = cx.preparer("SELECT uid, lamport FROM synchro_lignes WHERE tab = 'stock_articles'");
+            ASSERT_TRUE(q.pas());
+            recue = {q.texte(0), "stock_articles", q.entier(1) + 1, 99, std::vector<std::pair<std::string, synchro_foyer::ValeurSynchro>>{{"emplacement", std::string("garage")}}};
+        }
+        std::atomic<bool> arret{false};
+        synchro_foyer::recevoir_lot_synchro(*b.a.foyer, arret, synchro_foyer::encoder_lignes_synchro(std::vector{recue}), 99);
+        const auto vue = b.banc.appeler("appareils_lies");
+        const auto liste = vue.resultat->at("foyer").at("remplacees");
+        ASSERT_EQ(liste.size(), 1u);
+        EXPECT_EQ(liste[0]["avant"], "cellier");
+        const auto id = liste[0]["id"].get<std::int64_t>();
+        const auto r = b.banc.appeler(commande, {{"id", id}});
+        ASSERT_FALSE(r.erreur) << *r.erreur;
+        EXPECT_TRUE(r.resultat->at("foyer").at("remplacees").empty());
+        EXPECT_EQ(b.a.etat->synchro_demandee.load(), std::string(commande) == "retablir_version_remplacee");
+        EXPECT_EQ(b.banc.appeler(commande, {{"id", id}}).erreur, "Cette version a déjà été remise ou écartée.");
+        EXPECT_EQ(b.banc.appeler(commande, {{"id", id + 5}}).erreur,
+                  "Version remplacée introuvable : " + std::to_string(id + 5) + ".");
     }
 }
 

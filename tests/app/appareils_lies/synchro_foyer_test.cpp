@@ -12,6 +12,7 @@
 
 #include "app/appareils_lies/synchro_foyer.h"
 #include "moteur/chiffrement/primitives.h"
+#include "moteur/synchro_foyer/remplacees.h"
 #include "moteur/synchro_foyer/sommaire.h"
 #include "radio/reseau/constantes.h"
 #include "tests/app/appareils_lies/liaison_essai.h"
@@ -146,6 +147,28 @@ TEST(SynchroFoyer, TwoDevicesConvergeOnlyTheSmallerNumberConnectsAndEqualLogsSta
     EXPECT_EQ(b.appareil.compte("foyer-maj"), 1u);
 }
 
+TEST(SynchroFoyer, TheServedSideKeepsTheTimeOfASessionThatCameBeforeTheClientsAnnouncement) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    Reseau r;
+    const Cle32 cle = cle_essai(6);
+    // A announces to no one: B first meets it as the client of a session.
+    Poste& a = r.ajouter("127.0.0.2", {}, cle, 1000);
+    Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 2000);
+    a.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte')");
+    a.appareil.etat->synchro_demandee = true;
+    ASSERT_TRUE(r.jusqua([&] { return b.appareil.prenoms() == std::vector<std::string>{"Ana"}; }));
+    r.jusqua([] { return false; }, 3);
+    EXPECT_TRUE(b.connus().empty());
+
+    Fantome annonce("127.0.0.4");
+    annonce.annoncer(cle, {1000, "ALPHA", a.empreinte(), 1}, "127.0.0.3:48871");
+    r.tour();
+    ASSERT_EQ(b.connus().size(), 1u);
+    EXPECT_EQ(b.connus()[0].nom, "ALPHA");
+    ASSERT_TRUE(b.connus()[0].synchro) << "its first session is not « Jamais synchronisé »";
+    EXPECT_LE(*b.connus()[0].synchro, b.connus()[0].vu);
+}
+
 TEST(SynchroFoyer, ARowDeletedHereAndEditedThereEndsWithTheGreaterStampOnBoth) {
     if (!rs::essai::dans_espace_reseau()) return;
     for (const bool efface_plus_tard : {false, true}) {
@@ -180,6 +203,52 @@ TEST(SynchroFoyer, ARowDeletedHereAndEditedThereEndsWithTheGreaterStampOnBoth) {
         EXPECT_EQ(a.appareil.prenoms(), attendu) << "deletion later: " << efface_plus_tard;
         EXPECT_EQ(b.appareil.prenoms(), attendu);
     }
+}
+
+TEST(SynchroFoyer, AConcurrentEditIsKeptAndToldOnTheSideThatLostAndPutBackOnRequest) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    Reseau r;
+    const Cle32 cle = cle_essai(7);
+    Poste& a = r.ajouter("127.0.0.2", {"127.0.0.3"}, cle, 10);
+    Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 20);
+    enregistrer_groupe(*b.appareil.etat, appareils_lies::Enregistre{texte_cle_groupe(cle), true, "BRAVO", {}});
+    enregistrer_groupe(*a.appareil.etat, appareils_lies::Enregistre{texte_cle_groupe(cle), true, "ALPHA", {}});
+    a.appareil.sql("INSERT INTO stock_articles (categorie, nom, quantite, unite, emplacement) "
+                   "VALUES ('vivres', 'Riz', 5, 'kg', 'cave')");
+    a.appareil.etat->synchro_demandee = true;
+    const auto lieu = [](Poste& p) {
+        const std::lock_guard v(p.appareil.foyer->verrou);
+        auto q = p.appareil.foyer->connexion.preparer("SELECT emplacement FROM stock_articles");
+        return q.pas() ? q.texte(0) : std::string();
+    };
+    ASSERT_TRUE(r.jusqua([&] { return lieu(b) == "cave"; }));
+    r.jusqua([] { return false; }, 20);  // past the waits
+
+    // Both edit before any session: bravo, whose clock is no lower and number greater, wins.
+    a.appareil.sql("UPDATE stock_articles SET quantite = 10, emplacement = 'cellier'");
+    b.appareil.sql("UPDATE stock_articles SET quantite = 2, emplacement = 'garage'");
+    a.appareil.etat->synchro_demandee = true;
+    b.appareil.etat->synchro_demandee = true;
+    ASSERT_TRUE(r.jusqua([&] { return a.empreinte() == b.empreinte(); }));
+    EXPECT_EQ(lieu(a), "garage");
+    EXPECT_EQ(lieu(b), "garage");
+    EXPECT_EQ(vue_liaison(*b.appareil.etat)["foyer"]["remplacees"], nlohmann::ordered_json::array()) << "bravo lost nothing";
+    const auto remplacees = vue_liaison(*a.appareil.etat)["foyer"]["remplacees"];
+    ASSERT_EQ(remplacees.size(), 1u) << remplacees.dump();
+    EXPECT_EQ(remplacees[0]["sujet"], "Riz");
+    EXPECT_EQ(remplacees[0]["avant"], "10, cellier");
+    EXPECT_EQ(remplacees[0]["apres"], "2, garage");
+    EXPECT_EQ(remplacees[0]["de_nom"], "BRAVO");
+
+    {
+        const std::lock_guard v(a.appareil.foyer->verrou);
+        synchro_foyer::retablir_version_remplacee(a.appareil.foyer->connexion, remplacees[0]["id"].get<std::int64_t>());
+    }
+    a.appareil.etat->synchro_demandee = true;
+    ASSERT_TRUE(r.jusqua([&] { return lieu(b) == "cellier"; })) << "put back, it reaches bravo as a new edit";
+    EXPECT_EQ(lieu(a), "cellier");
+    EXPECT_TRUE(vue_liaison(*a.appareil.etat)["foyer"]["remplacees"].empty());
+    EXPECT_TRUE(vue_liaison(*b.appareil.etat)["foyer"]["remplacees"].empty()) << "a later edit is no conflict";
 }
 
 // Fault: rows a device neither applied nor recorded (children of a dwelling

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
+
+#include "app/appareils_lies/etat_liaison.h"
 
 #include "app/commandes/langue.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
@@ -77,7 +80,29 @@ TEST_F(CommandesJournal, VerificationSealsFirstAndAnswersInOrder) {
         appareil = foyer::test::entier(etat->connexion, "SELECT appareil FROM synchro_horloge");
     }
     EXPECT_EQ(*r.json, R"({"entrees":3,"non_scellees":0,"chaines":[{"appareil":)" + std::to_string(appareil) +
-                           R"(,"local":true,"entrees":3,"dernier_rang":3,"manquantes":0,"rompue_au_rang":null}],"intact":true})");
+                           R"(,"local":true,"entrees":3,"dernier_rang":3,"manquantes":0,"rompue_au_rang":null,"nom_appareil":null}],"intact":true})");
+}
+
+TEST_F(CommandesJournal, DevicesAreNamedAfterTheHouseholdRecord) {
+    auto liaison = std::make_shared<EtatLiaison>();
+    liaison->groupe = appareils_lies::Enregistre{"", true, "ALPHA", {{77, "BRAVO", 1, std::nullopt}, {78, "", 1, std::nullopt}}};
+    banc.etats.enregistrer(liaison);
+    {
+        std::lock_guard v(etat->verrou);
+        etat->connexion.executer("INSERT INTO journal (le_ms, appareil, sujet, action) VALUES (1, 77, 'membres', 'ajout'),"
+                                 "(2, 78, 'membres', 'ajout'), (3, 79, 'membres', 'ajout')");
+    }
+    const auto liste = banc.appeler("journal", {{"filtre", nlohmann::json::object()}});
+    ASSERT_FALSE(liste.erreur) << *liste.erreur;
+    std::map<bool, std::set<nlohmann::json>> noms;
+    for (const auto& e : *liste.resultat) noms[e["local"].get<bool>()].insert(e.value("nom_appareil", nlohmann::json("absent")));
+    EXPECT_EQ(noms[true], (std::set<nlohmann::json>{"ALPHA"}));
+    EXPECT_EQ(noms[false], (std::set<nlohmann::json>{"BRAVO", nullptr})) << "unnamed and unknown devices: null";
+    const auto v = banc.appeler("verifier_journal");
+    ASSERT_FALSE(v.erreur) << *v.erreur;
+    for (const auto& c : (*v.resultat)["chaines"])
+        EXPECT_EQ(c.value("nom_appareil", nlohmann::json("absent")), c["appareil"] == 77 ? nlohmann::json("BRAVO")
+                                     : c["local"].get<bool>() ? nlohmann::json("ALPHA") : nlohmann::json(nullptr));
 }
 
 TEST_F(CommandesJournal, HistoryAndAuthor) {

@@ -19,7 +19,8 @@ const char* const tables_attendues =
     "objets_acces,objets_consommations,objets_objectifs,objets_photos,objets_reglages,operation,papiers,"
     "papiers_images,plan_communication,plan_contacts,plan_etablissements,plan_rendez_vous,plan_roles,plans_crise,"
     "plans_crise_reponses,reglages,sac_articles,spot_abonnements,spot_contributions,stock_armes,stock_articles,"
-    "synchro_attentes,synchro_horloge,synchro_lignes,synchro_rejets,synchro_renvois,taches,voitures,voitures_releves";
+    "synchro_attentes,synchro_horloge,synchro_lignes,synchro_pairs,synchro_rejets,synchro_remplacees,synchro_renvois,"
+    "taches,voitures,voitures_releves";
 
 std::string schema_complet(base::Connexion& c) {
     return lignes(c, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name");
@@ -31,7 +32,7 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
     EXPECT_EQ(texte(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
                        "AND name NOT LIKE 'sqlite_%' ORDER BY name)"),
               tables_attendues);
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 49);
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 51);
     // The schema's own, those through which the migrations find old values,
     // a place's objects in id order and its tasks by scenario and key.
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 27);

@@ -135,6 +135,10 @@ export function texteAlerte(a: Pick<AlerteNotification, "code" | "valeurs">): Te
       const court = c === "op-messages-non-lus" ? Array.from(texte).slice(0, 120).join("") : texte;
       return { titre: selon(`${c}.titre`, n, { n, de: txt(v.de) }), detail: court.trim() ? court : t(`alertes.${c}.detail_vide`) };
     }
+    case "prep-synchro-remplacee": {
+      const valeurs = { sujet: txt(v.sujet) || t(`alertes.${c}.sans_nom`), avant: txt(v.avant), apres: txt(v.apres), de: txt(v.de) || t(`alertes.${c}.autre_appareil`) };
+      return { titre: t(`alertes.${c}.${v.apres == null ? "titre_effacee" : "titre"}`, valeurs), detail: t(`alertes.${c}.detail`) };
+    }
     case "op-radio-coupee":
       return { titre: t(`alertes.${c}.titre`), detail: txt(v.erreur) };
     case "op-dangers-carte":

@@ -1223,6 +1223,8 @@ export interface EntreeJournal {
   avant: Json;
   apres: Json;
   scellee: boolean;
+  // The device's name in the household record; null for one never met.
+  nom_appareil: string | null;
 }
 export interface FiltreJournal { limite?: number; avant_le_ms?: number; avant_id?: number }
 export interface ChaineJournal {
@@ -1232,6 +1234,7 @@ export interface ChaineJournal {
   dernier_rang: number;
   manquantes: number;
   rompue_au_rang: number | null;
+  nom_appareil: string | null;
 }
 export interface VerificationJournal { entrees: number; non_scellees: number; chaines: ChaineJournal[]; intact: boolean }
 
@@ -1680,7 +1683,15 @@ export interface ModuleBluetooth { id: string; nom: string; rssi: number | null;
 export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean; non_prises: number }
 export type EtatInvitationLiaison = "attente" | "liee" | "epuisee" | "expiree" | "erreur";
 export interface VueLiaison {
-  foyer: { nom: string; actif: boolean; appareils: AppareilLie[]; erreur: string | null; lignes: number; en_attente: number } | null;
+  foyer: {
+    nom: string;
+    actif: boolean;
+    appareils: AppareilLie[];
+    erreur: string | null;
+    lignes: number;
+    en_attente: number;
+    remplacees: VersionRemplacee[];
+  } | null;
   invitation: {
     role: "foyer" | "groupe";
     numero: string;
@@ -1693,6 +1704,17 @@ export interface VueLiaison {
   } | null;
   groupe: string | null;
   nom: string;
+}
+// An edit of this device that another device's replaced, kept to be put back.
+export interface VersionRemplacee {
+  id: number;
+  tab: string;
+  sujet: string;
+  avant: string;
+  apres: string | null; // null: the other device deleted the row
+  de: number;
+  de_nom: string | null;
+  le_ms: number;
 }
 // An invitation read or received, before it is accepted.
 export interface ApercuLiaison {
@@ -1723,7 +1745,9 @@ export interface Commandes {
   regler_synchro_foyer: { args: { actif: boolean }; reponse: VueLiaison };
   nommer_appareil: { args: { nom: string }; reponse: VueLiaison };
   synchroniser_foyer: { args: Aucun; reponse: null };
-  quitter_foyer: { args: Aucun; reponse: VueLiaison };
+  quitter_foyer: { args: { garderCanal?: boolean }; reponse: VueLiaison };
+  retablir_version_remplacee: { args: { id: number }; reponse: VueLiaison };
+  ecarter_version_remplacee: { args: { id: number }; reponse: VueLiaison };
   marquer_lus_radio: { args: { avec: number | null }; reponse: null };
   envoyer_texte_radio: { args: { texte: string; vers?: number }; reponse: null };
   envoyer_statut_radio: { args: { code: number }; reponse: null };
