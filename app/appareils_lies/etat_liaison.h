@@ -114,6 +114,9 @@ struct EtatLiaison {
     // By device number: the rows this device sent it twice, each time under
     // the same stamp, so that it keeps them aside (under verrou_vus).
     std::map<std::uint64_t, std::uint64_t> non_prises;
+    // By device number: the rows received from it so far in the session in
+    // progress, shown while a long first sync runs (under verrou_vus).
+    std::map<std::uint64_t, std::uint64_t> recues_en_cours;
     std::mutex verrou_erreur;
     std::optional<std::string> erreur;
 };

@@ -191,6 +191,7 @@ std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<
 LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::string> restantes,
                                CacheColonnes& cache, std::size_t seuil, std::size_t maximum) {
     LotSynchro lot;
+    agrandir_cache_pages(connexion);
     for (const std::string& uid : restantes) {
         if (lot.nombre > 0 && lot.octets.size() >= seuil) break;
         const std::size_t position = lot.nombre;

@@ -2,8 +2,8 @@
 // consumption of each, by reference) into an empty keyed household, and
 // beside it, in the same run, the sqlcipher shell replaying the same rows
 // as upserts on a copy of the same file, with the same triggers and the
-// journal suspended alike. The files and the shell's script are left in
-// TARVIK_BANC_FUSION when it is set.
+// journal suspended alike. Then a first sync beside copying the file. The
+// files and the shell's script are left in TARVIK_BANC_FUSION when it is set.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,12 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/synchro_foyer/fusion.h"
+#include "moteur/synchro_foyer/sommaire.h"
+#include "tests/bancs/foyers_banc.h"
 
 namespace {
 
@@ -153,5 +156,102 @@ void shell_upserts_100000(benchmark::State& etat) {
     }
 }
 BENCHMARK(shell_upserts_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A first sync of the notification board's household into an empty keyed
+// one, through the session's steps on both databases: the newcomer's
+// summary, the choice of the rows it lacks, their batches encoded and
+// applied, then the other direction. Beside it, copying the sender's file.
+Connexion ouvrir_pour_synchro(const fs::path& p) {
+    auto c = ouvrir(p);
+    c.executer("PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; SELECT count(*) FROM sqlite_master");
+    return c;
+}
+
+fs::path base_vide() { return dossier().chemin / "premiere-vide.sqlite"; }
+fs::path base_pleine() { return dossier().chemin / "pleine.sqlite"; }
+
+// The notification board's household (20,000 objects among its rows,
+// entered with the journal on) written to a keyed file; then an empty
+// household with its own device number.
+void preparer_premiere() {
+    static const bool fait = [] {
+        for (const auto& p : {base_vide(), base_pleine()}) fs::remove(p);
+        { auto c = ouvrir(base_vide()); tarvik::foyer::preparer_base_foyer(c); }
+        auto memoire = tarvik::bancs::foyer_notifications();
+        const std::int64_t version = memoire.version_utilisateur();
+        memoire.executer("ATTACH DATABASE " + litteral(base_pleine().string()) +
+                         " AS fichier KEY \"x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F'\";"
+                         "SELECT sqlcipher_export('fichier'); PRAGMA fichier.user_version = " +
+                         std::to_string(version) + "; DETACH DATABASE fichier;");
+        auto c = ouvrir(base_pleine());
+        tarvik::foyer::preparer_base_foyer(c);
+        return true;
+    }();
+    (void)fait;
+}
+
+// One side's rows sent to the other, batch by batch; the rows applied.
+std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers) {
+    std::atomic<bool> arret{false};
+    std::vector<std::uint8_t> sommaire;
+    {
+        const std::lock_guard v(vers.verrou);
+        sommaire = sf::sommaire_synchro(vers.connexion);
+    }
+    std::vector<std::string> uids;
+    {
+        const std::lock_guard v(de.verrou);
+        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
+    }
+    std::int64_t appliquees = 0;
+    std::span<const std::string> restantes(uids);
+    while (!restantes.empty()) {
+        sf::LotSynchro lot;
+        {
+            const std::lock_guard v(de.verrou);
+            sf::CacheColonnes cache;
+            lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
+        }
+        restantes = restantes.subspan(lot.nombre);
+        if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
+    }
+    return appliquees;
+}
+
+void premiere_synchro_20000(benchmark::State& etat) {
+    preparer_premiere();
+    const fs::path travail = dossier().chemin / "nouvel-appareil.sqlite";
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        fs::copy_file(base_vide(), travail, fs::copy_options::overwrite_existing);
+        {
+            tarvik::foyer::EtatFoyer emetteur(ouvrir_pour_synchro(base_pleine()));
+            tarvik::foyer::EtatFoyer nouveau(ouvrir_pour_synchro(travail));
+            etat.ResumeTiming();
+            const std::int64_t recues = envoyer(emetteur, nouveau);
+            const std::int64_t rendues = envoyer(nouveau, emetteur);
+            etat.PauseTiming();
+            if (recues < 20000 || rendues != 0) etat.SkipWithError("rows not all applied");
+            etat.counters["lignes"] = static_cast<double>(recues);
+        }
+        etat.ResumeTiming();
+    }
+}
+BENCHMARK(premiere_synchro_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same household's file copied, as rsync or cp would on a first sync.
+void copie_base_20000(benchmark::State& etat) {
+    preparer_premiere();
+    const fs::path copie = dossier().chemin / "copie.sqlite";
+    for (auto _ : etat) {
+        fs::copy_file(base_pleine(), copie, fs::copy_options::overwrite_existing);
+        // On disk, as a commit of the merge is.
+        const int fd = ::open(copie.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) etat.SkipWithError("fsync");
+        if (fd >= 0) ::close(fd);
+    }
+    etat.counters["octets"] = static_cast<double>(fs::file_size(base_pleine()));
+}
+BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
