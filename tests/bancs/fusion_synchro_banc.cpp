@@ -2,8 +2,9 @@
 // consumption of each, by reference) into an empty keyed household, and
 // beside it, in the same run, the sqlcipher shell replaying the same rows
 // as upserts on a copy of the same file, with the same triggers and the
-// journal suspended alike. Then a first sync beside copying the file. The
-// files and the shell's script are left in TARVIK_BANC_FUSION when it is set.
+// journal suspended alike. Then a first sync beside copying the file, and
+// the cost of one small edit by the household's size. The files and the
+// shell's script are left in TARVIK_BANC_FUSION when it is set.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -191,13 +192,15 @@ void preparer_premiere() {
 }
 
 // One side's rows sent to the other, batch by batch; the rows applied.
-std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers) {
+// `octets`, when given, adds up the summary's and the batches' bytes.
+std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
     std::atomic<bool> arret{false};
     std::vector<std::uint8_t> sommaire;
     {
         const std::lock_guard v(vers.verrou);
         sommaire = sf::sommaire_synchro(vers.connexion);
     }
+    if (octets) *octets += sommaire.size();
     std::vector<std::string> uids;
     {
         const std::lock_guard v(de.verrou);
@@ -213,6 +216,7 @@ std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& ver
             lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
         }
         restantes = restantes.subspan(lot.nombre);
+        if (octets) *octets += lot.octets.size();
         if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
     }
     return appliquees;
@@ -253,5 +257,46 @@ void copie_base_20000(benchmark::State& etat) {
     etat.counters["octets"] = static_cast<double>(fs::file_size(base_pleine()));
 }
 BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One member's note edited on a device of a household of n rows, then the
+// session's two directions with a device that holds all the rest: the
+// summaries' and batches' bytes, and the time of the databases' work.
+void petite_modification(benchmark::State& etat) {
+    const auto n = static_cast<int>(etat.range(0));
+    const fs::path a = dossier().chemin / ("petite-a-" + std::to_string(n) + ".sqlite");
+    const fs::path b = dossier().chemin / ("petite-b-" + std::to_string(n) + ".sqlite");
+    fs::remove(a);
+    {
+        auto c = ouvrir(a);
+        tarvik::foyer::preparer_base_foyer(c);
+        c.executer("BEGIN; INSERT INTO membres (prenom, categorie) VALUES ('Riz', 'adulte');");
+        auto article =
+            c.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('eau', ?1, 1, 'l')");
+        for (int i = 1; i < n; ++i) {
+            article.reinitialiser();
+            article.lier(1, "Eau " + std::to_string(i)).pas();
+        }
+        c.executer("COMMIT;");
+        sf::sommaire_synchro(c);  // the journal sealed, as after a session
+    }
+    // The other device: the same rows, under a device number of its own.
+    fs::copy_file(a, b, fs::copy_options::overwrite_existing);
+    ouvrir(b).executer("UPDATE synchro_horloge SET appareil = appareil + 1");
+    tarvik::foyer::EtatFoyer de(ouvrir_pour_synchro(a));
+    tarvik::foyer::EtatFoyer vers(ouvrir_pour_synchro(b));
+    std::size_t octets = 0;
+    int note = 0;
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        de.connexion.executer("UPDATE membres SET notes = 'note " + std::to_string(++note) + "'");
+        octets = 0;
+        etat.ResumeTiming();
+        const std::int64_t appliquees = envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
+        if (appliquees < 1 || appliquees > 2)
+            etat.SkipWithError("the edit and its journal row did not go across alone");
+    }
+    etat.counters["octets"] = static_cast<double>(octets);
+}
+BENCHMARK(petite_modification)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
