@@ -314,6 +314,7 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                 bool joignable;
                 const appareils_lies::AppareilConnu* a;
                 std::uint64_t non_prises;
+                std::optional<std::uint64_t> recues;
             };
             std::vector<Ligne> lignes;
             {
@@ -325,7 +326,9 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                     const bool joignable = v != etat.vus.end() && (v->second >= maintenant ||
                                                                   maintenant - v->second < duree_joignable);
                     const auto n = etat.non_prises.find(a.appareil);
-                    lignes.push_back({joignable, &a, n == etat.non_prises.end() ? 0 : n->second});
+                    const auto r = etat.recues_en_cours.find(a.appareil);
+                    lignes.push_back({joignable, &a, n == etat.non_prises.end() ? 0 : n->second,
+                                      r == etat.recues_en_cours.end() ? std::nullopt : std::optional(r->second)});
                 }
             }
             std::int64_t compte = 0, en_attente = 0;
@@ -356,6 +359,8 @@ nlohmann::ordered_json vue_liaison(EtatLiaison& etat) {
                 e["synchro"] = l.a->synchro ? ordered_json(*l.a->synchro) : ordered_json(nullptr);
                 e["joignable"] = l.joignable;
                 e["non_prises"] = l.non_prises;
+                // Only while a session with it is bringing rows in.
+                if (l.recues) e["recues"] = *l.recues;
                 appareils.push_back(std::move(e));
             }
             foyer_vue = ordered_json::object();

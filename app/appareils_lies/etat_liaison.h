@@ -117,6 +117,9 @@ struct EtatLiaison {
     // By device number: the time of a session served before the device's
     // first announcement put it in the record (under verrou_vus).
     std::map<std::uint64_t, std::uint64_t> synchro_sans_fiche;
+    // By device number: the rows received from it so far in the session in
+    // progress, shown while a long first sync runs (under verrou_vus).
+    std::map<std::uint64_t, std::uint64_t> recues_en_cours;
     std::mutex verrou_erreur;
     std::optional<std::string> erreur;
 };

@@ -37,6 +37,8 @@ class EchangeSynchro : public rs::GestionnaireFoyer {
 public:
     EchangeSynchro(std::shared_ptr<GestionnaireSynchro> commun, std::uint64_t pair)
         : commun_(std::move(commun)), pair_(pair) {}
+    // Ended, completed or not: no longer shown as in progress.
+    ~EchangeSynchro() override { commun_->noter_reception(pair_, std::nullopt); }
     radio::Octets sommaire_propre() override { return commun_->sommaire_propre(); }
     std::vector<rs::EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) override {
         return commun_->entrees_pour(pair_, sommaire_pair);
@@ -44,11 +46,14 @@ public:
     rs::LotFoyer encoder_lot(std::span<const rs::EntreeFoyer> restantes) override {
         return commun_->encoder_lot(pair_, restantes);
     }
-    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override { return commun_->appliquer_lot(pair_, lot); }
+    std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override {
+        return commun_->appliquer_lot(pair_, lot, recues_);
+    }
 
 private:
     std::shared_ptr<GestionnaireSynchro> commun_;
     std::uint64_t pair_;
+    std::uint64_t recues_ = 0;  // rows of this session's batches handled so far
 };
 
 }  // namespace
@@ -148,15 +153,31 @@ void GestionnaireSynchro::noter_fin_pour_remplacees(std::uint64_t pair) {
     }
 }
 
-std::uint64_t GestionnaireSynchro::appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot) {
+std::uint64_t GestionnaireSynchro::appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot,
+                                                std::uint64_t& recues) {
     verifier();
     auto& foyer = *etat_.services.foyer;
     {
         const std::lock_guard verrou(foyer.verrou);
         foyer::exiger_base_ecrivable(foyer);
     }
-    const auto bilan = synchro_foyer::recevoir_lot_synchro(foyer, *arret_, lot, static_cast<std::int64_t>(pair));
+    const std::uint64_t avant = recues;
+    const auto bilan = synchro_foyer::recevoir_lot_synchro(foyer, *arret_, lot, static_cast<std::int64_t>(pair), [&](std::size_t traitees, std::size_t) {
+        recues = avant + traitees;
+        noter_reception(pair, recues);
+    });
     return static_cast<std::uint64_t>(std::max<std::int64_t>(bilan.appliquees, 0));
+}
+
+void GestionnaireSynchro::noter_reception(std::uint64_t pair, std::optional<std::uint64_t> recues) {
+    {
+        const std::lock_guard verrou(etat_.verrou_vus);
+        if (recues)
+            etat_.recues_en_cours[pair] = *recues;
+        else if (etat_.recues_en_cours.erase(pair) == 0)
+            return;
+    }
+    if (etat_.services.emettre) etat_.services.emettre("liaison-maj");
 }
 
 std::vector<std::string> GestionnaireSynchro::prendre_trop_longues() {

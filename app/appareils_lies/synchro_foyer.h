@@ -52,7 +52,10 @@ public:
     radio::Octets sommaire_propre();
     std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::uint64_t pair, std::span<const std::uint8_t> sommaire_pair);
     radio::reseau::LotFoyer encoder_lot(std::uint64_t pair, std::span<const radio::reseau::EntreeFoyer> restantes);
-    std::uint64_t appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot);
+    // `recues`: the session's rows handled before this batch, then with it.
+    std::uint64_t appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot, std::uint64_t& recues);
+    // The rows received from `pair` in the session in progress; none: it ended.
+    void noter_reception(std::uint64_t pair, std::optional<std::uint64_t> recues);
 
     // "table uid" of the rows no frame could carry, since the last call.
     std::vector<std::string> prendre_trop_longues();

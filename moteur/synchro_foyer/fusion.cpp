@@ -403,34 +403,65 @@ std::int64_t compter_lignes_en_attente(base::Connexion& connexion) {
     return r.pas() ? r.entier(0) : 0;
 }
 
-BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
-                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair) {
-    std::lock_guard verrou(etat.verrou);
-    if (arret.load()) throw Erreur("synchronisation arrêtée");
-    const auto lignes = decoder_lot_synchro(lot);
-    auto& c = etat.connexion;
-    base::Transaction transaction(c);
-    // Secure deletion is on for the whole merge; the opening keeps it on for
-    // good, so what it was before is what it becomes again.
-    std::int64_t securite = 0;
+void agrandir_cache_pages(base::Connexion& connexion) {
+    std::int64_t avant = 0;
     {
-        auto r = c.preparer("PRAGMA secure_delete");
-        if (r.pas()) securite = r.entier(0);
+        auto r = connexion.preparer("PRAGMA cache_size");
+        if (r.pas()) avant = r.entier(0);
     }
-    const std::string retour = "PRAGMA secure_delete = " + std::string(securite ? "ON" : "OFF") + ";";
-    c.executer("PRAGMA secure_delete = ON;");
+    // Rows come by uid, scattered over the file: with the default 2 MB each
+    // lookup decrypts its pages again. Never shrunk back, which would drop them.
+    if (avant > -kib_cache_synchro) connexion.executer("PRAGMA cache_size = -" + std::to_string(kib_cache_synchro));
+}
+
+BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
+                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair,
+                                 const Progression& progression) {
+    std::vector<LigneSynchro> lignes;
+    {
+        std::lock_guard verrou(etat.verrou);
+        if (arret.load()) throw Erreur("synchronisation arrêtée");
+        lignes = decoder_lot_synchro(lot);
+    }
     BilanFusion bilan;
-    try {
-        foyer::suspendre_journal(c, true);
-        CacheColonnes cache;
-        bilan = appliquer_lignes_synchro(c, lignes, cache, pair);
-    } catch (...) {
-        c.executer(retour);
-        throw;
+    const std::span<const LigneSynchro> toutes(lignes);
+    for (std::size_t debut = 0; debut < toutes.size(); debut += lignes_par_transaction) {
+        const auto part = toutes.subspan(debut, std::min(lignes_par_transaction, toutes.size() - debut));
+        {
+            // Released between groups: a long first sync does not hold the
+            // household's commands back for its whole length.
+            std::lock_guard verrou(etat.verrou);
+            if (arret.load()) throw Erreur("synchronisation arrêtée");
+            auto& c = etat.connexion;
+            agrandir_cache_pages(c);
+            base::Transaction transaction(c);
+            // Secure deletion is on for the whole merge; the opening keeps it on for
+            // good, so what it was before is what it becomes again.
+            std::int64_t securite = 0;
+            {
+                auto r = c.preparer("PRAGMA secure_delete");
+                if (r.pas()) securite = r.entier(0);
+            }
+            const std::string retour = "PRAGMA secure_delete = " + std::string(securite ? "ON" : "OFF") + ";";
+            c.executer("PRAGMA secure_delete = ON;");
+            BilanFusion partiel;
+            try {
+                foyer::suspendre_journal(c, true);
+                CacheColonnes cache;
+                partiel = appliquer_lignes_synchro(c, part, cache, pair);
+            } catch (...) {
+                c.executer(retour);
+                throw;
+            }
+            c.executer(retour);
+            foyer::suspendre_journal(c, false);
+            transaction.valider();
+            bilan.appliquees += partiel.appliquees;
+            bilan.refusees += partiel.refusees;
+            bilan.en_attente += partiel.en_attente;
+        }
+        if (progression) progression(debut + part.size(), toutes.size());
     }
-    c.executer(retour);
-    foyer::suspendre_journal(c, false);
-    transaction.valider();
     return bilan;
 }
 

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -76,8 +77,23 @@ inline constexpr std::string_view version_au_journal =
 // has overtaken.
 std::int64_t compter_lignes_en_attente(base::Connexion& connexion);
 
-// One received batch, whole or not at all, under the household lock.
+// Raises the connection's page cache to this size for the merges and
+// encodings of a sync, the first of which reads the whole log.
+inline constexpr std::int64_t kib_cache_synchro = 64 * 1024;
+void agrandir_cache_pages(base::Connexion& connexion);
+
+// Rows of a batch applied together, in one transaction per group.
+inline constexpr std::size_t lignes_par_transaction = 10000;
+// After each group: the batch's rows handled so far, and all of them.
+using Progression = std::function<void(std::size_t traitees, std::size_t total)>;
+
+// One received batch: decoded whole first (a malformed one changes
+// nothing), then applied by groups of rows, each group whole or not at all
+// under the household lock, which is let go between groups. A failure
+// leaves the groups before it applied, as a session cut between batches
+// does: parents come before their children, so that prefix holds together.
 BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>& arret,
-                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair = std::nullopt);
+                                 std::span<const std::uint8_t> lot, std::optional<std::int64_t> pair = std::nullopt,
+                                 const Progression& progression = {});
 
 }  // namespace tarvik::synchro_foyer

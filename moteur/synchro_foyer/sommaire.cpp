@@ -191,6 +191,10 @@ std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<
 LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::string> restantes,
                                CacheColonnes& cache, std::size_t seuil, std::size_t maximum) {
     LotSynchro lot;
+    agrandir_cache_pages(connexion);
+    // One read for the whole batch: outside it every lookup takes and drops
+    // the file's lock and checks the file afresh.
+    base::Transaction lecture(connexion);
     for (const std::string& uid : restantes) {
         if (lot.nombre > 0 && lot.octets.size() >= seuil) break;
         const std::size_t position = lot.nombre;
@@ -216,6 +220,7 @@ LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::
         lot.envoyees.push_back({position, Tampon{ligne->lamport, ligne->appareil}});
         ++lot.nombre;
     }
+    lecture.valider();
     lot.octets.shrink_to_fit();
     return lot;
 }

@@ -2,8 +2,9 @@
 // consumption of each, by reference) into an empty keyed household, and
 // beside it, in the same run, the sqlcipher shell replaying the same rows
 // as upserts on a copy of the same file, with the same triggers and the
-// journal suspended alike. The files and the shell's script are left in
-// TARVIK_BANC_FUSION when it is set.
+// journal suspended alike. Then a first sync beside copying the file, and
+// the cost of one small edit by the household's size. The files and the
+// shell's script are left in TARVIK_BANC_FUSION when it is set.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "moteur/base/sqlite.h"
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/synchro_foyer/fusion.h"
+#include "moteur/synchro_foyer/sommaire.h"
+#include "tests/bancs/foyers_banc.h"
 
 namespace {
 
@@ -153,5 +157,146 @@ void shell_upserts_100000(benchmark::State& etat) {
     }
 }
 BENCHMARK(shell_upserts_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A first sync of the notification board's household into an empty keyed
+// one, through the session's steps on both databases: the newcomer's
+// summary, the choice of the rows it lacks, their batches encoded and
+// applied, then the other direction. Beside it, copying the sender's file.
+Connexion ouvrir_pour_synchro(const fs::path& p) {
+    auto c = ouvrir(p);
+    c.executer("PRAGMA foreign_keys = ON; PRAGMA secure_delete = ON; SELECT count(*) FROM sqlite_master");
+    return c;
+}
+
+fs::path base_vide() { return dossier().chemin / "premiere-vide.sqlite"; }
+fs::path base_pleine() { return dossier().chemin / "pleine.sqlite"; }
+
+// The notification board's household (20,000 objects among its rows,
+// entered with the journal on) written to a keyed file; then an empty
+// household with its own device number.
+void preparer_premiere() {
+    static const bool fait = [] {
+        for (const auto& p : {base_vide(), base_pleine()}) fs::remove(p);
+        { auto c = ouvrir(base_vide()); tarvik::foyer::preparer_base_foyer(c); }
+        auto memoire = tarvik::bancs::foyer_notifications();
+        const std::int64_t version = memoire.version_utilisateur();
+        memoire.executer("ATTACH DATABASE " + litteral(base_pleine().string()) +
+                         " AS fichier KEY \"x'000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F'\";"
+                         "SELECT sqlcipher_export('fichier'); PRAGMA fichier.user_version = " +
+                         std::to_string(version) + "; DETACH DATABASE fichier;");
+        auto c = ouvrir(base_pleine());
+        tarvik::foyer::preparer_base_foyer(c);
+        return true;
+    }();
+    (void)fait;
+}
+
+// One side's rows sent to the other, batch by batch; the rows applied.
+// `octets`, when given, adds up the summary's and the batches' bytes.
+std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
+    std::atomic<bool> arret{false};
+    std::vector<std::uint8_t> sommaire;
+    {
+        const std::lock_guard v(vers.verrou);
+        sommaire = sf::sommaire_synchro(vers.connexion);
+    }
+    if (octets) *octets += sommaire.size();
+    std::vector<std::string> uids;
+    {
+        const std::lock_guard v(de.verrou);
+        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
+    }
+    std::int64_t appliquees = 0;
+    std::span<const std::string> restantes(uids);
+    while (!restantes.empty()) {
+        sf::LotSynchro lot;
+        {
+            const std::lock_guard v(de.verrou);
+            sf::CacheColonnes cache;
+            lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
+        }
+        restantes = restantes.subspan(lot.nombre);
+        if (octets) *octets += lot.octets.size();
+        if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
+    }
+    return appliquees;
+}
+
+void premiere_synchro_20000(benchmark::State& etat) {
+    preparer_premiere();
+    const fs::path travail = dossier().chemin / "nouvel-appareil.sqlite";
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        fs::copy_file(base_vide(), travail, fs::copy_options::overwrite_existing);
+        {
+            tarvik::foyer::EtatFoyer emetteur(ouvrir_pour_synchro(base_pleine()));
+            tarvik::foyer::EtatFoyer nouveau(ouvrir_pour_synchro(travail));
+            etat.ResumeTiming();
+            const std::int64_t recues = envoyer(emetteur, nouveau);
+            const std::int64_t rendues = envoyer(nouveau, emetteur);
+            etat.PauseTiming();
+            if (recues < 20000 || rendues != 0) etat.SkipWithError("rows not all applied");
+            etat.counters["lignes"] = static_cast<double>(recues);
+        }
+        etat.ResumeTiming();
+    }
+}
+BENCHMARK(premiere_synchro_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same household's file copied, as rsync or cp would on a first sync.
+void copie_base_20000(benchmark::State& etat) {
+    preparer_premiere();
+    const fs::path copie = dossier().chemin / "copie.sqlite";
+    for (auto _ : etat) {
+        fs::copy_file(base_pleine(), copie, fs::copy_options::overwrite_existing);
+        // On disk, as a commit of the merge is.
+        const int fd = ::open(copie.c_str(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) etat.SkipWithError("fsync");
+        if (fd >= 0) ::close(fd);
+    }
+    etat.counters["octets"] = static_cast<double>(fs::file_size(base_pleine()));
+}
+BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One member's note edited on a device of a household of n rows, then the
+// session's two directions with a device that holds all the rest: the
+// summaries' and batches' bytes, and the time of the databases' work.
+void petite_modification(benchmark::State& etat) {
+    const auto n = static_cast<int>(etat.range(0));
+    const fs::path a = dossier().chemin / ("petite-a-" + std::to_string(n) + ".sqlite");
+    const fs::path b = dossier().chemin / ("petite-b-" + std::to_string(n) + ".sqlite");
+    fs::remove(a);
+    {
+        auto c = ouvrir(a);
+        tarvik::foyer::preparer_base_foyer(c);
+        c.executer("BEGIN; INSERT INTO membres (prenom, categorie) VALUES ('Riz', 'adulte');");
+        auto article =
+            c.preparer("INSERT INTO stock_articles (categorie, nom, quantite, unite) VALUES ('eau', ?1, 1, 'l')");
+        for (int i = 1; i < n; ++i) {
+            article.reinitialiser();
+            article.lier(1, "Eau " + std::to_string(i)).pas();
+        }
+        c.executer("COMMIT;");
+        sf::sommaire_synchro(c);  // the journal sealed, as after a session
+    }
+    // The other device: the same rows, under a device number of its own.
+    fs::copy_file(a, b, fs::copy_options::overwrite_existing);
+    ouvrir(b).executer("UPDATE synchro_horloge SET appareil = appareil + 1");
+    tarvik::foyer::EtatFoyer de(ouvrir_pour_synchro(a));
+    tarvik::foyer::EtatFoyer vers(ouvrir_pour_synchro(b));
+    std::size_t octets = 0;
+    int note = 0;
+    for (auto _ : etat) {
+        etat.PauseTiming();
+        de.connexion.executer("UPDATE membres SET notes = 'note " + std::to_string(++note) + "'");
+        octets = 0;
+        etat.ResumeTiming();
+        const std::int64_t appliquees = envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
+        if (appliquees < 1 || appliquees > 2)
+            etat.SkipWithError("the edit and its journal row did not go across alone");
+    }
+    etat.counters["octets"] = static_cast<double>(octets);
+}
+BENCHMARK(petite_modification)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

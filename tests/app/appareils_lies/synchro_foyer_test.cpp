@@ -169,6 +169,33 @@ TEST(SynchroFoyer, TheServedSideKeepsTheTimeOfASessionThatCameBeforeTheClientsAn
     EXPECT_LE(*b.connus()[0].synchro, b.connus()[0].vu);
 }
 
+// A long first sync: the linked-devices view shows the rows received so
+// far from that device after each group of rows, and nothing once it ends.
+TEST(SynchroFoyer, ALongFirstSyncShowsTheRowsReceivedSoFarInTheLinkedDevicesView) {
+    AppareilEssai a;
+    a.etat->groupe.reset();
+    enregistrer_groupe(*a.etat, appareils_lies::Enregistre{texte_cle_groupe(cle_essai(1)), true, "",
+                                                           {{2000, "Bravo", 1, std::nullopt}}});
+    std::vector<nlohmann::json> vues;
+    a.etat->services.emettre = [&](std::string_view e) {
+        if (e == "liaison-maj")
+            vues.push_back(vue_liaison(*a.etat)["foyer"]["appareils"][0].value("recues", nlohmann::json()));
+    };
+    const std::size_t n = synchro_foyer::lignes_par_transaction + 1;
+    std::vector<synchro_foyer::LigneSynchro> lignes;
+    for (std::size_t i = 0; i < n; ++i)
+        lignes.push_back({"m" + std::to_string(i), "membres", 5, 2000,
+                          std::vector<std::pair<std::string, synchro_foyer::ValeurSynchro>>{
+                              {"prenom", "P" + std::to_string(i)}, {"categorie", std::string("adulte")}}});
+    auto gestionnaire = std::make_shared<GestionnaireSynchro>(*a.etat, std::make_shared<std::atomic<bool>>(false));
+    {
+        const auto echange = gestionnaire->pour(2000);
+        EXPECT_EQ(echange->appliquer_lot(synchro_foyer::encoder_lignes_synchro(lignes)), n);
+    }
+    EXPECT_EQ(vues, (std::vector<nlohmann::json>{synchro_foyer::lignes_par_transaction, n, nullptr}));
+    EXPECT_EQ(a.prenoms().size(), n);
+}
+
 TEST(SynchroFoyer, ARowDeletedHereAndEditedThereEndsWithTheGreaterStampOnBoth) {
     if (!rs::essai::dans_espace_reseau()) return;
     for (const bool efface_plus_tard : {false, true}) {

@@ -358,5 +358,30 @@ TEST(FusionSynchro, ASameKeyRowUnderAnotherUidIsDeletedThroughItsTrigger) {
     EXPECT_EQ(lignes(a.c(), "SELECT valeur FROM reglages"), "b\n");
 }
 
+// A large batch is applied by groups, each committed by itself with the
+// household lock let go, and its progress told after each group.
+TEST(FusionSynchro, ALargeBatchIsAppliedByGroupsEachCommittedAndItsProgressTold) {
+    Appareil a;
+    const std::size_t n = lignes_par_transaction + 3;
+    std::vector<LigneSynchro> lignes;
+    for (std::size_t i = 0; i < n; ++i)
+        lignes.push_back(vivante("m" + std::to_string(i), "membres", 5, R, membre("P" + std::to_string(i))));
+    std::atomic<bool> arret{false};
+    std::vector<std::pair<std::size_t, std::size_t>> etapes;
+    std::vector<std::string> vues;
+    const auto lot = encoder_lignes_synchro(lignes);
+    const auto bilan = recevoir_lot_synchro(a.etat, arret, lot, std::nullopt, [&](std::size_t fait, std::size_t total) {
+        etapes.emplace_back(fait, total);
+        // Free for a command, and what the group brought is committed.
+        std::unique_lock essai(a.etat.verrou, std::try_to_lock);
+        EXPECT_TRUE(essai.owns_lock());
+        EXPECT_FALSE(a.c().en_transaction());
+        vues.push_back(foyer::test::texte(a.c(), "SELECT count(*) FROM membres"));
+    });
+    EXPECT_EQ(bilan.appliquees, static_cast<std::int64_t>(n));
+    EXPECT_EQ(etapes, (std::vector<std::pair<std::size_t, std::size_t>>{{lignes_par_transaction, n}, {n, n}}));
+    EXPECT_EQ(vues, (std::vector<std::string>{std::to_string(lignes_par_transaction), std::to_string(n)}));
+}
+
 }  // namespace
 }  // namespace tarvik::synchro_foyer

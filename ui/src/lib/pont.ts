@@ -1678,9 +1678,10 @@ export interface ModuleBluetooth { id: string; nom: string; rssi: number | null;
 // the household (null when this device belongs to none), the invitation
 // shown here, the radio group's channel name and this device's name.
 // Times are ms since 1970. `non_prises`: rows this device sent that one
-// keeps aside; `en_attente`: received rows this device keeps aside until
+// keeps aside; `recues`: rows received from it so far, while a session
+// with it runs; `en_attente`: received rows this device keeps aside until
 // their parent row is here.
-export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean; non_prises: number }
+export interface AppareilLie { nom: string; vu: number; synchro: number | null; joignable: boolean; non_prises: number; recues?: number }
 export type EtatInvitationLiaison = "attente" | "liee" | "epuisee" | "expiree" | "erreur";
 export interface VueLiaison {
   foyer: {
