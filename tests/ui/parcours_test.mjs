@@ -1649,11 +1649,11 @@ test("household journal: who changed what on which device, a page at a time, and
   await verifierArrivee("Journal du foyer");
   const entrees = page.locator("li[data-journal]");
   // The logbook's last note among the newest changes, made on this device
-  // by nobody named yet.
+  // (named by its default name, no call sign set) by nobody named yet.
   const note = entrees.filter({ hasText: "Eau du robinet coupée" });
   assert.equal(await note.getAttribute("data-sujet"), "carnet_de_bord");
   await note.locator('[data-action="ajout"]').waitFor();
-  assert.match(await note.locator("[data-appareil]").textContent(), /^Cet appareil \(n° \d+\)$/);
+  assert.equal(await note.locator("[data-appareil]").textContent(), "Cet appareil (Ordinateur)");
   assert.equal(await note.locator("[data-auteur]").textContent(), "auteur non indiqué");
 
   // Signed from now on: a change made next carries the author's name.
@@ -1686,7 +1686,7 @@ test("household journal: who changed what on which device, a page at a time, and
   const resultat = page.locator("[data-verification]");
   await resultat.getByText("Le journal est intact : aucune chaîne n'est rompue.").waitFor();
   assert.equal(await resultat.getAttribute("data-verification"), "intact");
-  assert.match(await resultat.locator("li[data-chaine]").first().textContent(), /^Cet appareil \(n° \d+\) : chaîne entière, [\d\s\u202f]+ entrée\(s\) scellée\(s\) jusqu'au rang [\d\s\u202f]+\.$/);
+  assert.match(await resultat.locator("li[data-chaine]").first().textContent(), /^Cet appareil \(Ordinateur\) : chaîne entière, [\d\s\u202f]+ entrée\(s\) scellée\(s\) jusqu'au rang [\d\s\u202f]+\.$/);
   await capture("journal");
   // A broken chain names the device and the rank (the core's answer stood in for).
   await page.route("**/ipc/verifier_journal", (r) =>
