@@ -14,9 +14,15 @@
 #include <future>
 #include <thread>
 
+#include "app/packs/catalogue.h"
+#include "app/packs/etat_packs.h"
+#include "app/packs/vue_catalogue.h"
+#include "app/parametres/etat_parametres.h"
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
+#include "moteur/foyer/ouverture.h"
 #include "tests/app/commandes_kit.h"
+#include "tests/app/packs/serveurs_essai.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -312,6 +318,61 @@ TEST_F(ItinerairesReels, AServerThatDiesMidRequestIsStartedAgain) {
     EXPECT_LT(o.value("longueur_km", 9.0), 1.0);
     EXPECT_NE(pid_serveur(), premier);
     EXPECT_GT(pid_serveur(), 0);
+}
+
+// A household's own routing pack: built by scripts/pack-itineraires from the
+// test network's extract, signed with the test build's publisher key, served
+// by nginx as a pack server and installed by the Packs page's command.
+TEST(PackItineraires, BuiltByTheScriptAndInstalledItRoutesBetweenTwoAddresses) {
+    const auto graphe = dossier_du_script("graphe-itineraires-essai");
+    ASSERT_TRUE(graphe) << "no test graph (run scripts/graphe-itineraires-essai)";
+    tarvik::test::DossierTemporaire d;
+    const fs::path racine = d / "racine", donnees = racine / "donnees";
+    fs::create_directories(donnees);
+    const auto construit = tarvik::test::lancer(
+        tarvik::test::dossier_scripts() + "/pack-itineraires " + tarvik::test::guillemets((*graphe / "essai.osm.pbf").string()) +
+        " --cle " + tarvik::test::guillemets(tarvik::test::donnees_test() + "/paquets/editeur-essai.pem") + " --sortie " +
+        tarvik::test::guillemets((d / "www").string()));
+    ASSERT_EQ(construit.code, 0);
+    EXPECT_EQ(construit.texte, (d / "www/itineraires-france").string() + "\n");
+    tarvik::test::ServeurNginx nginx(d / "www", d / "nginx");
+
+    BancCommandes banc;
+    const auto packs = std::make_shared<EtatPacks>(Chemins{racine, donnees}, lire_catalogue_integre());
+    banc.etats.enregistrer(packs);
+    banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());
+    const auto parametres = creer_etat_parametres(donnees);
+    Parametres p = parametres_courants(*parametres);
+    p.packs.adresse = nginx.adresse();
+    enregistrer_reglages(*parametres, p);
+    banc.etats.enregistrer(parametres);
+    carte::ReglagesItineraires r;
+    r.port = port_libre_reel();
+    r.dossier_travail = d / "travail";
+    const auto itineraires = std::make_shared<carte::EtatItineraires>(racine, donnees, r);
+    banc.etats.enregistrer(itineraires);
+    banc.etats.enregistrer(std::make_shared<carte::Relief>(donnees / "carte/relief"));
+    struct Fin {
+        carte::EtatItineraires& e;
+        ~Fin() { carte::arreter_service_itineraires(e); }
+    } fin{*itineraires};
+
+    const json trajet = {{"points", {douze_avenue_de_la_paix, dix_rue_de_la_paix}}, {"profils", {"voiture"}}};
+    EXPECT_EQ(banc.appeler("calculer_itineraire", trajet).erreur, "Le graphe des itinéraires n'est pas encore construit.");
+    const Pack& pack = trouver_pack(packs->catalogue.packs, "itineraires-france");
+    EXPECT_FALSE(pack_installe(*packs, pack));
+
+    const auto installe = banc.appeler("telecharger_pack", {{"id", "itineraires-france"}});
+    ASSERT_FALSE(installe.erreur) << *installe.erreur;
+    EXPECT_TRUE(pack_installe(*packs, pack)) << "its zone is the catalogue's witness";
+    const fs::path serveur = racine / "outils/valhalla/bin/valhalla_service";
+    EXPECT_FALSE(fs::is_symlink(serveur));
+    EXPECT_NE(fs::status(serveur).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    const auto route = banc.appeler("calculer_itineraire", trajet);
+    ASSERT_FALSE(route.erreur) << *route.erreur;
+    EXPECT_NEAR((*route.resultat)["longueur_km"].get<double>(), 1.6, 0.2) << route.texte;
+    EXPECT_TRUE(contient(voies(*route.resultat), "Rue de la Paix"));
 }
 
 }  // namespace
