@@ -14,7 +14,11 @@ cases, standard library only, the same bytes at every run:
 - house numbers 12 Avenue de la Paix and 10 Rue de la Paix, the address
   packs' own.
 
-Usage: reseau_essai.py <output.osm>
+With --grille N it writes instead a grid of N by N blocks of 130 m from
+the same corner (2.30 E, 48.84 N), every tenth street a main road: the
+routing benchmark's larger network.
+
+Usage: reseau_essai.py [--grille N] <output.osm>
 """
 import sys
 from xml.sax.saxutils import quoteattr
@@ -59,18 +63,30 @@ def etiquettes(tags, retrait):
     return "".join("%s<tag k=%s v=%s/>\n" % (retrait, quoteattr(k), quoteattr(v)) for k, v in sorted(tags.items()))
 
 
-def main(sortie):
-    ids = {nom: i + 1 for i, nom in enumerate(NOEUDS)}
+def grille(n):
+    noeuds, voies = {}, []
+    for i in range(n + 1):
+        for j in range(n + 1):
+            noeuds["g%d_%d" % (i, j)] = (2.30 + j * 0.00177, 48.84 + i * 0.00117)
+    for i in range(n + 1):
+        genre = "tertiary" if i % 10 == 0 else "residential"
+        voies.append((["g%d_%d" % (i, j) for j in range(n + 1)], {"highway": genre, "name": "Rue %d" % i}))
+        voies.append((["g%d_%d" % (j, i) for j in range(n + 1)], {"highway": genre, "name": "Avenue %d" % i}))
+    return noeuds, voies, []
+
+
+def main(sortie, noeuds=NOEUDS, voies=VOIES, lieux=LIEUX):
+    ids = {nom: i + 1 for i, nom in enumerate(noeuds)}
     attributs = 'version="1" timestamp="2026-01-01T00:00:00Z" changeset="1"'
     lignes = ['<?xml version="1.0" encoding="UTF-8"?>\n', '<osm version="0.6" generator="tarvik-essai">\n']
-    for nom, (lon, lat) in NOEUDS.items():
+    for nom, (lon, lat) in noeuds.items():
         lignes.append('  <node id="%d" %s lat="%.6f" lon="%.6f"/>\n' % (ids[nom], attributs, lat, lon))
-    for i, ((lon, lat), tags) in enumerate(LIEUX):
-        lignes.append('  <node id="%d" %s lat="%.6f" lon="%.6f">\n' % (1000 + i, attributs, lat, lon))
+    for i, ((lon, lat), tags) in enumerate(lieux):
+        lignes.append('  <node id="%d" %s lat="%.6f" lon="%.6f">\n' % (len(noeuds) + 1000 + i, attributs, lat, lon))
         lignes.append(etiquettes(tags, "    ") + "  </node>\n")
-    for i, (noeuds, tags) in enumerate(VOIES):
+    for i, (refs, tags) in enumerate(voies):
         lignes.append('  <way id="%d" %s>\n' % (100 + i, attributs))
-        lignes.extend('    <nd ref="%d"/>\n' % ids[n] for n in noeuds)
+        lignes.extend('    <nd ref="%d"/>\n' % ids[n] for n in refs)
         lignes.append(etiquettes(tags, "    ") + "  </way>\n")
     lignes.append("</osm>\n")
     with open(sortie, "w", encoding="utf-8") as f:
@@ -78,4 +94,9 @@ def main(sortie):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if len(sys.argv) == 4 and sys.argv[1] == "--grille":
+        main(sys.argv[3], *grille(int(sys.argv[2])))
+    elif len(sys.argv) == 2:
+        main(sys.argv[1])
+    else:
+        sys.exit(__doc__)
