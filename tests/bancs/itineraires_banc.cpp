@@ -24,6 +24,7 @@
 #include "moteur/carte/relief.h"
 #include "moteur/carte/trajets.h"
 #include "moteur/carte/zones_atteignables.h"
+#include "tests/kit/ports.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ struct Banc {
         fs::create_directory_symlink(graphe / "tuiles", reseau / "tuiles");
         fs::copy_file(graphe / "valhalla.json", reseau / "valhalla.json");
         ReglagesItineraires r;
-        r.port = 18000 + static_cast<std::uint16_t>(::getpid() % 2000);
+        r.port = tarvik::test::port_libre();
         r.dossier_travail = dossier / "travail";
         etat = std::make_unique<EtatItineraires>(dossier, dossier / "donnees", r);
         relief = std::make_unique<Relief>(dossier / "donnees/carte/relief");

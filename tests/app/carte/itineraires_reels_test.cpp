@@ -1,11 +1,7 @@
 // Routes and reachable areas from the real valhalla_service (scripts/valhalla)
 // on the test network's graph (scripts/graphe-itineraires-essai, written by
 // tests/donnees/carte/reseau_essai.py), started by our own server code.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,15 +13,16 @@
 #include "app/packs/catalogue.h"
 #include "app/packs/etat_packs.h"
 #include "app/packs/vue_catalogue.h"
-#include "app/parametres/etat_parametres.h"
 #include "moteur/carte/itineraires.h"
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/ouverture.h"
 #include "tests/app/commandes_kit.h"
+#include "tests/app/packs/parametres_packs.h"
 #include "tests/app/packs/serveurs_essai.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/ports.h"
 #include "tests/kit/relief.h"
 
 namespace tarvik::app {
@@ -42,18 +39,6 @@ std::optional<fs::path> dossier_du_script(const std::string& script) {
     std::string t = s.texte;
     while (!t.empty() && t.back() == '\n') t.pop_back();
     return fs::path(t);
-}
-
-std::uint16_t port_libre_reel() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &l);
-    ::close(s);
-    return ntohs(a.sin_port);
 }
 
 double distance_reelle_m(const json& a, const json& b) {
@@ -112,7 +97,7 @@ protected:
         fs::create_directory_symlink(*graphe / "tuiles", donnees / "carte/itineraires/reseau/tuiles");
         fs::copy_file(*graphe / "valhalla.json", donnees / "carte/itineraires/reseau/valhalla.json");
         carte::ReglagesItineraires r;
-        r.port = port_libre_reel();
+        r.port = tarvik::test::port_libre();
         r.dossier_travail = d / "travail";
         etat = std::make_shared<carte::EtatItineraires>(racine, donnees, r);
         banc.etats.enregistrer(etat);
@@ -341,13 +326,9 @@ TEST(PackItineraires, BuiltByTheScriptAndInstalledItRoutesBetweenTwoAddresses) {
     const auto packs = std::make_shared<EtatPacks>(Chemins{racine, donnees}, lire_catalogue_integre());
     banc.etats.enregistrer(packs);
     banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());
-    const auto parametres = creer_etat_parametres(donnees);
-    Parametres p = parametres_courants(*parametres);
-    p.packs.adresse = nginx.adresse();
-    enregistrer_reglages(*parametres, p);
-    banc.etats.enregistrer(parametres);
+    banc.etats.enregistrer(test::parametres_serveur_packs(donnees, nginx.adresse()));
     carte::ReglagesItineraires r;
-    r.port = port_libre_reel();
+    r.port = tarvik::test::port_libre();
     r.dossier_travail = d / "travail";
     const auto itineraires = std::make_shared<carte::EtatItineraires>(racine, donnees, r);
     banc.etats.enregistrer(itineraires);
