@@ -61,8 +61,8 @@ bool dans_polygone(const json& anneau, double lon, double lat) {
 
 std::vector<std::string> voies(const json& itineraire) {
     std::vector<std::string> v;
-    for (const auto& e : itineraire["etapes"])
-        if (e["voie"].is_string()) v.push_back(e["voie"]);
+    for (const auto& e : itineraire.value("etapes", json::array()))
+        if (e.value("voie", json()).is_string()) v.push_back(e["voie"]);
     return v;
 }
 
@@ -253,13 +253,13 @@ TEST_F(ItinerairesReels, AReachableAreaOfFifteenMinutes) {
         if (r.erreur) ADD_FAILURE() << *r.erreur;
         return json::parse(r.resultat.value_or(json("{}")).get<std::string>());
     };
-    const json pied = zone("pied");
+    json pied = zone("pied");
     ASSERT_EQ(pied["type"], "Polygon") << pied;
-    const json& anneau = pied["coordinates"][0];
+    const json anneau = pied["coordinates"][0];
     EXPECT_TRUE(dans_polygone(anneau, 2.345, 48.856)) << "600 m down the footpath";
     EXPECT_TRUE(dans_polygone(anneau, 2.345, 48.869)) << "800 m up Rue du Docteur Paix";
     EXPECT_FALSE(dans_polygone(anneau, 2.300, 48.855)) << "4 km away by the road";
-    const json voiture = zone("voiture");
+    json voiture = zone("voiture");
     ASSERT_EQ(voiture["type"], "Polygon") << voiture;
     EXPECT_TRUE(dans_polygone(voiture["coordinates"][0], 2.300, 48.855)) << "by car, the whole network";
 }
