@@ -22,6 +22,7 @@
 #include "tests/app/commandes_kit.h"
 #include "tests/app/mises_a_jour/aide_paquets.h"
 #include "tests/app/packs/serveur_scripte.h"
+#include "tests/app/packs/parametres_packs.h"
 #include "tests/app/packs/serveurs_essai.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
@@ -131,11 +132,7 @@ TEST_F(TelechargementPack, PackSigneDeTroisFichiersDepuisNginxParLaCommande) {
     test::BancCommandes banc;
     banc.etats.enregistrer(std::shared_ptr<EtatPacks>(etat_pour("")));
     banc.etats.enregistrer(std::make_shared<foyer::EtatFoyer>());
-    const auto parametres = creer_etat_parametres(donnees);
-    Parametres p = parametres_courants(*parametres);
-    p.packs.adresse = nginx.adresse();
-    enregistrer_reglages(*parametres, p);
-    banc.etats.enregistrer(parametres);
+    banc.etats.enregistrer(test::parametres_serveur_packs(donnees, nginx.adresse()));
     const auto assistant = std::make_shared<EtatAssistant>(donnees, std::nullopt, nullptr);
     assistant->serveurs = ServeursAssistant{"m.gguf", Palier::complet};
     banc.etats.enregistrer(assistant);
