@@ -9,7 +9,10 @@
 // answer there), --ouvrir URL (repeatable: the URLs are handed to the core
 // as one batch of opened files and links, as the shell does, just before
 // the command runs), --pause MS (sleep that many milliseconds first, so
-// that time passes between two commands of one run). --schema URL in the place of a NAME and its JSON asks
+// that time passes between two commands of one run), --attendre EVENT N
+// (wait, at most a minute, until EVENT has been emitted N times since the
+// start: work that goes on in the background after a command answered,
+// waited for however loaded the machine is). --schema URL in the place of a NAME and its JSON asks
 // the program's handler of that URL's scheme, as the web view would (GET),
 // and prints {"statut": N, "entetes": [[name, value], ...], "octets": N},
 // the body going to the file of a --sortie given before it. Each answer is printed on its own line; the first error
@@ -54,6 +57,13 @@ public:
     void emettre(std::string_view evenement, const nlohmann::ordered_json& charge) override {
         std::lock_guard v(mutex_);
         std::cerr << "événement " << evenement << " " << charge.dump() << "\n";
+        ++emis_[std::string(evenement)];
+        emission_.notify_all();
+    }
+    // False when the minute ran out first.
+    bool attendre(const std::string& evenement, std::size_t fois) {
+        std::unique_lock v(mutex_);
+        return emission_.wait_for(v, std::chrono::minutes(1), [&] { return emis_[evenement] >= fois; });
     }
     bool envoyer_canal(std::uint64_t canal, const nlohmann::json& message) override {
         std::lock_guard v(mutex_);
@@ -63,6 +73,8 @@ public:
 
 private:
     std::mutex mutex_;
+    std::condition_variable emission_;
+    std::map<std::string, std::size_t> emis_;
 };
 
 struct Commande {
@@ -74,6 +86,7 @@ struct Commande {
     std::vector<std::string> ouvertures;
     std::optional<std::string> schema;  // the URL, in place of a command
     std::chrono::milliseconds pause{0};
+    std::optional<std::pair<std::string, std::size_t>> attendre;  // an event and its count
 };
 
 // The answer of one scheme request, kept apart from the responder, which
@@ -144,7 +157,7 @@ void demander_schema(const std::map<std::string, GestionnaireSchema>& schemas, c
 
 [[noreturn]] void usage(const std::string& raison) {
     std::cerr << "tarvik-commande : " << raison << "\n"
-              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] [--pause MS] NOM '{json}' | --schema URL ...\n";
+              << "usage : tarvik-commande --racine DIR [--corps F] [--entete N=V] [--sortie F] [--ouvrir URL] [--pause MS] [--attendre EVENEMENT N] NOM '{json}' | --schema URL ...\n";
     std::exit(2);
 }
 
@@ -177,6 +190,14 @@ int main(int argc, char** argv) {
             if (ms.empty() || *fin != '\0' || n < 0) usage("--pause attend un nombre de millisecondes");
             courante.pause = std::chrono::milliseconds(n);
         }
+        else if (a == "--attendre") {
+            const std::string evenement = valeur(), fois = valeur();
+            char* fin = nullptr;
+            const long long n = std::strtoll(fois.c_str(), &fin, 10);
+            if (evenement.empty() || fois.empty() || *fin != '\0' || n < 1)
+                usage("--attendre attend un nom d'événement et un nombre de fois");
+            courante.attendre = std::pair{evenement, static_cast<std::size_t>(n)};
+        }
         else if (a == "--schema") {
             courante.schema = valeur();
             commandes.push_back(std::move(courante));
@@ -203,8 +224,9 @@ int main(int argc, char** argv) {
     const Emplacements emplacements = resoudre_emplacements(entrees);
     const std::string cle = nouvelle_cle_invocation();
     std::unique_ptr<Noyau> noyau;
+    const auto console = std::make_shared<PontConsole>();
     try {
-        noyau = assembler_noyau(emplacements, std::make_shared<PontConsole>(), cle, trousseau_du_systeme(),
+        noyau = assembler_noyau(emplacements, console, cle, trousseau_du_systeme(),
                                 bureau_sans_fenetre(), outils::audio_des_outils());
     } catch (const Erreur& e) {
         std::cout << e.what() << std::endl;
@@ -226,6 +248,11 @@ int main(int argc, char** argv) {
 
     for (Commande& c : commandes) {
         std::this_thread::sleep_for(c.pause);
+        if (c.attendre && !console->attendre(c.attendre->first, c.attendre->second)) {
+            std::cout << "tarvik-commande : " << c.attendre->first << " n'est pas venu " << c.attendre->second
+                      << " fois en une minute" << std::endl;
+            return 1;
+        }
         if (c.schema) {
             demander_schema(schemas, c);
             continue;

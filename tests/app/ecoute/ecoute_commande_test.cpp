@@ -200,21 +200,21 @@ const std::map<std::string, Lanceur>& scenarios() {
                                .ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter({{"entree", "Entrée d'essai"}, {"canal", " Canal 3  "}, {"vocabulaire", " F4ABC "}},
                                      "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
-                                         " etat_ecoute '{}' arreter_ecoute '{}' --pause 1500 journal_radio '{\"limite\":10}'");
+                                         " etat_ecoute '{}' arreter_ecoute '{}' --attendre transmission-radio 3 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"longueur", [] {
              Issue i;
              i.duree_son = Son(*i.poste.racine / "pieces").silence(1).ton(70, 0.3).silence(1.5).ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter({{"duree_max_s", 30}}, "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
-                                                               " arreter_ecoute '{}' --pause 1500 journal_radio '{\"limite\":10}'");
+                                                               " arreter_ecoute '{}' --attendre transmission-radio 3 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"plancher", [] {
              Issue i;
              i.duree_son = Son(*i.poste.racine / "pieces").silence(1).ton(12, 0.3).silence(1.5).ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter({{"duree_max_s", 2}}, "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
-                                                              " arreter_ecoute '{}' --pause 1500 journal_radio '{\"limite\":10}'");
+                                                              " arreter_ecoute '{}' --attendre transmission-radio 3 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"stereo", [] {
@@ -234,7 +234,7 @@ const std::map<std::string, Lanceur>& scenarios() {
              i.duree_son = Son(*i.poste.racine / "pieces").silence(0.5).ton(10, 0.3).ecrire(i.poste.audio / "entree.wav");
              i.poste.scenario({{{"dormir_s", 1.5}, {"stdout", " Reçu, terminé.\n"}}});
              i.run = i.poste.ecouter(json::object(), "commencer_ecoute '{}' --pause 2000 arreter_ecoute '{}' journal_radio "
-                                                     "'{\"limite\":10}' --pause 3000 journal_radio '{\"limite\":10}'");
+                                                     "'{\"limite\":10}' --attendre transmission-radio 1 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"file", [] {
@@ -244,7 +244,7 @@ const std::map<std::string, Lanceur>& scenarios() {
              i.duree_son = son.silence(1).ecrire(i.poste.audio / "entree.wav");
              i.poste.scenario({{{"dormir_s", 24}, {"stdout", " Un\n"}}, {{"stdout", " Deux\n"}}});
              i.run = i.poste.ecouter({{"silence_ms", 200}}, "commencer_ecoute '{}' --pause 20000 arreter_ecoute '{}' "
-                                                             "--pause 12000 journal_radio '{\"limite\":100}'");
+                                                             "--attendre transmission-radio 17 journal_radio '{\"limite\":100}'");
              return i;
          }},
         {"reel", [] {
@@ -261,7 +261,7 @@ const std::map<std::string, Lanceur>& scenarios() {
                                .parole("Reçu, rendez-vous au pont.").silence(1.5)
                                .ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter(json::object(), "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
-                                                        " arreter_ecoute '{}' --pause 3000 journal_radio '{\"limite\":10}'");
+                                                        " arreter_ecoute '{}' --attendre transmission-radio 2 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"garde", [] {
@@ -270,7 +270,7 @@ const std::map<std::string, Lanceur>& scenarios() {
                                .silence(0.5).parole("Ici Bravo, position au carrefour, à vous.").silence(1.5)
                                .ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter({{"conserver_audio", true}}, "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
-                                                                     " arreter_ecoute '{}' --pause 1500 journal_radio '{\"limite\":10}'");
+                                                                     " arreter_ecoute '{}' --attendre transmission-radio 1 journal_radio '{\"limite\":10}'");
              return i;
          }},
     };
