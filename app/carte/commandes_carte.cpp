@@ -12,6 +12,7 @@
 #include "app/carte/publication_carte.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/envois.h"
+#include "app/commandes/langue.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
@@ -87,7 +88,7 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         const auto position = position_du_poste(positions, fixe);
         const bool actif = gps_actif(*localisation);
         std::string port;
-        std::optional<std::string> erreur;
+        std::optional<Erreur> erreur;
         std::optional<PositionRelevee> gps, appareil, module;
         {
             std::lock_guard verrou(positions.verrou);
@@ -102,7 +103,7 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         j["gps_port"] = port;
         j["gps_actif"] = actif;
         j["gps_point"] = position_json(gps);
-        j["gps_erreur"] = erreur ? nlohmann::ordered_json(*erreur) : nlohmann::ordered_json(nullptr);
+        j["gps_erreur"] = erreur ? nlohmann::ordered_json(erreur->texte(langue_interface())) : nlohmann::ordered_json(nullptr);
         j["appareil_point"] = position_json(appareil);
         j["module_point"] = position_json(module);
         return j;

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/commun/erreur.h"
 #include "moteur/commun/horloge.h"
 
 namespace tarvik::app {
@@ -48,7 +49,7 @@ struct PositionsConnues {
     std::mutex verrou;
     std::optional<PositionRelevee> gps_point, appareil_point, module_point;
     std::string gps_port;
-    std::optional<std::string> gps_erreur;
+    std::optional<Erreur> gps_erreur;
 };
 
 // The running GPS reader: its stop flag, its thread, and a flag the thread

@@ -10,6 +10,7 @@
 
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/commandes/langue.h"
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "app/parametres/etat_parametres.h"
@@ -120,6 +121,23 @@ TEST(CommandesLocalisation, MainHomeIsTheLastSource) {
         foyer->installer_provisoire();
     }
     EXPECT_EQ(position(), nullptr) << "a locked household shows no place";
+}
+
+// The receiver's sentence follows the interface's language.
+TEST(CommandesLocalisation, GpsSentenceInThePageLanguage) {
+    tarvik::test::DossierTemporaire dossier;
+    test::BancCommandes banc;
+    auto localisation = std::make_shared<Localisation>();
+    banc.etats.enregistrer(localisation);
+    banc.etats.enregistrer(std::make_shared<EtatParametres>(dossier / "parametres.json", dossier / "parametres-personnels.json",
+                                                            Parametres::par_defaut()));
+    localisation->positions->gps_erreur = erreur_gps_muet("/dev/ttyUSB0");
+    const auto erreur = [&] { return (*banc.appeler("etat_localisation").resultat)["gps_erreur"]; };
+    EXPECT_EQ(erreur(), "Aucune phrase NMEA reçue sur /dev/ttyUSB0 : est-ce bien un récepteur GPS ?");
+    regler_langue_interface(Langue::anglais);
+    const auto anglais = erreur();
+    regler_langue_interface(Langue::francais);
+    EXPECT_EQ(anglais, "No NMEA sentence received on /dev/ttyUSB0: is it a GPS receiver?");
 }
 
 // A pseudo-terminal whose master a thread feeds with one GGA every 50 ms.
