@@ -302,7 +302,7 @@ test("the relief: contour lines over the view, what can be seen from a point, ra
 
 test("a GPX file of gpsbabel's imported, then a selection exported with its path", async () => {
   const csv = join(dossier, "points.csv");
-  writeFileSync(csv, "name,lat,lon\nSource du Bief,48.861,2.333\nAbri forestier,48.866,2.351\n");
+  writeFileSync(csv, "name,lat,lon,alt,date,time\nSource du Bief,48.861,2.333,40,2026/05/01,08:00:00\nAbri forestier,48.866,2.351,,,\n");
   const gpx = join(dossier, "points.gpx");
   execFileSync("gpsbabel", ["-i", "unicsv", "-f", csv, "-o", "gpx", "-F", gpx]);
   await page.locator("[data-outil=elements]").click();
@@ -314,10 +314,17 @@ test("a GPX file of gpsbabel's imported, then a selection exported with its path
   await page.locator("[data-exporter]").click();
   const chemin = await page.locator("[data-exporte] code").textContent();
   assert.ok(existsSync(chemin), "the file written: " + chemin);
+  // Named after what it holds, in the map's order.
+  assert.equal(chemin.split("/").at(-1), "Place-du-marché-et-Source-du-Bief.gpx");
   const relu = execFileSync("gpsbabel", ["-i", "gpx", "-f", chemin, "-o", "unicsv", "-F", "-"], { encoding: "utf8" });
-  assert.match(relu, /Source du Bief/);
   assert.match(relu, /Place du marché/);
   assert.doesNotMatch(relu, /Abri forestier/);
+  // The spring's elevation and time as the file brought them, not in its description.
+  const [entete, ...lignes] = relu.trim().split(/\r?\n/);
+  assert.equal(entete, "No,Latitude,Longitude,Name,Altitude,Description,Date,Time");
+  const source = lignes.find((l) => l.includes("Source du Bief"));
+  assert.match(source, /^\d+,48\.861000,2\.333000,"Source du Bief",40\.0,"[^"]*",2026\/05\/01,08:00:00$/, relu);
+  assert.doesNotMatch(source, /d'après le fichier/);
   await captures2("elements");
 });
 
