@@ -7,21 +7,14 @@
 #
 #   gps_sur_pty.py LINK LATITUDE LONGITUDE
 import os
-import pty
 import signal
 import sys
 import time
-import tty
+
+from pty_lie import ouvrir_pty_lie
 
 lien, latitude, longitude = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
-maitre, esclave = pty.openpty()
-tty.setraw(maitre)
-tty.setraw(esclave)
-nouveau = lien + ".nouveau"
-if os.path.lexists(nouveau):
-    os.unlink(nouveau)
-os.symlink(os.ttyname(esclave), nouveau)
-os.rename(nouveau, lien)
+maitre, esclave = ouvrir_pty_lie(lien)
 
 
 def fin(*_):
