@@ -12,6 +12,7 @@
 #include "app/carte/publication_carte.h"
 #include "app/chemins/chemins.h"
 #include "app/commandes/envois.h"
+#include "app/commandes/langue.h"
 #include "app/commandes/toutes.h"
 #include "app/foyer/acces_foyer.h"
 #include "app/parametres/etat_parametres.h"
@@ -24,6 +25,7 @@
 #include "moteur/carte/vue.h"
 #include "moteur/commun/texte.h"
 #include "moteur/foyer/elements_carte.h"
+#include "moteur/foyer/habitations.h"
 #include "moteur/foyer/spots.h"
 
 namespace tarvik::app {
@@ -58,19 +60,35 @@ std::vector<carte::PositionCarte> postes_carte(const ContexteCommande& c) {
     return postes;
 }
 
+// The main home's position, while the household data is open: a locked
+// household gives none, and the position state still answers.
+std::optional<std::pair<double, double>> position_du_lieu(const ContexteCommande& c) {
+    const auto etat = c.etats.chercher<foyer::EtatFoyer>();
+    if (!etat) return std::nullopt;
+    std::lock_guard verrou(etat->verrou);
+    if (etat->provisoire) return std::nullopt;
+    try {
+        return foyer::position_habitation_principale(etat->connexion);
+    } catch (const Erreur&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void enregistrer_commandes_carte(RegistreCommandes& registre) {
-    // Never two locks at once: the choice takes the positions' lock itself,
-    // then the reader's lock and the positions' lock are each taken alone.
+    // Never two locks at once: the household's lock for the main home, the
+    // positions' lock taken by the choice itself, then the reader's lock and
+    // the positions' lock, each alone.
     registre.enregistrer("etat_localisation", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         const auto localisation = c.etat<Localisation>("localisation");
-        const PositionFixe fixe = position_fixe(parametres_courants(*c.etat<EtatParametres>("parametres")));
+        PositionFixe fixe = position_fixe(parametres_courants(*c.etat<EtatParametres>("parametres")));
+        fixe.lieu = position_du_lieu(c);
         PositionsConnues& positions = *localisation->positions;
         const auto position = position_du_poste(positions, fixe);
         const bool actif = gps_actif(*localisation);
         std::string port;
-        std::optional<std::string> erreur;
+        std::optional<Erreur> erreur;
         std::optional<PositionRelevee> gps, appareil, module;
         {
             std::lock_guard verrou(positions.verrou);
@@ -85,7 +103,7 @@ void enregistrer_commandes_carte(RegistreCommandes& registre) {
         j["gps_port"] = port;
         j["gps_actif"] = actif;
         j["gps_point"] = position_json(gps);
-        j["gps_erreur"] = erreur ? nlohmann::ordered_json(*erreur) : nlohmann::ordered_json(nullptr);
+        j["gps_erreur"] = erreur ? nlohmann::ordered_json(erreur->texte(langue_interface())) : nlohmann::ordered_json(nullptr);
         j["appareil_point"] = position_json(appareil);
         j["module_point"] = position_json(module);
         return j;

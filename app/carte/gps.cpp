@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -31,16 +32,18 @@ constexpr int pas_pause_gps = 30;  // of 100 ms
 
 std::string cause_systeme(int numero) { return std::system_category().message(numero); }
 
+[[noreturn]] void echec_systeme(int numero) { throw std::system_error(numero, std::system_category()); }
+
 // An open serial line, closed with its owner.
 class LigneSerieGps {
 public:
     enum class Lecture { donnees, rien, fin, erreur };
 
     // The port in raw mode at `bauds`, 8N1, no flow control. Throws the
-    // system's description of the failure.
+    // system's error.
     LigneSerieGps(const std::string& port, unsigned bauds) {
         fd_ = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ < 0) throw std::runtime_error(cause_systeme(errno));
+        if (fd_ < 0) echec_systeme(errno);
         termios t{};
         if (::tcgetattr(fd_, &t) != 0) echouer();
         ::cfmakeraw(&t);
@@ -87,14 +90,18 @@ private:
     [[noreturn]] void echouer() {
         const int numero = errno;
         ::close(std::exchange(fd_, -1));
-        throw std::runtime_error(cause_systeme(numero));
+        echec_systeme(numero);
     }
 
     int fd_ = -1;
 };
 
-void noter_erreur_gps(PositionsConnues& positions, std::optional<std::string> erreur) {
+// The system's own words stay in the log, once per change of the sentence:
+// they are neither in the interface's language nor the user's business.
+void noter_erreur_gps(PositionsConnues& positions, std::optional<Erreur> erreur, const std::string& cause = "") {
     std::lock_guard verrou(positions.verrou);
+    const bool nouvelle = erreur && (!positions.gps_erreur || std::string_view(positions.gps_erreur->what()) != erreur->what());
+    if (nouvelle && !cause.empty()) std::cerr << erreur->what() << " (" << cause << ")\n";
     positions.gps_erreur = std::move(erreur);
 }
 
@@ -135,8 +142,8 @@ void stocker_fix_gps(PositionsConnues& positions, const FixNmea& fix, std::strin
 enum class FinConnexion { arret, muette, erreur };
 
 // One opened port, read until it fails, stays silent or the flag is raised.
-FinConnexion lire_connexion_gps(LigneSerieGps& ligne, const std::string& port, PositionsConnues& positions,
-                                const std::atomic<bool>& arret, std::string& heure_precedente, std::string& erreur) {
+FinConnexion lire_connexion_gps(LigneSerieGps& ligne, PositionsConnues& positions,
+                                const std::atomic<bool>& arret, std::string& heure_precedente, std::string& cause) {
     const auto ouverture = std::chrono::steady_clock::now();
     bool valide = false;
     if (arret.load()) return FinConnexion::arret;
@@ -148,10 +155,8 @@ FinConnexion lire_connexion_gps(LigneSerieGps& ligne, const std::string& port, P
         int numero = 0;
         switch (ligne.lire(tampon.data(), tampon.size(), lus, numero)) {
             case LigneSerieGps::Lecture::rien: break;
-            case LigneSerieGps::Lecture::fin: erreur = erreur_gps_debranche(port); return FinConnexion::erreur;
-            case LigneSerieGps::Lecture::erreur:
-                erreur = erreur_gps_debranche(port, cause_systeme(numero));
-                return FinConnexion::erreur;
+            case LigneSerieGps::Lecture::fin: return FinConnexion::erreur;
+            case LigneSerieGps::Lecture::erreur: cause = cause_systeme(numero); return FinConnexion::erreur;
             case LigneSerieGps::Lecture::donnees:
                 assembleur.recevoir(std::string_view(tampon.data(), lus), [&](std::string_view texte) {
                     const PhraseNmea phrase = lire_phrase_nmea(texte);
@@ -170,16 +175,33 @@ FinConnexion lire_connexion_gps(LigneSerieGps& ligne, const std::string& port, P
 
 }  // namespace
 
-std::string erreur_ouverture_gps(const std::string& port, const std::string& cause) {
-    return "Impossible d'ouvrir le GPS sur " + port + ": " + cause;
+Erreur erreur_ouverture_gps(const std::string& port, int numero) {
+    const std::string fr = "Impossible d'ouvrir le récepteur GPS sur " + port, en = "Cannot open the GPS receiver on " + port;
+    switch (numero) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return Erreur(fr + " : ce port n'existe pas. Le récepteur est-il branché ?",
+                          en + ": there is no such port. Is the receiver plugged in?");
+        case EACCES:
+        case EPERM:
+            return Erreur(fr + " : l'accès à ce port est refusé.", en + ": access to this port is denied.");
+        case EBUSY:
+            return Erreur(fr + " : un autre programme utilise ce port.", en + ": another program is using this port.");
+        case ENOTTY:
+        case EINVAL:
+            return Erreur(fr + " : ce n'est pas un port série.", en + ": this is not a serial port.");
+        default: return Erreur(fr + ".", en + ".");
+    }
 }
 
-std::string erreur_gps_debranche(const std::string& port, const std::string& cause) {
-    return "GPS débranché de " + port + (cause.empty() ? "" : ": " + cause);
+Erreur erreur_gps_debranche(const std::string& port) {
+    return Erreur("Récepteur GPS débranché de " + port + ".", "GPS receiver unplugged from " + port + ".");
 }
 
-std::string erreur_gps_muet(const std::string& port) {
-    return "Aucune phrase NMEA reçue sur " + port + " : est-ce bien un GPS ?";
+Erreur erreur_gps_muet(const std::string& port) {
+    return Erreur("Aucune phrase NMEA reçue sur " + port + " : est-ce bien un récepteur GPS ?",
+                  "No NMEA sentence received on " + port + ": is it a GPS receiver?");
 }
 
 void lire_gps_nmea(const std::string& port, std::shared_ptr<PositionsConnues> positions,
@@ -191,18 +213,18 @@ void lire_gps_nmea(const std::string& port, std::shared_ptr<PositionsConnues> po
         std::optional<LigneSerieGps> ligne;
         try {
             ligne.emplace(port, bauds);
-        } catch (const std::runtime_error& e) {
-            noter_erreur_gps(*positions, erreur_ouverture_gps(port, e.what()));
+        } catch (const std::system_error& e) {
+            noter_erreur_gps(*positions, erreur_ouverture_gps(port, e.code().value()), e.what());
             if (!pause_gps(*arret)) return;
             continue;
         }
-        std::string erreur;
-        const FinConnexion fin = lire_connexion_gps(*ligne, port, *positions, *arret, heure_precedente, erreur);
+        std::string cause;
+        const FinConnexion fin = lire_connexion_gps(*ligne, *positions, *arret, heure_precedente, cause);
         ligne.reset();
         switch (fin) {
             case FinConnexion::arret: return;
             case FinConnexion::erreur:
-                noter_erreur_gps(*positions, erreur);
+                noter_erreur_gps(*positions, erreur_gps_debranche(port), cause);
                 if (!pause_gps(*arret)) return;
                 break;
             case FinConnexion::muette:

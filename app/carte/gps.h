@@ -30,9 +30,11 @@ bool gps_actif(Localisation& localisation);
 void lire_gps_nmea(const std::string& port, std::shared_ptr<PositionsConnues> positions,
                    std::shared_ptr<std::atomic<bool>> arret);
 
-// The error sentences, French only.
-std::string erreur_ouverture_gps(const std::string& port, const std::string& cause);
-std::string erreur_gps_debranche(const std::string& port, const std::string& cause = "");
-std::string erreur_gps_muet(const std::string& port);
+// The error sentences, French with their English twins. The system's
+// description of a failure goes to the log, not into them: `numero` (an
+// errno value) only chooses the reason told.
+Erreur erreur_ouverture_gps(const std::string& port, int numero);
+Erreur erreur_gps_debranche(const std::string& port);
+Erreur erreur_gps_muet(const std::string& port);
 
 }  // namespace tarvik::app

@@ -24,6 +24,7 @@ const char* nom_source(SourcePosition s) {
         case SourcePosition::appareil: return "appareil";
         case SourcePosition::module: return "module";
         case SourcePosition::manuelle: return "manuelle";
+        case SourcePosition::lieu: return "lieu";
     }
     return "gps";
 }
@@ -79,6 +80,8 @@ std::optional<PositionRelevee> position_du_poste(PositionsConnues& positions, co
     if (fixe.latitude && fixe.longitude)
         return PositionRelevee{
             .latitude = *fixe.latitude, .longitude = *fixe.longitude, .source = SourcePosition::manuelle};
+    if (fixe.lieu)
+        return PositionRelevee{.latitude = fixe.lieu->first, .longitude = fixe.lieu->second, .source = SourcePosition::lieu};
     return std::nullopt;
 }
 

@@ -12,16 +12,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "moteur/commun/erreur.h"
 #include "moteur/commun/horloge.h"
 
 namespace tarvik::app {
 
 struct Parametres;
 
-enum class SourcePosition : std::uint8_t { gps = 0, appareil = 1, module = 2, manuelle = 3 };
+// `lieu`: the household's main home, entered with its coordinates; a
+// place, not a measurement, so it comes after every other source.
+enum class SourcePosition : std::uint8_t { gps = 0, appareil = 1, module = 2, manuelle = 3, lieu = 4 };
 
 struct PositionRelevee {
     double latitude = 0, longitude = 0;  // degrees
@@ -45,7 +49,7 @@ struct PositionsConnues {
     std::mutex verrou;
     std::optional<PositionRelevee> gps_point, appareil_point, module_point;
     std::string gps_port;
-    std::optional<std::string> gps_erreur;
+    std::optional<Erreur> gps_erreur;
 };
 
 // The running GPS reader: its stop flag, its thread, and a flag the thread
@@ -71,15 +75,18 @@ public:
     std::optional<LecteurGps> lecteur;
 };
 
-// The settings' fixed position; used only when both are set.
+// The settings' fixed position, used only when both are set; then the
+// main home's position (latitude, longitude), when the caller gives it.
 struct PositionFixe {
     std::optional<double> latitude, longitude;
+    std::optional<std::pair<double, double>> lieu;
 };
 PositionFixe position_fixe(const Parametres& parametres);
 
 // The first that applies: a GPS fix up to 30 s old, a device position up to
 // 2 min, a module position up to 30 min, a device position up to 15 min,
-// the fixed position (source "manuelle", time 0), else none. A fix dated in
+// the fixed position (source "manuelle", time 0), the main home's
+// position (source "lieu", time 0), else none. A fix dated in
 // the future counts as fresh. Copies under the positions' lock.
 std::optional<PositionRelevee> position_du_poste(PositionsConnues& positions, const PositionFixe& fixe);
 

@@ -110,14 +110,15 @@ std::optional<RayonsPoste> rayons_poste(PositionCarte poste, const ParametresCou
 
 CouvertureRadio calculer_couverture(const std::vector<PositionCarte>& postes, double rayon_km, const HypothesesRadio& h,
                                     Relief& relief) {
-    if (postes.empty()) throw Erreur("Aucun poste positionné.");
+    if (postes.empty()) throw Erreur("Aucun poste positionné.", "No station has a position.");
     const ParametresCouverture p = parametres_couverture(rayon_km);
     std::vector<RayonsPoste> stations;
     for (const auto& poste : postes)
         if (auto r = rayons_poste(poste, p, h, relief)) stations.push_back(std::move(*r));
     if (stations.empty())
         throw Erreur("Pas de relief installé à l'emplacement des postes : installez le pack de relief de la région "
-                     "depuis la page Packs.");
+                     "depuis la page Packs.",
+                     "No relief is installed where the stations are: install the region's relief pack from the Packs page.");
 
     const double grand = std::numeric_limits<double>::max();
     double ouest = grand, est = -grand, sud = grand, nord = -grand;

@@ -5,9 +5,11 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <mutex>
 #include <unordered_set>
 
+#include "moteur/carte/gpx_lecture.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
@@ -46,9 +48,55 @@ Erreur geometrie_non_prise_en_charge(const std::string& nom, const json& geometr
     return Erreur("géométrie non prise en charge pour « " + nom_pour_message(nom) + " » : " + genre);
 }
 
-std::string bloc_point(const std::string& nom, const std::string& description, const foyer::Position& p) {
-    return "  <wpt lat=\"" + nombre_gpx(p[1]) + "\" lon=\"" + nombre_gpx(p[0]) + "\">\n    <name>" + nom +
-           "</name>\n    <desc>" + description + "</desc>\n  </wpt>\n";
+// The <ele> and <time> lines of a point, in the schema's order: the
+// position's third number, and a time kept beside it.
+std::string ele_et_heure(const json& position, const json* heure, std::string_view retrait) {
+    std::string texte;
+    if (position.is_array() && position.size() >= 3 && position[2].is_number() &&
+        std::isfinite(position[2].get<double>()))
+        texte += std::string(retrait) + "<ele>" + nombre_gpx(position[2].get<double>()) + "</ele>\n";
+    if (heure && heure->is_string() && heure_gpx(heure->get_ref<const std::string&>()))
+        texte += std::string(retrait) + "<time>" + echapper_xml(heure->get_ref<const std::string&>()) + "</time>\n";
+    return texte;
+}
+
+// The time of the i-th point in a geometry's "temps" array, if any.
+const json* heure_du_point(const json* heures, std::size_t i) {
+    return heures && heures->is_array() && i < heures->size() ? &(*heures)[i] : nullptr;
+}
+
+// The line the import adds to a waypoint's notes: once the elevation is
+// written as <ele>, the description need not repeat it.
+std::string notes_sans_altitude(const std::string& notes) {
+    std::string garde;
+    std::size_t debut = 0;
+    while (debut <= notes.size()) {
+        const std::size_t fin = std::min(notes.find('\n', debut), notes.size());
+        const std::string_view ligne(notes.data() + debut, fin - debut);
+        if (!(ligne.starts_with("Altitude : ") && ligne.ends_with(" m (d'après le fichier)"))) {
+            if (!garde.empty()) garde += '\n';
+            garde.append(ligne);
+        }
+        debut = fin + 1;
+    }
+    return garde;
+}
+
+std::string bloc_point(const std::string& nom, const std::string& description, const json& position, const json* heure) {
+    const auto p = lire_point_geojson(position);
+    return "  <wpt lat=\"" + nombre_gpx(p[1]) + "\" lon=\"" + nombre_gpx(p[0]) + "\">\n" +
+           ele_et_heure(position, heure, "    ") + "    <name>" + nom + "</name>\n    <desc>" + description +
+           "</desc>\n  </wpt>\n";
+}
+
+// A name cut to `n` bytes at most, on a character boundary.
+std::string borne_octets(std::string texte, std::size_t n) {
+    if (texte.size() <= n) return texte;
+    std::size_t fin = n;
+    while (fin > 0 && (static_cast<unsigned char>(texte[fin]) & 0xC0) == 0x80) --fin;
+    texte.resize(fin);
+    while (!texte.empty() && texte.back() == '-') texte.pop_back();
+    return texte;
 }
 
 }  // namespace
@@ -128,18 +176,23 @@ foyer::Position lire_point_geojson(const json& valeur) {
 }
 
 std::string ecrire_trace_gpx(std::string_view nom, std::string_view description,
-                             const std::vector<const json*>& segments) {
+                             const std::vector<const json*>& segments, const std::vector<const json*>& heures) {
     std::string texte = "  <trk>\n    <name>";
     texte.append(nom);
     texte += "</name>\n    <desc>";
     texte.append(description);
     texte += "</desc>\n";
-    for (const json* segment : segments) {
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const json* segment = segments[s];
         if (!segment->is_array()) throw Erreur("segment invalide");
+        const json* heures_segment = s < heures.size() ? heures[s] : nullptr;
         texte += "    <trkseg>\n";
-        for (const auto& point : *segment) {
+        for (std::size_t i = 0; i < segment->size(); ++i) {
+            const json& point = (*segment)[i];
             const auto p = lire_point_geojson(point);
-            texte += "      <trkpt lat=\"" + nombre_gpx(p[1]) + "\" lon=\"" + nombre_gpx(p[0]) + "\"/>\n";
+            const std::string enfants = ele_et_heure(point, heure_du_point(heures_segment, i), "        ");
+            texte += "      <trkpt lat=\"" + nombre_gpx(p[1]) + "\" lon=\"" + nombre_gpx(p[0]) + "\"" +
+                     (enfants.empty() ? "/>\n" : ">\n" + enfants + "      </trkpt>\n");
         }
         texte += "    </trkseg>\n";
     }
@@ -158,12 +211,20 @@ BlocGpx bloc_element_gpx(const foyer::ElementCarte& element) {
     const auto c = geometrie.find("coordinates");
     const json& coordonnees = c == geometrie.end() ? nul : *c;
 
+    const auto h = geometrie.find("temps");
+    const json* heures = h == geometrie.end() ? nullptr : &*h;
+
     const std::string nom = echapper_xml(element.nom);
+    std::vector<const json*> segments, heures_segments;
+    if (genre == "Point") {
+        foyer::ElementCarte sans_altitude = element;
+        if (!ele_et_heure(coordonnees, nullptr, "").empty()) sans_altitude.notes = notes_sans_altitude(element.notes);
+        return {true, bloc_point(nom, description_gpx(sans_altitude), coordonnees, heures)};
+    }
     const std::string description = description_gpx(element);
-    std::vector<const json*> segments;
-    if (genre == "Point") return {true, bloc_point(nom, description, lire_point_geojson(coordonnees))};
     if (genre == "LineString") {
         segments.push_back(&coordonnees);
+        heures_segments.push_back(heures);
     } else if (genre == "Polygon" || genre == "MultiLineString") {
         if (!coordonnees.is_array()) throw Erreur("anneaux manquants");
         for (const auto& anneau : coordonnees) segments.push_back(&anneau);
@@ -175,7 +236,7 @@ BlocGpx bloc_element_gpx(const foyer::ElementCarte& element) {
     } else {
         throw geometrie_non_prise_en_charge(element.nom, geometrie);
     }
-    return {false, ecrire_trace_gpx(nom, description, segments)};
+    return {false, ecrire_trace_gpx(nom, description, segments, heures_segments)};
 }
 
 std::string document_gpx(const std::vector<foyer::ElementCarte>& elements) {
@@ -190,9 +251,20 @@ std::string document_gpx(const std::vector<foyer::ElementCarte>& elements) {
 }
 
 std::string nom_fichier_gpx(const std::vector<foyer::ElementCarte>& elements) {
-    if (elements.size() != 1) return "mes-elements.gpx";
-    const auto slug = slug_gpx(elements.front().nom);
-    return (slug.empty() ? std::string("element") : slug) + ".gpx";
+    // Each name's part is bounded, so that the whole stays a file name.
+    constexpr std::size_t octets_par_nom = 80;
+    const auto slug = [&](std::size_t i) { return borne_octets(slug_gpx(elements[i].nom), octets_par_nom); };
+    if (elements.size() == 1) {
+        const auto s = slug(0);
+        return (s.empty() ? std::string("element") : s) + ".gpx";
+    }
+    const auto premier = elements.empty() ? std::string() : slug(0);
+    if (premier.empty()) return "mes-elements.gpx";
+    if (elements.size() == 2) {
+        const auto second = slug(1);
+        if (!second.empty()) return premier + "-et-" + second + ".gpx";
+    }
+    return premier + "-et-" + std::to_string(elements.size() - 1) + "-autres.gpx";
 }
 
 std::filesystem::path exporter_gpx(const std::vector<foyer::ElementCarte>& elements,

@@ -36,9 +36,12 @@ std::string description_gpx(const foyer::ElementCarte& element);
 foyer::Position lire_point_geojson(const nlohmann::json& valeur);
 
 // The track block of an already escaped name and description, one segment
-// per value, each an array of positions.
+// per value, each an array of positions. A position's third number is the
+// point's <ele>; `heures`, beside the segments, may give each an array of
+// times (or nulls) for the points' <time>.
 std::string ecrire_trace_gpx(std::string_view nom, std::string_view description,
-                             const std::vector<const nlohmann::json*>& segments);
+                             const std::vector<const nlohmann::json*>& segments,
+                             const std::vector<const nlohmann::json*>& heures = {});
 
 // The GPX text of one element: a waypoint block or a track block.
 struct BlocGpx {
@@ -50,8 +53,10 @@ BlocGpx bloc_element_gpx(const foyer::ElementCarte& element);
 // The whole document: every waypoint, then every track, in element order.
 std::string document_gpx(const std::vector<foyer::ElementCarte>& elements);
 
-// The file name of a selection: the slug of a single element's name (or
-// "element"), "mes-elements" for several; ".gpx" appended.
+// The file name of a selection, after what it holds: the slug of a single
+// element's name (or "element"); "<first>-et-<second>" for two,
+// "<first>-et-<n>-autres" for more (or "mes-elements" when the first name
+// has no letter); each name's part at most 80 bytes; ".gpx" appended.
 std::string nom_fichier_gpx(const std::vector<foyer::ElementCarte>& elements);
 
 // Keeps the elements whose id is in `ids`, in the order of `elements`, and

@@ -33,6 +33,40 @@ namespace {
 constexpr std::string_view couleur_point = "#868e96";
 constexpr std::string_view couleur_trace = "#7048e8";
 
+// A point of a route or track, with the elevation and the time it carries.
+struct PointGpx {
+    double lon = 0, lat = 0;
+    std::optional<double> altitude;
+    std::string heure;
+};
+
+}  // namespace
+
+bool heure_gpx(std::string_view t) {
+    const auto chiffres = [&](std::size_t debut, std::size_t n) {
+        if (t.size() < debut + n) return false;
+        for (std::size_t i = debut; i < debut + n; ++i)
+            if (t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    if (t.size() > 40 || !chiffres(0, 4) || t.size() < 19 || t[4] != '-' || !chiffres(5, 2) || t[7] != '-' ||
+        !chiffres(8, 2) || t[10] != 'T' || !chiffres(11, 2) || t[13] != ':' || !chiffres(14, 2) || t[16] != ':' ||
+        !chiffres(17, 2))
+        return false;
+    std::size_t i = 19;
+    if (i < t.size() && t[i] == '.') {
+        const std::size_t debut = ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        if (i == debut) return false;
+    }
+    const std::string_view zone = t.substr(i);
+    return zone.empty() || zone == "Z" ||
+           (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && chiffres(i + 1, 2) && zone[3] == ':' &&
+            chiffres(i + 4, 2));
+}
+
+namespace {
+
 // label → name, read once from the embedded table.
 const std::map<std::string, std::string, std::less<>>& table_etiquettes() {
     static const auto table = [] {
@@ -302,6 +336,8 @@ private:
         cmt_.clear();
         segments_.clear();
         altitude_.reset();
+        heure_.clear();
+        point_ouvert_ = false;
     }
 
     void debut(const LecteurXml& xml) {
@@ -329,7 +365,8 @@ private:
             ++points_;
             if (objet_ == Objet::parcours) {
                 if (segments_.empty()) segments_.emplace_back();
-                segments_.back().push_back({lon, lat});
+                segments_.back().push_back({lon, lat, std::nullopt, {}});
+                point_ouvert_ = true;
             }
         }
         pile_.push_back(nom);
@@ -351,6 +388,18 @@ private:
         } else if (nom == "ele" && p == "wpt" && objet_ == Objet::waypoint && enfant_de_l_objet()) {
             const auto v = lire_decimal(texte);
             altitude_ = v && std::isfinite(*v) ? v : std::nullopt;
+        } else if (nom == "time" && p == "wpt" && objet_ == Objet::waypoint && enfant_de_l_objet()) {
+            heure_ = heure_gpx(texte) ? std::string(texte) : std::string();
+        } else if ((nom == "ele" || nom == "time") && (p == "trkpt" || p == "rtept") && point_ouvert_) {
+            PointGpx& point = segments_.back().back();
+            if (nom == "ele") {
+                const auto v = lire_decimal(texte);
+                point.altitude = v && std::isfinite(*v) ? v : std::nullopt;
+            } else {
+                point.heure = heure_gpx(texte) ? std::string(texte) : std::string();
+            }
+        } else if ((nom == "trkpt" || nom == "rtept") && point_ouvert_) {
+            point_ouvert_ = false;
         } else if (nom == "wpt" && p == "gpx" && objet_ == Objet::waypoint && pile_.size() + 1 == profondeur_objet_) {
             produire_point();
         } else if ((nom == "trk" || nom == "rte") && p == "gpx" && objet_ == Objet::parcours &&
@@ -387,8 +436,11 @@ private:
         e.notes = notes(coupe);
         if (altitude_) e.notes += "\nAltitude : " + altitude_arrondie(*altitude_) + " m (d'après le fichier)";
         e.couleur = couleur_point;
+        // The elevation as the position's third number, the time beside the
+        // type, so that an export writes both back.
         e.geometrie = "{\"coordinates\":[" + nombre_json(position_[0]) + "," + nombre_json(position_[1]) +
-                      "],\"type\":\"Point\"}";
+                      (altitude_ ? "," + nombre_json(*altitude_) : "") + "],\"type\":\"Point\"" +
+                      (heure_.empty() ? "" : ",\"temps\":" + nlohmann::json(heure_).dump()) + "}";
         e.categorie = "autre";
         elements_.push_back(std::move(e));
         if (coupe) ++coupes_;
@@ -408,12 +460,18 @@ private:
             e.nom = k == 1 ? base : base + " (" + std::to_string(i + 1) + "/" + std::to_string(k) + ")";
             e.notes = texte_notes;
             e.couleur = couleur_trace;
-            std::string g = "{\"coordinates\":[";
+            std::string g = "{\"coordinates\":[", heures;
+            bool une_heure = false;
             for (std::size_t j = 0; j < segments_[i].size(); ++j) {
-                if (j) g += ',';
-                g += '[' + nombre_json(segments_[i][j][0]) + ',' + nombre_json(segments_[i][j][1]) + ']';
+                const PointGpx& point = segments_[i][j];
+                if (j) g += ',', heures += ',';
+                g += '[' + nombre_json(point.lon) + ',' + nombre_json(point.lat) +
+                     (point.altitude ? "," + nombre_json(*point.altitude) : "") + ']';
+                heures += point.heure.empty() ? "null" : nlohmann::json(point.heure).dump();
+                une_heure = une_heure || !point.heure.empty();
             }
-            e.geometrie = g + "],\"type\":\"LineString\"}";
+            // One time or null per point, only when the segment has a time.
+            e.geometrie = g + "],\"type\":\"LineString\"" + (une_heure ? ",\"temps\":[" + heures + "]" : "") + "}";
             e.categorie = "";
             elements_.push_back(std::move(e));
             if (coupe) ++coupes_;
@@ -439,7 +497,9 @@ private:
     std::size_t profondeur_objet_ = 0;  // the stack's size with the object's element on top
     std::array<double, 2> position_{};
     std::optional<double> altitude_;
-    std::vector<std::vector<std::array<double, 2>>> segments_;
+    std::string heure_;
+    std::vector<std::vector<PointGpx>> segments_;
+    bool point_ouvert_ = false;  // a route or track point of the current object is open
     std::string nom_, desc_, cmt_;
     std::size_t waypoints_ = 0, parcours_ = 0, points_ = 0, coupes_ = 0;
     std::vector<foyer::ElementCarte> elements_;

@@ -1,7 +1,8 @@
 // GPX files from other navigation tools turned into map elements: one
 // point per waypoint, one line per route or track segment of two points or
 // more. Strict about what a GPX file is, forgiving about what it does not
-// use (extensions, other namespaces, times). Every refusal is one French
+// use (extensions, other namespaces). Elevations and times of points are
+// kept in the geometry for a later export. Every refusal is one French
 // sentence; the reader keeps nothing between calls.
 #pragma once
 
@@ -49,6 +50,11 @@ std::string decoder_texte_gpx(std::span<const std::uint8_t> octets);
 // The encoding name the WHATWG table gives a label (case and surrounding
 // ASCII white space ignored), or empty when it is no label.
 std::string_view encodage_etiquette(std::string_view etiquette);
+
+// An xsd:dateTime as GPX writes times ("2024-05-01T10:00:00Z", with
+// fractions or an offset); the import keeps such a time as written, the
+// export writes only such a time back.
+bool heure_gpx(std::string_view texte);
 
 // Every encoding name of the table, once each.
 std::vector<std::string_view> encodages_connus();

@@ -72,7 +72,7 @@ VueDepuisPoint calculer_vue(double longitude, double latitude, double hauteur_m,
                             double rayon_km, Relief& relief) {
     const ParametresVue p = parametres_vue(hauteur_m, rayon_km);
     const auto sol = LecteurRelief(relief).altitude(latitude, longitude);
-    if (!sol) throw Erreur("Pas de relief installé à cet endroit.");
+    if (!sol) throw Erreur("Pas de relief installé à cet endroit.", "No relief is installed at this place.");
     const double oeil = *sol + p.oeil_m;
 
     const std::size_t longueur = std::size_t{p.echantillons} + 1;

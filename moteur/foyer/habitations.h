@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -171,6 +172,8 @@ std::vector<Habitation> charger_habitations(base::Connexion& connexion, const Se
 // A stored plan that does not read is an error here, never an empty plan.
 Habitation exiger_habitation(base::Connexion& connexion, std::int64_t id, const ServicesObjetsLieu* objets = nullptr);
 bool habitation_existe(base::Connexion& connexion, std::int64_t id);
+// The main home's latitude and longitude, when both are entered.
+std::optional<std::pair<double, double>> position_habitation_principale(base::Connexion& connexion);
 Erreur refus_habitation_introuvable();
 
 // Deletes the place (its dependants go with it by the foreign keys), with

@@ -412,6 +412,14 @@ bool habitation_existe(base::Connexion& connexion, std::int64_t id) {
     return r.pas();
 }
 
+std::optional<std::pair<double, double>> position_habitation_principale(base::Connexion& connexion) {
+    auto r = connexion.preparer(
+        "SELECT lat, lon FROM habitations WHERE role = 'principal' AND lat IS NOT NULL AND lon IS NOT NULL"
+        " ORDER BY id LIMIT 1");
+    if (!r.pas()) return std::nullopt;
+    return std::pair{r.reel(0), r.reel(1)};
+}
+
 std::vector<Habitation> charger_habitations(base::Connexion& connexion, const ServicesObjetsLieu* objets) {
     auto r = connexion.preparer(std::string(colonnes_habitation) +
                                 " ORDER BY CASE role WHEN 'principal' THEN 0 WHEN 'secondaire' THEN 1 ELSE 2 END, id");

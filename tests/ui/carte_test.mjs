@@ -1,10 +1,12 @@
 // The offline map page in Debian's Chromium (WebGL by SwiftShader) against
 // the real core, the routing server being the stand-in of tests/fakes: a
 // base map and a relief tile made at test time (fond_carte_essai.mjs),
-// then what a new user does: "where am I?" in one click, a route to the
-// meeting point around a danger zone, a 15-minute area on foot, a GPX file
-// of gpsbabel's imported and one exported. Each state is saved at
-// 1000 × 680 and 1360 × 860 and checked with axe-core.
+// then what a new user does: "where am I?" in one click (from the main
+// home's position while nothing measures one), a route to the meeting point
+// around a danger zone, a 15-minute area on foot, a GPX file of gpsbabel's
+// imported and one exported, a GPS receiver on a pty set up from the
+// page, the page at 200 % text, and an American household in English.
+// Each state is saved at 1000 × 680 and 1360 × 860 and checked with axe-core.
 //
 // The routing server listens on its fixed loopback port, so the test runs
 // in a network namespace of its own (CMake starts it under `unshare -rn`).
@@ -33,10 +35,11 @@ const PETITE = { width: 1000, height: 680 };
 const USUELLE = { width: 1360, height: 860 };
 // Where the device says we are, the meeting point, and the zone between them.
 const ICI = { latitude: 48.852, longitude: 2.31 };
+const MAISON = { latitude: 48.858, longitude: 2.294 };
 const RDV = [2.38, 48.872];
 const ZONE = [[2.34, 48.855], [2.36, 48.855], [2.36, 48.866], [2.34, 48.866], [2.34, 48.855]];
 
-let dossier, serveur, contexte, page, origine;
+let dossier, serveur, contexte, page, origine, recepteur;
 const erreursPage = [];
 const reponsesSchemas = [];
 const donnees = () => join(dossier, "racine", "donnees");
@@ -77,8 +80,8 @@ before(async () => {
   });
   origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
   contexte = await ouvrirChromium(join(dossier, "profil"), USUELLE);
-  await contexte.grantPermissions(["geolocation", "clipboard-read", "clipboard-write"], { origin: origine });
-  await contexte.setGeolocation({ ...ICI, accuracy: 12 });
+  // The device's own position comes once the main home has been seen alone.
+  await contexte.grantPermissions(["clipboard-read", "clipboard-write"], { origin: origine });
   page = contexte.pages()[0] ?? (await contexte.newPage());
   page.setDefaultTimeout(ATTENTE);
   page.on("pageerror", (e) => erreursPage.push(String(e)));
@@ -94,6 +97,7 @@ before(async () => {
 });
 
 after(async () => {
+  recepteur?.kill();
   await contexte?.close();
   await arreterServeurEssai(serveur);
   if (dossier) rmSync(dossier, { recursive: true, force: true });
@@ -135,8 +139,23 @@ test("first start, and a map page with no base map says where we are and leads t
   await page.getByRole("button", { name: "Définir le code" }).click();
   await page.getByRole("button", { name: "Plus tard" }).click();
   await page.locator("main h1").filter({ hasText: "État" }).waitFor();
+  // A desktop with no receiver and no location service: the main home, entered with its coordinates.
+  await appeler("enregistrer_habitation", { habitation: { nom: "Maison", role: "principal", commune: "Paris", lat: MAISON.latitude, lon: MAISON.longitude,
+    logement: "maison", etage: 0, espace_refuge: false, chauffage_combustion: false, groupe_electrogene: false, expositions: [], notes: "" } });
   await aller("carte");
   await page.locator("[data-sans-fond]").getByText("Aucun fond de carte n'est installé", { exact: false }).waitFor();
+  // Told as a place, never measured: no age.
+  assert.equal((await page.locator("[data-position]").textContent()).trim(), "Position : votre lieu principal, tel qu'indiqué dans Lieux et pièces (pas une mesure).");
+  await page.locator("[data-ou-suis-je]").click();
+  await page.locator("[data-description] [data-coordonnees]").getByText("48° 51′ 28,8″ N 2° 17′ 38,4″ E").waitFor();
+  await captures2("lieu-principal");
+
+  // The device's position comes first once it is allowed.
+  await contexte.grantPermissions(["geolocation"], { origin: origine });
+  await contexte.setGeolocation({ ...ICI, accuracy: 12 });
+  await aller("etat");
+  await aller("carte");
+  await page.locator("[data-position]").getByText(/^\s*Position : appareil, il y a \d+ s\.\s*$/).waitFor();
   // Where we are needs no base map.
   await page.locator("[data-ou-suis-je]").click();
   await page.locator("[data-description] [data-coordonnees]").getByText("48° 51′ 7,2″ N 2° 18′ 36,0″ E").waitFor();
@@ -202,6 +221,14 @@ test("a route to the meeting point around the danger zone", async () => {
   await resultat.getByText(/^Montée \d+ m, descente \d+ m$/).waitFor();
   await resultat.locator("figure.altitude svg polyline").waitFor();
   assert.match(await resultat.locator("p strong").textContent(), /^\d+,\d km, environ \d+ min$/);
+  // Each step's number whole beside the panel's edge, "10." included.
+  const numeros = await resultat.locator("ol.etapes").evaluate((ol) => {
+    const style = getComputedStyle(ol.querySelector("li"));
+    const mesure = document.createElement("canvas").getContext("2d");
+    mesure.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    return { marge: parseFloat(getComputedStyle(ol).paddingLeft), numero: mesure.measureText("10. ").width, gauche: ol.getBoundingClientRect().left - ol.closest(".panneau").getBoundingClientRect().left };
+  });
+  assert.ok(numeros.marge >= numeros.numero && numeros.gauche >= 0, JSON.stringify(numeros));
   await captures2("itineraire");
 });
 
@@ -275,7 +302,7 @@ test("the relief: contour lines over the view, what can be seen from a point, ra
 
 test("a GPX file of gpsbabel's imported, then a selection exported with its path", async () => {
   const csv = join(dossier, "points.csv");
-  writeFileSync(csv, "name,lat,lon\nSource du Bief,48.861,2.333\nAbri forestier,48.866,2.351\n");
+  writeFileSync(csv, "name,lat,lon,alt,date,time\nSource du Bief,48.861,2.333,40,2026/05/01,08:00:00\nAbri forestier,48.866,2.351,,,\n");
   const gpx = join(dossier, "points.gpx");
   execFileSync("gpsbabel", ["-i", "unicsv", "-f", csv, "-o", "gpx", "-F", gpx]);
   await page.locator("[data-outil=elements]").click();
@@ -287,10 +314,17 @@ test("a GPX file of gpsbabel's imported, then a selection exported with its path
   await page.locator("[data-exporter]").click();
   const chemin = await page.locator("[data-exporte] code").textContent();
   assert.ok(existsSync(chemin), "the file written: " + chemin);
+  // Named after what it holds, in the map's order.
+  assert.equal(chemin.split("/").at(-1), "Place-du-marché-et-Source-du-Bief.gpx");
   const relu = execFileSync("gpsbabel", ["-i", "gpx", "-f", chemin, "-o", "unicsv", "-F", "-"], { encoding: "utf8" });
-  assert.match(relu, /Source du Bief/);
   assert.match(relu, /Place du marché/);
   assert.doesNotMatch(relu, /Abri forestier/);
+  // The spring's elevation and time as the file brought them, not in its description.
+  const [entete, ...lignes] = relu.trim().split(/\r?\n/);
+  assert.equal(entete, "No,Latitude,Longitude,Name,Altitude,Description,Date,Time");
+  const source = lignes.find((l) => l.includes("Source du Bief"));
+  assert.match(source, /^\d+,48\.861000,2\.333000,"Source du Bief",40\.0,"[^"]*",2026\/05\/01,08:00:00$/, relu);
+  assert.doesNotMatch(source, /d'après le fichier/);
   await captures2("elements");
 });
 
@@ -337,6 +371,137 @@ test("a point shared by radio opens the map centred on it, with its marker", asy
   const ecart = { x: marqueur.x + marqueur.width / 2 - (canevas.x + canevas.width / 2), y: marqueur.y + marqueur.height - (canevas.y + canevas.height / 2) };
   assert.ok(Math.abs(ecart.x) < 3 && ecart.y >= 0 && ecart.y < 12, JSON.stringify(ecart));
   await captures2("lieu-partage");
+});
+
+const echapper = (texte) => texte.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+// A receiver on a fresh pty linked at `lien`, sending where the device is.
+async function brancherGps(lien) {
+  const p = spawn(programmePython(), [join(ici, "gps_sur_pty.py"), lien, String(ICI.latitude), String(ICI.longitude)], { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((ok, ko) => {
+    p.stdout.once("data", ok);
+    p.once("exit", () => ko(new Error("the pty receiver ended")));
+  });
+  return p;
+}
+async function debrancherGps() {
+  const fini = new Promise((r) => recepteur.once("exit", r));
+  recepteur.kill();
+  await fini;
+  recepteur = null;
+}
+
+test("the GPS receiver set up from the map's position panel: its fix, pulled out and found again, and the same field in the settings", async () => {
+  const lien = join(dossier, "gps");
+  recepteur = await brancherGps(lien);
+  await aller("etat");
+  await aller("carte");
+  await carteDessinee();
+  const reglage = page.locator("[data-reglage-gps]");
+  await reglage.locator("summary").click();
+  await reglage.getByText("Aucun récepteur GPS n'est réglé.").waitFor();
+  await reglage.getByLabel("Autre port série").check();
+  await reglage.getByLabel("Chemin du port série").fill(lien);
+  await reglage.getByRole("button", { name: "Utiliser ce récepteur" }).click();
+  const etat = reglage.locator("[data-etat-gps]");
+  const recu = new RegExp(`^Récepteur GPS sur ${echapper(lien)} : position reçue il y a \\d+ s, 8 satellites\\.$`);
+  await etat.getByText(recu).waitFor();
+  assert.equal((await appeler("lire_parametres", {})).messagerie.port_gps, lien, "the port is a setting");
+  await page.locator("[data-position]").getByText(/^\s*Position : récepteur GPS, il y a \d+ s\.\s*$/).waitFor();
+  await captures2("gps");
+
+  await debrancherGps();
+  const absent = `Impossible d'ouvrir le récepteur GPS sur ${lien} : ce port n'existe pas. Le récepteur est-il branché ?`;
+  await etat.getByText(absent, { exact: true }).waitFor();
+  await page.locator("[data-erreur-gps]").getByText(absent, { exact: true }).waitFor();
+  await captures2("gps-debranche");
+  recepteur = await brancherGps(lien);
+  await etat.getByText(recu).waitFor();
+
+  await aller("parametres");
+  const champ = page.locator("[data-port-gps]");
+  await champ.locator("[data-etat-gps]").getByText(recu).waitFor();
+  assert.ok(await champ.getByLabel("Autre port série").isChecked());
+  assert.equal(await champ.getByLabel("Chemin du port série").inputValue(), lien);
+  await captures2("parametres-gps");
+  // Saved with the rest of the settings, the port stays as chosen.
+  await page.getByRole("button", { name: "Enregistrer", exact: true }).first().click();
+  await page.getByRole("status").getByText("Réglages enregistrés.").waitFor();
+  assert.equal((await appeler("lire_parametres", {})).messagerie.port_gps, lien);
+});
+
+test("at 200 % text the panel goes below the map, which keeps at least half the width, and the page scrolls, not the panel", async () => {
+  await aller("appareil");
+  await page.getByLabel("Taille du texte (%)").fill("200");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
+  for (const vue of [PETITE, USUELLE]) {
+    await page.setViewportSize(vue);
+    await aller("carte");
+    await carteDessinee();
+    // The stations' list holds the long name of the GPX test.
+    await page.locator("[data-outil=relief]").click();
+    const mesure = await page.evaluate(() => {
+      const boite = (s) => document.querySelector(s).getBoundingClientRect();
+      const panneau = document.querySelector(".panneau");
+      return { page: boite(".disposition").width, carte: boite(".carte").width, interne: panneau.scrollHeight - panneau.clientHeight,
+        deborde: panneau.scrollWidth - panneau.clientWidth, cote: document.documentElement.scrollWidth - window.innerWidth };
+    });
+    assert.ok(mesure.carte >= mesure.page / 2 && mesure.interne <= 1 && mesure.deborde <= 1 && mesure.cote <= 1, JSON.stringify({ vue, ...mesure }));
+    const bouton = page.locator("[data-ou-suis-je]");
+    await bouton.scrollIntoViewIfNeeded();
+    const b = await bouton.boundingBox();
+    assert.ok(b.y >= 0 && b.y + b.height <= vue.height, "the whole button in sight: " + JSON.stringify(b));
+  }
+  await page.locator("[data-ou-suis-je]").click();
+  await page.locator("[data-description]").waitFor();
+  await captures2("texte-200");
+  await aller("appareil");
+  await page.getByLabel("Taille du texte (%)").fill("100");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
+});
+
+test("an American household in English: miles and feet on the map, the receiver's sentences in English", async () => {
+  await appeler("choisir_territoire", { id: "us", etat: "LA", comte: null, langue: "en" });
+  await aller("appareil");
+  await page.getByLabel("Langue").selectOption("en");
+  await page.getByRole("button", { name: "Enregistrer" }).click();
+  await page.getByRole("status").getByText("Device settings saved.").waitFor();
+  await aller("carte");
+  await carteDessinee();
+  await page.locator("[data-outil=itineraire]").click();
+  await page.locator("[data-calculer-itineraire]").click();
+  const resultat = page.locator("[data-itineraire]");
+  await resultat.locator("ol.etapes li").first().waitFor();
+  // 3.7 km is 2.3 miles.
+  assert.match(await resultat.locator("p strong").textContent(), /^2\.3 mi, about \d+ min$/);
+  await resultat.getByText(/^Climb \d+ ft, descent \d+ ft$/).waitFor();
+  assert.match(await resultat.locator("ol.etapes li").first().textContent(), /\(1 mi\)$/);
+  assert.match(await resultat.locator("figcaption").textContent(), /^Elevation along the route, from \d+ ft to \d+ ft$/);
+  await page.locator("[data-outil=relief]").click();
+  assert.deepEqual(await page.locator("#rayon-vue option").allTextContents(), ["0.5 mi", "1 mi", "3 mi", "6 mi"]);
+  assert.equal(await page.getByLabel("Eye height (ft)").inputValue(), "5.5");
+  assert.equal(await page.getByLabel("Antenna height (ft)").inputValue(), "6.5");
+  await page.getByLabel("My position").check();
+  await page.getByLabel("Devant l'église (Hors du quartier)").check();
+  await page.locator("[data-calculer-liaisons]").click();
+  assert.match((await page.locator("[data-liaisons] li").first().textContent()).replace(/\s+/g, " "), /^ ?My position – Devant l'église \(Hors du quartier\): \d+(\.\d)? mi, margin/);
+  await debrancherGps();
+  const lien = join(dossier, "gps");
+  await page.locator("[data-erreur-gps]").getByText(`Cannot open the GPS receiver on ${lien}: there is no such port. Is the receiver plugged in?`, { exact: true }).waitFor();
+  await captures2("us-anglais");
+  // An antenna height typed in feet is sent in metres: 33 ft is 10.06 m.
+  await page.getByLabel("Antenna height (ft)").fill("33");
+  await page.getByLabel("Antenna height (ft)").press("Tab");
+  const demande = page.waitForRequest((r) => new URL(r.url()).pathname === "/ipc/couverture_radio");
+  await page.locator("[data-calculer-couverture]").click();
+  const couverture = (await demande).postDataJSON();
+  await page.locator("[data-couverture]").waitFor();
+  assert.ok(Math.abs(couverture.hauteurM - 10.0584) < 1e-9 && Math.abs(couverture.rayonKm - 3 * 1.609344) < 1e-9, JSON.stringify(couverture));
+  await aller("appareil");
+  await page.getByLabel("Language").selectOption("fr");
+  await page.getByRole("button", { name: "Save" }).click();
+  await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
 });
 
 test("a base archive that does not read is said in words", async () => {

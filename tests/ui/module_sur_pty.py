@@ -8,21 +8,13 @@
 #
 #   module_sur_pty.py LINK NODE SERIE_MJS NODE_NUMBER
 import os
-import pty
 import subprocess
 import sys
-import tty
+
+from pty_lie import ouvrir_pty_lie
 
 lien, node, serie, noeud = sys.argv[1:5]
-maitre, esclave = pty.openpty()
-# Raw on both ends, or the line would echo the station's own bytes.
-tty.setraw(maitre)
-tty.setraw(esclave)
-nouveau = lien + ".nouveau"
-if os.path.lexists(nouveau):
-    os.unlink(nouveau)
-os.symlink(os.ttyname(esclave), nouveau)
-os.rename(nouveau, lien)
+maitre, esclave = ouvrir_pty_lie(lien)
 # openpty may already have given the master fd 3.
 if maitre != 3:
     os.dup2(maitre, 3, inheritable=True)

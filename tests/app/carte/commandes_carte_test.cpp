@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/carte/publication_carte.h"
+#include "app/commandes/langue.h"
 
 #include "moteur/carte/relief.h"
 #include "moteur/foyer/ouverture.h"
@@ -286,6 +287,10 @@ TEST(CommandesCarte, VueDepuisPoint) {
     auto ailleurs = arguments;
     ailleurs["point"] = {5.5, 46.5};
     EXPECT_EQ(banc.appeler("vue_depuis_point", ailleurs).erreur, "Pas de relief installé à cet endroit.");
+    regler_langue_interface(Langue::anglais);
+    const auto anglais = banc.appeler("vue_depuis_point", ailleurs).erreur;
+    regler_langue_interface(Langue::francais);
+    EXPECT_EQ(anglais, "No relief is installed at this place.");
     for (const auto& [cle, mauvais] : {std::pair{"point", json{2.5}}, {"point", json{2.5, 46.5, 3}}, {"point", json{"2.5", 46.5}},
                                       {"rayonKm", json("10")}}) {
         auto a = arguments;

@@ -10,9 +10,11 @@
 
 #include "app/carte/gps.h"
 #include "app/carte/position.h"
+#include "app/commandes/langue.h"
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "app/parametres/etat_parametres.h"
+#include "moteur/foyer/ouverture.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/kit/chemins.h"
@@ -75,6 +77,67 @@ TEST(CommandesLocalisation, StateWithItsSevenKeysAndDeviceReports) {
                                R"("cap_deg":null})";
     EXPECT_EQ(r.texte, R"({"position":)" + module + R"(,"gps_port":"","gps_actif":false,"gps_point":null,)" +
                            R"("gps_erreur":null,"appareil_point":)" + appareil + R"(,"module_point":)" + module + "}");
+}
+
+// The main home entered with its coordinates is the position of last
+// resort, named as such; a second home is not, nor a locked household.
+TEST(CommandesLocalisation, MainHomeIsTheLastSource) {
+    tarvik::test::DossierTemporaire dossier;
+    tarvik::test::HorlogeFixe horloge(instant_localisation);
+    test::BancCommandes banc;
+    auto localisation = std::make_shared<Localisation>(horloge);
+    banc.etats.enregistrer(localisation);
+    banc.etats.enregistrer(std::make_shared<EtatParametres>(dossier / "parametres.json", dossier / "parametres-personnels.json",
+                                                            Parametres::par_defaut()));
+    auto foyer = std::make_shared<foyer::EtatFoyer>(foyer::ouvrir_base_foyer());
+    banc.etats.enregistrer(foyer);
+    const auto position = [&] { return nlohmann::ordered_json::parse(banc.appeler("etat_localisation").texte)["position"]; };
+    const auto lieu = [](const char* nom, const char* role) {
+        return json{{"habitation",
+                     {{"nom", nom}, {"role", role}, {"commune", "Lyon"}, {"lat", 45.76}, {"lon", 4.83}, {"logement", "maison"}, {"etage", 0},
+                      {"espace_refuge", false}, {"chauffage_combustion", false}, {"groupe_electrogene", false},
+                      {"expositions", json::array()}, {"notes", ""}}}};
+    };
+    auto r = banc.appeler("enregistrer_habitation", lieu("Chalet", "secondaire"));
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    EXPECT_EQ(position(), nullptr) << "a second home is not where the device is";
+
+    auto principal = lieu("Maison", "principal");
+    principal["habitation"]["lat"] = 48.85;
+    principal["habitation"]["lon"] = 2.35;
+    r = banc.appeler("enregistrer_habitation", principal);
+    ASSERT_TRUE(r.resultat) << r.erreur.value_or("");
+    EXPECT_EQ(position().dump(), R"({"latitude":48.85,"longitude":2.35,"altitude_m":null,"le_ms":0,"source":"lieu",)"
+                                 R"("satellites":null,"precision_m":null,"vitesse_ms":null,"cap_deg":null})");
+
+    // Any measured position comes first.
+    ASSERT_EQ(banc.appeler("signaler_position_appareil", {{"latitude", 48.0}, {"longitude", 2.0}}).resultat, json(true));
+    EXPECT_EQ(position()["source"], "appareil");
+    horloge.avancer_ms(16 * 60 * 1000);
+    EXPECT_EQ(position()["source"], "lieu");
+
+    {
+        std::lock_guard v(foyer->verrou);
+        foyer->installer_provisoire();
+    }
+    EXPECT_EQ(position(), nullptr) << "a locked household shows no place";
+}
+
+// The receiver's sentence follows the interface's language.
+TEST(CommandesLocalisation, GpsSentenceInThePageLanguage) {
+    tarvik::test::DossierTemporaire dossier;
+    test::BancCommandes banc;
+    auto localisation = std::make_shared<Localisation>();
+    banc.etats.enregistrer(localisation);
+    banc.etats.enregistrer(std::make_shared<EtatParametres>(dossier / "parametres.json", dossier / "parametres-personnels.json",
+                                                            Parametres::par_defaut()));
+    localisation->positions->gps_erreur = erreur_gps_muet("/dev/ttyUSB0");
+    const auto erreur = [&] { return (*banc.appeler("etat_localisation").resultat)["gps_erreur"]; };
+    EXPECT_EQ(erreur(), "Aucune phrase NMEA reçue sur /dev/ttyUSB0 : est-ce bien un récepteur GPS ?");
+    regler_langue_interface(Langue::anglais);
+    const auto anglais = erreur();
+    regler_langue_interface(Langue::francais);
+    EXPECT_EQ(anglais, "No NMEA sentence received on /dev/ttyUSB0: is it a GPS receiver?");
 }
 
 // A pseudo-terminal whose master a thread feeds with one GGA every 50 ms.

@@ -3,6 +3,8 @@
 // and missing relief are refused with their sentences.
 #include <gtest/gtest.h>
 
+#include "app/commandes/langue.h"
+
 #include "app/parametres/etat_parametres.h"
 #include "moteur/carte/relief.h"
 #include "moteur/carte/vue.h"
@@ -69,6 +71,13 @@ TEST(CommandesRadioCarte, Couverture) {
     EXPECT_EQ(banc.appeler("couverture_radio", {{"postes", {{5.5, 46.5}}}, {"hauteurM", 2}, {"rayonKm", 5}}).erreur,
               "Pas de relief installé à l'emplacement des postes : installez le pack de relief de la région depuis la "
               "page Packs.");
+    // An English page reads them in English.
+    regler_langue_interface(Langue::anglais);
+    const auto sans_poste = banc.appeler("couverture_radio", {{"postes", json::array()}, {"hauteurM", 2}, {"rayonKm", 5}}).erreur;
+    const auto sans_relief = banc.appeler("couverture_radio", {{"postes", {{5.5, 46.5}}}, {"hauteurM", 2}, {"rayonKm", 5}}).erreur;
+    regler_langue_interface(Langue::francais);
+    EXPECT_EQ(sans_poste, "No station has a position.");
+    EXPECT_EQ(sans_relief, "No relief is installed where the stations are: install the region's relief pack from the Packs page.");
     auto sans = arguments;
     sans.erase("rayonKm");
     EXPECT_TRUE(banc.appeler("couverture_radio", sans).erreur);

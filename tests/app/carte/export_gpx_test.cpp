@@ -46,7 +46,7 @@ TEST_F(CommandeExportGpx, WritesTheSelectionInDatabaseOrderAndAnswersItsPath) {
     const auto r = banc.appeler("exporter_gpx", {{"ids", {point, ligne, point}}});
     ASSERT_TRUE(r.resultat) << *r.erreur;
     // The exports folder lies under the data root, even with the data folder elsewhere.
-    const auto chemin = dossier / "racine/exports/mes-elements.gpx";
+    const auto chemin = dossier / "racine/exports/Route-et-Puits.gpx";
     EXPECT_EQ(*r.resultat, json(chemin.string()));
     EXPECT_EQ(lire(chemin),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -87,15 +87,18 @@ bool attendre_que(const std::function<bool()>& condition, std::chrono::milliseco
     return true;
 }
 
+// The error in French, and in English apart.
 struct VueGps {
     std::optional<PositionRelevee> point;
-    std::optional<std::string> erreur;
+    std::optional<std::string> erreur, anglais;
     std::string port;
 };
 
 VueGps vue_gps(Localisation& l) {
     std::lock_guard v(l.positions->verrou);
-    return {l.positions->gps_point, l.positions->gps_erreur, l.positions->gps_port};
+    const auto& e = l.positions->gps_erreur;
+    return {l.positions->gps_point, e ? std::optional(e->texte(Langue::francais)) : std::nullopt,
+            e ? std::optional(e->texte(Langue::anglais)) : std::nullopt, l.positions->gps_port};
 }
 
 // Writes `ligne` every 50 ms until destroyed, as a receiver repeats itself.
@@ -187,7 +190,7 @@ TEST(LecteurGps, FixesFromTheReceiverWithinOneMeasurement) {
 TEST(LecteurGps, GarbageAlternatesTheSpeedEveryFourSeconds) {
     PaireGps paire;
     Localisation localisation;
-    const std::string muet = "Aucune phrase NMEA reçue sur " + paire.port() + " : est-ce bien un GPS ?";
+    const std::string muet = "Aucune phrase NMEA reçue sur " + paire.port() + " : est-ce bien un récepteur GPS ?";
     std::optional<EmetteurGps> bruit;
     bruit.emplace(paire, "$GPGGA,bruit*00\r\n\xff\xfe garbage\n");
     lancer_lecture_gps(localisation, paire.port());
@@ -206,6 +209,7 @@ TEST(LecteurGps, GarbageAlternatesTheSpeedEveryFourSeconds) {
         debut = std::chrono::steady_clock::now();
         EXPECT_EQ(vue_gps(localisation).erreur, e.erreur) << e.bauds;
     }
+    EXPECT_EQ(vue_gps(localisation).anglais, "No NMEA sentence received on " + paire.port() + ": is it a GPS receiver?");
     // A GGA without a fix still shows a GPS: the error goes, and the speed stays.
     bruit.emplace(paire, avec_somme("GPGGA,1,,,,,0,00,,,M,,M,,") + "\r\n");
     ASSERT_TRUE(attendre_que([&] { return !vue_gps(localisation).erreur; }));
@@ -230,8 +234,10 @@ TEST(LecteurGps, UnpluggedReceiverThenAPortThatCannotOpen) {
     std::filesystem::remove(lien);
     paire.reset();
     ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).erreur.has_value(); }));
-    EXPECT_EQ(vue_gps(localisation).erreur, "GPS débranché de " + lien);
-    const std::string introuvable = "Impossible d'ouvrir le GPS sur " + lien + ": No such file or directory";
+    EXPECT_EQ(vue_gps(localisation).erreur, "Récepteur GPS débranché de " + lien + ".");
+    EXPECT_EQ(vue_gps(localisation).anglais, "GPS receiver unplugged from " + lien + ".");
+    const std::string introuvable = "Impossible d'ouvrir le récepteur GPS sur " + lien +
+                                    " : ce port n'existe pas. Le récepteur est-il branché ?";
     ASSERT_TRUE(attendre_que([&] { return vue_gps(localisation).erreur == introuvable; }, 5s))
         << vue_gps(localisation).erreur.value_or("");
     EXPECT_TRUE(vue_gps(localisation).point) << "the last fix stays";
@@ -247,15 +253,20 @@ TEST(LecteurGps, UnpluggedReceiverThenAPortThatCannotOpen) {
         return !vue.erreur && vue.point && vue.point->latitude == 45.0;
     }));
 
+    // The reason in the page's words; the system's own text stays out of both.
     const struct {
-        std::string port, cause;
-    } cas[] = {{(dossier / "absent").string(), "No such file or directory"},
-               {dossier.ecrire("fichier", "$GPGGA\n").string(), "Inappropriate ioctl for device"}};
+        std::string port, anglais;
+    } cas[] = {{(dossier / "absent").string(), ": there is no such port. Is the receiver plugged in?"},
+               {dossier.ecrire("fichier", "$GPGGA\n").string(), ": this is not a serial port."}};
     for (const auto& c : cas) {
         lancer_lecture_gps(localisation, c.port);
         EXPECT_TRUE(attendre_que([&] {
-            return vue_gps(localisation).erreur == "Impossible d'ouvrir le GPS sur " + c.port + ": " + c.cause;
-        })) << vue_gps(localisation).erreur.value_or("");
+            return vue_gps(localisation).anglais == "Cannot open the GPS receiver on " + c.port + c.anglais;
+        })) << vue_gps(localisation).anglais.value_or("");
+        const auto francais = vue_gps(localisation).erreur.value_or("");
+        EXPECT_EQ(francais.rfind("Impossible d'ouvrir le récepteur GPS sur " + c.port + " : ", 0), 0u) << francais;
+        EXPECT_EQ(francais.find("No such file"), std::string::npos) << francais;
+        EXPECT_EQ(francais.find("ioctl"), std::string::npos) << francais;
     }
 }
 

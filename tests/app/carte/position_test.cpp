@@ -24,6 +24,7 @@ TEST(PositionDuPoste, FreshestSourceByItsOwnLimit) {
     using S = SourcePosition;
     const std::optional<std::int64_t> rien;
     const PositionFixe fixe{45.0, 5.0}, sans_longitude{45.0, std::nullopt}, sans_latitude{std::nullopt, 5.0};
+    const PositionFixe fixe_et_lieu{45.0, 5.0, std::pair{43.3, 5.4}}, lieu_seul{{}, {}, std::pair{43.3, 5.4}};
     const struct {
         const char* nom;
         std::optional<std::int64_t> gps, appareil, module;
@@ -43,6 +44,11 @@ TEST(PositionDuPoste, FreshestSourceByItsOwnLimit) {
         {"longitude without latitude", rien, rien, rien, sans_latitude, std::nullopt},
         {"nothing at all", rien, rien, rien, PositionFixe{}, std::nullopt},
         {"gps fix dated in the future counts as fresh", -10 * minute, rien, rien, fixe, S::gps},
+        {"the main home comes after the fixed position", rien, rien, rien, fixe_et_lieu, S::manuelle},
+        {"the main home when nothing else is known", rien, 16 * minute, 31 * minute, lieu_seul, S::lieu},
+        {"a gps fix 31 s old gives way to the main home", 31 * seconde, rien, rien, lieu_seul, S::lieu},
+        {"a device fix beats the main home", rien, 10 * minute, rien, lieu_seul, S::appareil},
+        {"a fresh gps fix beats the main home", 10 * seconde, rien, rien, lieu_seul, S::gps},
     };
     const tarvik::test::HorlogeFixe horloge(maintenant_essai);
     for (const auto& c : cas) {
@@ -54,7 +60,12 @@ TEST(PositionDuPoste, FreshestSourceByItsOwnLimit) {
         ASSERT_EQ(p.has_value(), c.attendu.has_value()) << c.nom;
         if (!p) continue;
         EXPECT_EQ(p->source, *c.attendu) << c.nom;
-        if (*c.attendu == S::manuelle) {
+        if (*c.attendu == S::lieu) {
+            EXPECT_EQ(position_json(*p).dump(),
+                      R"({"latitude":43.3,"longitude":5.4,"altitude_m":null,"le_ms":0,"source":"lieu",)"
+                      R"("satellites":null,"precision_m":null,"vitesse_ms":null,"cap_deg":null})")
+                << c.nom;
+        } else if (*c.attendu == S::manuelle) {
             EXPECT_EQ(position_json(*p).dump(),
                       R"({"latitude":45.0,"longitude":5.0,"altitude_m":null,"le_ms":0,"source":"manuelle",)"
                       R"("satellites":null,"precision_m":null,"vitesse_ms":null,"cap_deg":null})")

@@ -13,6 +13,7 @@
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/carte/gpx_lecture.h"
+#include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
 
@@ -121,7 +122,17 @@ TEST(GpxEcriture, GeometriesBecomeWaypointsOrTracksWithOneSegmentPerRing) {
         {R"({"type":"Point","coordinates":[2.35,48.85]})", true,
          "  <wpt lat=\"48.85\" lon=\"2.35\">\n    <name>N</name>\n    <desc></desc>\n  </wpt>\n"},
         {R"({"type":"Point","coordinates":[2,48,151.5]})", true,
+         "  <wpt lat=\"48\" lon=\"2\">\n    <ele>151.5</ele>\n    <name>N</name>\n    <desc></desc>\n  </wpt>\n"},
+        // The schema's order: ele, then time, before the name; a text that is no time is left out.
+        {R"({"type":"Point","coordinates":[2,48,-3],"temps":"2024-05-01T10:00:00.5+02:00"})", true,
+         "  <wpt lat=\"48\" lon=\"2\">\n    <ele>-3</ele>\n    <time>2024-05-01T10:00:00.5+02:00</time>\n"
+         "    <name>N</name>\n    <desc></desc>\n  </wpt>\n"},
+        {R"({"type":"Point","coordinates":[2,48],"temps":"<hier>"})", true,
          "  <wpt lat=\"48\" lon=\"2\">\n    <name>N</name>\n    <desc></desc>\n  </wpt>\n"},
+        {R"({"type":"LineString","coordinates":[[1,2,10],[3,4]],"temps":[null,"2024-05-01T10:00:00Z"]})", false,
+         tete + "    <trkseg>\n      <trkpt lat=\"2\" lon=\"1\">\n        <ele>10</ele>\n      </trkpt>\n"
+                "      <trkpt lat=\"4\" lon=\"3\">\n        <time>2024-05-01T10:00:00Z</time>\n      </trkpt>\n"
+                "    </trkseg>\n  </trk>\n"},
         {R"({"type":"LineString","coordinates":[[1,2],[3.5,4.25]]})", false,
          tete + "    <trkseg>\n      <trkpt lat=\"2\" lon=\"1\"/>\n      <trkpt lat=\"4.25\" lon=\"3.5\"/>\n"
                 "    </trkseg>\n  </trk>\n"},
@@ -217,7 +228,7 @@ TEST_F(ExportGpx, EdgeCasesGiveTheExpectedFileByteForByte) {
         element_gpx(8, "Nuage", R"({"type":"MultiPoint","coordinates":[[1,2]]})"),
     };
     const std::string ancien = "ancien export, plus long que le nouveau et sur plusieurs lignes\n" + std::string(900, 'x');
-    dossier.ecrire("racine/exports/mes-elements.gpx", ancien);
+    dossier.ecrire("racine/exports/Chemin-et-1-autres.gpx", ancien);
     const auto point_bloc = [](const char* lat, const char* lon, const char* nom, const char* desc) {
         return std::string("  <wpt lat=\"") + lat + "\" lon=\"" + lon + "\">\n    <name>" + nom + "</name>\n    <desc>" +
                desc + "</desc>\n  </wpt>\n";
@@ -238,7 +249,7 @@ TEST_F(ExportGpx, EdgeCasesGiveTheExpectedFileByteForByte) {
          entete_gpx + point_bloc("0.1", "-0.5", "Abri &quot;Sud&quot; &amp; &lt;l'Est&gt;", "") + "</gpx>\n"},
         // A line first and a point second: the waypoint comes first. Database
         // order, not the order asked; a repeated id counts once.
-        {{5, 4, 5}, "mes-elements.gpx",
+        {{5, 4, 5}, "Chemin-et-1-autres.gpx",
          entete_gpx + point_bloc("48", "2", "***", "") +
              "  <trk>\n    <name>Chemin</name>\n    <desc></desc>\n    <trkseg>\n"
              "      <trkpt lat=\"48\" lon=\"2\"/>\n      <trkpt lat=\"48.1\" lon=\"2.1\"/>\n"
@@ -272,10 +283,10 @@ TEST_F(ExportGpx, EdgeCasesGiveTheExpectedFileByteForByte) {
         EXPECT_EQ(contenu_gpx(chemin), c.texte) << c.fichier;
         EXPECT_EQ(test::lancer("xmllint --noout " + test::guillemets(chemin.string())).code, 0) << c.fichier;
     }
-    // The refusals wrote nothing: the last mes-elements.gpx is the two-element one.
-    EXPECT_EQ(fichiers(), (std::vector<std::string>{"Abri-Sud-l-Est.gpx", "Mare.gpx", "Point-d-eau-n-2.gpx",
-                                                    "element.gpx", "mes-elements.gpx"}));
-    EXPECT_EQ(contenu_gpx(exports() / "mes-elements.gpx"), cas[3].texte);
+    // The refusals wrote nothing: the two-element file replaced the earlier one.
+    EXPECT_EQ(fichiers(), (std::vector<std::string>{"Abri-Sud-l-Est.gpx", "Chemin-et-1-autres.gpx", "Mare.gpx",
+                                                    "Point-d-eau-n-2.gpx", "element.gpx"}));
+    EXPECT_EQ(contenu_gpx(exports() / "Chemin-et-1-autres.gpx"), cas[3].texte);
     EXPECT_EQ(fs::status(exports() / "element.gpx").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -324,22 +335,22 @@ TEST_F(ExportGpx, AWriteFailingHalfWayLeavesTheEarlierFileWhole) {
     base.push_back(element_gpx(1, "Longue", trace + "]}"));
     base.push_back(element_gpx(2, "Autre", point));
     const std::string ancien(3000, 'a');
-    dossier.ecrire("racine/exports/mes-elements.gpx", ancien);
+    dossier.ecrire("racine/exports/Longue-et-Autre.gpx", ancien);
     {
         LimiteTailleGpx limite(4096);
         try {
             exporter_gpx(base, {1, 2}, exports());
             ADD_FAILURE() << "the write went through";
         } catch (const Erreur& e) {
-            EXPECT_NE(std::string(e.what()).find("mes-elements.gpx.provisoire"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Longue-et-Autre.gpx.provisoire"), std::string::npos) << e.what();
         }
     }
-    EXPECT_EQ(contenu_gpx(exports() / "mes-elements.gpx"), ancien);
-    EXPECT_EQ(fichiers(), std::vector<std::string>{"mes-elements.gpx"});
+    EXPECT_EQ(contenu_gpx(exports() / "Longue-et-Autre.gpx"), ancien);
+    EXPECT_EQ(fichiers(), std::vector<std::string>{"Longue-et-Autre.gpx"});
 
     // Once the disk takes it again, the export goes through.
     exporter_gpx(base, {1, 2}, exports());
-    EXPECT_GT(fs::file_size(exports() / "mes-elements.gpx"), 4096u);
+    EXPECT_GT(fs::file_size(exports() / "Longue-et-Autre.gpx"), 4096u);
 }
 
 TEST_F(ExportGpx, AKilledExportLeavesTheEarlierFileAndTheNextOneSweepsItsLeftover) {
@@ -480,11 +491,14 @@ TEST_F(ExportGpx, OtherToolsReadTheSameNamesDescriptionsAndCoordinates) {
     ASSERT_EQ(points.code, 0) << "gpsbabel missing or failing: run scripts/installer";
     const auto lignes = lire_csv(points.texte);
     ASSERT_EQ(lignes.size(), 3u) << points.texte;
-    EXPECT_EQ(lignes[0], (std::vector<std::string>{"No", "Latitude", "Longitude", "Name", "Description"}));
+    // The spring's elevation, its position's third number, read as an elevation.
+    EXPECT_EQ(lignes[0], (std::vector<std::string>{"No", "Latitude", "Longitude", "Name", "Altitude", "Description"}));
+    EXPECT_EQ(lignes[1][4], "35.0");
+    EXPECT_EQ(lignes[2][4], "");
     for (std::size_t i = 0; i < 2; ++i) {
-        ASSERT_EQ(lignes[i + 1].size(), 5u);
+        ASSERT_EQ(lignes[i + 1].size(), 6u);
         EXPECT_EQ(lignes[i + 1][3], attendus[i].nom);
-        EXPECT_EQ(lignes[i + 1][4], attendus[i].description);
+        EXPECT_EQ(lignes[i + 1][5], attendus[i].description);
         comparer_positions({{{std::stod(lignes[i + 1][2]), std::stod(lignes[i + 1][1])}}}, attendus[i].segments, 1e-6,
                            attendus[i].nom);
     }
@@ -508,6 +522,54 @@ TEST_F(ExportGpx, OtherToolsReadTheSameNamesDescriptionsAndCoordinates) {
         EXPECT_EQ(relus[i].nom, attendus[i].nom) << i;
         comparer_positions(relus[i].segments, attendus[i].segments, 1e-9, attendus[i].nom);
     }
+}
+
+// A file of gpsbabel's imported then exported: gpsbabel reads the same
+// elevations and times back, and the waypoints' descriptions no longer
+// carry the elevation line the import added to their notes.
+TEST_F(ExportGpx, ElevationsAndTimesOfAnImportedFileGoBackOut) {
+    const auto original = fs::path(test::donnees_test()) / "gpx" / "gpsbabel-1.1.gpx";
+    const std::string texte = test::lire_texte(original);
+    auto elements = importer_fichier_gpx(std::span(reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()),
+                                         "pic.gpx", limites_gpx)
+                        .elements;
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < elements.size(); ++i) ids.push_back(*(elements[i].id = static_cast<std::int64_t>(i + 1)));
+    const auto exporte = exporter_gpx(elements, ids, exports());
+    EXPECT_EQ(exporte.filename(), "Source-du-Lez-et-5-autres.gpx");
+    EXPECT_EQ(test::lancer("xmllint --noout " + test::guillemets(exporte.string())).code, 0);
+
+    const auto lister = [](const fs::path& f, const char* genre) {
+        const auto r = test::lancer(std::string("gpsbabel ") + genre + " -i gpx -f " + test::guillemets(f.string()) +
+                                    " -o unicsv -F -");
+        EXPECT_EQ(r.code, 0) << "gpsbabel missing or failing: run scripts/installer";
+        return lire_csv(r.texte);
+    };
+    const auto colonnes = [](const std::vector<std::vector<std::string>>& lignes, std::vector<std::string> noms) {
+        std::vector<std::vector<std::string>> t;
+        for (std::size_t i = 1; i < lignes.size(); ++i) {
+            std::vector<std::string> ligne;
+            for (const auto& nom : noms) {
+                const auto c = std::find(lignes[0].begin(), lignes[0].end(), nom);
+                ligne.push_back(c == lignes[0].end() ? "?" : lignes[i][static_cast<std::size_t>(c - lignes[0].begin())]);
+            }
+            t.push_back(std::move(ligne));
+        }
+        return t;
+    };
+    const auto points_avant = lister(original, "-w"), points_apres = lister(exporte, "-w");
+    EXPECT_EQ(colonnes(points_apres, {"Latitude", "Longitude", "Altitude"}),
+              colonnes(points_avant, {"Latitude", "Longitude", "Altitude"}));
+    for (const auto& d : colonnes(points_apres, {"Description"})) EXPECT_EQ(d[0].find("Altitude"), std::string::npos) << d[0];
+    // The route comes out as a track of its own, first: the file's tracks follow it.
+    const std::vector<std::string> champs = {"Latitude", "Longitude", "Altitude", "Date", "Time"};
+    const auto traces_avant = colonnes(lister(original, "-t"), champs);
+    auto traces_apres = colonnes(lister(exporte, "-t"), champs);
+    ASSERT_GE(traces_apres.size(), 3u);
+    traces_apres.erase(traces_apres.begin(), traces_apres.begin() + 3);
+    EXPECT_EQ(traces_apres, traces_avant);
+    ASSERT_FALSE(traces_avant.empty());
+    EXPECT_NE(traces_avant[0][3], "");
 }
 
 TEST(GpxEcriture, WhatTheExportWritesTheImportReadsBack) {

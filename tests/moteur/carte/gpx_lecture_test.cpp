@@ -106,7 +106,8 @@ TEST(GpxLecture, TrackOfTwoSegmentsAndItsExactRecord) {
     ASSERT_EQ(elements.size(), 6u);
     EXPECT_EQ(elements[0].nom, "Source du Lez");
     EXPECT_EQ(elements[0].notes, "Eau potable après filtrage\nImporté de pic.gpx\nAltitude : 153 m (d'après le fichier)");
-    EXPECT_EQ(elements[0].geometrie, R"({"coordinates":[3.8603,43.7192],"type":"Point"})");
+    // The elevation kept as the position's third number, for an export.
+    EXPECT_EQ(elements[0].geometrie, R"({"coordinates":[3.8603,43.7192,152.6],"type":"Point"})");
     EXPECT_EQ(elements[0].couleur, "#868e96");
     EXPECT_EQ(elements[0].categorie, "autre");
     EXPECT_EQ(elements[1].notes, "Abri & bois sec\nImporté de pic.gpx\nAltitude : 1204 m (d'après le fichier)");
@@ -115,7 +116,9 @@ TEST(GpxLecture, TrackOfTwoSegmentsAndItsExactRecord) {
     EXPECT_EQ(elements[3].geometrie, R"({"coordinates":[[3.87,43.6],[3.89,43.62],[3.91,43.64]],"type":"LineString"})");
     EXPECT_EQ(elements[4].nom, "Crête du Pic (1/2)");
     EXPECT_EQ(elements[5].nom, "Crête du Pic (2/2)");
-    EXPECT_EQ(elements[5].geometrie, R"({"coordinates":[[3.9,43.8],[3.905,43.805]],"type":"LineString"})");
+    // Track points' elevations and times kept, one time (or null) per point.
+    EXPECT_EQ(elements[5].geometrie, R"({"coordinates":[[3.9,43.8,200.0],[3.905,43.805,210.0]],"type":"LineString",)"
+                                     R"("temps":["2026-05-01T10:00:00Z","2026-05-01T10:05:00Z"]})");
     for (std::size_t i = 3; i < 6; ++i) {
         EXPECT_EQ(elements[i].genre, "trace");
         EXPECT_EQ(elements[i].couleur, "#7048e8");

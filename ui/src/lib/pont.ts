@@ -769,7 +769,7 @@ export interface PositionRelevee {
   longitude: number;
   altitude_m: number | null;
   le_ms: number;
-  source: "gps" | "appareil" | "module" | "manuelle";
+  source: "gps" | "appareil" | "module" | "manuelle" | "lieu";
   satellites: number | null;
   precision_m: number | null;
   vitesse_ms: number | null;
