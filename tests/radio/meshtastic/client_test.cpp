@@ -73,6 +73,42 @@ TEST(MessagesModule, EncodeursOctetPourOctet) {
                    "35 04 00 00 00 48 07 50 01 58 46"));
 }
 
+// The packet encoder writes in one pass what the field writer composes
+// message by message, into a buffer of exactly the message's length.
+TEST(MessagesModule, UnPaquetSEcritEnUnePasseCommeChampParChamp) {
+    const std::uint32_t valeurs[] = {0, 1, 127, 128, 16383, 16384, 0xFFFFFFFF};
+    const std::size_t longueurs[] = {0, 1, 70, 127, 128, 200, 512};
+    std::uint64_t alea = 0x2545F4914F6CDD1DULL;
+    const auto tirer = [&] {
+        alea ^= alea << 13, alea ^= alea >> 7, alea ^= alea << 17;
+        return alea;
+    };
+    for (int essai = 0; essai < 500; ++essai) {
+        const auto valeur = [&] { return valeurs[tirer() % std::size(valeurs)]; };
+        PaquetRadio p{.from = valeur(), .to = valeur(), .channel = valeur(), .id = valeur(), .portnum = valeur(),
+                      .payload = Octets(longueurs[tirer() % std::size(longueurs)], 0xA5),
+                      .want_response = tirer() % 2 == 0, .request_id = valeur(), .hop_limit = valeur(),
+                      .want_ack = tirer() % 2 == 0, .priority = valeur()};
+        Octets donnees;
+        if (p.portnum) donnees = donnees + vi(1, p.portnum);
+        if (!p.payload.empty()) donnees = donnees + ld(2, p.payload);
+        if (p.want_response) donnees = donnees + vi(3, 1);
+        if (p.request_id) donnees = donnees + f32(6, p.request_id);
+        Octets paquet;
+        if (p.from) paquet = paquet + f32(1, p.from);
+        if (p.to) paquet = paquet + f32(2, p.to);
+        if (p.channel) paquet = paquet + vi(3, p.channel);
+        paquet = paquet + ld(4, donnees);
+        if (p.id) paquet = paquet + f32(6, p.id);
+        if (p.hop_limit) paquet = paquet + vi(9, p.hop_limit);
+        if (p.want_ack) paquet = paquet + vi(10, 1);
+        if (p.priority) paquet = paquet + vi(11, p.priority);
+        const Octets o = encoder_vers_radio(p);
+        ASSERT_EQ(o, ld(1, paquet)) << "essai " << essai;
+        EXPECT_EQ(o.capacity(), o.size()) << "essai " << essai << ": grown while written";
+    }
+}
+
 TEST(MessagesModule, AdministrationDuModule) {
     EXPECT_EQ(config_lora_neuve(0, false), hexa("08 01 38 03 40 03 48 01"));
     EXPECT_EQ(config_lora_neuve(4, true), hexa("08 01 10 04 38 01 40 03 48 01"));
