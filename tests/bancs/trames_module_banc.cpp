@@ -18,6 +18,13 @@
 //                    (unchanged code; 1.00-1.03 in the runs before)
 //   Position decode  tarvik 65-77 ns, libprotobuf 57-61 ns: 1.15-1.27
 //                    (unchanged code; 1.26-1.33 in the runs before)
+// Then the field reader's common fields (one-byte tag, one-byte varint or
+// length, fixed 32-bit) read inline, the rest by the general reader; two
+// runs beside the build before, same settings:
+//   FromRadio decode tarvik 127-200 ns, libprotobuf 256-277 ns: 0.50-0.72
+//                    (before, same runs: 151-237 ns beside 183-188 ns)
+//   Position decode  tarvik 22-36 ns, libprotobuf 35-55 ns: 0.64-0.66
+//                    (before: 42-54 ns beside 37-60 ns)
 #include <benchmark/benchmark.h>
 
 #include "radio/meshtastic/client.h"

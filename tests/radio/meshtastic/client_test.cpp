@@ -109,6 +109,36 @@ TEST(MessagesModule, UnPaquetSEcritEnUnePasseCommeChampParChamp) {
     }
 }
 
+// The short path of the field reader gives what the general one gives on
+// every message: the same fields, the same positions, the same refusals.
+TEST(MessagesModule, LeLecteurCourtLitCommeLeLecteurGeneral) {
+    const auto lire_tout = [](std::span<const std::uint8_t> o, auto lire) {
+        std::string trace;
+        LecteurProto l{o};
+        try {
+            while (const auto c = lire(l))
+                trace += std::to_string(c->numero) + "/" + std::to_string(static_cast<int>(c->type)) + "=" +
+                         std::to_string(c->valeur) + "+" + std::to_string(c->octets.size()) + "@" +
+                         std::to_string(l.position) + " ";
+        } catch (const Erreur& e) {
+            trace += e.what();
+        }
+        return trace;
+    };
+    std::uint64_t alea = 0x9E3779B97F4A7C15ULL;
+    const std::uint8_t choix[] = {0x08, 0x0D, 0x12, 0x15, 0x18, 0x22, 0x35, 0x7F, 0x80, 0x81, 0x01, 0x02, 0x03,
+                                  0x04, 0x05, 0x7E, 0xFF, 0x00, 0x0B, 0x0C, 0x1E, 0x1F};
+    for (int essai = 0; essai < 20000; ++essai) {
+        alea ^= alea << 13, alea ^= alea >> 7, alea ^= alea << 17;
+        Octets o(alea % 12);
+        std::uint64_t tirage = alea;
+        for (auto& b : o) b = choix[((tirage = tirage * 6364136223846793005ULL + 1442695040888963407ULL) >> 33) % std::size(choix)];
+        ASSERT_EQ(lire_tout(o, [](LecteurProto& l) { return lire_champ_proto(l); }),
+                  lire_tout(o, [](LecteurProto& l) { return lire_champ_proto_general(l); }))
+            << "essai " << essai;
+    }
+}
+
 TEST(MessagesModule, AdministrationDuModule) {
     EXPECT_EQ(config_lora_neuve(0, false), hexa("08 01 38 03 40 03 48 01"));
     EXPECT_EQ(config_lora_neuve(4, true), hexa("08 01 10 04 38 01 40 03 48 01"));
