@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 namespace tarvik::radio {
 
@@ -36,32 +37,44 @@ int rang_envoi(const MessageAir& message) {
     return 10;
 }
 
-std::optional<std::size_t> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms) {
+void FileEnvoi::ajouter(EntreeEnvoi entree) {
+    const Repere repere = suivant_++;
+    const int rang = rang_envoi(entree.message);
+    choix_.insert({rang, entree.le_ms, repere});
     // An SOS waits for the channel however long it takes.
-    std::erase_if(file.entrees, [&](const EntreeEnvoi& e) {
-        return !std::holds_alternative<Sos>(e.message) && age(maintenant_ms, e.le_ms) >= file.expiration_ms;
-    });
-    if (file.entrees.empty()) return std::nullopt;
-    std::size_t meilleur = 0;
-    int rang_meilleur = rang_envoi(file.entrees[0].message);
-    for (std::size_t i = 1; i < file.entrees.size(); ++i) {
-        const int rang = rang_envoi(file.entrees[i].message);
-        // Strictly earlier only: entries queued in one turn leave in the
-        // order they were queued.
-        if (rang > rang_meilleur || (rang == rang_meilleur && file.entrees[i].le_ms < file.entrees[meilleur].le_ms)) {
-            meilleur = i;
-            rang_meilleur = rang;
-        }
-    }
-    return meilleur;
+    if (!std::holds_alternative<Sos>(entree.message)) par_age_.insert({entree.le_ms, repere});
+    if (std::holds_alternative<Position>(entree.message)) positions_.insert({entree.destination, repere});
+    entrees_.emplace_hint(entrees_.end(), repere, Place{std::move(entree), rang});
+}
+
+EntreeEnvoi FileEnvoi::retirer(Repere repere) {
+    const auto it = entrees_.find(repere);
+    if (it == entrees_.end()) throw std::out_of_range("entrée absente de la file d'envoi");
+    const EntreeEnvoi& e = it->second.entree;
+    choix_.erase({it->second.rang, e.le_ms, repere});
+    par_age_.erase({e.le_ms, repere});
+    positions_.erase({e.destination, repere});
+    EntreeEnvoi sortie = std::move(it->second.entree);
+    entrees_.erase(it);
+    return sortie;
+}
+
+std::optional<FileEnvoi::Repere> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms) {
+    // The age only grows as the queued time goes back, so the expired
+    // entries are the oldest ones.
+    while (!file.par_age_.empty() && age(maintenant_ms, file.par_age_.begin()->first) >= file.expiration_ms)
+        file.retirer(file.par_age_.begin()->second);
+    if (file.choix_.empty()) return std::nullopt;
+    return file.choix_.begin()->repere;
 }
 
 void remplacer_envoi(FileEnvoi& file, std::uint32_t destination, MessageAir message, std::uint64_t maintenant_ms) {
     if (std::holds_alternative<Position>(message))
-        std::erase_if(file.entrees, [&](const EntreeEnvoi& e) {
-            return e.destination == destination && std::holds_alternative<Position>(e.message);
-        });
-    file.entrees.push_back({std::move(message), maintenant_ms, destination});
+        for (auto it = file.positions_.lower_bound({destination, 0});
+             it != file.positions_.end() && it->first == destination;
+             it = file.positions_.lower_bound({destination, 0}))
+            file.retirer(it->second);
+    file.ajouter({std::move(message), maintenant_ms, destination});
 }
 
 BudgetAntenne budget_antenne(bool etats_unis) {

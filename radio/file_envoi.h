@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace tarvik::radio {
@@ -25,20 +28,97 @@ struct EntreeEnvoi {
     std::uint32_t destination = noeud_tous;
 };
 
-// Entries in queue order.
-struct FileEnvoi {
-    std::vector<EntreeEnvoi> entrees;
+// Entries in queue order, with two indexes beside them so that picking the
+// next one and dropping the expired ones cost a logarithm of the queue's
+// length, not a walk over it: a station may hold thousands while the
+// channel is busy.
+class FileEnvoi {
+    struct Place {
+        EntreeEnvoi entree;
+        int rang = 0;
+    };
+
+public:
+    // Names one queued entry until it leaves the queue; later entries get
+    // greater ones, so it is also the entry's place in queue order.
+    using Repere = std::uint64_t;
+
     std::uint64_t expiration_ms = expiration_envoi_ms;
+
+    // Queues at the end.
+    void ajouter(EntreeEnvoi entree);
+    // Takes the entry out of the queue.
+    EntreeEnvoi retirer(Repere repere);
+    const EntreeEnvoi& entree(Repere repere) const { return entrees_.at(repere).entree; }
+
+    std::size_t size() const { return entrees_.size(); }
+    bool empty() const { return entrees_.empty(); }
+
+    // The entries in queue order.
+    class Iterateur {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = EntreeEnvoi;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const EntreeEnvoi*;
+        using reference = const EntreeEnvoi&;
+        Iterateur() = default;
+        reference operator*() const { return it_->second.entree; }
+        pointer operator->() const { return &it_->second.entree; }
+        Repere repere() const { return it_->first; }
+        Iterateur& operator++() {
+            ++it_;
+            return *this;
+        }
+        Iterateur operator++(int) {
+            Iterateur avant = *this;
+            ++it_;
+            return avant;
+        }
+        bool operator==(const Iterateur&) const = default;
+
+    private:
+        friend class FileEnvoi;
+        explicit Iterateur(std::map<Repere, Place>::const_iterator it) : it_(it) {}
+        std::map<Repere, Place>::const_iterator it_;
+    };
+    Iterateur begin() const { return Iterateur(entrees_.begin()); }
+    Iterateur end() const { return Iterateur(entrees_.end()); }
+
+private:
+    friend std::optional<Repere> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms);
+    friend void remplacer_envoi(FileEnvoi& file, std::uint32_t destination, MessageAir message,
+                                std::uint64_t maintenant_ms);
+
+    // Highest rank first, then the earliest queued, then the first in queue order.
+    struct Choix {
+        int rang;
+        std::uint64_t le_ms;
+        Repere repere;
+        bool operator<(const Choix& autre) const {
+            if (rang != autre.rang) return rang > autre.rang;
+            if (le_ms != autre.le_ms) return le_ms < autre.le_ms;
+            return repere < autre.repere;
+        }
+    };
+    std::map<Repere, Place> entrees_;
+    std::set<Choix> choix_;
+    // Every entry but an SOS, oldest first: the expired ones are its head.
+    std::set<std::pair<std::uint64_t, Repere>> par_age_;
+    // The queued positions by destination, which a new one replaces.
+    std::set<std::pair<std::uint32_t, Repere>> positions_;
+    Repere suivant_ = 0;
 };
 
 // Higher goes first: SOS 110, status 100, questions and answers 80, texts
 // and shared objects 70, positions, call signs and receipts 10.
 int rang_envoi(const MessageAir& message);
 
-// The index of the entry to send now, or none. Entries other than an SOS
-// queued `expiration_ms` or more ago are dropped first. Highest rank first,
-// then the earliest queued, then the first in queue order.
-std::optional<std::size_t> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms);
+// The entry to send now, or none; it stays queued until the caller takes it
+// out. Entries other than an SOS queued `expiration_ms` or more ago are
+// dropped first. Highest rank first, then the earliest queued, then the
+// first in queue order.
+std::optional<FileEnvoi::Repere> prochain_envoi(FileEnvoi& file, std::uint64_t maintenant_ms);
 
 // Queues `message` at `maintenant_ms`; a position first takes the place of
 // every position still queued for the same destination.

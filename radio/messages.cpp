@@ -80,6 +80,14 @@ AccuseReception lire_accuse_reception(LecteurOctets& lecteur) {
 GenreMessage genre_message(const MessageAir& message) { return static_cast<GenreMessage>(message.index() + 1); }
 
 Octets encoder_message_radio(const MessageAir& message) {
+    // A station sends its position often: sized once, written in one pass.
+    if (const auto* p = std::get_if<Position>(&message)) {
+        Octets sortie(1 + taille_position_air(p->position));
+        PlumeOctets plume(sortie.data());
+        plume.octet(static_cast<std::uint8_t>(GenreMessage::position));
+        ecrire_position_air(plume, p->position);
+        return sortie;
+    }
     Octets sortie;
     sortie.push_back(static_cast<std::uint8_t>(genre_message(message)));
     std::visit(Surcharges{

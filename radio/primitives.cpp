@@ -87,12 +87,24 @@ void ecrire_chaine(Octets& sortie, std::string_view texte) {
     sortie.insert(sortie.end(), texte.begin(), texte.end());
 }
 
+std::size_t taille_position_air(const PositionAir& position) {
+    return taille_varint(zigzag(position.latitude)) + taille_varint(zigzag(position.longitude)) +
+           taille_varint(zigzag(position.altitude)) + taille_varint(position.temps) + 1;
+}
+
 void ecrire_position_air(Octets& sortie, const PositionAir& position) {
-    ecrire_zigzag(sortie, position.latitude);
-    ecrire_zigzag(sortie, position.longitude);
-    ecrire_zigzag(sortie, position.altitude);
-    ecrire_varint(sortie, position.temps);
-    sortie.push_back(position.batterie);
+    const std::size_t debut = sortie.size();
+    sortie.resize(debut + taille_position_air(position));
+    PlumeOctets plume(sortie.data() + debut);
+    ecrire_position_air(plume, position);
+}
+
+void ecrire_position_air(PlumeOctets& plume, const PositionAir& position) {
+    plume.varint(zigzag(position.latitude));
+    plume.varint(zigzag(position.longitude));
+    plume.varint(zigzag(position.altitude));
+    plume.varint(position.temps);
+    plume.octet(position.batterie);
 }
 
 std::uint64_t lire_varint(LecteurOctets& lecteur) {

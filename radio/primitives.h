@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,37 @@ std::int32_t degres_en_air(double degres);
 std::uint64_t zigzag(std::int64_t valeur);
 std::int64_t dezigzag(std::uint64_t valeur);
 
+// Bytes of the shortest unsigned LEB128 of `valeur` (1 to 10).
+constexpr std::size_t taille_varint(std::uint64_t valeur) {
+    std::size_t n = 1;
+    for (; valeur >= 0x80; valeur >>= 7) ++n;
+    return n;
+}
+
+// Writes into a buffer the caller sized beforehand, without capacity checks
+// or growth: an encoder computes its message's length once, then writes it
+// in one pass.
+class PlumeOctets {
+public:
+    explicit PlumeOctets(std::uint8_t* debut) : p_(debut) {}
+    void octet(std::uint8_t b) { *p_++ = b; }
+    void varint(std::uint64_t valeur) {
+        for (; valeur >= 0x80; valeur >>= 7) *p_++ = static_cast<std::uint8_t>(valeur | 0x80);
+        *p_++ = static_cast<std::uint8_t>(valeur);
+    }
+    void u32(std::uint32_t valeur) {  // little-endian
+        for (int i = 0; i < 4; ++i) *p_++ = static_cast<std::uint8_t>(valeur >> (8 * i));
+    }
+    void octets(std::span<const std::uint8_t> o) {
+        if (!o.empty()) std::memcpy(p_, o.data(), o.size());
+        p_ += o.size();
+    }
+    const std::uint8_t* position() const { return p_; }
+
+private:
+    std::uint8_t* p_;
+};
+
 // Shortest unsigned LEB128.
 void ecrire_varint(Octets& sortie, std::uint64_t valeur);
 void ecrire_zigzag(Octets& sortie, std::int64_t valeur);
@@ -59,6 +91,8 @@ void ecrire_u32(Octets& sortie, std::uint32_t valeur);  // 4 bytes little-endian
 // The byte length as a varint, then the bytes.
 void ecrire_chaine(Octets& sortie, std::string_view texte);
 void ecrire_position_air(Octets& sortie, const PositionAir& position);
+void ecrire_position_air(PlumeOctets& plume, const PositionAir& position);
+std::size_t taille_position_air(const PositionAir& position);
 
 // At most ten bytes; of the tenth only its lowest bit counts (bit 63). No
 // byte left is "message tronqué", a varint running off the end "varint

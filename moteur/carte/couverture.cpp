@@ -68,11 +68,19 @@ void marges_rayons(Relief& relief, std::uint32_t premier, std::span<float> sorti
             profil[lus] = *z;
         }
         sortie[0] = marge_poste;
-        for (std::size_t i = 1; i < longueur; ++i)
-            sortie[i] = i < lus ? static_cast<float>(budget_db - affaiblissement_profil(std::span(profil).first(i + 1), pas_m,
-                                                                                        frequence_mhz, hauteur_m)
-                                                                     .perte_db)
-                                : std::numeric_limits<float>::quiet_NaN();
+        // Every prefix of the radial takes the sums of the one before.
+        SommesProfil sommes;
+        if (lus > 0) sommes.ajouter(0, profil[0]);
+        for (std::size_t i = 1; i < longueur; ++i) {
+            if (i >= lus) {
+                sortie[i] = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            sommes.ajouter(pas_m * static_cast<double>(i), profil[i]);
+            sortie[i] = static_cast<float>(
+                budget_db -
+                affaiblissement_sommes(std::span(profil).first(i + 1), pas_m, frequence_mhz, hauteur_m, sommes).perte_db);
+        }
     }
 }
 

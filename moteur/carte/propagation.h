@@ -25,6 +25,23 @@ struct Affaiblissement {
 // antennas stand `hauteur_m` above the first and the last sample.
 Affaiblissement affaiblissement_profil(std::span<const double> profil, double pas, double frequence_mhz, double hauteur_m);
 
+// The least-squares sums over a profile's first samples, added one sample
+// at a time: a radial's prefixes share them instead of summing again.
+struct SommesProfil {
+    double sx = 0, sz = 0, sxx = 0, sxz = 0;
+    // Sample k, at x = pas × k.
+    void ajouter(double x, double z) {
+        sx += x;
+        sz += z;
+        sxx += x * x;
+        sxz += x * z;
+    }
+};
+
+// As affaiblissement_profil, with the sums of exactly these samples given.
+Affaiblissement affaiblissement_sommes(std::span<const double> profil, double pas, double frequence_mhz,
+                                       double hauteur_m, const SommesProfil& sommes);
+
 // Diffraction loss of the sub-path debut .. fin (sample indices) between
 // line-of-sight ends h_debut and h_fin above sea level; `longueur` is the
 // whole path's length, which the bulge is measured along. With

@@ -11,8 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -32,7 +35,10 @@ constexpr std::size_t MIMES_DEBUT = 4096;
 constexpr std::size_t MIMES_MAX = 1 << 20;
 constexpr std::size_t ENTREE_DEBUT = 512;
 constexpr std::size_t ENTREE_MAX = 1 << 20;
-constexpr std::size_t CACHE_MAX = 8;
+// Every cached cluster counts at least this much against the budget: its
+// bookkeeping is then a small share of the bound, however tiny the
+// clusters of a hostile file.
+constexpr std::uint64_t PLANCHER_ENTREE_CACHE = 4096;
 std::atomic<std::uint64_t> limite_cluster{536'870'912};
 // A metadata value sits in a small cluster; a larger one is not decoded to find it.
 std::uint64_t cluster_max_metadonnee() { return std::min<std::uint64_t>(64ull << 20, taille_max_cluster()); }
@@ -238,40 +244,53 @@ struct ArchiveZim::Cache {
         unsigned largeur = 4;
 
         std::uint64_t octets() const { return partiel ? partiel->octets() : entier->vue().size(); }
+        std::uint64_t compte() const { return std::max(octets(), PLANCHER_ENTREE_CACHE); }
     };
     struct Entree {
         std::uint32_t numero;
         Donnees donnees;
     };
     std::mutex verrou;
-    std::vector<Entree> entrees;  // most recently used first
-    std::uint64_t octets = 0;     // decompressed bytes of `entrees`
+    std::list<Entree> entrees;  // most recently used first
+    std::unordered_map<std::uint32_t, std::list<Entree>::iterator> par_numero;
+    std::uint64_t octets = 0;  // what `entrees` counts against the budget
 
-    // Puts `donnees` first, dropping the least recently used past 8 clusters
-    // or the byte budget; a cluster over the budget alone is not kept.
+    // The cluster's data, now the most recently used; none when not cached.
+    Donnees trouver(std::uint32_t numero) {
+        const auto it = par_numero.find(numero);
+        if (it == par_numero.end()) return {};
+        entrees.splice(entrees.begin(), entrees, it->second);
+        return it->second->donnees;
+    }
+
+    // Puts `donnees` first, dropping the least recently used past the byte
+    // budget (as many clusters as fit in it); a cluster over the budget
+    // alone is not kept.
     void garder(std::uint32_t numero, Donnees donnees) {
-        const std::uint64_t taille = donnees.octets();
+        const std::uint64_t taille = donnees.compte();
         // Another thread may have put it there meanwhile.
-        retirer([&](const Entree& e) { return e.numero == numero; });
+        if (const auto it = par_numero.find(numero); it != par_numero.end()) oublier(it->second);
         if (taille > BUDGET_CACHE_CLUSTERS) return;
-        entrees.insert(entrees.begin(), Entree{numero, std::move(donnees)});
+        entrees.push_front(Entree{numero, std::move(donnees)});
+        par_numero.emplace(numero, entrees.begin());
         octets += taille;
-        while (entrees.size() > CACHE_MAX || octets > BUDGET_CACHE_CLUSTERS) {
-            octets -= entrees.back().donnees.octets();
-            entrees.pop_back();
-        }
+        while (octets > BUDGET_CACHE_CLUSTERS) oublier(std::prev(entrees.end()));
     }
 
     template <class Predicat>
     void retirer(Predicat p) {
         for (auto it = entrees.begin(); it != entrees.end();) {
-            if (!p(*it)) {
-                ++it;
-                continue;
-            }
-            octets -= it->donnees.octets();
-            it = entrees.erase(it);
+            const auto suivant = std::next(it);
+            if (p(*it)) oublier(it);
+            it = suivant;
         }
+    }
+
+private:
+    void oublier(std::list<Entree>::iterator it) {
+        octets -= it->donnees.compte();
+        par_numero.erase(it->numero);
+        entrees.erase(it);
     }
 };
 
@@ -740,12 +759,7 @@ std::string lire_blob_borne(const ArchiveZim& archive, std::uint32_t cluster, st
         Donnees trouvees;
         {
             std::lock_guard verrou(cache.verrou);
-            auto& v = cache.entrees;
-            const auto it = std::find_if(v.begin(), v.end(), [&](const auto& e) { return e.numero == cluster; });
-            if (it != v.end()) {
-                std::rotate(v.begin(), it, it + 1);
-                trouvees = v.front().donnees;
-            }
+            trouvees = cache.trouver(cluster);
         }
         if (trouvees.entier || trouvees.partiel) return couper(trouvees);
     }

@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 std::uint64_t taille_max_cluster();
 void fixer_taille_max_cluster(std::uint64_t octets);
 
-// The cluster cache keeps at most this many decompressed bytes (and 8
-// clusters); a larger cluster is decoded for its read and not kept.
+// The cluster cache keeps as many clusters as fit in this many decompressed
+// bytes (each counting at least 4 KiB); a larger cluster is decoded for its
+// read and not kept.
 inline constexpr std::uint64_t BUDGET_CACHE_CLUSTERS = 128ull << 20;
 
 // Entries longer than these are refused before they are read whole: a
@@ -186,7 +187,7 @@ std::string contenu_entree_zim(const ArchiveZim& archive, const EntreeZim& entre
 // read, naming the entry when `nom` is given.
 void verifier_taille_blob(std::uint64_t octets, std::uint64_t max_octets, std::string_view nom = {});
 
-// The decompressed bytes the cluster cache holds.
+// The bytes the cluster cache counts against its budget.
 std::uint64_t octets_cache_zim(const ArchiveZim& archive);
 
 // Reads (and decompresses) one cluster, without the cache.

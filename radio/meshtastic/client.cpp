@@ -185,22 +185,48 @@ DepuisRadio lire_canal(std::span<const std::uint8_t> octets) {
 }  // namespace
 
 Octets encoder_vers_radio(const PaquetRadio& p) {
-    Octets donnees;
-    if (p.portnum) ecrire_champ_varint(donnees, 1, p.portnum);
-    if (!p.payload.empty()) ecrire_champ_proto(donnees, 2, p.payload);
-    if (p.want_response) ecrire_champ_varint(donnees, 3, 1);
-    if (p.request_id) ecrire_champ_fixe32(donnees, 6, p.request_id);
-
-    Octets paquet;
-    if (p.from) ecrire_champ_fixe32(paquet, 1, p.from);
-    if (p.to) ecrire_champ_fixe32(paquet, 2, p.to);
-    if (p.channel) ecrire_champ_varint(paquet, 3, p.channel);
-    ecrire_champ_proto(paquet, 4, donnees);
-    if (p.id) ecrire_champ_fixe32(paquet, 6, p.id);
-    if (p.hop_limit) ecrire_champ_varint(paquet, 9, p.hop_limit);
-    if (p.want_ack) ecrire_champ_varint(paquet, 10, 1);
-    if (p.priority) ecrire_champ_varint(paquet, 11, p.priority);
-    return vers_radio(1, paquet);
+    // Sized first, then written in one pass into a buffer of that size:
+    // the station sends one for every radio part.
+    const auto champ_varint = [](std::uint64_t v) { return v ? 1 + taille_varint(v) : 0; };
+    const std::size_t donnees = champ_varint(p.portnum) +
+                                (p.payload.empty() ? 0 : 1 + taille_varint(p.payload.size()) + p.payload.size()) +
+                                (p.want_response ? 2 : 0) + (p.request_id ? 5 : 0);
+    const std::size_t paquet = (p.from ? 5 : 0) + (p.to ? 5 : 0) + champ_varint(p.channel) + 1 +
+                               taille_varint(donnees) + donnees + (p.id ? 5 : 0) + champ_varint(p.hop_limit) +
+                               (p.want_ack ? 2 : 0) + champ_varint(p.priority);
+    Octets o(1 + taille_varint(paquet) + paquet);
+    PlumeOctets w(o.data());
+    // Every field number here is below 16: each tag is one byte.
+    const auto varint = [&](std::uint8_t numero, std::uint64_t v) {
+        if (!v) return;
+        w.octet(static_cast<std::uint8_t>(numero << 3));
+        w.varint(v);
+    };
+    const auto fixe32 = [&](std::uint8_t numero, std::uint32_t v) {
+        if (!v) return;
+        w.octet(static_cast<std::uint8_t>(numero << 3 | 5));
+        w.u32(v);
+    };
+    w.octet(1 << 3 | 2);  // ToRadio.packet
+    w.varint(paquet);
+    fixe32(1, p.from);
+    fixe32(2, p.to);
+    varint(3, p.channel);
+    w.octet(4 << 3 | 2);  // decoded, even when empty
+    w.varint(donnees);
+    varint(1, p.portnum);
+    if (!p.payload.empty()) {
+        w.octet(2 << 3 | 2);
+        w.varint(p.payload.size());
+        w.octets(p.payload);
+    }
+    varint(3, p.want_response ? 1 : 0);
+    fixe32(6, p.request_id);
+    fixe32(6, p.id);
+    varint(9, p.hop_limit);
+    varint(10, p.want_ack ? 1 : 0);
+    varint(11, p.priority);
+    return o;
 }
 
 Octets demander_config_module(std::uint32_t id) {

@@ -36,7 +36,7 @@ std::uint64_t petit_boutiste(std::span<const std::uint8_t> o) {
 
 }  // namespace
 
-std::optional<ChampProto> lire_champ_proto(LecteurProto& lecteur) {
+std::optional<ChampProto> lire_champ_proto_general(LecteurProto& lecteur) {
     if (lecteur.position >= lecteur.octets.size()) return std::nullopt;
     const std::uint64_t etiquette = varint_proto(lecteur);
     if (etiquette >= (std::uint64_t{1} << 35)) throw Erreur("numéro de champ invalide");

@@ -10,9 +10,13 @@ void ecrire_trame_module(FluxModule& flux, std::span<const std::uint8_t> charge)
     if (charge.size() > longueur_trame_max)
         throw Erreur("message de " + std::to_string(charge.size()) + " octets, au-delà des " +
                      std::to_string(longueur_trame_max) + " octets admis");
-    Octets trame{debut_trame_1, debut_trame_2, static_cast<std::uint8_t>(charge.size() >> 8),
-                 static_cast<std::uint8_t>(charge.size() & 0xFF)};
-    trame.insert(trame.end(), charge.begin(), charge.end());
+    Octets trame(4 + charge.size());
+    PlumeOctets plume(trame.data());
+    plume.octet(debut_trame_1);
+    plume.octet(debut_trame_2);
+    plume.octet(static_cast<std::uint8_t>(charge.size() >> 8));
+    plume.octet(static_cast<std::uint8_t>(charge.size() & 0xFF));
+    plume.octets(charge);
     flux.ecrire(trame);
     flux.vider();
 }

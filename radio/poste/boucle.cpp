@@ -375,28 +375,26 @@ void Boucle::position() {
 
 void Boucle::vider_file() {
     while (const auto i = prochain_envoi(file_, maintenant_)) {
-        const auto position = file_.entrees.begin() + static_cast<std::ptrdiff_t>(*i);
-        const GenreMessage genre = genre_message(position->message);
+        const EntreeEnvoi& position = file_.entree(*i);
+        const GenreMessage genre = genre_message(position.message);
         if (avec_module_ && !prioritaire(genre)) {
             ModeLicencie licencie = etat_.licencie;
             if (licencie == ModeLicencie::inconnu && etat_.configuration_finie) licencie = ModeLicencie::non;
             if (licencie == ModeLicencie::inconnu) break;
             if (licencie == ModeLicencie::oui) {
-                refuses_.push_back(std::move(*position));
-                file_.entrees.erase(position);
+                refuses_.push_back(file_.retirer(*i));
                 continue;
             }
         }
         if ((genre == GenreMessage::position || genre == GenreMessage::objet_partage) && canal_public()) {
-            file_.entrees.erase(position);
+            file_.retirer(*i);
             continue;
         }
         std::vector<Octets> morceaux;
         try {
-            morceaux = fragmenter_message(encoder_message_radio(position->message), compteur_morceaux_);
+            morceaux = fragmenter_message(encoder_message_radio(position.message), compteur_morceaux_);
         } catch (const Erreur& e) {
-            echoues_.push_back({std::move(*position), e.what()});
-            file_.entrees.erase(position);
+            echoues_.push_back({file_.retirer(*i), e.what()});
             continue;
         }
         double temps_ms = 0;
@@ -405,8 +403,7 @@ void Boucle::vider_file() {
         if (file_module_ && morceaux.size() > file_module_->libres) break;
         if (!peut_emettre(budget_, prioritaire(genre), maintenant_, temps_ms)) break;
 
-        Emis emis{std::move(*position), {}};
-        file_.entrees.erase(position);
+        Emis emis{file_.retirer(*i), {}};
         ++compteur_morceaux_;
         for (Octets& m : morceaux) {
             mt::PaquetRadio paquet;
@@ -423,7 +420,7 @@ void Boucle::vider_file() {
                     transport_.lien().ecrire_vers_radio(mt::encoder_vers_radio(paquet));
                 } catch (const Erreur&) {
                     // Not on the air: queued again, for the run's end to hand back.
-                    file_.entrees.push_back(std::move(emis.entree));
+                    file_.ajouter(std::move(emis.entree));
                     throw;
                 }
             }
@@ -783,9 +780,9 @@ void Boucle::mettre_a_jour(StatutPoste& s) {
     const double reste_s =
         std::max(budget_.fraction * static_cast<double>(budget_.fenetre_ms) - utilise_ms, 0.0) / 1000;
     const bool noeud_change = s.noeud != propre;
-    const bool file_change = s.en_attente != file_.entrees.size();
+    const bool file_change = s.en_attente != file_.size();
     s.noeud = propre;
-    s.en_attente = static_cast<std::uint32_t>(file_.entrees.size());
+    s.en_attente = static_cast<std::uint32_t>(file_.size());
     s.temps_disponible_s = static_cast<std::uint64_t>(reste_s);
 
     sauve_ = false;
@@ -810,7 +807,7 @@ void Boucle::rendre_suivis() {
     // whole in the turn that failed has left the queue.
     for (Suivi& s : suivis_) {
         if (!prioritaire(genre_message(s.message))) continue;
-        const bool en_file = std::any_of(file_.entrees.begin(), file_.entrees.end(), [&](const EntreeEnvoi& e) {
+        const bool en_file = std::any_of(file_.begin(), file_.end(), [&](const EntreeEnvoi& e) {
             return e.destination == s.destination && e.message == s.message;
         });
         if (en_file) ctx_.rendre_suivi(EnvoyerSuivi{s.id, s.destination, std::move(s.message)});
@@ -863,7 +860,7 @@ void Boucle::executer() {
         }
         for (const QuestionRecue& q : questions_) ctx_.repondeur(q.de, q.numero, q.texte);
 
-        const bool occupe = !file_.entrees.empty() || liaison_->ouverte() ||
+        const bool occupe = !file_.empty() || liaison_->ouverte() ||
                             (derniere_activite_ && maintenant_ - *derniere_activite_ < duree_activite_ms);
         lot_.clear();
         emis_.clear();

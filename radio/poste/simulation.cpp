@@ -227,26 +227,24 @@ std::vector<EnvoiSimule> emettre_simule(LiaisonSimulee& liaison, std::uint64_t m
     std::vector<EnvoiSimule> envoyes;
     ModuleSimule& module = liaison.module;
     while (const auto i = prochain_envoi(liaison.file, maintenant_ms)) {
-        const auto entree = liaison.file.entrees.begin() + static_cast<std::ptrdiff_t>(*i);
-        const bool prioritaire = prioritaire_simule(entree->message);
+        const EntreeEnvoi& entree = liaison.file.entree(*i);
+        const bool prioritaire = prioritaire_simule(entree.message);
         if (!prioritaire && module.air->licencies.contains(module.noeud)) {
-            liaison.refuses.push_back(std::move(*entree));
-            liaison.file.entrees.erase(entree);
+            liaison.refuses.push_back(liaison.file.retirer(*i));
             continue;
         }
         std::vector<Octets> morceaux;
         try {
-            morceaux = fragmenter_message(encoder_message_radio(entree->message), liaison.compteur_morceaux);
+            morceaux = fragmenter_message(encoder_message_radio(entree.message), liaison.compteur_morceaux);
         } catch (const Erreur&) {
-            liaison.file.entrees.erase(entree);
+            liaison.file.retirer(*i);
             continue;
         }
         double temps_ms = 0;
         for (const Octets& m : morceaux) temps_ms += temps_antenne_trame_ms(m.size(), liaison.lora);
         if (!peut_emettre(liaison.budget, prioritaire, maintenant_ms, temps_ms)) break;
 
-        EnvoiSimule envoi{std::move(*entree), {}};
-        liaison.file.entrees.erase(entree);
+        EnvoiSimule envoi{liaison.file.retirer(*i), {}};
         ++liaison.compteur_morceaux;
         for (const Octets& m : morceaux) {
             const std::uint32_t paquet = ++module.compteur_paquets;

@@ -6,6 +6,15 @@
 // include starting the program and loading its terrain files. CPU time is
 // the process's own for ours (every worker thread) and the children's for
 // SPLAT!, reported in the counter cpu_ms per iteration.
+//
+// Closing note, 2026-12-29, bancs preset, shared 15-core machine (load
+// 15-30), taskset -c 6-8, two rounds, each build before and after the
+// change in turn: the radials at SPLAT!'s resolution (6,352 x 768 steps of
+// 78 m) took 36.6-37.7 s of CPU beside splat -L -R 60's 35.7-38.2 s (ratio
+// 0.99-1.03); with each radial's least-squares sums carried from prefix to
+// prefix and the diffraction scan two samples at a time, 22.5-24.4 s beside
+// 35.1-40.2 s (ratio 0.61-0.64). Our own 60 km grid: 925-953 ms of CPU,
+// then 630-642 ms. The fingerprint of the margins is the same in all four.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -130,6 +140,30 @@ void BM_couverture_60km(benchmark::State& etat) { couverture(etat, 60); }
 BENCHMARK(BM_couverture_60km)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_splat_L_60km(benchmark::State& etat) { splat_zone(etat, 60); }
 BENCHMARK(BM_splat_L_60km)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The radials at SPLAT!'s own resolution over 60 km (its -R 60 walks 6,352
+// paths of 768 steps of 78 m), on all the cores the run is given; the
+// fingerprint of the margins' bits tells two builds computed the same.
+void BM_rayons_60km_resolution_splat(benchmark::State& etat) {
+    carte::Relief relief(dossier_relief());
+    const auto h = carte::hypotheses_radio("long-fast", hauteur);
+    const carte::ParametresCouverture p{.rayon_m = 60000, .pas_m = 60000.0 / 768, .rayons = 6352, .echantillons = 768};
+    std::uint64_t empreinte = 0;
+    const double debut = cpu_soi_ms();
+    for (auto _ : etat) {
+        const auto r = carte::rayons_poste({lon0, lat0}, p, h, relief);
+        empreinte = 0xcbf29ce484222325ULL;
+        for (const float m : r->marges) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &m, sizeof bits);
+            empreinte = (empreinte ^ bits) * 0x100000001b3ULL;
+        }
+    }
+    etat.counters["cpu_ms"] = (cpu_soi_ms() - debut) / static_cast<double>(etat.iterations());
+    etat.counters["empreinte_bas"] = static_cast<double>(empreinte & 0xFFFFFF);
+    etat.counters["empreinte_haut"] = static_cast<double>(empreinte >> 40);
+}
+BENCHMARK(BM_rayons_60km_resolution_splat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_liaisons_10_postes(benchmark::State& etat) {
     carte::Relief relief(dossier_relief());

@@ -34,6 +34,14 @@
 //                 libzim at its own 16 clusters: p50 0.17 ms (most reads
 //                 hit its cache), tarvik 0.39 ms.
 //   trente_mille  p50 tarvik 1.02-1.09 ms, libzim 2.22-2.28 ms: ratio 0.46-0.48.
+//
+// Closing note, 2026-12-29, same machine (load 14-15), taskset -c 6-9, three
+// runs interleaved with the build before the change, libzim at its default
+// 16 clusters: our cache sized by bytes alone (as many clusters as fit in
+// 128 MiB, where it stopped at 8) holds all 34 of doc_python's.
+//   doc_python    p50 tarvik 8.7-9.9 us, libzim 265-289 us: ratio 0.03-0.04;
+//                 p95 33-42 us and 3.3-3.6 ms. Before, same runs: p50
+//                 421-587 us beside libzim's 246-314 us (ratio 1.58-1.87).
 #include <benchmark/benchmark.h>
 
 #include <zim/archive.h>
@@ -57,11 +65,10 @@ namespace tz = tarvik::zim;
 constexpr int LECTURES = 5000;
 constexpr unsigned GRAINE = 62;
 
-// Both readers keep 8 decompressed clusters, so that they do the same work:
-// libzim 8 keeps 16 unless ZIM_CLUSTERCACHE, read at each opening, says
-// otherwise (it has no setter). Set for the whole program, so the search
-// benchmarks beside these compare at the same cache too.
-[[maybe_unused]] const bool cache_libzim = (::setenv("ZIM_CLUSTERCACHE", "8", 0), true);
+// libzim keeps 16 decompressed clusters unless ZIM_CLUSTERCACHE, read at
+// each opening, says otherwise (it has no setter); ours keeps as many as fit
+// in its byte budget. Each runs at its own default unless the environment
+// sets libzim's, for the whole program: the search benchmarks too.
 
 fs::path archive(const std::string& nom) {
     const char* dossier = std::getenv("TARVIK_ZIM_BANC");

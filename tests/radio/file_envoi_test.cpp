@@ -1,4 +1,5 @@
 #include "radio/file_envoi.h"
+#include "tests/radio/file_lineaire.h"
 
 #include "moteur/commun/erreur.h"
 #include "tests/kit/locale_francaise.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -20,19 +24,26 @@ const PositionAir ici{481234567, 64567890, 342, 1795000000, 80};
 std::string choisi(FileEnvoi& file, std::uint64_t maintenant) {
     const auto i = prochain_envoi(file, maintenant);
     if (!i) return "-";
-    const MessageAir& m = file.entrees[*i].message;
+    const MessageAir& m = file.entree(*i).message;
     if (const auto* t = std::get_if<TexteGroupe>(&m)) return t->texte;
     return std::to_string(static_cast<int>(genre_message(m)));
 }
 
-TEST(RangEnvoi, EveryKindHasItsRank) {
-    const std::pair<MessageAir, int> cas[] = {
+std::vector<EntreeEnvoi> dans_l_ordre(const FileEnvoi& file) { return {file.begin(), file.end()}; }
+
+// One message of every kind, with its rank.
+const std::vector<std::pair<MessageAir, int>>& un_de_chaque_genre() {
+    static const std::vector<std::pair<MessageAir, int>> cas = {
         {Sos{1, ici}, 110},         {Statut{1, {}}, 100},         {Question{1, "?"}, 80},
         {Reponse{}, 80},            {Texte{"a"}, 70},             {ObjetPartage{1, 1, 1, Retrait{}}, 70},
         {TexteDirect{1, "a"}, 70},  {texte_groupe("a"), 70},      {Position{ici}, 10},
         {Indicatif{"F4ABC"}, 10},   {AccuseLecture{{1}}, 10},     {AccuseReception{}, 10},
     };
-    for (const auto& [message, rang] : cas) EXPECT_EQ(rang_envoi(message), rang) << message.index();
+    return cas;
+}
+
+TEST(RangEnvoi, EveryKindHasItsRank) {
+    for (const auto& [message, rang] : un_de_chaque_genre()) EXPECT_EQ(rang_envoi(message), rang) << message.index();
 }
 
 TEST(ProchainEnvoi, HighestRankThenEarliestThenFirstQueued) {
@@ -57,7 +68,7 @@ TEST(ProchainEnvoi, HighestRankThenEarliestThenFirstQueued) {
     };
     for (const Cas& c : cas) {
         FileEnvoi file;
-        for (const Entree& e : c.entrees) file.entrees.push_back({e.message, e.le_ms, noeud_tous});
+        for (const Entree& e : c.entrees) file.ajouter({e.message, e.le_ms, noeud_tous});
         EXPECT_EQ(choisi(file, 10'000), c.attendu) << c.entrees.size() << " entries";
     }
 }
@@ -65,19 +76,20 @@ TEST(ProchainEnvoi, HighestRankThenEarliestThenFirstQueued) {
 TEST(ProchainEnvoi, AfterSixHoursEverythingButAnSosIsDropped) {
     FileEnvoi file;
     const std::uint64_t t = 1'000'000;
-    file.entrees.push_back({TexteDirect{3, "direct"}, t, 42});
-    file.entrees.push_back({Sos{1, ici}, t, noeud_tous});
-    file.entrees.push_back({texte_groupe("récent"), t + 1, noeud_tous});
+    file.ajouter({TexteDirect{3, "direct"}, t, 42});
+    file.ajouter({Sos{1, ici}, t, noeud_tous});
+    file.ajouter({texte_groupe("récent"), t + 1, noeud_tous});
     EXPECT_EQ(choisi(file, t + 21'599'999), "3");
-    EXPECT_EQ(file.entrees.size(), 3u);
+    EXPECT_EQ(file.size(), 3u);
     EXPECT_EQ(choisi(file, t + 21'600'000), "3");
-    ASSERT_EQ(file.entrees.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<Sos>(file.entrees[0].message));
-    EXPECT_EQ(std::get<TexteGroupe>(file.entrees[1].message).texte, "récent") << "the order of the rest is kept";
-    file.entrees.erase(file.entrees.begin());
+    const std::vector<EntreeEnvoi> reste = dans_l_ordre(file);
+    ASSERT_EQ(reste.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Sos>(reste[0].message));
+    EXPECT_EQ(std::get<TexteGroupe>(reste[1].message).texte, "récent") << "the order of the rest is kept";
+    file.retirer(file.begin().repere());
     EXPECT_EQ(choisi(file, 0), "récent") << "a clock gone back ages nothing";
     EXPECT_EQ(choisi(file, t + 1 + 21'600'000), "-");
-    EXPECT_TRUE(file.entrees.empty());
+    EXPECT_TRUE(file.empty());
 }
 
 TEST(RemplacerEnvoi, APositionReplacesOnlyThePositionsForItsNode) {
@@ -90,13 +102,90 @@ TEST(RemplacerEnvoi, APositionReplacesOnlyThePositionsForItsNode) {
     PositionAir ailleurs = ici;
     ailleurs.latitude = 1;
     remplacer_envoi(file, noeud_tous, Position{ailleurs}, 6);
-    ASSERT_EQ(file.entrees.size(), 5u);
-    EXPECT_EQ(file.entrees[0].destination, 42u);
-    EXPECT_TRUE(std::holds_alternative<Position>(file.entrees[0].message));
-    EXPECT_TRUE(std::holds_alternative<Statut>(file.entrees[1].message));
-    EXPECT_EQ(file.entrees[4].le_ms, 6u);
-    EXPECT_EQ(file.entrees[4].destination, noeud_tous);
-    EXPECT_EQ(std::get<Position>(file.entrees[4].message).position.latitude, 1);
+    const std::vector<EntreeEnvoi> entrees = dans_l_ordre(file);
+    ASSERT_EQ(entrees.size(), 5u);
+    EXPECT_EQ(entrees[0].destination, 42u);
+    EXPECT_TRUE(std::holds_alternative<Position>(entrees[0].message));
+    EXPECT_TRUE(std::holds_alternative<Statut>(entrees[1].message));
+    EXPECT_EQ(entrees[4].le_ms, 6u);
+    EXPECT_EQ(entrees[4].destination, noeud_tous);
+    EXPECT_EQ(std::get<Position>(entrees[4].message).position.latitude, 1);
+}
+
+bool memes_entrees(const std::vector<EntreeEnvoi>& a, const std::vector<EntreeEnvoi>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const EntreeEnvoi& x, const EntreeEnvoi& y) {
+        return x.le_ms == y.le_ms && x.destination == y.destination && x.message == y.message;
+    });
+}
+
+TEST(ProchainEnvoi, RandomQueuesLeaveInTheOrderOfTheWalkOverTheWholeList) {
+    const auto& genres = un_de_chaque_genre();
+    const std::uint32_t destinations[] = {noeud_tous, 42, 7};
+    for (std::uint32_t graine = 1; graine <= 40; ++graine) {
+        std::mt19937 alea(graine);
+        FileEnvoi file;
+        FileLineaire reference;
+        // Few distinct times, so that ranks and times tie; the clock also
+        // goes back, and jumps past the expiry now and then.
+        std::uint64_t maintenant = 50'000'000;
+        for (int pas = 0; pas < 400; ++pas) {
+            const unsigned tirage = alea() % 100;
+            if (tirage < 55) {
+                MessageAir message = genres[alea() % genres.size()].first;
+                if (auto* t = std::get_if<TexteGroupe>(&message)) t->texte = std::to_string(pas);
+                const std::uint32_t destination = destinations[alea() % 3];
+                const std::uint64_t le = maintenant - 1000 * (alea() % 4);
+                remplacer_envoi(file, destination, message, le);
+                reference.remplacer(destination, message, le);
+            } else if (tirage < 62) {
+                // Put back as the loop does after a failed write: at the
+                // end, with the time it was first queued.
+                MessageAir message = genres[alea() % genres.size()].first;
+                const std::uint64_t le = maintenant - 21'000'000 + 1000 * (alea() % 4);
+                file.ajouter({message, le, 42});
+                reference.entrees.push_back({message, le, 42});
+            } else if (tirage < 95) {
+                const auto attendu = reference.prochain(maintenant);
+                const auto obtenu = prochain_envoi(file, maintenant);
+                ASSERT_EQ(attendu.has_value(), obtenu.has_value()) << "seed " << graine << " step " << pas;
+                if (attendu && alea() % 4 != 0) {
+                    const EntreeEnvoi pris = file.retirer(*obtenu);
+                    ASSERT_TRUE(memes_entrees({pris}, {reference.entrees[*attendu]}))
+                        << "seed " << graine << " step " << pas << ": picked " << pris.message.index() << "@" << pris.le_ms
+                        << ", expected " << reference.entrees[*attendu].message.index() << "@"
+                        << reference.entrees[*attendu].le_ms;
+                    reference.entrees.erase(reference.entrees.begin() + static_cast<std::ptrdiff_t>(*attendu));
+                }
+            } else {
+                maintenant = tirage < 98 ? maintenant + 6'000'000 : maintenant - 2000;
+            }
+            ASSERT_TRUE(memes_entrees(dans_l_ordre(file), reference.entrees)) << "seed " << graine << " step " << pas;
+            ASSERT_EQ(file.size(), reference.entrees.size());
+        }
+    }
+}
+
+// Seconds per entry to empty a queue of `taille` entries one pick at a time.
+double vider_par_entree(std::size_t taille) {
+    double meilleur = 1e9;
+    for (int essai = 0; essai < 3; ++essai) {
+        FileEnvoi file;
+        for (std::size_t i = 0; i < taille; ++i)
+            file.ajouter({i % 3 ? MessageAir{Position{ici}} : MessageAir{texte_groupe("t")}, 1000 + i % 97,
+                          static_cast<std::uint32_t>(i)});
+        const auto debut = std::chrono::steady_clock::now();
+        while (const auto r = prochain_envoi(file, 2000)) file.retirer(*r);
+        const std::chrono::duration<double> duree = std::chrono::steady_clock::now() - debut;
+        meilleur = std::min(meilleur, duree.count() / static_cast<double>(taille));
+    }
+    return meilleur;
+}
+
+TEST(ProchainEnvoi, APickCostsLittleMoreInALongQueueThanInAShortOne) {
+    // Sixteen times the entries: a walk over the queue costs sixteen times
+    // as much per pick, an index a few comparisons more.
+    const double court = vider_par_entree(1000), long_ = vider_par_entree(16000);
+    EXPECT_LT(long_, 5 * court) << court * 1e6 << " µs per pick at 1,000, " << long_ * 1e6 << " µs at 16,000";
 }
 
 TEST(PeutEmettre, TheAllowanceAndTheQuarterKeptForPriorityTraffic) {

@@ -327,6 +327,19 @@ TEST(EncoderMessageRadio, WritesTheLayoutsByteForByte) {
     }
 }
 
+TEST(EncoderMessageRadio, APositionIsWrittenIntoABufferOfItsLength) {
+    const std::int32_t coordonnees[] = {0, 1, -1, 63, -64, 64, 900000000, -900000000,
+                                        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    for (const std::int32_t lat : coordonnees)
+        for (const std::int32_t alt : {0, -430, 8848, 100000})
+            for (const std::uint32_t t : {0u, 127u, 128u, 1795000000u, 0xFFFFFFFFu}) {
+                const PositionAir pos{lat, lat / -2, alt, t, static_cast<std::uint8_t>(t % 256)};
+                const Octets o = encoder_message_radio(Position{pos});
+                EXPECT_EQ(o, Octets{1} + zz(lat) + zz(lat / -2) + zz(alt) + varint(t) + Octets{pos.batterie}) << lat;
+                EXPECT_EQ(o.capacity(), o.size()) << lat << " " << alt << " " << t << ": grown while written";
+            }
+}
+
 TEST(GenreMessage, NamesTheKindByteOfEveryKind) {
     EXPECT_EQ(genre_message(Position{}), GenreMessage::position);
     EXPECT_EQ(genre_message(ObjetPartage{}), GenreMessage::objet_partage);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -90,6 +94,64 @@ TEST(Propagation, HauteursEffectivesBornees) {
     std::vector<double> nan(10, 0.0);
     nan[4] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_DOUBLE_EQ(affaiblissement_profil(nan, 100, f, h).perte_db, 40 * std::log10(900) - 20 * std::log10(h * h));
+}
+
+// The model written plainly, one sample at a time and every prefix summed
+// again: what the shared sums and the two-at-a-time scan must give, bit for bit.
+Affaiblissement deygout_pas_a_pas(const std::vector<double>& z, double pas, double longueur, std::size_t debut,
+                                  std::size_t fin, bool secondaires, double hd, double hf) {
+    if (debut + 1 >= fin) return {};
+    const double s = pas * static_cast<double>(fin - debut);
+    const auto cle = [](double v) {
+        auto i = std::bit_cast<std::int64_t>(v);
+        return i ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(i >> 63) >> 1);
+    };
+    std::size_t m = debut + 1;
+    double nu_m = 0;
+    for (std::size_t k = debut + 1; k < fin; ++k) {
+        const double d1 = pas * static_cast<double>(k - debut), d2 = s - d1, x = pas * static_cast<double>(k);
+        const double h = z[k] + x * (longueur - x) / diviseur_renflement - (hd + (hf - hd) * d1 / s);
+        const double nu = h * std::sqrt(2 * s / (lambda * d1 * d2));
+        if (k == debut + 1 || cle(nu) >= cle(nu_m)) m = k, nu_m = nu;
+    }
+    if (nu_m <= -0.78) return {};
+    const double t = nu_m - 0.1;
+    double perte = 6.9 + 20 * std::log10(std::sqrt(t * t + 1) + t);
+    if (secondaires) {
+        const double sommet = z[m] + pas * static_cast<double>(m) * (longueur - pas * static_cast<double>(m)) / diviseur_renflement;
+        perte += deygout_pas_a_pas(z, pas, longueur, debut, m, false, hd, sommet).perte_db;
+        perte += deygout_pas_a_pas(z, pas, longueur, m, fin, false, sommet, hf).perte_db;
+    }
+    return {perte, nu_m > 0 ? std::optional<std::size_t>(m) : std::nullopt};
+}
+
+TEST(Propagation, LesPrefixesDUnRayonDonnentLesMemesBitsQueLeModeleSommeAChaquePas) {
+    std::mt19937 alea(7);
+    const double h = 10;
+    for (int essai = 0; essai < 60; ++essai) {
+        const double pas = essai % 3 == 0 ? 78.125 : 30 + alea() % 200;
+        std::vector<double> z(2 + alea() % 160);
+        for (std::size_t k = 0; k < z.size(); ++k)
+            z[k] = essai % 4 == 0 ? 120 : 400 + 150 * std::sin(static_cast<double>(k * (1 + alea() % 3)) / 7) +
+                                             static_cast<double>(alea() % 40);
+        if (essai % 5 == 0) z[alea() % z.size()] = std::numeric_limits<double>::quiet_NaN();
+        SommesProfil sommes;
+        for (std::size_t n = 1; n <= z.size(); ++n) {
+            sommes.ajouter(pas * static_cast<double>(n - 1), z[n - 1]);
+            if (n < 2) continue;
+            const std::vector<double> prefixe(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(n));
+            const double longueur = pas * static_cast<double>(n - 1);
+            const Affaiblissement d = deygout_pas_a_pas(prefixe, pas, longueur, 0, n - 1, true, z[0] + h, z[n - 1] + h);
+            const Affaiblissement a = diffraction_deygout(prefixe, pas, longueur, 0, n - 1, true, z[0] + h, z[n - 1] + h, lambda);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a.perte_db), std::bit_cast<std::uint64_t>(d.perte_db))
+                << "essai " << essai << ", " << n << " samples: " << a.perte_db << " for " << d.perte_db;
+            ASSERT_EQ(a.obstacle, d.obstacle) << "essai " << essai << ", " << n << " samples";
+            const double partage = affaiblissement_sommes(prefixe, pas, f, h, sommes).perte_db;
+            const double entier = affaiblissement_profil(prefixe, pas, f, h).perte_db;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(partage), std::bit_cast<std::uint64_t>(entier))
+                << "essai " << essai << ", " << n << " samples";
+        }
+    }
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ void abimer_cluster(const ArchiveZim& a, std::uint32_t c) {
     f.write("\0\0\0\0", 4);
 }
 
-TEST_F(Zim, LeCacheGardeHuitClustersEtOublieLePlusAncien) {
+TEST_F(Zim, LeCacheGardeTousLesClustersQuiTiennentDansSonBudget) {
     const fs::path copie = *dossier_ / "cache.zim";
     fs::copy_file(zim("neuf_clusters"), copie, fs::copy_options::overwrite_existing);
     const ArchiveZim a = ouvrir_zim(copie);
@@ -341,8 +341,9 @@ TEST_F(Zim, LeCacheGardeHuitClustersEtOublieLePlusAncien) {
     EXPECT_EQ(lire_blob_zim(a, 2, 0), premier);
     for (std::uint32_t c = 3; c <= 10; ++c)
         EXPECT_TRUE(lire_blob_zim(a, c, 0).starts_with("<p>cluster " + std::to_string(c - 2) + "</p>")) << c;
-    // Nine clusters read in turn: the first was evicted and is read again.
-    EXPECT_EQ(message([&] { lire_blob_zim(a, 2, 0); }), "cluster 2: cluster zstd vide ou illisible");
+    // Nine small clusters read in turn: all kept, the first still served
+    // from the cache, so the damaged file is not read again.
+    EXPECT_EQ(lire_blob_zim(a, 2, 0), premier);
     // The indexing walk neither uses nor fills the cache.
     abimer_cluster(a, 10);
     EXPECT_EQ(message([&] { lire_cluster_zim(a, 10); }), "cluster 10: cluster zstd vide ou illisible");

@@ -73,6 +73,72 @@ TEST(MessagesModule, EncodeursOctetPourOctet) {
                    "35 04 00 00 00 48 07 50 01 58 46"));
 }
 
+// The packet encoder writes in one pass what the field writer composes
+// message by message, into a buffer of exactly the message's length.
+TEST(MessagesModule, UnPaquetSEcritEnUnePasseCommeChampParChamp) {
+    const std::uint32_t valeurs[] = {0, 1, 127, 128, 16383, 16384, 0xFFFFFFFF};
+    const std::size_t longueurs[] = {0, 1, 70, 127, 128, 200, 512};
+    std::uint64_t alea = 0x2545F4914F6CDD1DULL;
+    const auto tirer = [&] {
+        alea ^= alea << 13, alea ^= alea >> 7, alea ^= alea << 17;
+        return alea;
+    };
+    for (int essai = 0; essai < 500; ++essai) {
+        const auto valeur = [&] { return valeurs[tirer() % std::size(valeurs)]; };
+        PaquetRadio p{.from = valeur(), .to = valeur(), .channel = valeur(), .id = valeur(), .portnum = valeur(),
+                      .payload = Octets(longueurs[tirer() % std::size(longueurs)], 0xA5),
+                      .want_response = tirer() % 2 == 0, .request_id = valeur(), .hop_limit = valeur(),
+                      .want_ack = tirer() % 2 == 0, .priority = valeur()};
+        Octets donnees;
+        if (p.portnum) donnees = donnees + vi(1, p.portnum);
+        if (!p.payload.empty()) donnees = donnees + ld(2, p.payload);
+        if (p.want_response) donnees = donnees + vi(3, 1);
+        if (p.request_id) donnees = donnees + f32(6, p.request_id);
+        Octets paquet;
+        if (p.from) paquet = paquet + f32(1, p.from);
+        if (p.to) paquet = paquet + f32(2, p.to);
+        if (p.channel) paquet = paquet + vi(3, p.channel);
+        paquet = paquet + ld(4, donnees);
+        if (p.id) paquet = paquet + f32(6, p.id);
+        if (p.hop_limit) paquet = paquet + vi(9, p.hop_limit);
+        if (p.want_ack) paquet = paquet + vi(10, 1);
+        if (p.priority) paquet = paquet + vi(11, p.priority);
+        const Octets o = encoder_vers_radio(p);
+        ASSERT_EQ(o, ld(1, paquet)) << "essai " << essai;
+        EXPECT_EQ(o.capacity(), o.size()) << "essai " << essai << ": grown while written";
+    }
+}
+
+// The short path of the field reader gives what the general one gives on
+// every message: the same fields, the same positions, the same refusals.
+TEST(MessagesModule, LeLecteurCourtLitCommeLeLecteurGeneral) {
+    const auto lire_tout = [](std::span<const std::uint8_t> o, auto lire) {
+        std::string trace;
+        LecteurProto l{o};
+        try {
+            while (const auto c = lire(l))
+                trace += std::to_string(c->numero) + "/" + std::to_string(static_cast<int>(c->type)) + "=" +
+                         std::to_string(c->valeur) + "+" + std::to_string(c->octets.size()) + "@" +
+                         std::to_string(l.position) + " ";
+        } catch (const Erreur& e) {
+            trace += e.what();
+        }
+        return trace;
+    };
+    std::uint64_t alea = 0x9E3779B97F4A7C15ULL;
+    const std::uint8_t choix[] = {0x08, 0x0D, 0x12, 0x15, 0x18, 0x22, 0x35, 0x7F, 0x80, 0x81, 0x01, 0x02, 0x03,
+                                  0x04, 0x05, 0x7E, 0xFF, 0x00, 0x0B, 0x0C, 0x1E, 0x1F};
+    for (int essai = 0; essai < 20000; ++essai) {
+        alea ^= alea << 13, alea ^= alea >> 7, alea ^= alea << 17;
+        Octets o(alea % 12);
+        std::uint64_t tirage = alea;
+        for (auto& b : o) b = choix[((tirage = tirage * 6364136223846793005ULL + 1442695040888963407ULL) >> 33) % std::size(choix)];
+        ASSERT_EQ(lire_tout(o, [](LecteurProto& l) { return lire_champ_proto(l); }),
+                  lire_tout(o, [](LecteurProto& l) { return lire_champ_proto_general(l); }))
+            << "essai " << essai;
+    }
+}
+
 TEST(MessagesModule, AdministrationDuModule) {
     EXPECT_EQ(config_lora_neuve(0, false), hexa("08 01 38 03 40 03 48 01"));
     EXPECT_EQ(config_lora_neuve(4, true), hexa("08 01 10 04 38 01 40 03 48 01"));
