@@ -1596,6 +1596,7 @@ export interface BudgetRadio {
   temps_texte_ms: number;
   textes_par_heure: number;
   positions_par_heure: number;
+  reserve_prioritaire_s: number;
 }
 export interface CanalGroupe {
   groupe: { nom: string; prereglage: string; empreinte: string; lien: string; qr_svg: string; region: "US" | "EU_868" } | null;
