@@ -290,7 +290,9 @@ test("the crisis screen has the radio SOS under its numbers, and it goes like th
   const sos = page.locator("main [data-sos-bloc]");
   await sos.getByRole("button", { name: "Envoyer un SOS" }).waitFor();
   await auPremierEcranAuxDeuxTailles(sos.getByRole("button", { name: "Envoyer un SOS" }), "the crisis screen's SOS");
-  await sos.getByLabel("Situation à signaler").selectOption({ label: "Besoin de soins" });
+  // Its situations are buttons: the crisis screen holds no drop-down list.
+  assert.equal(await page.locator("main select").count(), 0);
+  await sos.getByRole("group", { name: "Situation à signaler" }).getByRole("button", { name: "Besoin de soins" }).click();
   await sos.getByRole("button", { name: "Envoyer un SOS" }).click();
   const dialogue = page.getByRole("dialog");
   await dialogue.getByText("Un SOS « Besoin de soins » part avec votre position, en priorité sur tout le reste.").waitFor();
