@@ -41,14 +41,20 @@ void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
 
     registre.enregistrer("lire_lien_liaison", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
         Charge charge = lire_lien_liaison(c.arguments.requis<std::string>("lien"));
-        return apercu_en_json(examiner_liaison(*liaison(c), std::move(charge), canal(c)));
+        const auto etat = liaison(c);
+        auto apercu = apercu_en_json(examiner_liaison(*etat, std::move(charge), canal(c)));
+        noter_nom_en_attente(*etat, c.arguments.optionnel<std::string>("nom").value_or(""));
+        return apercu;
     });
 
     // Waits up to 12 s for the inviting device, off the command threads.
     registre.enregistrer("rejoindre_par_numero", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto etat = liaison(c);
-        Charge charge = chercher_invitation(*etat, c.arguments.requis<std::string>("numero"));
-        return apercu_en_json(examiner_liaison(*etat, std::move(charge), canal(c)));
+        const std::string nom = c.arguments.optionnel<std::string>("nom").value_or("");
+        Charge charge = chercher_invitation(*etat, c.arguments.requis<std::string>("numero"), nom);
+        auto apercu = apercu_en_json(examiner_liaison(*etat, std::move(charge), canal(c)));
+        noter_nom_en_attente(*etat, nom);
+        return apercu;
     });
 
     registre.enregistrer("accepter_liaison", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
@@ -70,6 +76,7 @@ void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
         const auto etat = liaison(c);
         const std::lock_guard verrou(etat->verrou_en_attente);
         etat->en_attente.reset();
+        etat->nom_en_attente.clear();
         return nlohmann::json(nullptr);
     });
 

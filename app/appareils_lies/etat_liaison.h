@@ -107,6 +107,8 @@ struct EtatLiaison {
     std::optional<Invitation> invitation;
     std::mutex verrou_en_attente;
     std::optional<Charge> en_attente;
+    // The name the user gave this device while joining; empty: the one it has.
+    std::string nom_en_attente;
     std::mutex verrou_service;
     std::optional<ServiceSynchro> service;
     std::mutex verrou_vus;

@@ -180,8 +180,26 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
 
 // ---- Joining by number ----
 
-Charge chercher_invitation(EtatLiaison& etat, std::string_view numero) {
+void noter_nom_en_attente(EtatLiaison& etat, std::string_view nom) {
+    const std::lock_guard verrou(etat.verrou_en_attente);
+    etat.nom_en_attente = debut_caracteres(rogner_blancs(nom), caracteres_max_nom_local);
+}
+
+Charge chercher_invitation(EtatLiaison& etat, std::string_view numero, std::string_view nom_donne) {
     const reseau::MotDePasseLiaison mot = reseau::lire_numero_liaison(numero);
+    // Typed on the inviting device itself, it would only spend an attempt
+    // of the invitation this device shows.
+    {
+        std::string chiffres;
+        for (const char c : numero)
+            if (c >= '0' && c <= '9') chiffres += c;
+        const std::lock_guard verrou(etat.verrou_invitation);
+        if (etat.invitation && etat.invitation->etat.etat == reseau::EtatInvitation::attente &&
+            etat.invitation->numero == chiffres)
+            throw Erreur(
+                "C'est le numéro de l'invitation ouverte sur cet appareil : tapez-le sur l'appareil qui doit "
+                "rejoindre le foyer.");
+    }
     const auto& config = etat.services.reseau;
     const reseau::Socket socket = reseau::ouvrir_port_udp(config.liaison.avec_port(0));
     const auto destinations = reseau::destinations_service(config, config.port_liaison);
@@ -192,7 +210,9 @@ Charge chercher_invitation(EtatLiaison& etat, std::string_view numero) {
     const auto graine = reseau::octets_aleatoires();
     rejoint.spake2 = reseau::demarrer_appairage_rejoint(mot, graine);
     const Octets demande = reseau::demande_appairage(rejoint);
-    const std::string nom = debut_caracteres(nom_appareil_local(etat), reseau::caracteres_nom_appairage);
+    const std::string donne = rogner_blancs(nom_donne);
+    const std::string nom =
+        debut_caracteres(donne.empty() ? nom_appareil_local(etat) : donne, reseau::caracteres_nom_appairage);
 
     const auto& horloge = etat.services.horloge;
     const auto debut = horloge.monotone();
@@ -231,7 +251,8 @@ Charge chercher_invitation(EtatLiaison& etat, std::string_view numero) {
             if (premier_echec) throw incorrect();
             throw Erreur(
                 "Aucun appareil n'a répondu. Vérifiez que les deux appareils sont sur le même Wi-Fi et que "
-                "l'invitation est encore affichée.");
+                "l'invitation est encore affichée : elle se ferme après 10 minutes, après 5 essais ou une fois "
+                "qu'un appareil l'a utilisée, et il faut alors en ouvrir une nouvelle.");
         }
         if (!dernier_envoi || t - *dernier_envoi >= relance_demande_ms) {
             for (const auto& vers : destinations) reseau::envoyer_datagramme(socket.fd(), vers, demande);
@@ -289,9 +310,11 @@ bool achever_changement_foyer(EtatLiaison& etat) {
 
 ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const AppliquerCanal& appliquer_canal) {
     std::optional<Charge> charge;
+    std::string nom_donne;
     {
         const std::lock_guard verrou(etat.verrou_en_attente);
         charge = etat.en_attente;
+        nom_donne = etat.nom_en_attente;
     }
     if (!charge) throw Erreur("Aucune invitation en attente.");
     const auto ancien = groupe_courant(etat);
@@ -305,13 +328,14 @@ ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const Appl
     if (charge->groupe) appliquer_canal(*charge->groupe);
     if (cle) {
         if (!autre_foyer) {
-            if (!ancien->actif) {
+            if (!ancien->actif || (!nom_donne.empty() && nom_donne != ancien->nom)) {
                 auto copie = *ancien;
                 copie.actif = true;
+                if (!nom_donne.empty()) copie.nom = nom_donne;
                 enregistrer_groupe(etat, std::move(copie));
             }
         } else {
-            const appareils_lies::Enregistre nouveau{*cle, true, ancien ? ancien->nom : "", {}};
+            const appareils_lies::Enregistre nouveau{*cle, true, !nom_donne.empty() ? nom_donne : ancien ? ancien->nom : "", {}};
             if (garder_donnees || !etat.services.foyer) {
                 enregistrer_groupe(etat, nouveau);
             } else {
@@ -333,6 +357,7 @@ ordered_json accepter_liaison(EtatLiaison& etat, bool garder_donnees, const Appl
     {
         const std::lock_guard verrou(etat.verrou_en_attente);
         etat.en_attente.reset();
+        etat.nom_en_attente.clear();
     }
     lancer_synchro_foyer(etat);
     etat.synchro_demandee.store(true);

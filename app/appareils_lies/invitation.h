@@ -41,8 +41,12 @@ nlohmann::ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role,
                                         const std::optional<radio::meshtastic::CanalPrive>& canal);
 
 // The joining side: the invitation of the device that shows `numero`, on
-// this device's pairing destinations, within 12 s.
-Charge chercher_invitation(EtatLiaison& etat, std::string_view numero);
+// this device's pairing destinations, within 12 s. `nom`, when not blank,
+// is the name the inviting device is told and this device keeps on joining.
+Charge chercher_invitation(EtatLiaison& etat, std::string_view numero, std::string_view nom = {});
+
+// The name given while joining, kept with the pending link (blank: none).
+void noter_nom_en_attente(EtatLiaison& etat, std::string_view nom);
 
 // Applies the channel link and its preset, then announces the radio change.
 using AppliquerCanal = std::function<void(const std::string& lien)>;

@@ -100,11 +100,16 @@ void elements_radio(EtatRadio& etat, const Notifications& reglages, bool operati
     auto message = [&](const char* cle, const char* prefixe, P priorite, const char* categorie, bool sos) {
         const NonLus nl = non_lus(messages, sos);
         if (!nl.n) return;
+        ordered_json valeurs{{"n", nl.n},
+                             {"de", nom_expediteur(apercu.contacts, nl.dernier->de)},
+                             {"texte", nl.dernier->texte}};
+        // Where help is needed, on the board as on the station page.
+        if (sos)
+            valeurs["position"] = nl.dernier->position
+                                      ? ordered_json::array({(*nl.dernier->position)[0], (*nl.dernier->position)[1]})
+                                      : ordered_json(nullptr);
         elements.push_back(radio(cle, prefixe + std::to_string(nl.n) + ":" + std::to_string(nl.dernier->id), priorite,
-                                 categorie,
-                                 {{"n", nl.n},
-                                  {"de", nom_expediteur(apercu.contacts, nl.dernier->de)},
-                                  {"texte", nl.dernier->texte}}));
+                                 categorie, std::move(valeurs)));
     };
     if (o.sos_prioritaire) message("op-sos-radio", "sos:", P::critique, "sos", true);
     if (o.messages_radio) message("op-messages-non-lus", "msg:", P::attention, "radio", false);

@@ -18,6 +18,8 @@ bool noter_progression_transfert(ProgressionTransfert& p, std::uint64_t recus,
                                      [&](const radio::Transfert& t) { return t.id == p.id; });
         if (it != p.etat->transferts.end()) {
             it->fait = p.depart + recus;
+            // Bytes again: the cut that sent it back to waiting is over.
+            if (recus > 0) it->erreur.reset();
             const std::chrono::duration<double> ecoule = maintenant - p.debut;
             if (ecoule > delai_avant_debit) it->debit = static_cast<double>(recus) / ecoule.count();
         }

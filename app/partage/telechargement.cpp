@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iostream>
 #include <system_error>
 
 #include "app/partage/progression_transfert.h"
@@ -293,7 +294,9 @@ void telecharger_transfert(TacheTelechargement tache) {
         } else if (coupure) {
             t->etat = "en-attente";
             t->prochain_essai_ms = maintenant_ms() + delai_reprise_coupure_ms;
-            t->erreur = std::string(prefixe_coupure) + *echec;
+            // The socket's own words (often the system's, in English) are for the log.
+            std::cerr << "partage : coupure pendant la réception de " << t->nom << " : " << *echec << '\n';
+            t->erreur = std::string(prefixe_coupure) + std::string(phrase_coupure);
         } else {
             t->etat = "erreur";
             t->erreur = *echec;

@@ -29,6 +29,7 @@ public:
 inline constexpr std::uint64_t marge_espace_libre = 67'108'864;
 inline constexpr std::uint64_t delai_reprise_coupure_ms = 10'000;
 inline constexpr std::string_view prefixe_coupure = "Coupure, reprise automatique : ";
+inline constexpr std::string_view phrase_coupure = "la liaison avec l'autre appareil s'est interrompue.";
 
 // "12,5 Mo": bytes ÷ 1 000 000, one decimal, decimal comma.
 std::string texte_mega_octets(std::uint64_t octets);

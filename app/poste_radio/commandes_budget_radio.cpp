@@ -45,6 +45,9 @@ void enregistrer_commandes_budget_radio(RegistreCommandes& registre) {
         j["temps_texte_ms"] = en_ms_arrondies(texte);
         j["textes_par_heure"] = radio::budget_emission_horaire(etats_unis, texte);
         j["positions_par_heure"] = radio::budget_emission_horaire(etats_unis, position);
+        // What ordinary traffic may never use, so that SOS and statuses still go.
+        const radio::BudgetAntenne regles = radio::budget_antenne(etats_unis);
+        j["reserve_prioritaire_s"] = regles.fraction * static_cast<double>(regles.fenetre_ms) * regles.reserve / 1000;
         return j;
     });
 

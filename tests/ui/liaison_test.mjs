@@ -165,9 +165,9 @@ async function attendreQue(condition, delai, quoi) {
 
 // The station on the local Wi-Fi only, under the device's call sign (which
 // also names the device until it is renamed).
-async function stationWifi(a) {
+async function stationWifi(a, indicatif = a.nom) {
   const p = await appeler(a, "lire_parametres");
-  p.messagerie = { ...p.messagerie, port: "", wifi_local: true, indicatif: a.nom };
+  p.messagerie = { ...p.messagerie, port: "", wifi_local: true, indicatif };
   await appeler(a, "enregistrer_parametres", { valeur: p });
 }
 
@@ -181,8 +181,10 @@ test("first start on both devices; alpha holds the group's channel, each a membe
     await bouton(a, "Définir le code").click();
     await bouton(a, "Plus tard").click();
     await a.page.locator("main h1").filter({ hasText: "État" }).waitFor();
-    await stationWifi(a);
   }
+  // Bravo has no call sign yet: it takes its name as it joins.
+  await stationWifi(alpha);
+  await stationWifi(bravo, "");
   await appeler(alpha, "creer_canal_prive", { nom: "Foyer", prereglage: "long-fast" });
   assert.equal(await appeler(alpha, "connecter_radio"), null);
   const membre = (prenom) => ({ membre: { prenom, categorie: "adulte", traitements: "", allergies: "", notes: "" } });
@@ -220,6 +222,13 @@ test("alpha invites: the number large, the time left, the link and QR code only 
   await capture(alpha, "invitation-lien");
   await bouton(alpha, "Cacher le lien et le QR code").click();
   await montre.waitFor({ state: "detached" });
+
+  // Its own number typed on alpha is refused and spends nothing.
+  await alpha.page.getByLabel("Numéro à six chiffres").fill(numero);
+  await bouton(alpha, "Rejoindre").click();
+  await alerte(alpha).getByText("C'est le numéro de l'invitation ouverte sur cet appareil : tapez-le sur l'appareil qui doit rejoindre le foyer.").waitFor();
+  await alpha.page.locator('[data-etat-invitation="attente"]').waitFor();
+  await alpha.page.getByLabel("Numéro à six chiffres").fill("");
 });
 
 test("bravo: a number of five digits and a wrong one are refused with the core's sentences", async () => {
@@ -242,6 +251,10 @@ test("bravo: a number of five digits and a wrong one are refused with the core's
 });
 
 test("bravo joins with the number typed in two groups, erasing its own rows after a second confirmation", async () => {
+  // Its name is asked as it joins, from the one it has until then.
+  const nomRejoint = bravo.page.getByLabel("Nom de cet appareil dans le foyer");
+  assert.equal(await nomRejoint.inputValue(), "Ordinateur");
+  await nomRejoint.fill("bravo");
   await bravo.page.getByLabel("Numéro à six chiffres").fill(numero.slice(0, 3) + " " + numero.slice(3));
   await bouton(bravo, "Rejoindre").click();
   const resume = bravo.page.locator("[data-resume]");
@@ -262,13 +275,23 @@ test("bravo joins with the number typed in two groups, erasing its own rows afte
   const membres = await appeler(bravo, "membres");
   assert.ok(!membres.some((m) => m.prenom === "Bastien"), "bravo's own member was erased");
 
-  // Alpha's page follows its invitation's end.
+  // Alpha's page follows its invitation's end, under the name bravo gave.
   await alpha.page.locator('[data-etat-invitation="liee"]').getByText("bravo a rejoint le foyer.").waitFor();
   await capture(alpha, "invitation-liee");
+
+  // The next step is the station that sharing and messages need: connected
+  // on the local Wi-Fi once the user says so.
+  const suite = bravo.page.locator("[data-apres-liaison]");
+  await suite.getByText(/^Le partage de fichiers et les messages du foyer passent par le poste radio/).waitFor();
+  await capture(bravo, "apres-liaison");
+  await stationWifi(bravo);
+  await suite.getByRole("button", { name: "Connecter le Wi-Fi local" }).click();
+  await statut(bravo, "Poste radio connecté par le Wi-Fi local.").waitFor();
+  await suite.getByText(/^Le poste radio est connecté/).waitFor();
+  assert.equal((await appeler(bravo, "etat_radio")).liaison, "wifi");
 });
 
 test("both pages show the other device reachable, with its last sync; alpha's board says so in one line", async () => {
-  assert.equal(await appeler(bravo, "connecter_radio"), null);
   for (const [a, autre] of [[alpha, bravo], [bravo, alpha]]) {
     await a.page.locator(`[data-appareil="${autre.nom}"][data-joignable="true"]`).getByText("Joignable").waitFor({ timeout: 60_000 });
   }

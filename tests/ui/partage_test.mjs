@@ -135,22 +135,52 @@ async function moduleTs(chemin) {
 }
 
 test("progress, rate and time left come from the core's numbers alone", async () => {
-  const { avancement, actionsTransfert, noeudHex } = await moduleTs(join(racineSources, "ui", "src", "lib", "partage.ts"));
+  const { avancement, actionsTransfert, noeudHex, packARecevoir, unePropositionParFichier } = await moduleTs(join(racineSources, "ui", "src", "lib", "partage.ts"));
   const cas = [
-    // fait, octets, debit, etat -> part, debit, seconds left
-    [[2_500, 10_000, 500, "en-cours"], { part: 0.25, debit: 500, resteS: 15 }],
-    [[10_000, 10_000, 1_000, "en-cours"], { part: 1, debit: 1_000, resteS: 0 }],
+    // fait, octets, debit, etat, ms without new bytes -> part, debit, seconds left, seconds stalled
+    [[2_500, 10_000, 500, "en-cours", 0], { part: 0.25, debit: 500, resteS: 15, immobileS: null }],
+    [[10_000, 10_000, 1_000, "en-cours", 0], { part: 1, debit: 1_000, resteS: 0, immobileS: null }],
     // A rate left over in a record that no longer runs is not shown.
-    [[4_000, 10_000, 800, "interrompu"], { part: 0.4, debit: null, resteS: null }],
-    [[0, 10_000, 0, "en-cours"], { part: 0, debit: null, resteS: null }],
-    [[0, 10_000, null, "en-cours"], { part: 0, debit: null, resteS: null }],
+    [[4_000, 10_000, 800, "interrompu", 0], { part: 0.4, debit: null, resteS: null, immobileS: null }],
+    [[0, 10_000, 0, "en-cours", 0], { part: 0, debit: null, resteS: null, immobileS: null }],
+    [[0, 10_000, null, "en-cours", 0], { part: 0, debit: null, resteS: null, immobileS: null }],
     // A pack before its manifest has no size yet.
-    [[0, 0, 0, "en-attente"], { part: null, debit: null, resteS: null }],
+    [[0, 0, 0, "en-attente", 0], { part: null, debit: null, resteS: null, immobileS: null }],
     // More than announced never shows past the end.
-    [[12_000, 10_000, 0, "en-attente"], { part: 1, debit: null, resteS: null }],
+    [[12_000, 10_000, 0, "en-attente", 0], { part: 1, debit: null, resteS: null, immobileS: null }],
+    // Nothing new for 3 s: the stall replaces the rate and the time left.
+    [[2_500, 10_000, 500, "en-cours", 2_999], { part: 0.25, debit: 500, resteS: 15, immobileS: null }],
+    [[2_500, 10_000, 500, "en-cours", 3_000], { part: 0.25, debit: null, resteS: null, immobileS: 3 }],
+    [[2_500, 10_000, 500, "en-cours", 21_400], { part: 0.25, debit: null, resteS: null, immobileS: 21 }],
+    [[2_500, 10_000, 0, "en-attente", 21_400], { part: 0.25, debit: null, resteS: null, immobileS: null }],
   ];
-  for (const [[fait, octets, debit, etat], attendu] of cas)
-    assert.deepEqual(avancement({ fait, octets, debit, etat }), attendu, JSON.stringify({ fait, octets, debit, etat }));
+  for (const [[fait, octets, debit, etat, immobile], attendu] of cas)
+    assert.deepEqual(avancement({ fait, octets, debit, etat }, immobile), attendu, JSON.stringify({ fait, octets, debit, etat, immobile }));
+
+  // "Recevoir le pack" only where it would bring something.
+  const packs = [
+    [{ version: "2", installe: false, version_installee: null }, true],
+    [{ version: "2", installe: true, version_installee: "2" }, false],
+    [{ version: "2", installe: true, version_installee: "1" }, true],
+    [{ version: "2", installe: true, version_installee: null }, false],
+  ];
+  for (const [p, attendu] of packs) assert.equal(packARecevoir(p), attendu, JSON.stringify(p));
+
+  // The same file offered by two devices is one proposal, from the one in reach.
+  const offre = (id, source, champs = {}) => ({ id, source, sha256: "ab", octets: 10, etat: "propose", le_ms: 1, ...champs });
+  const proposes = [
+    [[offre("a", 1), offre("b", 2)], new Map([[2, 500]]), ["b"]],
+    [[offre("a", 1), offre("b", 2)], new Map([[1, 900], [2, 500]]), ["a"]],
+    // Nobody in reach: the newest offer.
+    [[offre("a", 1, { le_ms: 5 }), offre("b", 2, { le_ms: 3 })], new Map(), ["a"]],
+    // Another size or digest is another file; no digest, nothing merged.
+    [[offre("a", 1), offre("b", 2, { octets: 11 }), offre("c", 3, { sha256: "" }), offre("d", 4, { sha256: "" })], new Map(), ["a", "b", "c", "d"]],
+    // Already being received from one: the other is not proposed again.
+    [[offre("a", 1, { etat: "en-cours" }), offre("b", 2)], new Map([[2, 900]]), ["a"]],
+    [[offre("a", 1, { sha256: "AB" }), offre("b", 2, { etat: "termine" })], new Map(), ["b"]],
+  ];
+  for (const [liste, portee, attendu] of proposes)
+    assert.deepEqual(unePropositionParFichier(liste, portee).map((x) => x.id), attendu, JSON.stringify(liste));
 
   const boutons = [
     [{ etat: "propose", genre: "fichier", nom: "a.txt" }, ["recevoir", "refuser"]],

@@ -105,6 +105,41 @@ async function capture(nom) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
+// Whether the element is whole within the window as the page opens.
+async function auPremierEcran(element, nom) {
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const boite = await element.boundingBox();
+  const hauteur = page.viewportSize().height;
+  assert.ok(boite && boite.y >= 0 && boite.y + boite.height <= hauteur, `${nom}: ${JSON.stringify(boite)} in a ${hauteur} px window`);
+}
+async function auPremierEcranAuxDeuxTailles(element, nom) {
+  for (const vue of [GRANDE, PETITE]) {
+    await page.setViewportSize(vue);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await auPremierEcran(element, `${nom} at ${vue.width} x ${vue.height}`);
+  }
+  await page.setViewportSize(GRANDE);
+}
+
+// The household payload as the module hands it over: one part (01 00),
+// then the message: a group text is kind 11, its number (under 128 here,
+// one byte) and its text.
+const texteGroupe = (numero, texte) => "0100" + "0b" + numero.toString(16).padStart(2, "0") + Buffer.from(texte, "utf8").toString("hex");
+// An SOS "Blessé" (code 7) at 48.85, 2.35, as tarvik-radio message-encoder writes it.
+const SOS_BLESSE = "0100" + "0307c0acefd103c0d3b41646809badd90650";
+
+// Waits for an element's text to match, and shows what it said when it never did.
+async function attendreTexte(element, motif, delai = ATTENTE) {
+  const fin = Date.now() + delai;
+  let lu = "";
+  while (Date.now() < fin) {
+    lu = (await element.innerText().catch(() => "")).replace(/\s+/g, " ").trim();
+    if (motif.test(lu)) return lu;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.match(lu, motif);
+}
+
 const apercu = () => page.locator("[data-apercu]");
 const bouton = (nom) => page.getByRole("button", { name: nom, exact: true });
 const connecter = () => page.locator("[data-connexion]");
@@ -129,6 +164,18 @@ test("first start, then the station page from the menu and from a notification's
   await aller("radio");
   await page.locator("main h1").filter({ hasText: "Poste radio" }).waitFor();
   await apercu().getByText("Poste radio non connecté").waitFor();
+  // Nothing is chosen for the user, the test station least of all, and
+  // no airtime figure stands for a station that is not there.
+  assert.equal(await page.locator('input[name="transport"]:checked').count(), 0, "no way to the module chosen beforehand");
+  await apercu().locator("[data-temps-inconnu]").getByText("connu une fois le poste connecté").waitFor();
+  assert.doesNotMatch(await apercu().innerText(), /\b0 s\b/);
+  await connecter().click();
+  await page.getByRole("alert").getByText("Choisissez comment joindre le module : un port USB, un module Bluetooth, le Wi-Fi local ou l'essai sans module.").waitFor();
+  // The SOS comes first, and says why it cannot go yet.
+  const sos = bouton("Envoyer un SOS");
+  assert.ok(await sos.isDisabled());
+  await page.locator("[data-sos-pourquoi]").getByText("Connectez le poste radio pour envoyer un SOS.").waitFor();
+  await auPremierEcranAuxDeuxTailles(sos, "the SOS button");
   await capture("deconnecte");
 });
 
@@ -195,13 +242,16 @@ test("an SOS through its confirmation, then the base's answer; a quick status ac
   await bouton("Envoyer un SOS").click();
   const dialogue = page.getByRole("dialog");
   await dialogue.getByText("Envoyer un SOS à tout le groupe ?").waitFor();
-  await dialogue.getByText("Un SOS « Blessé » part avec votre position, en priorité sur tout le reste.").waitFor();
-  // The focus starts on cancel: Enter alone sends nothing.
+  // Without a GPS nor a fixed position the confirmation says so before
+  // anything is asked of the core, and leads to the field.
+  await dialogue.locator("[data-sos-sans-position]").getByText(/^Aucune position n'est connue pour ce poste/).waitFor();
+  assert.equal(await dialogue.getByRole("button", { name: "Envoyer le SOS" }).count(), 0, "nothing to send without a position");
+  // The focus starts on cancel: Enter alone does nothing.
   assert.equal(await page.evaluate(() => document.activeElement?.textContent?.trim()), "Annuler");
-  await capture("sos-confirmation");
-  await dialogue.getByRole("button", { name: "Envoyer le SOS" }).click();
-  // Without a GPS nor a fixed position, the core's sentence says where to give one.
-  await page.getByRole("alert").getByText(/^Un SOS porte votre position/).waitFor();
+  await capture("sos-sans-position");
+  await dialogue.getByRole("button", { name: "Indiquer la position du poste" }).click();
+  await dialogue.waitFor({ state: "detached" });
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("name")), "latitude", "the field takes the focus");
   await page.getByLabel("Latitude (degrés)").fill("91");
   await page.getByLabel("Longitude (degrés)").fill("2,3522");
   await bouton("Enregistrer la position").click();
@@ -213,6 +263,9 @@ test("an SOS through its confirmation, then the base's answer; a quick status ac
   assert.deepEqual([messagerie.latitude, messagerie.longitude], [48.8566, 2.3522]);
 
   await bouton("Envoyer un SOS").click();
+  await dialogue.getByText("Un SOS « Blessé » part avec votre position, en priorité sur tout le reste.").waitFor();
+  await dialogue.getByText("Position envoyée : 48,8566, 2,3522.").waitFor();
+  await capture("sos-confirmation");
   await dialogue.getByRole("button", { name: "Envoyer le SOS" }).click();
   await page.getByRole("status").getByText("SOS confié au poste.").waitFor();
   await page.locator("[data-etat-sos]").getByText(/Dernier SOS « Blessé »/).waitFor();
@@ -229,6 +282,27 @@ test("an SOS through its confirmation, then the base's answer; a quick status ac
   // Read on opening.
   await groupe.getByText("1 non lu(s)").waitFor({ state: "detached" });
   await capture("statut");
+});
+
+test("the crisis screen has the radio SOS under its numbers, and it goes like the station page's", async () => {
+  await page.locator("header.barre [data-urgence]").click();
+  await page.locator("main h1").filter({ hasText: "Urgence" }).waitFor();
+  const sos = page.locator("main [data-sos-bloc]");
+  await sos.getByRole("button", { name: "Envoyer un SOS" }).waitFor();
+  await auPremierEcranAuxDeuxTailles(sos.getByRole("button", { name: "Envoyer un SOS" }), "the crisis screen's SOS");
+  // Its situations are buttons: the crisis screen holds no drop-down list.
+  assert.equal(await page.locator("main select").count(), 0);
+  await sos.getByRole("group", { name: "Situation à signaler" }).getByRole("button", { name: "Besoin de soins" }).click();
+  await sos.getByRole("button", { name: "Envoyer un SOS" }).click();
+  const dialogue = page.getByRole("dialog");
+  await dialogue.getByText("Un SOS « Besoin de soins » part avec votre position, en priorité sur tout le reste.").waitFor();
+  await dialogue.getByRole("button", { name: "Envoyer le SOS" }).click();
+  await page.getByRole("status").getByText("SOS confié au poste.").waitFor();
+  await sos.locator("[data-etat-sos]").getByText(/Dernier SOS « Besoin de soins »/).waitFor();
+  const { code } = await page.evaluate(() => window.tarvik.invoke("messages_radio", { limite: 5 })).then((l) => ({ code: l.filter((m) => m.genre === "sos").at(-1).texte }));
+  assert.equal(code, "Besoin de soins");
+  await capture("urgence-sos");
+  await aller("radio");
 });
 
 test("the private channel: created, its QR code read back to the link shown, forgotten after confirmation", async () => {
@@ -313,11 +387,47 @@ test("a USB module on a serial line: connected, unplugged and reconnecting, plug
   await page.locator("[data-groupe]").click();
   await capture("usb");
 
+  // A long conversation shows its newest messages, older ones on demand.
+  for (let i = 1; i <= 45; ++i) module.stdin.write(`prive 305419896 ${texteGroupe(i, "Relevé " + i)}\n`);
+  const fil = page.locator("[data-fil]");
+  await fil.locator('[data-message="Relevé 45"]').waitFor();
+  assert.equal(await fil.locator("ol.messages-radio > li").count(), 40);
+  assert.equal(await fil.locator('[data-message="Relevé 1"]').count(), 0);
+  await fil.getByRole("button", { name: /^Afficher \d+ messages plus anciens$/ }).click();
+  await fil.locator('[data-message="Relevé 1"]').waitFor();
+
+  // A received SOS, with this page closed: the board and the
+  // notifications show it first, and "I have seen it" puts it aside.
+  await aller("etat");
+  module.stdin.write(`prive 305419896 ${SOS_BLESSE}\n`);
+  const recu = page.locator("[data-sos-tableau]");
+  await recu.getByRole("heading", { name: "SOS reçu de !12345678" }).waitFor();
+  await recu.getByText("Blessé", { exact: true }).waitFor();
+  await recu.getByText("Position 48,85, 2,35").waitFor();
+  await capture("sos-tableau");
+  await aller("notifications");
+  await recu.getByRole("heading", { name: "SOS reçu de !12345678" }).waitFor();
+  await recu.getByRole("button", { name: "J'ai vu ce SOS" }).click();
+  await recu.waitFor({ state: "detached" });
+  await aller("etat");
+  await page.locator("main h1").filter({ hasText: "État" }).waitFor();
+  assert.equal(await recu.count(), 0, "seen on one page, put aside on the other");
+  await aller("radio");
+  await page.locator('[data-message="Relevé 45"]').waitFor();
+  assert.equal(await page.locator("[data-sos-recu]").count(), 0, "seen from the notifications, not again on the station page");
+
   const fini = new Promise((r) => module.on("exit", r));
   module.stdin.write("debrancher\n");
   await fini;
   await apercu().locator("[data-reconnexion]").getByText("Liaison perdue : reconnexion en cours…").waitFor();
   assert.equal(await connecter().textContent().then((x) => x.trim()), "Déconnecter", "a reconnection can be stopped");
+  // What is given now waits for the module, and the page says so.
+  await page.locator("[data-sos-pourquoi]").getByText(/^Liaison en cours de rétablissement : un SOS donné maintenant attend/).waitFor();
+  assert.ok(await bouton("Envoyer un SOS").isEnabled(), "an SOS can be given while reconnecting");
+  await fil.getByLabel("Votre message").fill("Nous attendons la reconnexion.");
+  await fil.locator("[data-envoi-pourquoi]").getByText(/^Liaison en cours de rétablissement/).waitFor();
+  await fil.getByRole("button", { name: "Envoyer" }).click();
+  await page.getByRole("status").getByText("Message confié au poste. Il partira à la reconnexion.").waitFor();
   await capture("usb-reconnexion");
   // The board's item about the lost link leads back here.
   await aller("notifications");
@@ -327,8 +437,31 @@ test("a USB module on a serial line: connected, unplugged and reconnecting, plug
   module = await brancherModule(lien);
   await apercu().locator("[data-reconnexion]").waitFor({ state: "detached", timeout: 60_000 });
   await apercu().getByText("Connecté : module USB").waitFor();
+  // The text given during the outage went once the module was back.
+  await page.locator('[data-message="Nous attendons la reconnexion."] [data-etat="emis"]').waitFor();
   await deconnecter();
   module.stdin.write("debrancher\n");
+});
+
+test("when the hour's airtime runs low the line says how many texts still go, that the rest waits, and what is kept", async () => {
+  await page.locator('select[name="prereglage"]').selectOption({ label: "Longue portée, lent" });
+  await connecterPar("Essai sans module : un terminal fictif répond");
+  const fil = page.locator("[data-fil]");
+  const cout = fil.locator("[data-cout]");
+  const long = "Relevé des réserves, pièce par pièce. ".repeat(10).slice(0, 400);
+  await fil.getByLabel("Votre message").fill(long);
+  // Counted at the typed text's own cost, once the line has it.
+  await attendreTexte(cout, /^\d+ parties, [\d,]+ s d'émission\. Il reste [\d\s]+ s d'émission sur 360 s cette heure : environ \d+ textes peuvent encore partir, les suivants attendront l'heure prochaine\. 90 s de chaque heure restent gardées pour les SOS et les statuts\.$/);
+  const possibles = Number(/environ (\d+) textes/.exec(await cout.innerText())[1]);
+  assert.ok(possibles > 0 && possibles < 30, `${possibles} texts of 400 characters in the hour's 270 ordinary seconds`);
+  for (let i = 0; i < possibles + 3; ++i) await page.evaluate((x) => window.tarvik.invoke("envoyer_texte_radio", { texte: x }), `${i} ${long}`.slice(0, 400));
+  await attendreTexte(cout, / : plus aucun texte ne part avant l'heure prochaine, ceux en attente partiront alors\. 90 s de chaque heure restent gardées pour les SOS et les statuts\.$/, 60_000);
+  const attente = await page.evaluate(() => window.tarvik.invoke("etat_radio", {})).then((e) => e.en_attente);
+  assert.ok(attente >= 1, `${attente} texts wait for the next hour`);
+  await capture("temps-epuise");
+  await fil.getByLabel("Votre message").fill("");
+  await deconnecter();
+  await page.locator('select[name="prereglage"]').selectOption({ label: "Longue portée, rapide" });
 });
 
 test("the Bluetooth search lists the module the mock bus shows, strongest first, and the choice is stored", async () => {
@@ -359,13 +492,14 @@ test("the Bluetooth search lists the module the mock bus shows, strongest first,
   await capture("bluetooth");
 });
 
-test("at 150 % text in the small window the page keeps its width", async () => {
+test("at 200 % text the page keeps its width and the SOS stays on the first screen", async () => {
   await aller("appareil");
-  await page.getByLabel("Taille du texte (%)").fill("150");
+  await page.getByLabel("Taille du texte (%)").fill("200");
   await page.getByRole("button", { name: "Enregistrer" }).click();
   await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
   await aller("radio");
   await page.getByText("Poste radio non connecté").waitFor();
+  await auPremierEcranAuxDeuxTailles(bouton("Envoyer un SOS"), "the SOS button at 200 %");
   await capture("grand-texte");
 });
 

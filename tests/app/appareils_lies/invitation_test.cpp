@@ -229,7 +229,8 @@ TEST(RejoindreParNumero, BadNumbersAreRefusedBeforeAnyDatagramAndNoAnswerEndsAt1
     const auto r = banc.appeler("rejoindre_par_numero", {{"numero", "123 456"}});
     ASSERT_TRUE(r.erreur);
     EXPECT_EQ(*r.erreur, "Aucun appareil n'a répondu. Vérifiez que les deux appareils sont sur le même Wi-Fi et que "
-                         "l'invitation est encore affichée.");
+                         "l'invitation est encore affichée : elle se ferme après 10 minutes, après 5 essais ou une "
+                         "fois qu'un appareil l'a utilisée, et il faut alors en ouvrir une nouvelle.");
     const auto duree = std::chrono::duration_cast<std::chrono::milliseconds>(b.horloge.maintenant() - debut).count();
     EXPECT_GE(duree, 12'000);
     EXPECT_LT(duree, 12'200);
@@ -345,6 +346,13 @@ TEST(InviterAppareil, WrongNumberThenRightOneLinksAndTheSixthAttemptIsRefused) {
     EXPECT_NE(inv.at("qr_svg").get<std::string>().find("<svg"), std::string::npos);
     EXPECT_EQ(lire_lien_liaison(inv.at("lien").get<std::string>()).foyer, texte_cle_groupe(cle_essai(8)));
 
+    // Typed on the inviting device itself: refused at once, nothing spent.
+    auto soi = p.banc_a.appeler("rejoindre_par_numero", {{"numero", numero.substr(0, 3) + " " + numero.substr(3)}});
+    ASSERT_TRUE(soi.erreur);
+    EXPECT_EQ(*soi.erreur, "C'est le numéro de l'invitation ouverte sur cet appareil : tapez-le sur l'appareil qui doit "
+                           "rejoindre le foyer.");
+    EXPECT_EQ(p.etat_invitation(), "attente");
+
     p.joindre_vers_a();
     const std::string faux = numero == "000000" ? "000001" : "000000";
     const auto debut = p.b->horloge.maintenant();
@@ -355,11 +363,16 @@ TEST(InviterAppareil, WrongNumberThenRightOneLinksAndTheSixthAttemptIsRefused) {
     EXPECT_GE(duree, 2'000);
     EXPECT_LT(duree, 4'000) << "ended by the 2 s after the first wrong answer, not the 12 s";
 
-    r = p.banc_b->appeler("rejoindre_par_numero", {{"numero", numero.substr(0, 3) + " " + numero.substr(3)}});
+    // The name typed while joining is the one the inviting device shows, and the one kept.
+    r = p.banc_b->appeler("rejoindre_par_numero",
+                          {{"numero", numero.substr(0, 3) + " " + numero.substr(3)}, {"nom", "  Atelier "}});
     ASSERT_FALSE(r.erreur) << *r.erreur;
     EXPECT_EQ(r.resultat->at("de"), "Salon");
     EXPECT_EQ(p.attendre_fin_invitation(), "liee");
-    EXPECT_EQ(p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("nom"), "Cuisine");
+    EXPECT_EQ(p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("nom"), "Atelier");
+    const auto lie = p.banc_b->appeler("accepter_liaison", {{"garderDonnees", true}});
+    ASSERT_FALSE(lie.erreur) << *lie.erreur;
+    EXPECT_EQ(lie.resultat->at("nom"), "Atelier");
 
     // A new invitation: five attempts answered, the sixth closes it.
     ASSERT_FALSE(p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}}).erreur);

@@ -133,6 +133,10 @@ TEST_F(Tableau, AppItemsOfASeededHouseholdAndStationSortedWithTheEngines) {
     message(99, 5, "sos", "ancien", "recu", true);
     message(100, 5, "sos", "Au secours");
     message(101, 0x1a2b3c, "sos", "Aidez-nous");
+    {
+        std::lock_guard v(radio->verrou);
+        radio->statut.messages.back().position = std::array<double, 2>{48.85, -2.35};
+    }
     message(102, 7, "texte", "Tout va bien");
     message(103, 7, "texte", "envoyé", "emis");
 
@@ -145,7 +149,7 @@ TEST_F(Tableau, AppItemsOfASeededHouseholdAndStationSortedWithTheEngines) {
                   element("op-dangers-carte", "dangers:2:" + std::to_string(il_y_a(heure_ms)), "critique", "carte",
                           R"({"n":2,"exemples":["Éboulement","contaminee"]})", "carte"),
                   element("op-sos-radio", "sos:2:101", "critique", "sos",
-                          R"({"n":2,"de":"!1a2b3c","texte":"Aidez-nous"})"),
+                          R"({"n":2,"de":"!1a2b3c","texte":"Aidez-nous","position":[48.85,-2.35]})"),
                   element("op-batteries-groupe", "groupe:Base:15|!1a2b3c:20", "attention", "batterie",
                           R"({"n":2,"membres":[{"nom":"Base","pourcent":15},{"nom":"!1a2b3c","pourcent":20}]})"),
                   element("op-contacts-silencieux", "sil:!1a2b3c|!8:" + std::to_string(maintenant / 900'000),
@@ -181,6 +185,7 @@ TEST_F(Tableau, AnAcknowledgementHoldsUntilTheFactsChange) {
     const json sos = json::parse(elements_app().at(0));
     EXPECT_EQ(sos["empreinte"], "sos:1:100");
     EXPECT_EQ(sos["valeurs"]["de"], "!5");
+    EXPECT_TRUE(sos["valeurs"]["position"].is_null()) << "an SOS without a position says so";
     EXPECT_FALSE(sos["acquittee"]);
 }
 

@@ -12,7 +12,7 @@ using std::chrono::milliseconds;
 TEST(ProgressionTransfert, RecordRateNotificationsAndStop) {
     auto etat = std::make_shared<EtatPartage>();
     etat->transferts.push_back(radio::Transfert{.id = "autre", .fait = 5});
-    etat->transferts.push_back(radio::Transfert{.id = "t1", .fait = 1000});
+    etat->transferts.push_back(radio::Transfert{.id = "t1", .fait = 1000, .erreur = "Coupure, reprise automatique : x"});
     std::vector<std::size_t> notifie;
     std::size_t pas = 0;
     etat->changement = [&] {
@@ -25,11 +25,14 @@ TEST(ProgressionTransfert, RecordRateNotificationsAndStop) {
     const auto t0 = std::chrono::steady_clock::now();
     auto p = debuter_progression(etat, "t1", 1000, arret, t0);
 
+    EXPECT_TRUE(noter_progression_transfert(p, 0, t0));
+    EXPECT_TRUE(etat->transferts[1].erreur) << "nothing new yet: the cut still stands";
     for (pas = 1; pas <= 12; ++pas) {
         const std::uint64_t recus = pas * 3000;
         EXPECT_TRUE(noter_progression_transfert(p, recus, t0 + milliseconds(100 * pas)));
         const auto& t = etat->transferts[1];
         EXPECT_EQ(t.fait, 1000 + recus);
+        EXPECT_FALSE(t.erreur) << "resumed: the cut's sentence goes";
         if (pas <= 2)
             EXPECT_EQ(t.debit, 0) << pas;  // not yet past 0.2 s
         else

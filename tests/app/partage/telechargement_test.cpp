@@ -276,7 +276,8 @@ TEST(ReceptionTransfert, CutMidwayWaitsThenResumesFromThePartialLength) {
         b.telecharger(t.id, serveur.s.port());
         const Transfert apres = b.lu(t.id);
         EXPECT_EQ(apres.etat, "en-attente");
-        EXPECT_TRUE(apres.erreur.value_or("").starts_with("Coupure, reprise automatique : ")) << apres.erreur.value_or("");
+        // In the page's words, never the socket's.
+        EXPECT_EQ(apres.erreur, "Coupure, reprise automatique : la liaison avec l'autre appareil s'est interrompue.");
         EXPECT_GE(apres.prochain_essai_ms, static_cast<std::uint64_t>(avant) + 10'000);
         EXPECT_LE(apres.prochain_essai_ms, static_cast<std::uint64_t>(horloge_systeme().maintenant_ms()) + 10'000);
         recu = fs::file_size(b.partiel(t.id));

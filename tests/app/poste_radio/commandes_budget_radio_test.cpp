@@ -41,16 +41,17 @@ TEST_F(CommandesBudgetRadio, EveryPresetAndTerritoryInTheAnswersKeyOrder) {
         std::optional<std::string> territoire;
         double budget, sos, statut, position, texte;
         std::uint64_t textes, positions;
+        double reserve;
     };
     const Cas cas[] = {
-        {"long-fast", "fr", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482},
-        {"long-fast", "us", 720, 559.104, 436.224, 559.104, 1173.504, 460, 965},
-        {"long-fast", " US ", 720, 559.104, 436.224, 559.104, 1173.504, 460, 965},
-        {"long-fast", std::nullopt, 360, 559.104, 436.224, 559.104, 1173.504, 230, 482},
-        {"long-fast", "uk", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482},
-        {"long-fast", "usa", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482},
-        {"medium-fast", "fr", 360, 160.256, 119.296, 160.256, 344.576, 783, 1684},
-        {"long-slow", "fr", 360, 3284.992, 2236.416, 3284.992, 7479.296, 36, 82},
+        {"long-fast", "fr", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482, 90},
+        {"long-fast", "us", 720, 559.104, 436.224, 559.104, 1173.504, 460, 965, 180},
+        {"long-fast", " US ", 720, 559.104, 436.224, 559.104, 1173.504, 460, 965, 180},
+        {"long-fast", std::nullopt, 360, 559.104, 436.224, 559.104, 1173.504, 230, 482, 90},
+        {"long-fast", "uk", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482, 90},
+        {"long-fast", "usa", 360, 559.104, 436.224, 559.104, 1173.504, 230, 482, 90},
+        {"medium-fast", "fr", 360, 160.256, 119.296, 160.256, 344.576, 783, 1684, 90},
+        {"long-slow", "fr", 360, 3284.992, 2236.416, 3284.992, 7479.296, 36, 82, 90},
     };
     for (const Cas& c : cas) {
         territoire(c.territoire);
@@ -63,7 +64,7 @@ TEST_F(CommandesBudgetRadio, EveryPresetAndTerritoryInTheAnswersKeyOrder) {
         for (const auto& [cle, valeur] : dans_l_ordre.items()) cles.push_back(cle);
         EXPECT_EQ(cles, (std::vector<std::string>{"budget_heure_s", "temps_sos_ms", "temps_statut_ms",
                                                   "temps_position_ms", "temps_texte_ms", "textes_par_heure",
-                                                  "positions_par_heure"}));
+                                                  "positions_par_heure", "reserve_prioritaire_s"}));
         EXPECT_EQ(j["budget_heure_s"].get<double>(), c.budget) << quoi;
         EXPECT_NEAR(j["temps_sos_ms"].get<double>(), c.sos, 1e-9) << quoi;
         EXPECT_NEAR(j["temps_statut_ms"].get<double>(), c.statut, 1e-9) << quoi;
@@ -72,6 +73,7 @@ TEST_F(CommandesBudgetRadio, EveryPresetAndTerritoryInTheAnswersKeyOrder) {
         EXPECT_TRUE(j["textes_par_heure"].is_number_integer());
         EXPECT_EQ(j["textes_par_heure"].get<std::uint64_t>(), c.textes) << quoi;
         EXPECT_EQ(j["positions_par_heure"].get<std::uint64_t>(), c.positions) << quoi;
+        EXPECT_EQ(j["reserve_prioritaire_s"].get<double>(), c.reserve) << quoi;
     }
 }
 
@@ -79,10 +81,12 @@ TEST_F(CommandesBudgetRadio, TimesComeAsTheirMillisecondsWithoutBinaryNoise) {
     territoire("us");
     EXPECT_EQ(banc.appeler("budget_radio", {{"prereglage", "long-fast"}}).texte,
               R"({"budget_heure_s":720.0,"temps_sos_ms":559.104,"temps_statut_ms":436.224,"temps_position_ms":559.104,)"
-              R"("temps_texte_ms":1173.504,"textes_par_heure":460,"positions_par_heure":965})");
+              R"("temps_texte_ms":1173.504,"textes_par_heure":460,"positions_par_heure":965,)"
+              R"("reserve_prioritaire_s":180.0})");
     EXPECT_EQ(banc.appeler("budget_radio", {{"prereglage", "long-slow"}}).texte,
               R"({"budget_heure_s":720.0,"temps_sos_ms":3284.992,"temps_statut_ms":2236.416,"temps_position_ms":3284.992,)"
-              R"("temps_texte_ms":7479.296,"textes_par_heure":72,"positions_par_heure":164})");
+              R"("temps_texte_ms":7479.296,"textes_par_heure":72,"positions_par_heure":164,)"
+              R"("reserve_prioritaire_s":180.0})");
     EXPECT_EQ(banc.appeler("cout_texte_radio", {{"texte", std::string(7260, 'a')}, {"prive", true}}).texte,
               R"({"octets":7456,"trames":32,"temps_ms":69009.408})")
         << "32 parts of 233 bytes, 2156.544 ms each";

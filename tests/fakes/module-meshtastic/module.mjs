@@ -13,6 +13,8 @@
 //   file N                    a queue status with N free places of 16
 //   telemetrie FROM JSON      a broadcast packet from FROM on port 67 (Telemetry JSON)
 //   position FROM JSON        a broadcast packet from FROM on port 3 (Position JSON)
+//   prive FROM HEX            a broadcast packet from FROM on port 256 (the
+//                             household's radio payload, given in hex)
 //   retenir                   from now on keeps what admin set_channel and
 //                             set_config put, and gives it back in later answers
 // and returns false for any other word.
@@ -112,6 +114,10 @@ export function creer_module(noeud, envoyer) {
         const json = JSON.parse(argument.slice(espace + 1));
         if (mot === "telemetrie") diffuser("TELEMETRY_APP", depuis, Telemetry.TelemetrySchema, json);
         else diffuser("POSITION_APP", depuis, Mesh.PositionSchema, json);
+      } else if (mot === "prive") {
+        const [depuis, hex] = argument.split(" ");
+        const charge = Buffer.from(hex, "hex").toString("base64");
+        envoyer({ packet: { from: Number(depuis), to: DIFFUSION, decoded: { portnum: "PRIVATE_APP", payload: charge } } });
       } else return false;
       return true;
     },

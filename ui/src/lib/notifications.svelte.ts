@@ -68,3 +68,27 @@ class Notifications {
 }
 
 export const notifications = new Notifications();
+
+// The received SOS put aside with "I have seen this SOS", by message id,
+// wherever they were seen: the station page, the board or the
+// notifications. Memory only, for this run, as the fingerprints above.
+export const sosVus = $state<{ ids: number[] }>({ ids: [] });
+
+// The board's SOS item names its newest message last: "sos:N:ID".
+export function sosDeLAlerte(a: AlerteNotification): number | null {
+  const m = /^sos:\d+:(\d+)$/.exec(a.empreinte);
+  return m ? Number(m[1]) : null;
+}
+
+// Puts an SOS aside: its id for the pages, and the board's item
+// acknowledged (until another SOS changes it) when it is that SOS's.
+export async function marquerSosVu(id: number): Promise<void> {
+  if (!sosVus.ids.includes(id)) sosVus.ids.push(id);
+  const a = notifications.tableau?.alertes.find((x) => x.cle === "op-sos-radio" && sosDeLAlerte(x) === id && estActive(x));
+  if (!a) return;
+  const { titre, detail } = texteAlerte(a);
+  await invoke("acquitter_notification", {
+    item: { cle: a.cle, empreinte: a.empreinte, mode: a.mode, priorite: a.priorite, categorie: a.categorie, titre, detail },
+  });
+  await notifications.charger();
+}

@@ -1596,6 +1596,7 @@ export interface BudgetRadio {
   temps_texte_ms: number;
   textes_par_heure: number;
   positions_par_heure: number;
+  reserve_prioritaire_s: number;
 }
 export interface CanalGroupe {
   groupe: { nom: string; prereglage: string; empreinte: string; lien: string; qr_svg: string; region: "US" | "EU_868" } | null;
@@ -1738,9 +1739,9 @@ export interface Commandes {
   appareils_lies: { args: Aucun; reponse: VueLiaison };
   inviter_appareil: { args: { role: "foyer" | "groupe" }; reponse: VueLiaison };
   annuler_invitation: { args: Aucun; reponse: VueLiaison };
-  lire_lien_liaison: { args: { lien: string }; reponse: ApercuLiaison };
+  lire_lien_liaison: { args: { lien: string; nom?: string }; reponse: ApercuLiaison };
   // Waits up to 12 s for the device that shows the number.
-  rejoindre_par_numero: { args: { numero: string }; reponse: ApercuLiaison };
+  rejoindre_par_numero: { args: { numero: string; nom?: string }; reponse: ApercuLiaison };
   accepter_liaison: { args: { garderDonnees: boolean }; reponse: VueLiaison };
   abandonner_liaison: { args: Aucun; reponse: null };
   regler_synchro_foyer: { args: { actif: boolean }; reponse: VueLiaison };
