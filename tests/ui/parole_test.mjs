@@ -414,6 +414,21 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   }
 });
 
+test("without a dictation model, the listening page says how to install transcription", async () => {
+  renameSync(modele, modele + ".cache");
+  try {
+    await aller("ecoute");
+    await page.locator("[data-ecoute-indisponible]")
+      .filter({ hasText: "installez le pack de parole depuis Paramètres, Mises à jour" }).waitFor();
+  } finally {
+    renameSync(modele + ".cache", modele);
+  }
+  await aller("carnet");
+  await aller("ecoute");
+  await page.locator("h2#ecoute-etat").waitFor();
+  assert.equal(await page.locator("[data-ecoute-indisponible]").count(), 0);
+});
+
 test("radio listening: a transmission appears in the log as it is heard, is found by search, and the log is erased once confirmed", async () => {
   fausse({ stdout: " Ici Bravo Deux, le puits est clair.\n" });
   await aller("ecoute");
