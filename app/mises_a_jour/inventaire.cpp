@@ -13,6 +13,7 @@
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
 #include "moteur/carte/lieux.h"
+#include "moteur/parole/dictee.h"
 
 namespace tarvik::app {
 
@@ -119,8 +120,10 @@ nlohmann::ordered_json inventaire(const Chemins& c, std::string_view version) {
     if (const auto graphe = carte::dossier_tuiles_itineraires(c.donnees))
         composants.push_back(composant(c, "Carte", "Graphe d'itinéraires", *graphe));
     composants.push_back(composant(c, "Outils", "Moteur de l'IA (llama-server)", c.racine / "outils/llama/llama-server"));
-    composants.push_back(
-        composant(c, "Outils", "Reconnaissance vocale (whisper-cli)", c.racine / "outils/whisper/whisper-cli"));
+    // Where dictation would find the program (its setting, the tools folder,
+    // PATH), so that the line tells what dictation will run.
+    composants.push_back(composant(c, "Outils", "Reconnaissance vocale (whisper-cli)",
+                                   parole::chercher_whisper(c.racine).value_or(c.racine / "outils/whisper/whisper-cli")));
     composants.push_back(
         composant(c, "Outils", "Calcul d'itinéraires (Valhalla)", c.racine / "outils/valhalla/bin/valhalla_service"));
     return {{"version", version}, {"composants", std::move(composants)}, {"historique", historique(c.donnees)}};

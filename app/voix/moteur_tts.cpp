@@ -128,10 +128,11 @@ std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTt
 
 std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
                                             const FichiersVits& f, std::int32_t fils) {
-    const std::string modele = f.modele.string(), jetons = f.jetons.string();
+    const std::string modele = f.modele.string(), jetons = f.jetons.string(), espeak = f.donnees_espeak.string();
     sherpa::Configuration c{};
     c.model.vits.model = modele.c_str();
     c.model.vits.tokens = jetons.c_str();
+    if (!espeak.empty()) c.model.vits.data_dir = espeak.c_str();
     auto tts = creer_tts(bibliotheque, c, fils);
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
 }

@@ -2,9 +2,9 @@
 // time with dlopen from outils/sherpa-onnx (the library is not packaged for
 // the systems we build on, and a missing voice must not stop the program).
 // The structures are laid out field for field as sherpa-onnx 1.13.8 lays
-// them out; only the Supertonic model's paths, the thread count and the
-// generation settings are ever set, the rest left zero for the library's
-// own defaults.
+// them out; only the Supertonic or VITS model's paths, the thread count and
+// the generation settings are ever set, the rest left zero for the
+// library's own defaults.
 #pragma once
 
 #include <atomic>
@@ -130,10 +130,11 @@ struct AudioSynthetise {
     std::uint32_t frequence = 0;
 };
 
-// A character-level VITS model and its tokens file: the form of the tiny
-// voice the tests write, no trained voice being available to them.
+// A VITS model and its tokens file: a Piper voice, with espeak-ng's data
+// folder for its phonemes, or a character model without one.
 struct FichiersVits {
     fs::path modele, jetons;
+    fs::path donnees_espeak;  // empty: none
 };
 
 // One engine object; destroyed with the last reference.

@@ -34,10 +34,14 @@ Erreur refus_chargement(const std::string& cause) {
 std::shared_ptr<MoteurTts> moteur_charge(EtatVoixNaturelle& etat) {
     const std::lock_guard garde(etat.moteur_verrou);
     if (etat.moteur) return etat.moteur;
-    if (!voix_installee(etat.donnees)) throw Erreur(std::string(texte_voix_absente));
+    const bool supertonic = voix_supertonic_installee(etat.donnees);
+    if (!supertonic && !voix_piper_installee(etat.donnees)) throw Erreur(std::string(texte_voix_absente));
     const auto chemin = chemin_outil(etat.racine, bibliotheque_tts);
     if (!chemin) throw refus_chargement(std::string(bibliotheque_tts) + " introuvable");
-    etat.moteur = MoteurTts::creer(BibliothequeTts::charger(*chemin), fichiers_voix(etat.donnees), fils_moteur_tts());
+    auto bibliotheque = BibliothequeTts::charger(*chemin);
+    etat.moteur = supertonic ? MoteurTts::creer(std::move(bibliotheque), fichiers_voix(etat.donnees), fils_moteur_tts())
+                             : MoteurTts::creer(std::move(bibliotheque), fichiers_voix_piper(etat.donnees),
+                                                fils_moteur_tts());
     return etat.moteur;
 }
 
@@ -61,12 +65,30 @@ FichiersVoix fichiers_voix(const fs::path& donnees) {
     return {d / n[0], d / n[1], d / n[2], d / n[3], d / n[4], d / n[5], d / n[6]};
 }
 
-bool voix_installee(const fs::path& donnees) {
+bool voix_supertonic_installee(const fs::path& donnees) {
     const fs::path d = dossier_voix(donnees);
     return std::all_of(noms_fichiers_voix.begin(), noms_fichiers_voix.end(), [&](std::string_view nom) {
         std::error_code e;
         return fs::is_regular_file(d / nom, e);
     });
+}
+
+fs::path dossier_voix_piper(const fs::path& donnees) { return donnees / "modeles" / "voix-piper"; }
+
+FichiersVits fichiers_voix_piper(const fs::path& donnees) {
+    const fs::path d = dossier_voix_piper(donnees);
+    return {d / "model.onnx", d / "tokens.txt", d / "espeak-ng-data"};
+}
+
+bool voix_piper_installee(const fs::path& donnees) {
+    const FichiersVits f = fichiers_voix_piper(donnees);
+    std::error_code e1, e2, e3;
+    return fs::is_regular_file(f.modele, e1) && fs::is_regular_file(f.jetons, e2) &&
+           fs::is_regular_file(f.donnees_espeak / "phondata", e3);
+}
+
+bool voix_installee(const fs::path& donnees) {
+    return voix_supertonic_installee(donnees) || voix_piper_installee(donnees);
 }
 
 float borner_vitesse(double vitesse) { return static_cast<float>(std::clamp(vitesse, 0.5, 2.0)); }

@@ -35,7 +35,7 @@ struct EtatVoixNaturelle {
           derniere_utilisation(std::chrono::steady_clock::now()) {}
 
     const fs::path racine;   // outils/sherpa-onnx
-    const fs::path donnees;  // modeles/voix-supertonic-3
+    const fs::path donnees;  // modeles/voix-supertonic-3 or modeles/voix-piper
 
     // Held while the engine is looked up or created (a first load takes seconds).
     std::mutex moteur_verrou;
@@ -53,6 +53,14 @@ struct EtatVoixNaturelle {
 fs::path dossier_voix(const fs::path& donnees);
 FichiersVoix fichiers_voix(const fs::path& donnees);
 // Each of the seven files exists and is a regular file (links followed).
+bool voix_supertonic_installee(const fs::path& donnees);
+// A Piper voice made for the engine (scripts/modeles-parole): its model
+// with the engine's metadata, its tokens and espeak-ng's data, in
+// modeles/voix-piper. Taken when no Supertonic voice is complete.
+fs::path dossier_voix_piper(const fs::path& donnees);
+FichiersVits fichiers_voix_piper(const fs::path& donnees);
+bool voix_piper_installee(const fs::path& donnees);
+// Either voice is complete.
 bool voix_installee(const fs::path& donnees);
 
 float borner_vitesse(double vitesse);      // 0.5 ..= 2.0

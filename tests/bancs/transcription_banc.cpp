@@ -1,5 +1,6 @@
 // transcrire_wav on a 10 s espeak-ng recording with the real whisper-cli
-// (scripts/whisper-cli) and the tiny model (scripts/modele-whisper-essai),
+// (scripts/whisper-cli) and openai/whisper-base converted to ggml
+// (scripts/modeles-parole),
 // beside whisper-cli started directly on the same WAV with the same
 // arguments, in the same run. The closing note gives our overhead: the
 // context computation, the argument vector, the pipes, the reading of both
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,7 +64,21 @@ struct Banc {
         const std::string phrase =
             "Il faut garder de l'eau potable pour trois jours, une trousse de premiers secours, "
             "une couverture de survie, une lampe et une radio à piles.";  // 10.1 s at 120 words a minute
-        if (!executer(std::string(TARVIK_PYTHON " " TARVIK_SCRIPTS "/modele-whisper-essai ") + modele.string()) ||
+        const fs::path modeles = dossier / "modeles-parole.txt";
+        if (!executer(std::string(TARVIK_SCRIPTS "/modeles-parole base > ") + modeles.string())) {
+            erreur = "scripts/modeles-parole base failed";
+            return;
+        }
+        std::string reel;
+        if (FILE* f = std::fopen(modeles.c_str(), "r")) {
+            char ligne[4096];
+            while (std::fgets(ligne, sizeof ligne, f)) reel = ligne;
+            std::fclose(f);
+        }
+        while (!reel.empty() && (reel.back() == '\n' || reel.back() == '\r')) reel.pop_back();
+        std::error_code ec;
+        fs::create_symlink(fs::path(reel) / "whisper/ggml-base.bin", modele, ec);
+        if (ec ||
             !executer("espeak-ng -v fr -s 120 -w " + brut.string() + " \"" + phrase + "\"") ||
             !executer("sox " + brut.string() + " -r 16000 -c 1 -b 16 " + wav.string() + " trim 0 10")) {
             erreur = "the model or the recording could not be written";
@@ -126,7 +142,11 @@ void BM_TranscrireWavBesideWhisperCli(benchmark::State& etat) {
         for (std::size_t tour = 0; tour < 2; ++tour) {
             const auto debut = std::chrono::steady_clock::now();
             if ((n + tour) % 2 == 0) {
-                texte = transcrire_wav(b.dossier, b.dossier / "donnees", b.wav, invite);
+                try {
+                    texte = transcrire_wav(b.dossier, b.dossier / "donnees", b.wav, invite);
+                } catch (const std::exception& e) {
+                    return etat.SkipWithError(e.what());
+                }
                 temps_nous.push_back(ms_depuis(debut));
             } else {
                 if (!whisper_direct(b)) return etat.SkipWithError("whisper-cli failed");
@@ -153,7 +173,7 @@ void note_finale() {
     }
 }
 
-BENCHMARK(BM_TranscrireWavBesideWhisperCli)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_TranscrireWavBesideWhisperCli)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 

@@ -393,6 +393,42 @@ test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and
   assert.ok(existsSync(join(audio, "sortie.wav")), "the voice played to the output");
 });
 
+test("with neither the natural voice nor a voice of the system, reading says so at once and lights nothing", async () => {
+  const voixDossier = chemin("racine", "donnees", "modeles", "voix-supertonic-3");
+  renameSync(voixDossier, voixDossier + "-cachee");
+  try {
+    // The web view offers speech synthesis with no voice behind it.
+    await page.evaluate(() => { speechSynthesis.getVoices = () => []; });
+    await aller("reactions");
+    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+    await page.getByRole("button", { name: "Préparer la fiche" }).click();
+    const fiche = page.locator("[data-fiche-reaction]");
+    await fiche.waitFor();
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
+    await fiche.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
+    assert.equal(await fiche.locator(".passage-lu").count(), 0);
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).waitFor();
+  } finally {
+    renameSync(voixDossier + "-cachee", voixDossier);
+  }
+});
+
+test("without a dictation model, the listening page says how to install transcription", async () => {
+  renameSync(modele, modele + ".cache");
+  try {
+    await aller("ecoute");
+    await page.locator("[data-ecoute-indisponible]")
+      .filter({ hasText: "installez le pack de parole depuis Paramètres, Mises à jour" }).waitFor();
+  } finally {
+    renameSync(modele + ".cache", modele);
+  }
+  await aller("carnet");
+  await aller("ecoute");
+  await page.locator("h2#ecoute-etat").waitFor();
+  assert.equal(await page.locator("[data-ecoute-indisponible]").count(), 0);
+});
+
 test("radio listening: a transmission appears in the log as it is heard, is found by search, and the log is erased once confirmed", async () => {
   fausse({ stdout: " Ici Bravo Deux, le puits est clair.\n" });
   await aller("ecoute");

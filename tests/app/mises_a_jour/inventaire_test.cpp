@@ -89,6 +89,31 @@ TEST(Inventaire, ComposantsTrouvesEtiquettesEtTailles) {
     EXPECT_EQ(separe["composants"][3]["chemin"], "outils/llama/llama-server");
 }
 
+// The recogniser's line names the program dictation would run.
+TEST(Inventaire, LaReconnaissanceVocaleQueLaDicteeTrouve) {
+    DossierTemporaire d;
+    const auto ligne_whisper = [&] {
+        for (const auto& l : lignes(inventaire({d.chemin(), d / "donnees"}, "0.1.63")))
+            if (l.starts_with("Outils|Reconnaissance vocale")) return l;
+        return std::string();
+    };
+    d.ecrire("ailleurs/whisper-cli", "exe");
+    DossierTemporaire chemin;  // outside the root: shown whole
+    chemin.ecrire("whisper-cli", "exe12");
+    tarvik::test::VariableTemporaire sans{"PELMUN_WHISPER", std::nullopt};
+    {
+        tarvik::test::VariableTemporaire path{"PATH", chemin.chemin().string() + ":/usr/bin:/bin"};
+        EXPECT_EQ(ligne_whisper(),
+                  "Outils|Reconnaissance vocale (whisper-cli)|" + (chemin / "whisper-cli").string() + "|oui|5");
+        d.ecrire("outils/whisper/whisper-cli", "exe1");
+        EXPECT_EQ(ligne_whisper(), "Outils|Reconnaissance vocale (whisper-cli)|outils/whisper/whisper-cli|oui|4");
+    }
+    tarvik::test::VariableTemporaire reglage{"PELMUN_WHISPER", (d / "ailleurs/whisper-cli").string()};
+    EXPECT_EQ(ligne_whisper(), "Outils|Reconnaissance vocale (whisper-cli)|ailleurs/whisper-cli|oui|3");
+    tarvik::test::VariableTemporaire absent{"PELMUN_WHISPER", (d / "nulle-part/whisper-cli").string()};
+    EXPECT_EQ(ligne_whisper(), "Outils|Reconnaissance vocale (whisper-cli)|nulle-part/whisper-cli|non|0");
+}
+
 TEST(Inventaire, HistoriqueLePlusRecentDabordLignesAbimeesSautees) {
     DossierTemporaire d;
     d.ecrire("donnees/mises-a-jour.jsonl",

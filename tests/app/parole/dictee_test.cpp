@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 
 #include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
@@ -20,6 +21,7 @@
 #include "tests/app/doubles.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/parole_reelle.h"
 
 namespace tarvik::app {
 namespace {
@@ -566,6 +568,32 @@ TEST(DicteeParCommande, TheRealWhisperCli) {
     ASSERT_FALSE(attendu.empty());
     EXPECT_EQ(texte, json(attendu).dump());
     EXPECT_TRUE(fs::is_empty(p.tmp));
+}
+
+// French speech from espeak-ng, dictated and recognised by the real
+// whisper-cli with the tiny model converted from the hub's checkpoint.
+// espeak-ng's French is hard for Whisper (tiny, base and small all miss
+// most of its words, with error rates near 1), so the bound is loose: some
+// of the sentence's words must come back, which a recording that lost its
+// speech (silence, noise) does not give.
+TEST(DicteeParCommande, DuFrancaisDEspeakAuVraiWhisper) {
+    const auto& o = tarvik::test::outils_parole();
+    ASSERT_TRUE(o) << "scripts/whisper-cli and scripts/modeles-parole must run";
+    ParCommande p;
+    VariableTemporaire modele{"PELMUN_MODELE_DICTEE", o->modele("tiny").string()};
+    VariableTemporaire reel{"FAKE_WHISPER_REEL", o->whisper.string()};
+    const std::string phrase = "Il faut de l'eau potable, un abri et une couverture de survie.";
+    p.parole(phrase);
+    const std::string texte = p.dicter(4000);
+    ASSERT_FALSE(texte.empty());
+    ASSERT_EQ(texte.front(), '"') << texte;
+    const std::string dicte = json::parse(texte).get<std::string>();
+    const double taux = tarvik::test::taux_erreur_mots(phrase, dicte);
+    std::cout << "espeak-ng French dictated, whisper tiny: WER " << taux << " (" << dicte << ")\n";
+    EXPECT_GE(tarvik::test::mots_retrouves(phrase, dicte), 2u) << dicte;
+    const auto appels = p.appels();
+    ASSERT_FALSE(appels.empty());
+    EXPECT_EQ(appels[0]["argv"][1], o->modele("tiny").string());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/parole_reelle.h"
+
+// sherpa-onnx keeps what its espeak-ng front end allocates for the life of
+// the process; the library is not ours to mend.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsherpa-onnx-c-api.so\n"; }
 
 namespace tarvik::app {
 namespace {
@@ -530,6 +536,117 @@ TEST(VoixNaturelleReelle, SeptFichiersQuiNeSontPasUnModeleDonnentErreur) {
     EXPECT_EQ(b.textes(), (std::vector<std::string>{
                               R"({"type":"erreur","lecture":6,"message":"La voix naturelle refuse de se charger."})"}));
     EXPECT_FALSE(b.etat->moteur);
+}
+
+// The Piper voice scripts/modeles-parole makes, linked where a household's
+// speech pack puts it.
+void installer_voix_piper(const fs::path& donnees, const fs::path& voix, const fs::path& espeak) {
+    const fs::path d = dossier_voix_piper(donnees);
+    fs::create_directories(d);
+    fs::create_symlink(voix / "model.onnx", d / "model.onnx");
+    fs::create_symlink(voix / "tokens.txt", d / "tokens.txt");
+    fs::create_directory_symlink(espeak, d / "espeak-ng-data");
+}
+
+TEST(VoixNaturelle, UneVoixPiperQuandLaSupertonicManque) {
+    Banc b({2, 48000, FormatEchantillon::f32}, false);
+    const fs::path donnees = b.racine / "donnees";
+    const fs::path piper = donnees / "modeles/voix-piper";
+    b.racine.ecrire("donnees/modeles/voix-piper/model.onnx", "m");
+    b.racine.ecrire("donnees/modeles/voix-piper/tokens.txt", "t");
+    EXPECT_FALSE(voix_installee(donnees));  // no phoneme data yet
+    b.racine.ecrire("donnees/modeles/voix-piper/espeak-ng-data/phondata", "p");
+    EXPECT_TRUE(voix_installee(donnees));
+    b.lire(demande(3, {"Un."}));
+    ASSERT_TRUE(b.attendre_fin(5s));
+    EXPECT_TRUE(fin_seule(b, 3));
+    auto appels = b.faux.appels();
+    ASSERT_FALSE(appels.empty());
+    EXPECT_EQ(appels[0]["vits"], (piper / "model.onnx").string());
+    EXPECT_EQ(appels[0]["vits_tokens"], (piper / "tokens.txt").string());
+    EXPECT_EQ(appels[0]["vits_data_dir"], (piper / "espeak-ng-data").string());
+
+    // A complete Supertonic voice is taken first.
+    Banc s;
+    s.racine.ecrire("donnees/modeles/voix-piper/model.onnx", "m");
+    s.racine.ecrire("donnees/modeles/voix-piper/tokens.txt", "t");
+    s.racine.ecrire("donnees/modeles/voix-piper/espeak-ng-data/phondata", "p");
+    s.lire(demande(4, {"Un."}));
+    ASSERT_TRUE(s.attendre_fin(5s));
+    appels = s.faux.appels();
+    ASSERT_FALSE(appels.empty());
+    EXPECT_EQ(appels[0]["vits"], "");
+    EXPECT_EQ(appels[0]["fichiers"][0], (s.racine / "donnees/modeles/voix-supertonic-3" / noms_voix[0]).string());
+}
+
+// A real voice reads a short guide through the output double; whisper-cli,
+// alone, writes down what it hears, and each passage's event is checked
+// against where its sound begins. The same recording, played into the
+// microphone's double, is then dictated: what dictation hands the
+// recogniser must still be that speech (the language is forced to French
+// there, so the text is read back in English from the file it was given).
+TEST(VoixNaturelleReelle, UnGuideLuParUneVoixPiperPuisDicte) {
+    const auto& o = tarvik::test::outils_parole();
+    ASSERT_TRUE(o) << "scripts/whisper-cli, scripts/modeles-parole and scripts/sherpa-onnx must run";
+    Banc b({2, 48000, FormatEchantillon::f32}, false);
+    b.outils_reels(o->sherpa);
+    installer_voix_piper(b.racine / "donnees", o->voix("en_US-ljspeech-medium"), o->espeak());
+    const std::vector<std::string> guide = {"Fill the bath with clean water.", "Keep a radio near the door.",
+                                            "Close the fridge and the freezer."};
+    const auto depart = std::chrono::steady_clock::now();
+    b.lire({8, guide, 0, 1.0, 0, "en-US"});
+    std::vector<double> recus;  // seconds after the command, one per passage
+    for (std::size_t n = 1; n <= guide.size(); ++n) {
+        b.attendre_evenements(n, 60s);
+        const auto e = b.enregistres();
+        ASSERT_GE(e.size(), n);
+        ASSERT_EQ(e[n - 1]["type"], "passage") << e[n - 1].dump();
+        recus.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - depart).count());
+    }
+    ASSERT_TRUE(b.attendre_fin(30s));
+    EXPECT_TRUE(fin_seule(b, 8));
+    std::this_thread::sleep_for(100ms);
+    const fs::path sortie = b.racine / "sortie.wav";
+    const Wav w = lire_wav(sortie);
+    const auto debuts = debuts_de_son(w, 48000 * 3 / 10);
+    ASSERT_EQ(debuts.size(), guide.size());
+    for (std::size_t i = 1; i < guide.size(); ++i) {
+        const double son = static_cast<double>(debuts[i] - debuts[0]) / 48000;
+        EXPECT_NEAR(recus[i] - recus[0], son, 0.25) << "passage " << i;
+    }
+    std::string texte;
+    for (const auto& p : guide) texte += p + " ";
+    const fs::path tiny = o->modele("tiny");
+    const std::string lu = tarvik::test::transcrire_seul(*o, tiny, sortie, "en");
+    const double taux_lu = tarvik::test::taux_erreur_mots(texte, lu);
+    std::cout << "reading, heard by whisper tiny: WER " << taux_lu << " (" << lu << ")\n";
+    EXPECT_LE(taux_lu, 0.15) << lu;
+
+    // Dictated: the recording as the microphone, the recogniser's stand-in
+    // keeping the WAV it was given.
+    const fs::path audio = b.racine / "audio", journal = b.racine / "appels";
+    fs::create_directories(audio);
+    fs::create_directories(journal);
+    fs::copy_file(sortie, audio / "entree.wav");
+    using tarvik::test::VariableTemporaire;
+    VariableTemporaire essai{"TARVIK_AUDIO_ESSAI", audio.string()};
+    VariableTemporaire whisper{"PELMUN_WHISPER", tarvik::test::programme_faux_whisper()};
+    VariableTemporaire reel{"FAKE_WHISPER_REEL", std::nullopt};
+    VariableTemporaire modele{"PELMUN_MODELE_DICTEE", tiny.string()};
+    VariableTemporaire enregistrement{"FAKE_WHISPER_RECORD", journal.string()};
+    VariableTemporaire scenario{"FAKE_WHISPER_SCENARIO", std::nullopt};
+    const double secondes = static_cast<double>(w.echantillons.size() / w.canaux) / 48000;
+    const auto r = tarvik::test::lancer(
+        tarvik::test::programme_commande() + " --racine " + tarvik::test::guillemets(b.racine.chemin().string()) +
+        " commencer_dictee '{}' --pause " + std::to_string(static_cast<int>(secondes * 1000) + 300) +
+        " terminer_dictee '{}'");
+    EXPECT_EQ(r.texte, "null\n\"Bonjour\"\n");
+    const fs::path recu = journal / "wav-1.wav";
+    ASSERT_TRUE(fs::exists(recu));
+    const std::string dicte = tarvik::test::transcrire_seul(*o, tiny, recu, "en");
+    const double taux_dicte = tarvik::test::taux_erreur_mots(texte, dicte);
+    std::cout << "the same speech dictated, read back by whisper tiny: WER " << taux_dicte << " (" << dicte << ")\n";
+    EXPECT_LE(taux_dicte, 0.15) << dicte;
 }
 
 }  // namespace

@@ -62,11 +62,17 @@ __attribute__((visibility("default"))) const Tts* SherpaOnnxCreateOfflineTts(con
                       {"num_threads", c->model.num_threads},
                       {"debug", c->model.debug},
                       {"vits", texte(c->model.vits.model)},
+                      {"vits_tokens", texte(c->model.vits.tokens)},
+                      {"vits_data_dir", texte(c->model.vits.data_dir)},
                       {"max_num_sentences", c->max_num_sentences},
                       {"silence_scale", c->silence_scale}});
-    for (const char* f : {s.duration_predictor, s.text_encoder, s.vector_estimator, s.vocoder, s.tts_json,
-                          s.unicode_indexer, s.voice_style})
-        if (!fichier(f)) return nullptr;
+    if (c->model.vits.model) {
+        if (!fichier(c->model.vits.model) || !fichier(c->model.vits.tokens)) return nullptr;
+    } else {
+        for (const char* f : {s.duration_predictor, s.text_encoder, s.vector_estimator, s.vocoder, s.tts_json,
+                              s.unicode_indexer, s.voice_style})
+            if (!fichier(f)) return nullptr;
+    }
     return reinterpret_cast<const Tts*>(new Moteur{frequence});
 }
 
