@@ -19,6 +19,7 @@
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/synchro_foyer/fusion.h"
+#include "moteur/synchro_foyer/plages.h"
 #include "moteur/synchro_foyer/sommaire.h"
 #include "tests/bancs/foyers_banc.h"
 
@@ -258,11 +259,53 @@ void copie_base_20000(benchmark::State& etat) {
 }
 BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The rows `uids` of `de` encoded batch by batch and applied to `vers`.
+std::int64_t envoyer_lignes(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::span<const std::string> restantes,
+                            std::size_t& octets) {
+    std::atomic<bool> arret{false};
+    std::int64_t appliquees = 0;
+    while (!restantes.empty()) {
+        sf::LotSynchro lot;
+        {
+            const std::lock_guard v(de.verrou);
+            sf::CacheColonnes cache;
+            lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
+        }
+        restantes = restantes.subspan(lot.nombre);
+        octets += lot.octets.size();
+        if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
+    }
+    return appliquees;
+}
+
+// A session by ranges between two devices: the messages in turn, then each
+// side's rows. `octets` adds up the messages' and the batches' bytes.
+std::int64_t rapprocher(tarvik::foyer::EtatFoyer& client, tarvik::foyer::EtatFoyer& serveur, std::size_t& octets) {
+    const auto index = [](tarvik::foyer::EtatFoyer& f) {
+        const std::lock_guard v(f.verrou);
+        return sf::IndexJournal::lire(f.connexion);
+    };
+    sf::Rapprochement c(index(client)), s(index(serveur));
+    std::vector<std::uint8_t> message = c.ouvrir();
+    octets += message.size();
+    for (sf::Rapprochement* cote = &s;; cote = cote == &s ? &c : &s) {
+        auto reponse = cote->repondre(message);
+        if (!reponse) break;
+        octets += reponse->size();
+        message = std::move(*reponse);
+    }
+    const auto du_serveur = s.lignes_a_envoyer();
+    const auto du_client = c.lignes_a_envoyer();
+    return envoyer_lignes(serveur, client, du_serveur, octets) + envoyer_lignes(client, serveur, du_client, octets);
+}
+
 // One member's note edited on a device of a household of n rows, then the
-// session's two directions with a device that holds all the rest: the
-// summaries' and batches' bytes, and the time of the databases' work.
+// session with a device that holds all the rest, by ranges ("plages") and
+// by whole-log summaries ("sommaires"): the messages' and batches' bytes,
+// and the time of the databases' work.
 void petite_modification(benchmark::State& etat) {
     const auto n = static_cast<int>(etat.range(0));
+    const bool par_plages = etat.range(1) != 0;
     const fs::path a = dossier().chemin / ("petite-a-" + std::to_string(n) + ".sqlite");
     const fs::path b = dossier().chemin / ("petite-b-" + std::to_string(n) + ".sqlite");
     fs::remove(a);
@@ -286,17 +329,22 @@ void petite_modification(benchmark::State& etat) {
     tarvik::foyer::EtatFoyer vers(ouvrir_pour_synchro(b));
     std::size_t octets = 0;
     int note = 0;
+    etat.SetLabel(par_plages ? "plages" : "sommaires");
     for (auto _ : etat) {
         etat.PauseTiming();
         de.connexion.executer("UPDATE membres SET notes = 'note " + std::to_string(++note) + "'");
         octets = 0;
         etat.ResumeTiming();
-        const std::int64_t appliquees = envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
+        const std::int64_t appliquees =
+            par_plages ? rapprocher(de, vers, octets) : envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
         if (appliquees < 1 || appliquees > 2)
             etat.SkipWithError("the edit and its journal row did not go across alone");
     }
     etat.counters["octets"] = static_cast<double>(octets);
 }
-BENCHMARK(petite_modification)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(petite_modification)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
