@@ -117,12 +117,12 @@ std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::uint64_t pai
     return entrees_choisies(pair, std::move(uids));
 }
 
-synchro_foyer::IndexJournal GestionnaireSynchro::index_journal() {
+std::shared_ptr<const synchro_foyer::IndexJournal> GestionnaireSynchro::index_journal() {
     verifier();
     auto& foyer = *etat_.services.foyer;
     const std::lock_guard verrou(foyer.verrou);
     foyer::exiger_base_ecrivable(foyer);
-    return synchro_foyer::IndexJournal::lire(foyer.connexion);
+    return synchro_foyer::IndexJournal::actuel(foyer.connexion);
 }
 
 bool GestionnaireSynchro::parle_plages() const { return etat_.services.reseau.synchro_par_plages; }

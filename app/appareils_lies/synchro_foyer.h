@@ -53,7 +53,7 @@ public:
     radio::Octets sommaire_propre();
     std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::uint64_t pair, std::span<const std::uint8_t> sommaire_pair);
     // This device's log sorted for a reconciliation by ranges.
-    synchro_foyer::IndexJournal index_journal();
+    std::shared_ptr<const synchro_foyer::IndexJournal> index_journal();
     // The uids chosen for `pair`, as the session's entries.
     std::vector<radio::reseau::EntreeFoyer> entrees_choisies(std::uint64_t pair, std::vector<std::string> uids);
     // Whether sessions by ranges are offered and taken.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <unordered_set>
 
 #include "moteur/commun/erreur.h"
 #include "moteur/journal/journal.h"
@@ -219,20 +221,95 @@ const char* const desordre = "plages de synchronisation dans le désordre";
 
 // ---- Index ----
 
+namespace {
+
+constexpr const char* lecture_journal = "SELECT rowid, uid, tab, lamport, appareil, rid FROM synchro_lignes";
+
+// One row of lecture_journal; `tab_precedente` and `place` spare the table's lookup row after row.
+IndexJournal::Entree entree_lue(base::Requete& r, std::string& tab_precedente, std::ptrdiff_t& place) {
+    const std::string_view tab = r.vue_octets(2);
+    if (tab != tab_precedente) {
+        tab_precedente = std::string(tab);
+        place = place_table_synchro(tab);
+    }
+    IndexJournal::Entree e{{r.entier(3), r.entier(4), std::string(r.vue_octets(1))}, place, !r.est_nul(5), r.entier(0), {}, {}};
+    if (e.vivante) e.rid = r.entier(5);
+    return e;
+}
+
+struct IndexGarde {
+    std::shared_ptr<IndexJournal> index;
+    std::uint64_t modifications = 0;
+    std::int64_t version_donnees = 0;
+};
+
+}  // namespace
+
 IndexJournal IndexJournal::lire(base::Connexion& connexion) {
     journal::chainer_journal(connexion);
     std::vector<Entree> entrees;
     std::string tab_precedente;
     std::ptrdiff_t place = -1;
-    for (auto r = connexion.preparer("SELECT uid, tab, lamport, appareil, rid IS NULL FROM synchro_lignes"); r.pas();) {
-        const std::string_view tab = r.vue_octets(1);
-        if (tab != tab_precedente) {
-            tab_precedente = std::string(tab);
-            place = place_table_synchro(tab);
-        }
-        entrees.push_back({{r.entier(2), r.entier(3), std::string(r.vue_octets(0))}, place, r.entier(4) == 0});
-    }
+    for (auto r = connexion.preparer(lecture_journal); r.pas();) entrees.push_back(entree_lue(r, tab_precedente, place));
     return depuis(std::move(entrees));
+}
+
+std::shared_ptr<const IndexJournal> IndexJournal::actuel(base::Connexion& connexion) {
+    journal::chainer_journal(connexion);
+    connexion.suivre_lignes("synchro_lignes");
+    auto& garde = connexion.memoire<IndexGarde>();
+    const std::int64_t version = connexion.version_donnees();
+    const std::uint64_t modifications = connexion.modifications("synchro_lignes");
+    if (garde.index && garde.version_donnees == version) {
+        if (garde.modifications == modifications) return garde.index;
+        if (const auto lignes = connexion.lignes_modifiees("synchro_lignes", garde.modifications)) {
+            // A session still reading the kept one gets to finish with it.
+            if (garde.index.use_count() > 1) garde.index = std::make_shared<IndexJournal>(*garde.index);
+            garde.index->actualiser(connexion, *lignes);
+            garde.modifications = modifications;
+            return garde.index;
+        }
+    }
+    garde.index = std::make_shared<IndexJournal>(lire(connexion));
+    garde.modifications = connexion.modifications("synchro_lignes");
+    garde.version_donnees = version;
+    return garde.index;
+}
+
+void IndexJournal::actualiser(base::Connexion& connexion, const std::vector<std::int64_t>& lignes) {
+    const std::unordered_set<std::int64_t> changees(lignes.begin(), lignes.end());
+    std::vector<Entree> nouvelles;
+    std::string tab_precedente;
+    std::ptrdiff_t place = -1;
+    std::vector<std::uint8_t> tampon;
+    for (const std::int64_t ligne : changees) {
+        auto r = connexion.preparer(std::string(lecture_journal) + " WHERE rowid = ?1");
+        r.lier(1, ligne);
+        if (!r.pas()) continue;
+        nouvelles.push_back(entree_lue(r, tab_precedente, place));
+        nouvelles.back().condense = condense(nouvelles.back().cle, tampon);
+    }
+    // Defensive: a row that a REPLACE removed is never told; it held the
+    // uid, or the table and rowid, of one read again here.
+    std::unordered_set<std::string_view> uids;
+    std::set<std::pair<std::ptrdiff_t, std::int64_t>> places;
+    for (const Entree& e : nouvelles) {
+        uids.insert(e.cle.uid);
+        if (e.rid) places.insert({e.rang, *e.rid});
+    }
+    std::erase_if(entrees_, [&](const Entree& e) {
+        return changees.count(e.ligne) || uids.count(e.cle.uid) || (e.rid && places.count({e.rang, *e.rid}));
+    });
+    const auto avant = [](const Entree& a, const Entree& b) { return a.cle < b.cle; };
+    std::sort(nouvelles.begin(), nouvelles.end(), avant);
+    std::vector<Entree> fusion;
+    fusion.reserve(entrees_.size() + nouvelles.size());
+    std::merge(std::make_move_iterator(entrees_.begin()), std::make_move_iterator(entrees_.end()),
+               std::make_move_iterator(nouvelles.begin()), std::make_move_iterator(nouvelles.end()),
+               std::back_inserter(fusion), avant);
+    entrees_ = std::move(fusion);
+    sommes_.assign(1, Somme{});
+    for (const Entree& e : entrees_) sommes_.push_back(additionner(sommes_.back(), e.condense));
 }
 
 IndexJournal IndexJournal::depuis(std::vector<Entree> entrees) {
@@ -247,7 +324,10 @@ void IndexJournal::calculer_sommes() {
     sommes_.assign(1, Somme{});
     sommes_.reserve(entrees_.size() + 1);
     std::vector<std::uint8_t> tampon;
-    for (const Entree& e : entrees_) sommes_.push_back(additionner(sommes_.back(), condense(e.cle, tampon)));
+    for (Entree& e : entrees_) {
+        e.condense = condense(e.cle, tampon);
+        sommes_.push_back(additionner(sommes_.back(), e.condense));
+    }
 }
 
 std::size_t IndexJournal::position(const CleJournal& cle) const {
@@ -270,8 +350,10 @@ std::array<std::uint8_t, 16> IndexJournal::empreinte(std::size_t debut, std::siz
 
 // ---- Reconciliation ----
 
-Rapprochement::Rapprochement(IndexJournal index)
-    : index_(std::move(index)), absentes_chez_pair_(index_.taille(), false) {}
+Rapprochement::Rapprochement(std::shared_ptr<const IndexJournal> index)
+    : index_(std::move(index)), absentes_chez_pair_(index_->taille(), false) {}
+
+Rapprochement::Rapprochement(IndexJournal index) : Rapprochement(std::make_shared<const IndexJournal>(std::move(index))) {}
 
 namespace {
 
@@ -290,8 +372,8 @@ void ecrire_empreinte(Octets8& sortie, const IndexJournal& index, std::size_t de
 
 Octets8 Rapprochement::ouvrir() const {
     Ecrivain e;
-    const std::size_t n = index_.taille();
-    const IndexJournal& index = index_;
+    const IndexJournal& index = *index_;
+    const std::size_t n = index.taille();
     if (n < seuil_liste_plages)
         e.plage(std::nullopt, Mode::liste, [&index, n](Ecrivain& ec, Octets8& s) { ecrire_liste(ec, s, index, 0, n); });
     else
@@ -303,7 +385,7 @@ std::optional<Octets8> Rapprochement::repondre(std::span<const std::uint8_t> mes
     if (plages_closes(message)) return std::nullopt;
     Lecteur l(message);
     Ecrivain e;
-    const IndexJournal& index = index_;
+    const IndexJournal& index = *index_;
     std::optional<CleJournal> basse;  // none: from the very first key
     std::size_t debut = 0;
     bool derniere = false;
@@ -405,9 +487,9 @@ std::optional<Octets8> Rapprochement::repondre(std::span<const std::uint8_t> mes
 
 std::vector<std::string> Rapprochement::lignes_a_envoyer() const {
     std::vector<ChoixEnvoi> choisies;
-    for (std::size_t i = 0; i < index_.taille(); ++i) {
+    for (std::size_t i = 0; i < index_->taille(); ++i) {
         if (!absentes_chez_pair_[i]) continue;
-        const auto& entree = index_[i];
+        const auto& entree = (*index_)[i];
         // The peer's version of that uid, when it has one, is among its entries this side lacks.
         if (const auto p = pair_.find(entree.cle.uid); p != pair_.end()) {
             const Tampon& t = p->second;

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,16 +56,24 @@ struct CleJournal {
 // digests so that any range's fingerprint costs one subtraction.
 class IndexJournal {
 public:
+    using Somme = std::array<std::uint64_t, 4>;  // little-endian limbs
     struct Entree {
         CleJournal cle;
         std::ptrdiff_t rang = -1;  // the table's place among the synced tables, -1 when not one
         bool vivante = true;
+        std::int64_t ligne = 0;           // rowid in synchro_lignes
+        std::optional<std::int64_t> rid;  // the row's rowid in its table
+        Somme condense{};                 // the key's SHA-256
     };
-    using Somme = std::array<std::uint64_t, 4>;  // little-endian limbs
 
     IndexJournal() { sommes_.push_back({}); }
     // Seals this device's pending journal rows first, as a summary does.
     static IndexJournal lire(base::Connexion& connexion);
+    // The same, kept with the connection between calls: after the first
+    // read only the log rows this connection changed since are read again,
+    // and the whole log when another connection committed or too many
+    // changed. Sessions keep the one they were given while it moves on.
+    static std::shared_ptr<const IndexJournal> actuel(base::Connexion& connexion);
     // From entries in any order; for tests.
     static IndexJournal depuis(std::vector<Entree> entrees);
 
@@ -76,6 +85,8 @@ public:
 
 private:
     void calculer_sommes();
+    // Reads again the log rows of `lignes` and puts them in place.
+    void actualiser(base::Connexion& connexion, const std::vector<std::int64_t>& lignes);
     std::vector<Entree> entrees_;
     std::vector<Somme> sommes_;  // sommes_[i]: the digests of entries [0, i)
 };
@@ -83,6 +94,7 @@ private:
 // One side of one session's reconciliation.
 class Rapprochement {
 public:
+    explicit Rapprochement(std::shared_ptr<const IndexJournal> index);
     explicit Rapprochement(IndexJournal index);
 
     // The connecting side's first message.
@@ -98,7 +110,7 @@ public:
     const std::unordered_map<std::string, Tampon>& manquantes_ici() const { return pair_; }
 
 private:
-    IndexJournal index_;
+    std::shared_ptr<const IndexJournal> index_;
     std::vector<bool> absentes_chez_pair_;
     std::unordered_map<std::string, Tampon> pair_;
 };

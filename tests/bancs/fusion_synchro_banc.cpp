@@ -283,7 +283,7 @@ std::int64_t envoyer_lignes(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoy
 std::int64_t rapprocher(tarvik::foyer::EtatFoyer& client, tarvik::foyer::EtatFoyer& serveur, std::size_t& octets) {
     const auto index = [](tarvik::foyer::EtatFoyer& f) {
         const std::lock_guard v(f.verrou);
-        return sf::IndexJournal::lire(f.connexion);
+        return sf::IndexJournal::actuel(f.connexion);
     };
     sf::Rapprochement c(index(client)), s(index(serveur));
     std::vector<std::uint8_t> message = c.ouvrir();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 
+#include "moteur/chiffrement/bases_chiffrees.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/synchro_foyer/plages.h"
 #include "tests/moteur/synchro_foyer/aide_synchro.h"
@@ -185,6 +187,58 @@ TEST(RapprochementPlages, TheIndexOfARealLogSendsWhatLignesAEnvoyerSends) {
     EXPECT_EQ(ra.lignes_a_envoyer(), lignes_a_envoyer(a.c(), sommaire_synchro(b.c())));
     EXPECT_EQ(rb.lignes_a_envoyer(), lignes_a_envoyer(b.c(), sommaire_synchro(a.c())));
     EXPECT_FALSE(ra.lignes_a_envoyer().empty());
+}
+
+// The index kept with the connection against a fresh reading of the log,
+// after each kind of change the log goes through.
+TEST(RapprochementPlages, TheKeptIndexFollowsEveryChangeAsAFreshReadingSeesIt) {
+    test::Appareil a("a.sqlite");
+    auto& c = a.c();
+    c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte'), ('Bo', 'enfant');"
+               "INSERT INTO reglages VALUES ('territoire', 'fr');");
+    const std::string S = "\x1f";
+    const test::Valeurs leo{{"prenom", std::string("Léo")}, {"categorie", std::string("enfant")}};
+    const test::Valeurs us{{"cle", std::string("territoire")}, {"valeur", std::string("us")}};
+    const std::vector<std::pair<const char*, std::function<void()>>> changements = {
+        {"a row added", [&] { c.executer("INSERT INTO membres (prenom, categorie) VALUES ('Cy', 'adulte')"); }},
+        {"a row edited", [&] { c.executer("UPDATE membres SET notes = 'x' WHERE prenom = 'Ana'"); }},
+        {"a row deleted", [&] { c.executer("DELETE FROM membres WHERE prenom = 'Bo'"); }},
+        {"a natural row replaced", [&] { c.executer("INSERT OR REPLACE INTO reglages VALUES ('territoire', 'uk')"); }},
+        {"rows received, one replacing a natural row",
+         [&] { test::recevoir(a, {test::vivante("m9", "membres", 900, 77, leo), test::vivante("reglages" + S + "territoire", "reglages", 901, 77, us)}); }},
+        {"a deletion received", [&] { test::recevoir(a, {test::effacee("m9", "membres", 950, 77)}); }},
+        {"a change rolled back", [&] { c.executer("BEGIN; DELETE FROM membres; ROLLBACK;"); }},
+        {"another connection's commit",
+         [&] {
+             auto autre = chiffrement::ouvrir_base_chiffree(a.chemin, test::cle_appareils());
+             autre.executer("UPDATE synchro_lignes SET lamport = lamport + 1 WHERE tab = 'membres'");
+         }},
+        {"more changes than are listed",
+         [&] {
+             c.executer("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
+                        " INSERT INTO stock_articles (categorie, nom, quantite, unite) SELECT 'eau', 'Eau ' || i, 1, 'l' FROM n");
+         }},
+        {"then a few again", [&] { c.executer("UPDATE stock_articles SET quantite = 2 WHERE id % 1000 = 0"); }},
+    };
+    auto gardee = IndexJournal::actuel(c);
+    for (const auto& [nom, changer] : changements) {
+        SCOPED_TRACE(nom);
+        const auto avant = gardee;
+        const auto taille_avant = avant->taille();
+        const auto empreinte_avant = avant->empreinte(0, taille_avant);
+        changer();
+        gardee = IndexJournal::actuel(c);
+        const IndexJournal lue = IndexJournal::lire(c);
+        ASSERT_EQ(gardee->taille(), lue.taille());
+        for (std::size_t i = 0; i < lue.taille(); ++i) {
+            ASSERT_EQ((*gardee)[i].cle, lue[i].cle) << i;
+            ASSERT_EQ((*gardee)[i].vivante, lue[i].vivante) << i;
+        }
+        EXPECT_EQ(gardee->empreinte(0, gardee->taille()), lue.empreinte(0, lue.taille()));
+        ASSERT_EQ(avant->taille(), taille_avant) << "a session's copy stays as it was given";
+        EXPECT_EQ(avant->empreinte(0, taille_avant), empreinte_avant) << "a session's copy stays as it was given";
+    }
+    EXPECT_EQ(IndexJournal::actuel(c), gardee) << "unchanged, the same index";
 }
 
 }  // namespace
