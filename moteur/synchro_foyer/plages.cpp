@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <set>
 #include <unordered_set>
 
 #include "moteur/commun/erreur.h"
@@ -289,27 +288,39 @@ void IndexJournal::actualiser(base::Connexion& connexion, const std::vector<std:
         nouvelles.push_back(entree_lue(r, tab_precedente, place));
         nouvelles.back().condense = condense(nouvelles.back().cle, tampon);
     }
-    // Defensive: a row that a REPLACE removed is never told; it held the
-    // uid, or the table and rowid, of one read again here.
-    std::unordered_set<std::string_view> uids;
-    std::set<std::pair<std::ptrdiff_t, std::int64_t>> places;
-    for (const Entree& e : nouvelles) {
-        uids.insert(e.cle.uid);
-        if (e.rid) places.insert({e.rang, *e.rid});
-    }
+    // A row that a REPLACE removed is never told: it held the uid of one read again here.
+    std::unordered_set<std::int64_t> retirees = changees;
+    for (const Entree& e : nouvelles)
+        if (const auto p = lignes_par_uid_.find(e.cle.uid); p != lignes_par_uid_.end()) retirees.insert(p->second);
     std::erase_if(entrees_, [&](const Entree& e) {
-        return changees.count(e.ligne) || uids.count(e.cle.uid) || (e.rid && places.count({e.rang, *e.rid}));
+        if (!retirees.count(e.ligne)) return false;
+        if (const auto p = lignes_par_uid_.find(e.cle.uid); p != lignes_par_uid_.end() && p->second == e.ligne)
+            lignes_par_uid_.erase(p);
+        return true;
     });
     const auto avant = [](const Entree& a, const Entree& b) { return a.cle < b.cle; };
-    std::sort(nouvelles.begin(), nouvelles.end(), avant);
-    std::vector<Entree> fusion;
-    fusion.reserve(entrees_.size() + nouvelles.size());
-    std::merge(std::make_move_iterator(entrees_.begin()), std::make_move_iterator(entrees_.end()),
-               std::make_move_iterator(nouvelles.begin()), std::make_move_iterator(nouvelles.end()),
-               std::back_inserter(fusion), avant);
-    entrees_ = std::move(fusion);
-    sommes_.assign(1, Somme{});
-    for (const Entree& e : entrees_) sommes_.push_back(additionner(sommes_.back(), e.condense));
+    for (const Entree& e : nouvelles) lignes_par_uid_[e.cle.uid] = e.ligne;
+    std::size_t premiere = entrees_.size();  // the first place whose running sum moves
+    if (nouvelles.size() <= 32) {
+        for (Entree& e : nouvelles) {
+            const auto ou = std::upper_bound(entrees_.begin(), entrees_.end(), e, avant);
+            premiere = std::min(premiere, static_cast<std::size_t>(ou - entrees_.begin()));
+            entrees_.insert(ou, std::move(e));
+        }
+    } else {
+        std::sort(nouvelles.begin(), nouvelles.end(), avant);
+        std::vector<Entree> fusion;
+        fusion.reserve(entrees_.size() + nouvelles.size());
+        std::merge(std::make_move_iterator(entrees_.begin()), std::make_move_iterator(entrees_.end()),
+                   std::make_move_iterator(nouvelles.begin()), std::make_move_iterator(nouvelles.end()),
+                   std::back_inserter(fusion), avant);
+        entrees_ = std::move(fusion);
+        premiere = 0;
+    }
+    // A removal moves every sum after its place, which is not kept: all again.
+    if (!retirees.empty()) premiere = 0;
+    sommes_.resize(premiere + 1);
+    for (std::size_t i = premiere; i < entrees_.size(); ++i) sommes_.push_back(additionner(sommes_.back(), entrees_[i].condense));
 }
 
 IndexJournal IndexJournal::depuis(std::vector<Entree> entrees) {
@@ -323,10 +334,12 @@ IndexJournal IndexJournal::depuis(std::vector<Entree> entrees) {
 void IndexJournal::calculer_sommes() {
     sommes_.assign(1, Somme{});
     sommes_.reserve(entrees_.size() + 1);
+    lignes_par_uid_.reserve(entrees_.size());
     std::vector<std::uint8_t> tampon;
     for (Entree& e : entrees_) {
         e.condense = condense(e.cle, tampon);
         sommes_.push_back(additionner(sommes_.back(), e.condense));
+        lignes_par_uid_[e.cle.uid] = e.ligne;
     }
 }
 

@@ -89,6 +89,7 @@ private:
     void actualiser(base::Connexion& connexion, const std::vector<std::int64_t>& lignes);
     std::vector<Entree> entrees_;
     std::vector<Somme> sommes_;  // sommes_[i]: the digests of entries [0, i)
+    std::unordered_map<std::string, std::int64_t> lignes_par_uid_;  // rowid in synchro_lignes
 };
 
 // One side of one session's reconciliation.

@@ -330,6 +330,8 @@ void petite_modification(benchmark::State& etat) {
     std::size_t octets = 0;
     int note = 0;
     etat.SetLabel(par_plages ? "plages" : "sommaires");
+    // A session before, as between devices that have met: the log indexes are kept from it.
+    if (par_plages) rapprocher(de, vers, octets);
     for (auto _ : etat) {
         etat.PauseTiming();
         de.connexion.executer("UPDATE membres SET notes = 'note " + std::to_string(++note) + "'");
