@@ -3,8 +3,9 @@
 // beside it, in the same run, the sqlcipher shell replaying the same rows
 // as upserts on a copy of the same file, with the same triggers and the
 // journal suspended alike. Then a first sync beside copying the file, and
-// the cost of one small edit by the household's size. The files and the
-// shell's script are left in TARVIK_BANC_FUSION when it is set.
+// the cost of one small edit by the household's size, by ranges and by
+// whole-log summaries. The files and the shell's script are left in
+// TARVIK_BANC_FUSION when it is set.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -192,23 +193,11 @@ void preparer_premiere() {
     (void)fait;
 }
 
-// One side's rows sent to the other, batch by batch; the rows applied.
-// `octets`, when given, adds up the summary's and the batches' bytes.
-std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
+// The rows `uids` of `de` encoded batch by batch and applied to `vers`.
+std::int64_t envoyer_lignes(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::span<const std::string> restantes,
+                            std::size_t& octets) {
     std::atomic<bool> arret{false};
-    std::vector<std::uint8_t> sommaire;
-    {
-        const std::lock_guard v(vers.verrou);
-        sommaire = sf::sommaire_synchro(vers.connexion);
-    }
-    if (octets) *octets += sommaire.size();
-    std::vector<std::string> uids;
-    {
-        const std::lock_guard v(de.verrou);
-        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
-    }
     std::int64_t appliquees = 0;
-    std::span<const std::string> restantes(uids);
     while (!restantes.empty()) {
         sf::LotSynchro lot;
         {
@@ -217,9 +206,28 @@ std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& ver
             lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
         }
         restantes = restantes.subspan(lot.nombre);
-        if (octets) *octets += lot.octets.size();
+        octets += lot.octets.size();
         if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
     }
+    return appliquees;
+}
+
+// One side's rows sent to the other, batch by batch; the rows applied.
+// `octets`, when given, adds up the summary's and the batches' bytes.
+std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
+    std::vector<std::uint8_t> sommaire;
+    {
+        const std::lock_guard v(vers.verrou);
+        sommaire = sf::sommaire_synchro(vers.connexion);
+    }
+    std::size_t compte = sommaire.size();
+    std::vector<std::string> uids;
+    {
+        const std::lock_guard v(de.verrou);
+        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
+    }
+    const std::int64_t appliquees = envoyer_lignes(de, vers, uids, compte);
+    if (octets) *octets += compte;
     return appliquees;
 }
 
@@ -258,25 +266,6 @@ void copie_base_20000(benchmark::State& etat) {
     etat.counters["octets"] = static_cast<double>(fs::file_size(base_pleine()));
 }
 BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The rows `uids` of `de` encoded batch by batch and applied to `vers`.
-std::int64_t envoyer_lignes(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::span<const std::string> restantes,
-                            std::size_t& octets) {
-    std::atomic<bool> arret{false};
-    std::int64_t appliquees = 0;
-    while (!restantes.empty()) {
-        sf::LotSynchro lot;
-        {
-            const std::lock_guard v(de.verrou);
-            sf::CacheColonnes cache;
-            lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
-        }
-        restantes = restantes.subspan(lot.nombre);
-        octets += lot.octets.size();
-        if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
-    }
-    return appliquees;
-}
 
 // A session by ranges between two devices: the messages in turn, then each
 // side's rows. `octets` adds up the messages' and the batches' bytes.
