@@ -49,9 +49,26 @@ public:
     std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) override {
         return commun_->appliquer_lot(pair_, lot, recues_);
     }
+    bool parle_plages() const override { return commun_->parle_plages(); }
+    radio::Octets ouvrir_plages() override {
+        rapprochement_.emplace(commun_->index_journal());
+        return rapprochement_->ouvrir();
+    }
+    std::optional<rs::ReponsePlages> repondre_plages(std::span<const std::uint8_t> message) override {
+        if (!rapprochement_) rapprochement_.emplace(commun_->index_journal());
+        auto reponse = rapprochement_->repondre(message);
+        if (!reponse) return std::nullopt;
+        const bool derniere = synchro_foyer::plages_closes(*reponse);
+        return rs::ReponsePlages{std::move(*reponse), derniere};
+    }
+    std::vector<rs::EntreeFoyer> entrees_apres_plages() override {
+        if (!rapprochement_) throw Erreur("plages attendues, reçu Sommaire");
+        return commun_->entrees_choisies(pair_, rapprochement_->lignes_a_envoyer());
+    }
 
 private:
     std::shared_ptr<GestionnaireSynchro> commun_;
+    std::optional<synchro_foyer::Rapprochement> rapprochement_;
     std::uint64_t pair_;
     std::uint64_t recues_ = 0;  // rows of this session's batches handled so far
 };
@@ -91,13 +108,28 @@ std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_pour(std::uint64_t pai
                                                                std::span<const std::uint8_t> sommaire_pair) {
     verifier();
     auto& foyer = *etat_.services.foyer;
-    std::shared_ptr<const std::vector<std::string>> liste;
+    std::vector<std::string> uids;
     {
         const std::lock_guard verrou(foyer.verrou);
         foyer::exiger_base_ecrivable(foyer);
-        liste = std::make_shared<const std::vector<std::string>>(
-            synchro_foyer::lignes_a_envoyer(foyer.connexion, sommaire_pair));
+        uids = synchro_foyer::lignes_a_envoyer(foyer.connexion, sommaire_pair);
     }
+    return entrees_choisies(pair, std::move(uids));
+}
+
+std::shared_ptr<const synchro_foyer::IndexJournal> GestionnaireSynchro::index_journal() {
+    verifier();
+    auto& foyer = *etat_.services.foyer;
+    const std::lock_guard verrou(foyer.verrou);
+    foyer::exiger_base_ecrivable(foyer);
+    return synchro_foyer::IndexJournal::actuel(foyer.connexion);
+}
+
+bool GestionnaireSynchro::parle_plages() const { return etat_.services.reseau.synchro_par_plages; }
+
+std::vector<rs::EntreeFoyer> GestionnaireSynchro::entrees_choisies(std::uint64_t pair, std::vector<std::string> uids) {
+    verifier();
+    const auto liste = std::make_shared<const std::vector<std::string>>(std::move(uids));
     {
         // What a session that did not complete sent is forgotten.
         const std::lock_guard verrou(mutex_);
@@ -281,7 +313,8 @@ std::vector<Candidat> ServiceSynchroFoyer::recevoir() {
         const auto presence = rs::ouvrir_annonce_foyer(cle_annonce_, groupe_, d.octets);
         if (!presence || presence->appareil == appareil_) continue;
         adresses_->entendue(presence->appareil, d.source.avec_port(presence->port));
-        candidats.push_back({d.source.avec_port(presence->port), presence->appareil, presence->nom, presence->marqueur});
+        candidats.push_back(
+            {d.source.avec_port(presence->port), presence->appareil, presence->nom, presence->marqueur, presence->formes});
     }
     return candidats;
 }
@@ -297,7 +330,8 @@ void ServiceSynchroFoyer::annoncer(std::vector<Candidat>& candidats) {
         rs::NonceAnnonce nonce{};
         chiffrement::octets_aleatoires(nonce);
         const rs::PresenceAppareil p{appareil_, nom_appareil_local(etat_), empreinte_.value_or(0),
-                                     serveur_.adresse().port()};
+                                     serveur_.adresse().port(),
+                                     etat_.services.reseau.synchro_par_plages ? rs::forme_plages : 0};
         datagramme = rs::sceller_annonce_foyer(cle_annonce_, groupe_, nonce, p);
     } catch (const Erreur& e) {
         candidats.clear();
@@ -377,7 +411,8 @@ void ServiceSynchroFoyer::traiter(const Candidat& c) {
                                                     meme_famille ? depuis : std::nullopt);
             rs::BilanFoyer bilan;
             try {
-                bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_->pour(ouverte.appareil_pair));
+                bilan = rs::mener_echange_foyer(ouverte.session, *gestionnaire_->pour(ouverte.appareil_pair),
+                                                (c.formes & rs::forme_plages) != 0);
             } catch (...) {
                 prouvee = ouverte.session.authentifiee;
                 if (prouvee) adresses_->authentifiee(c.appareil, adresse);

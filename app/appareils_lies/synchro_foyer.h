@@ -23,6 +23,7 @@
 #include "radio/reseau/adresses_foyer.h"
 #include "radio/reseau/annonce_foyer.h"
 #include "radio/reseau/datagrammes.h"
+#include "moteur/synchro_foyer/plages.h"
 #include "radio/reseau/session_foyer.h"
 
 namespace tarvik::app {
@@ -51,6 +52,12 @@ public:
 
     radio::Octets sommaire_propre();
     std::vector<radio::reseau::EntreeFoyer> entrees_pour(std::uint64_t pair, std::span<const std::uint8_t> sommaire_pair);
+    // This device's log sorted for a reconciliation by ranges.
+    std::shared_ptr<const synchro_foyer::IndexJournal> index_journal();
+    // The uids chosen for `pair`, as the session's entries.
+    std::vector<radio::reseau::EntreeFoyer> entrees_choisies(std::uint64_t pair, std::vector<std::string> uids);
+    // Whether sessions by ranges are offered and taken.
+    bool parle_plages() const;
     radio::reseau::LotFoyer encoder_lot(std::uint64_t pair, std::span<const radio::reseau::EntreeFoyer> restantes);
     // `recues`: the session's rows handled before this batch, then with it.
     std::uint64_t appliquer_lot(std::uint64_t pair, std::span<const std::uint8_t> lot, std::uint64_t& recues);
@@ -79,6 +86,7 @@ struct Candidat {
     std::uint64_t appareil = 0;
     std::string nom;
     std::uint64_t empreinte = 0;
+    std::uint64_t formes = 0;  // as announced
 };
 
 // The service of one household key. `installer` runs the set-up, `tour`

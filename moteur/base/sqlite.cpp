@@ -54,13 +54,18 @@ struct Connexion::Suivi {
     std::uint64_t total = 0;
     std::map<std::string, std::shared_ptr<void>, std::less<>> memoires;
     std::string table_abandonnee;  // the DROP being prepared
-    // The followed table's changed rowids, from its count `debut` on.
+    // Each followed table's changed rowids, from its count `debut` on.
     struct Lignes {
         std::string table;
         std::uint64_t debut = 0;
         std::vector<std::int64_t> rowids;
     };
-    std::optional<Lignes> lignes;
+    std::vector<Lignes> lignes;
+    Lignes* suivies(std::string_view table) {
+        for (auto& l : lignes)
+            if (l.table == table) return &l;
+        return nullptr;
+    }
 };
 
 // The free statements of a connection, by text. Preparing costs far more
@@ -142,12 +147,13 @@ void compter_modification(void* suivi, int, const char*, const char* table, sqli
     auto it = s.par_table.find(nom);
     if (it != s.par_table.end()) ++it->second;
     else it = s.par_table.emplace(std::string(nom), 1).first;
-    if (!s.lignes || s.lignes->table != nom) return;
-    if (s.lignes->rowids.size() < lignes_suivies_max) {
-        s.lignes->rowids.push_back(rowid);
+    Connexion::Suivi::Lignes* l = s.suivies(nom);
+    if (!l) return;
+    if (l->rowids.size() < lignes_suivies_max) {
+        l->rowids.push_back(rowid);
     } else {
-        s.lignes->rowids.clear();
-        s.lignes->debut = it->second;
+        l->rowids.clear();
+        l->debut = it->second;
     }
 }
 
@@ -220,14 +226,15 @@ std::uint64_t Connexion::modifications(std::string_view table) const {
 
 void Connexion::suivre_lignes(std::string_view table) {
     if (!suivi_) suivi_ = std::make_unique<Suivi>();
-    if (suivi_->lignes && suivi_->lignes->table == table) return;
-    suivi_->lignes = Suivi::Lignes{std::string(table), modifications(table), {}};
+    if (suivi_->suivies(table)) return;
+    suivi_->lignes.push_back(Suivi::Lignes{std::string(table), modifications(table), {}});
 }
 
 std::optional<std::vector<std::int64_t>> Connexion::lignes_modifiees(std::string_view table,
                                                                     std::uint64_t depuis) const {
-    if (!suivi_ || !suivi_->lignes || suivi_->lignes->table != table) return std::nullopt;
-    const auto& l = *suivi_->lignes;
+    const Suivi::Lignes* suivies = suivi_ ? suivi_->suivies(table) : nullptr;
+    if (!suivies) return std::nullopt;
+    const auto& l = *suivies;
     if (depuis < l.debut || depuis - l.debut > l.rowids.size()) return std::nullopt;
     return std::vector<std::int64_t>(l.rowids.begin() + static_cast<std::ptrdiff_t>(depuis - l.debut), l.rowids.end());
 }

@@ -63,7 +63,8 @@ public:
     std::uint64_t modifications_sauf(std::span<const std::string_view> tables) const;
     // From the first call on, the rowids of `table`'s rows this connection
     // changes are listed too, so that a reader of the table can read again
-    // the rows that changed rather than all of them. One table at a time.
+    // the rows that changed rather than all of them. Each table followed
+    // stays followed.
     void suivre_lignes(std::string_view table);
     // The rowids changed in the followed `table` since its count above was
     // `depuis`, in the order of their changes, repeats kept; a change a

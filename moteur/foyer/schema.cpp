@@ -340,6 +340,8 @@ CREATE TABLE IF NOT EXISTS journal (
 CREATE INDEX IF NOT EXISTS journal_sujet ON journal(sujet, sujet_uid);
 CREATE INDEX IF NOT EXISTS journal_chaine ON journal(appareil, rang);
 CREATE INDEX IF NOT EXISTS journal_date ON journal(le_ms);
+-- The rows still to seal, found without walking the whole journal.
+CREATE INDEX IF NOT EXISTS journal_a_sceller ON journal(appareil, id) WHERE empreinte IS NULL;
 CREATE TABLE IF NOT EXISTS journal_etat (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   suspendu INTEGER NOT NULL DEFAULT 0,

@@ -201,6 +201,7 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
             valeurs.push_back(rid);
             executer_requete_parametree(c, sql, valeurs);
         }
+        enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
     } else {
         if (t.uid == GenreUid::naturelle) retirer_meme_cle(c, t, noms, valeurs);
         if (noms.empty()) throw Erreur(std::string(t.nom) + " : aucune colonne connue à écrire");
@@ -216,13 +217,20 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
             .lier(2, l.tab)
             .lier(3, rid)
             .pas();
-        c.preparer("UPDATE synchro_lignes SET uid = ?1 WHERE tab = ?2 AND rid = ?3")
+        // The new row's entry renamed and stamped at once: a first sync inserts every row.
+        c.preparer("UPDATE synchro_lignes SET uid = ?1, lamport = ?4, appareil = ?5 WHERE tab = ?2 AND rid = ?3")
             .lier(1, l.uid)
             .lier(2, l.tab)
             .lier(3, rid)
+            .lier(4, l.lamport)
+            .lier(5, l.appareil)
             .pas();
+        if (c.changements() == 1) {
+            c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1)").lier(1, l.lamport).pas();
+        } else {
+            enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
+        }
     }
-    enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
     for (const auto& r : renvois)
         c.preparer(
              "INSERT OR REPLACE INTO synchro_renvois (uid, tab, colonne, table_cible, cible) VALUES (?1, ?2, ?3, ?4, ?5)")

@@ -145,20 +145,9 @@ std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<
     journal::chainer_journal(connexion);
     const auto pair = lire_sommaire_synchro(sommaire_pair);
 
-    const auto tables = foyer::schema::tables_synchro();
-    const auto rang_table = [&](std::string_view tab) -> std::ptrdiff_t {
-        for (std::size_t i = 0; i < tables.size(); ++i)
-            if (tables[i].nom == tab) return static_cast<std::ptrdiff_t>(i);
-        return -1;
-    };
-    struct Choisie {
-        bool vivante;
-        std::ptrdiff_t rang;
-        std::string uid;
-    };
-    std::vector<Choisie> choisies;
+    std::vector<ChoixEnvoi> choisies;
     std::string tab_precedente;
-    std::ptrdiff_t rang_precedent = -1;
+    std::ptrdiff_t place_precedente = -1;
     auto r = connexion.preparer("SELECT uid, tab, lamport, appareil, rid IS NULL FROM synchro_lignes");
     while (r.pas()) {
         std::string uid = r.texte(0);
@@ -167,17 +156,30 @@ std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<
         const std::string_view tab = r.vue_octets(1);
         if (tab != tab_precedente) {
             tab_precedente = std::string(tab);
-            rang_precedent = rang_table(tab);
+            place_precedente = place_table_synchro(tab);
         }
         const bool vivante = r.entier(4) == 0;
-        const auto n = static_cast<std::ptrdiff_t>(tables.size());
-        // Deletions: unknown tables first, then children before parents;
-        // live rows: parents before children, unknown tables last.
-        const std::ptrdiff_t rang = vivante ? (rang_precedent < 0 ? n : rang_precedent)
-                                            : (rang_precedent < 0 ? -1 : n - 1 - rang_precedent);
-        choisies.push_back({vivante, rang, std::move(uid)});
+        choisies.push_back({vivante, rang_envoi(place_precedente, vivante), std::move(uid)});
     }
-    std::sort(choisies.begin(), choisies.end(), [](const Choisie& a, const Choisie& b) {
+    return ordonner_envoi(std::move(choisies));
+}
+
+std::ptrdiff_t place_table_synchro(std::string_view tab) {
+    const auto tables = foyer::schema::tables_synchro();
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        if (tables[i].nom == tab) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+std::ptrdiff_t rang_envoi(std::ptrdiff_t place, bool vivante) {
+    const auto n = static_cast<std::ptrdiff_t>(foyer::schema::tables_synchro().size());
+    // Deletions: unknown tables first, then children before parents;
+    // live rows: parents before children, unknown tables last.
+    return vivante ? (place < 0 ? n : place) : (place < 0 ? -1 : n - 1 - place);
+}
+
+std::vector<std::string> ordonner_envoi(std::vector<ChoixEnvoi> choisies) {
+    std::sort(choisies.begin(), choisies.end(), [](const ChoixEnvoi& a, const ChoixEnvoi& b) {
         if (a.vivante != b.vivante) return !a.vivante;
         if (a.rang != b.rang) return a.rang < b.rang;
         return a.uid < b.uid;  // bytes compared unsigned, a prefix first

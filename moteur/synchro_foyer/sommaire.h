@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,19 @@ std::unordered_map<std::string, Tampon> lire_sommaire_synchro(std::span<const st
 // children before parents, then live rows, parents before children, each
 // group by uid bytes. Seals this device's pending journal rows first.
 std::vector<std::string> lignes_a_envoyer(base::Connexion& connexion, std::span<const std::uint8_t> sommaire_pair);
+
+// One uid chosen to be sent, with what orders it.
+struct ChoixEnvoi {
+    bool vivante = true;
+    std::ptrdiff_t rang = 0;  // rang_envoi
+    std::string uid;
+};
+// The table's place among the synced tables, -1 when it is not one.
+std::ptrdiff_t place_table_synchro(std::string_view tab);
+std::ptrdiff_t rang_envoi(std::ptrdiff_t place_table, bool vivante);
+// Deletions first, children before parents, then live rows, parents
+// before children, each group by uid bytes.
+std::vector<std::string> ordonner_envoi(std::vector<ChoixEnvoi> choisies);
 
 struct LotSynchro {
     std::vector<std::uint8_t> octets;

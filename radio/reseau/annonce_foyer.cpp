@@ -29,6 +29,7 @@ Octets corps_annonce_foyer(const PresenceAppareil& presence) {
     ecrire_chaine(corps, presence.nom);
     ecrire_varint(corps, presence.marqueur);
     ecrire_varint(corps, presence.port);
+    if (presence.formes != 0) ecrire_varint(corps, presence.formes);
     return corps;
 }
 

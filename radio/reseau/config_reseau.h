@@ -24,6 +24,10 @@ struct ConfigReseau {
     // Where announcements go; a destination of port 0 takes the service's
     // port. Empty: announcements go nowhere.
     std::vector<AdresseSocket> destinations{*AdresseSocket::lire("255.255.255.255")};
+    // The household sync compares logs by ranges with the peers that
+    // announce it; off, it speaks only the whole-log summary, as earlier
+    // versions do.
+    bool synchro_par_plages = true;
 };
 
 // The bind address of a service on `port`.

@@ -43,6 +43,7 @@ TrameFoyer trame_lue(std::span<const std::uint8_t> clair) {
         case 1: return {GenreTrameFoyer::sommaire, Octets(reste.begin(), reste.end()), {}};
         case 2: return {GenreTrameFoyer::lot, Octets(reste.begin(), reste.end()), {}};
         case 3: return {GenreTrameFoyer::fin, {}, {}};
+        case 5: return {GenreTrameFoyer::plages, Octets(reste.begin(), reste.end()), {}};
         case 4: {
             LecteurOctets lecteur(reste);
             throw Erreur("l'autre appareil : " + lire_chaine(lecteur));
@@ -102,6 +103,7 @@ std::string forme_debug(const TrameFoyer& trame) {
     switch (trame.genre) {
         case GenreTrameFoyer::sommaire: return "Sommaire" + liste(trame.octets);
         case GenreTrameFoyer::lot: return "Lot" + liste(trame.octets);
+        case GenreTrameFoyer::plages: return "Plages" + liste(trame.octets);
         case GenreTrameFoyer::fin: return "Fin";
         case GenreTrameFoyer::erreur: break;
     }
@@ -112,7 +114,8 @@ void ecrire_trame_foyer(SessionChiffree& session, const TrameFoyer& trame) {
     // The length, the plaintext sealed in place, then the tag: one write.
     Octets tampon(4);
     tampon.push_back(static_cast<std::uint8_t>(trame.genre));
-    if (trame.genre == GenreTrameFoyer::sommaire || trame.genre == GenreTrameFoyer::lot)
+    if (trame.genre == GenreTrameFoyer::sommaire || trame.genre == GenreTrameFoyer::lot ||
+        trame.genre == GenreTrameFoyer::plages)
         tampon.insert(tampon.end(), trame.octets.begin(), trame.octets.end());
     else if (trame.genre == GenreTrameFoyer::erreur)
         ecrire_chaine(tampon, trame.texte);
@@ -165,7 +168,11 @@ TrameFoyer lire_trame_foyer(SessionChiffree& session, std::uint32_t longueur_max
 
 std::uint64_t envoyer_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
                                     std::span<const std::uint8_t> sommaire_pair) {
-    const std::vector<EntreeFoyer> entrees = gestionnaire.entrees_pour(sommaire_pair);
+    return envoyer_lots_foyer(session, gestionnaire, gestionnaire.entrees_pour(sommaire_pair));
+}
+
+std::uint64_t envoyer_lots_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
+                                 const std::vector<EntreeFoyer>& entrees) {
     std::span<const EntreeFoyer> restantes(entrees);
     std::uint64_t couvertes = 0;
     while (!restantes.empty()) {
@@ -198,25 +205,64 @@ Octets attendre_sommaire(SessionChiffree& session, std::uint32_t longueur_max) {
     return std::move(trame.octets);
 }
 
+namespace {
+
+// Answers `message`, then each message of the peer, until one side's message closes.
+void rapprocher_plages(SessionChiffree& session, GestionnaireFoyer& gestionnaire, Octets message) {
+    for (unsigned n = 0;; ++n) {
+        if (n >= messages_max_plages) throw Erreur("rapprochement des journaux sans fin");
+        auto reponse = gestionnaire.repondre_plages(message);
+        if (!reponse) return;
+        envoyer(session, GenreTrameFoyer::plages, std::move(reponse->octets));
+        if (reponse->derniere) return;
+        TrameFoyer trame = lire_trame_foyer(session);
+        if (trame.genre != GenreTrameFoyer::plages) throw Erreur("plages attendues, reçu " + forme_debug(trame));
+        message = std::move(trame.octets);
+    }
+}
+
+}  // namespace
+
+Octets GestionnaireFoyer::ouvrir_plages() { throw Erreur("plages attendues, reçu Sommaire"); }
+std::optional<ReponsePlages> GestionnaireFoyer::repondre_plages(std::span<const std::uint8_t>) {
+    throw Erreur("sommaire attendu, reçu Plages");
+}
+std::vector<EntreeFoyer> GestionnaireFoyer::entrees_apres_plages() { throw Erreur("sommaire attendu, reçu Plages"); }
+
 BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
     BilanFoyer bilan;
     // A household's summary grows with its log (some 45 bytes an entry) and
     // may take the whole frame limit; the buffer only grows with the bytes
     // that actually arrive.
-    const Octets sommaire_pair = attendre_sommaire(session);
-    bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
-    envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
+    TrameFoyer premiere = lire_trame_foyer(session);
+    if (premiere.genre == GenreTrameFoyer::plages && gestionnaire.parle_plages()) {
+        rapprocher_plages(session, gestionnaire, std::move(premiere.octets));
+        bilan.envoyees = envoyer_lots_foyer(session, gestionnaire, gestionnaire.entrees_apres_plages());
+    } else {
+        if (premiere.genre != GenreTrameFoyer::sommaire) throw Erreur("sommaire attendu, reçu " + forme_debug(premiere));
+        bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, premiere.octets);
+        envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
+    }
     bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
     envoyer(session, GenreTrameFoyer::fin);
     return bilan;
 }
 
-BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire) {
+BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire, bool plages) {
     BilanFoyer bilan;
-    envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
-    bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
-    const Octets sommaire_pair = attendre_sommaire(session);
-    bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
+    if (plages && gestionnaire.parle_plages()) {
+        envoyer(session, GenreTrameFoyer::plages, gestionnaire.ouvrir_plages());
+        TrameFoyer trame = lire_trame_foyer(session);
+        if (trame.genre != GenreTrameFoyer::plages) throw Erreur("plages attendues, reçu " + forme_debug(trame));
+        rapprocher_plages(session, gestionnaire, std::move(trame.octets));
+        bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
+        bilan.envoyees = envoyer_lots_foyer(session, gestionnaire, gestionnaire.entrees_apres_plages());
+    } else {
+        envoyer(session, GenreTrameFoyer::sommaire, gestionnaire.sommaire_propre());
+        bilan.appliquees = recevoir_entrees_foyer(session, gestionnaire);
+        const Octets sommaire_pair = attendre_sommaire(session);
+        bilan.envoyees = envoyer_entrees_foyer(session, gestionnaire, sommaire_pair);
+    }
     const TrameFoyer fin = lire_trame_foyer(session);
     if (fin.genre != GenreTrameFoyer::fin) throw Erreur("fin attendue, reçu " + forme_debug(fin));
     return bilan;
@@ -398,6 +444,8 @@ PresenceAppareil lire_presence_appareil(std::span<const std::uint8_t> octets) {
     const std::uint64_t port = lire_varint(lecteur);
     if (port > std::numeric_limits<std::uint16_t>::max()) throw Erreur("nombre hors limites : " + std::to_string(port));
     p.port = static_cast<std::uint16_t>(port);
+    // Anything after the forms is for later versions.
+    if (!lecteur.fini()) p.formes = lire_varint(lecteur);
     return p;
 }
 

@@ -62,7 +62,14 @@ Bonjour ecrire_bonjour_foyer(const IdentifiantGroupe& groupe, const std::array<s
 bool bonjour_du_foyer(const Bonjour& bonjour, const IdentifiantGroupe& groupe);
 std::uint64_t appareil_du_bonjour(const Bonjour& bonjour);
 
-enum class GenreTrameFoyer : std::uint8_t { sommaire = 1, lot = 2, fin = 3, erreur = 4 };
+enum class GenreTrameFoyer : std::uint8_t { sommaire = 1, lot = 2, fin = 3, erreur = 4, plages = 5 };
+
+// Announced by devices that compare their logs by ranges (`Plages` frames)
+// rather than by whole summaries; a device opens a session in that form
+// only with a peer that announced it.
+inline constexpr std::uint64_t forme_plages = 1;
+// A session never needs more reconciliation messages than this.
+inline constexpr unsigned messages_max_plages = 64;
 
 // The plaintext of one frame: `octets` for a summary or a batch, `texte`
 // for a failure.
@@ -73,7 +80,7 @@ struct TrameFoyer {
     bool operator==(const TrameFoyer&) const = default;
 };
 
-// "Sommaire([1, 2])", "Lot([])", "Fin", "Erreur(\"…\")".
+// "Sommaire([1, 2])", "Lot([])", "Plages([128])", "Fin", "Erreur(\"…\")".
 std::string forme_debug(const TrameFoyer& trame);
 
 // Encrypts under the send key with the next send counter and writes the
@@ -94,6 +101,11 @@ struct LotFoyer {
     std::size_t nombre = 0;  // how many of the entries given this batch covers
 };
 
+struct ReponsePlages {
+    Octets octets;
+    bool derniere = false;  // it closes the reconciliation: no answer follows
+};
+
 // Supplied by the sync service. Failures are thrown as Erreur.
 class GestionnaireFoyer {
 public:
@@ -102,6 +114,13 @@ public:
     virtual std::vector<EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) = 0;
     virtual LotFoyer encoder_lot(std::span<const EntreeFoyer> restantes) = 0;
     virtual std::uint64_t appliquer_lot(std::span<const std::uint8_t> lot) = 0;
+    // The reconciliation by ranges, for a handler that speaks it: the
+    // connecting side's first message; the answer to the peer's message,
+    // none when that message closed it; then the entries the peer lacks.
+    virtual bool parle_plages() const { return false; }
+    virtual Octets ouvrir_plages();
+    virtual std::optional<ReponsePlages> repondre_plages(std::span<const std::uint8_t> message);
+    virtual std::vector<EntreeFoyer> entrees_apres_plages();
 };
 
 // `Lot` frames for the entries the peer lacks, then `Fin`. Answers how many
@@ -109,6 +128,8 @@ public:
 // batch (a count of 0) is passed over and not counted.
 std::uint64_t envoyer_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
                                     std::span<const std::uint8_t> sommaire_pair);
+std::uint64_t envoyer_lots_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire,
+                                 const std::vector<EntreeFoyer>& entrees);
 // `Lot` frames until `Fin`; answers the rows applied.
 std::uint64_t recevoir_entrees_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
 // The peer's summary bytes from the next frame.
@@ -119,10 +140,12 @@ struct BilanFoyer {
     std::uint64_t appliquees = 0;  // rows applied
 };
 
-// The serving side's exchange after the handshake.
+// The serving side's exchange after the handshake, in the form of the
+// client's first frame: a summary, or ranges when the handler speaks them.
 BilanFoyer servir_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
-// The connecting side's exchange after the handshake.
-BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire);
+// The connecting side's exchange after the handshake; by ranges when
+// `plages` (the peer announced forme_plages), else by summaries.
+BilanFoyer mener_echange_foyer(SessionChiffree& session, GestionnaireFoyer& gestionnaire, bool plages = false);
 
 // The sockets of the sessions in progress, so that a stop ends them at once
 // instead of waiting out their time-outs. Each holds a duplicate of its
@@ -213,6 +236,9 @@ struct PresenceAppareil {
     std::string nom;  // at most 64 characters
     std::uint64_t marqueur = 0;
     std::uint16_t port = 0;
+    // Session forms beyond the summary (forme_plages), after the port:
+    // earlier readers stop at the port and never see it.
+    std::uint64_t formes = 0;
     bool operator==(const PresenceAppareil&) const = default;
 };
 

@@ -3,8 +3,9 @@
 // beside it, in the same run, the sqlcipher shell replaying the same rows
 // as upserts on a copy of the same file, with the same triggers and the
 // journal suspended alike. Then a first sync beside copying the file, and
-// the cost of one small edit by the household's size. The files and the
-// shell's script are left in TARVIK_BANC_FUSION when it is set.
+// the cost of one small edit by the household's size, by ranges and by
+// whole-log summaries. The files and the shell's script are left in
+// TARVIK_BANC_FUSION when it is set.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/ouverture.h"
 #include "moteur/synchro_foyer/fusion.h"
+#include "moteur/synchro_foyer/plages.h"
 #include "moteur/synchro_foyer/sommaire.h"
 #include "tests/bancs/foyers_banc.h"
 
@@ -191,23 +193,11 @@ void preparer_premiere() {
     (void)fait;
 }
 
-// One side's rows sent to the other, batch by batch; the rows applied.
-// `octets`, when given, adds up the summary's and the batches' bytes.
-std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
+// The rows `uids` of `de` encoded batch by batch and applied to `vers`.
+std::int64_t envoyer_lignes(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::span<const std::string> restantes,
+                            std::size_t& octets) {
     std::atomic<bool> arret{false};
-    std::vector<std::uint8_t> sommaire;
-    {
-        const std::lock_guard v(vers.verrou);
-        sommaire = sf::sommaire_synchro(vers.connexion);
-    }
-    if (octets) *octets += sommaire.size();
-    std::vector<std::string> uids;
-    {
-        const std::lock_guard v(de.verrou);
-        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
-    }
     std::int64_t appliquees = 0;
-    std::span<const std::string> restantes(uids);
     while (!restantes.empty()) {
         sf::LotSynchro lot;
         {
@@ -216,9 +206,28 @@ std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& ver
             lot = sf::encoder_lot_synchro(de.connexion, restantes, cache);
         }
         restantes = restantes.subspan(lot.nombre);
-        if (octets) *octets += lot.octets.size();
+        octets += lot.octets.size();
         if (!lot.octets.empty()) appliquees += sf::recevoir_lot_synchro(vers, arret, lot.octets).appliquees;
     }
+    return appliquees;
+}
+
+// One side's rows sent to the other, batch by batch; the rows applied.
+// `octets`, when given, adds up the summary's and the batches' bytes.
+std::int64_t envoyer(tarvik::foyer::EtatFoyer& de, tarvik::foyer::EtatFoyer& vers, std::size_t* octets = nullptr) {
+    std::vector<std::uint8_t> sommaire;
+    {
+        const std::lock_guard v(vers.verrou);
+        sommaire = sf::sommaire_synchro(vers.connexion);
+    }
+    std::size_t compte = sommaire.size();
+    std::vector<std::string> uids;
+    {
+        const std::lock_guard v(de.verrou);
+        uids = sf::lignes_a_envoyer(de.connexion, sommaire);
+    }
+    const std::int64_t appliquees = envoyer_lignes(de, vers, uids, compte);
+    if (octets) *octets += compte;
     return appliquees;
 }
 
@@ -258,11 +267,34 @@ void copie_base_20000(benchmark::State& etat) {
 }
 BENCHMARK(copie_base_20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A session by ranges between two devices: the messages in turn, then each
+// side's rows. `octets` adds up the messages' and the batches' bytes.
+std::int64_t rapprocher(tarvik::foyer::EtatFoyer& client, tarvik::foyer::EtatFoyer& serveur, std::size_t& octets) {
+    const auto index = [](tarvik::foyer::EtatFoyer& f) {
+        const std::lock_guard v(f.verrou);
+        return sf::IndexJournal::actuel(f.connexion);
+    };
+    sf::Rapprochement c(index(client)), s(index(serveur));
+    std::vector<std::uint8_t> message = c.ouvrir();
+    octets += message.size();
+    for (sf::Rapprochement* cote = &s;; cote = cote == &s ? &c : &s) {
+        auto reponse = cote->repondre(message);
+        if (!reponse) break;
+        octets += reponse->size();
+        message = std::move(*reponse);
+    }
+    const auto du_serveur = s.lignes_a_envoyer();
+    const auto du_client = c.lignes_a_envoyer();
+    return envoyer_lignes(serveur, client, du_serveur, octets) + envoyer_lignes(client, serveur, du_client, octets);
+}
+
 // One member's note edited on a device of a household of n rows, then the
-// session's two directions with a device that holds all the rest: the
-// summaries' and batches' bytes, and the time of the databases' work.
+// session with a device that holds all the rest, by ranges ("plages") and
+// by whole-log summaries ("sommaires"): the messages' and batches' bytes,
+// and the time of the databases' work.
 void petite_modification(benchmark::State& etat) {
     const auto n = static_cast<int>(etat.range(0));
+    const bool par_plages = etat.range(1) != 0;
     const fs::path a = dossier().chemin / ("petite-a-" + std::to_string(n) + ".sqlite");
     const fs::path b = dossier().chemin / ("petite-b-" + std::to_string(n) + ".sqlite");
     fs::remove(a);
@@ -286,17 +318,24 @@ void petite_modification(benchmark::State& etat) {
     tarvik::foyer::EtatFoyer vers(ouvrir_pour_synchro(b));
     std::size_t octets = 0;
     int note = 0;
+    etat.SetLabel(par_plages ? "plages" : "sommaires");
+    // A session before, as between devices that have met: the log indexes are kept from it.
+    if (par_plages) rapprocher(de, vers, octets);
     for (auto _ : etat) {
         etat.PauseTiming();
         de.connexion.executer("UPDATE membres SET notes = 'note " + std::to_string(++note) + "'");
         octets = 0;
         etat.ResumeTiming();
-        const std::int64_t appliquees = envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
+        const std::int64_t appliquees =
+            par_plages ? rapprocher(de, vers, octets) : envoyer(de, vers, &octets) + envoyer(vers, de, &octets);
         if (appliquees < 1 || appliquees > 2)
             etat.SkipWithError("the edit and its journal row did not go across alone");
     }
     etat.counters["octets"] = static_cast<double>(octets);
 }
-BENCHMARK(petite_modification)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(petite_modification)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -250,6 +250,42 @@ def convergence(r):
     assert a.prenoms() == ["Ana", "Bastien", "Chloé"], a.prenoms()
 
 
+def compter_sessions(appareil):
+    """Counts from zero the household sessions' TCP bytes the device receives, both ends."""
+    sh("ip", "netns", "exec", appareil.ns, "nft", "delete", "table", "inet", "tarvik_sessions", check=False)
+    nft(appareil, "table inet tarvik_sessions {\n chain entree { type filter hook input priority 0;"
+        " tcp sport 48871 counter; tcp dport 48871 counter; }\n}\n")
+
+
+def octets_sessions(appareil):
+    r = sh("ip", "netns", "exec", appareil.ns, "nft", "-j", "list", "table", "inet", "tarvik_sessions")
+    return sum(e["counter"]["bytes"] for objet in json.loads(r.stdout)["nftables"]
+               for e in objet.get("rule", {}).get("expr", []) if "counter" in e)
+
+
+def petite_modification(r):
+    """One member's note edited in a household of 2,000 rows: what the
+    sessions carry follows the edit, not the household (whole-log summaries
+    would take some 180 KB a session)."""
+    (a, b, c), _ = foyer_de(["alpha", "bravo", "charlie"], r)
+    ident = a.membre("Ana")
+    a.sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT INTO stock_articles"
+          " (categorie, nom, quantite, unite) SELECT 'eau', 'Eau ' || i, 1, 'l' FROM n;")
+    t = attendre(lambda: egaux([a, b, c]) and c.sql("SELECT count(*) FROM stock_articles;").strip() == "2000", 120,
+                 "first convergence of 2,000 rows")
+    print("2,000 rows on three devices in %.1f s" % t)
+    time.sleep(3)  # the last sessions end
+    for x in (a, b, c):
+        compter_sessions(x)
+    a.appeler("enregistrer_membre", {"membre": {"id": ident, "prenom": "Ana", "categorie": "adulte", "traitements": "",
+                                                "allergies": "", "notes": "Riz : 10"}})
+    attendre(lambda: egaux([a, b, c]) and "Riz" in c.sql("SELECT notes FROM membres;"), 60, "the edit reaches every device")
+    time.sleep(3)
+    octets = [octets_sessions(x) for x in (a, b, c)]
+    print("one small edit: %s bytes of TCP received by each device's sessions" % octets)
+    assert sum(octets) < 16000, octets
+
+
 def partition(r):
     (a, b, c), _ = foyer_de(["alpha", "bravo", "charlie"], r)
     a.membre("Ana")
@@ -1289,7 +1325,7 @@ def quitter(r):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("scenario", choices=["convergence", "partition", "conflit", "pertes", "etrangers", "wifi",
+    p.add_argument("scenario", choices=["convergence", "petite_modification", "partition", "conflit", "pertes", "etrangers", "wifi",
                                          "invitation", "wifi_messages", "transferts", "arrets",
                                          "invitation", "wifi_messages", "transferts", "arrets",
                                          "horloges", "appairage_arrets", "gouttes", "rejeu", "memoire", "quitter"])

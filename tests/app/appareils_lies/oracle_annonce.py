@@ -3,7 +3,8 @@
 alone: derives the group identifier and the announcement key from the
 household key and the labels (HKDF-SHA256), checks them against the
 datagram and the key the program reported, decrypts the body with AES-GCM
-(the 24-byte header as associated data) and reads its four fields.
+(the 24-byte header as associated data) and reads its four fields and the
+optional fifth, the session forms beyond the summary.
 
 Argument: a JSON file of hex values (cle_foyer, libelle_foyer,
 mot_groupe_foyer, info_annonce, cle_annonce, datagramme). Prints one JSON
@@ -48,10 +49,13 @@ def main():
     pos += longueur
     empreinte, pos = leb128(corps, pos)
     port, pos = leb128(corps, pos)
+    formes = 0
+    if pos < len(corps):
+        formes, pos = leb128(corps, pos)
     if pos != len(corps):
         raise SystemExit("bytes left in the body")
     print(json.dumps({"cle_identique": cle == d["cle_annonce"], "appareil": appareil, "nom": nom,
-                      "empreinte": empreinte, "port": port}))
+                      "empreinte": empreinte, "port": port, "formes": formes}))
 
 
 main()

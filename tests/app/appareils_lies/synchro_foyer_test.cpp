@@ -40,10 +40,15 @@ rs::ConfigReseau config(const std::string& ip, std::vector<std::string> vers) {
     return c;
 }
 
+rs::ConfigReseau avec_plages(rs::ConfigReseau c, bool plages) {
+    c.synchro_par_plages = plages;
+    return c;
+}
+
 struct Poste {
     Poste(const std::string& ip, std::vector<std::string> vers, const Cle32& cle, std::int64_t numero,
-          HorlogeEssai horloge)
-        : appareil(config(ip, std::move(vers)), horloge) {
+          HorlogeEssai horloge, bool plages = true)
+        : appareil(avec_plages(config(ip, std::move(vers)), plages), horloge) {
         appareil.numeroter(numero);
         appareil.rejoindre(cle);
         service = std::make_unique<ServiceSynchroFoyer>(*appareil.etat, cle.octets(), arret, sessions);
@@ -67,8 +72,9 @@ struct Poste {
 struct Reseau {
     HorlogeEssai horloge;
     std::vector<std::unique_ptr<Poste>> postes;
-    Poste& ajouter(const std::string& ip, std::vector<std::string> vers, const Cle32& cle, std::int64_t numero) {
-        postes.push_back(std::make_unique<Poste>(ip, std::move(vers), cle, numero, horloge));
+    Poste& ajouter(const std::string& ip, std::vector<std::string> vers, const Cle32& cle, std::int64_t numero,
+                   bool plages = true) {
+        postes.push_back(std::make_unique<Poste>(ip, std::move(vers), cle, numero, horloge, plages));
         EXPECT_TRUE(postes.back()->service->installer()) << postes.back()->appareil.erreur().value_or("");
         return *postes.back();
     }
@@ -145,6 +151,31 @@ TEST(SynchroFoyer, TwoDevicesConvergeOnlyTheSmallerNumberConnectsAndEqualLogsSta
     EXPECT_EQ(a.appareil.compte("foyer-maj"), 0u);
     EXPECT_GE(a.appareil.compte("liaison-maj"), 1u);
     EXPECT_EQ(b.appareil.compte("foyer-maj"), 1u);
+}
+
+TEST(SynchroFoyer, ADeviceOfTheSummaryFormAndOneOfRangesConvergeWhicheverOpensTheSession) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    for (const bool ancien_ouvre : {true, false}) {
+        SCOPED_TRACE(ancien_ouvre ? "the earlier version connects" : "the earlier version serves");
+        Reseau r;
+        const Cle32 cle = cle_essai(1);
+        Poste& a = r.ajouter("127.0.0.2", {"127.0.0.3"}, cle, 1000, !ancien_ouvre);
+        Poste& b = r.ajouter("127.0.0.3", {"127.0.0.2"}, cle, 2000, ancien_ouvre);
+        a.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Ana', 'adulte')");
+        b.appareil.sql("INSERT INTO membres (prenom, categorie) VALUES ('Bo', 'enfant'), ('Cy', 'adulte')");
+        ASSERT_TRUE(r.jusqua([&] { return a.appareil.prenoms().size() == 3 && b.appareil.prenoms().size() == 3; }))
+            << a.appareil.erreur().value_or("") << b.appareil.erreur().value_or("");
+        // Then an edit and a deletion on each side.
+        a.appareil.sql("UPDATE membres SET prenom = 'Bob' WHERE prenom = 'Bo'");
+        b.appareil.sql("DELETE FROM membres WHERE prenom = 'Ana'");
+        ASSERT_TRUE(r.jusqua([&] {
+            return a.appareil.prenoms() == std::vector<std::string>{"Bob", "Cy"} && b.appareil.prenoms() == a.appareil.prenoms();
+        })) << a.appareil.erreur().value_or("") << b.appareil.erreur().value_or("");
+        r.jusqua([] { return false; }, 20);
+        EXPECT_EQ(a.empreinte(), b.empreinte());
+        EXPECT_EQ(a.appareil.erreur(), std::nullopt);
+        EXPECT_EQ(b.appareil.erreur(), std::nullopt);
+    }
 }
 
 TEST(SynchroFoyer, TheServedSideKeepsTheTimeOfASessionThatCameBeforeTheClientsAnnouncement) {
@@ -561,6 +592,7 @@ TEST(SynchroFoyer, PythonCryptographyOpensACapturedAnnouncement) {
     EXPECT_EQ(lu.at("nom"), "F4ÉTÉ");
     EXPECT_EQ(lu.at("empreinte").get<std::uint64_t>(), a.empreinte());
     EXPECT_EQ(lu.at("port"), a.service->adresse_sessions().port());
+    EXPECT_EQ(lu.at("formes"), rs::forme_plages);
 }
 
 }  // namespace

@@ -108,8 +108,8 @@ TEST(Sqlite, RowChangesAreCountedPerTableAndNeverGoBack) {
     EXPECT_EQ(c.memoire<int>(), 0);
 }
 
-// The followed table's changed rows: listed from the first follow on, in
-// order with repeats, a rolled-back change kept; another table's not at
+// The followed tables' changed rows: listed from the first follow on, in
+// order with repeats, a rolled-back change kept; a table not followed not at
 // all; past the bound, only what came after it is known.
 TEST(Sqlite, ChangedRowsOfTheFollowedTableAreListedUntilTheBound) {
     auto c = Connexion::ouvrir(":memory:", Connexion::Acces::lecture_ecriture_creation);
@@ -125,6 +125,12 @@ TEST(Sqlite, ChangedRowsOfTheFollowedTableAreListedUntilTheBound) {
     EXPECT_EQ(c.lignes_modifiees("b", 0), std::nullopt);
     c.suivre_lignes("a");  // following again loses nothing
     EXPECT_EQ(c.lignes_modifiees("a", debut)->size(), 4u);
+    // Nor following another table: each keeps its own list.
+    c.suivre_lignes("b");
+    const auto debut_b = c.modifications("b");
+    c.executer("INSERT INTO b VALUES (2); UPDATE a SET x = 6 WHERE rowid = 3;");
+    EXPECT_EQ(c.lignes_modifiees("a", debut), (std::vector<std::int64_t>{2, 3, 1, 2, 3}));
+    EXPECT_EQ(c.lignes_modifiees("b", debut_b), (std::vector<std::int64_t>{2}));
 
     c.executer("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)"
                " INSERT INTO a SELECT i FROM n");

@@ -34,8 +34,9 @@ TEST(OuvertureFoyer, NewFileEndsWithTheWholeSchemaAndVersionOne) {
               tables_attendues);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 51);
     // The schema's own, those through which the migrations find old values,
-    // a place's objects in id order and its tasks by scenario and key.
-    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 27);
+    // a place's objects in id order, its tasks by scenario and key, and the
+    // journal rows still to seal.
+    EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), 28);
     // 38 captured tables × 3, the journal's two guards, the two duplicate-key refusals.
     EXPECT_EQ(entier(c, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), 118);
     EXPECT_EQ(entier(c, "SELECT count(*) FROM synchro_horloge"), 1);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -55,8 +56,29 @@ public:
     std::size_t par_lot = 2;
     std::function<LotFoyer(std::span<const EntreeFoyer>)> encodeur;  // replaces the default
     std::string echec_entrees;                                        // thrown by entrees_pour when set
+    // Set: speaks ranges. Its k-th answer is {k}, except that answer number
+    // *plages is the closing {0x80} (0: it never closes); {0x80} received closes.
+    std::optional<int> plages;
 
     Octets sommaire_propre() override { return sommaire; }
+
+    bool parle_plages() const override { return plages.has_value(); }
+    Octets ouvrir_plages() override { return {0xA0}; }
+    std::optional<ReponsePlages> repondre_plages(std::span<const std::uint8_t> message) override {
+        {
+            const std::lock_guard verrou(mutex_);
+            sommaires_recus_.emplace_back(message.begin(), message.end());
+        }
+        if (message.size() == 1 && message[0] == 0x80) return std::nullopt;
+        ++reponses_;
+        if (reponses_ == *plages) return ReponsePlages{{0x80}, true};
+        return ReponsePlages{{static_cast<std::uint8_t>(reponses_)}, false};
+    }
+    std::vector<EntreeFoyer> entrees_apres_plages() override {
+        std::vector<EntreeFoyer> liste;
+        for (int i = 0; i < entrees; ++i) liste.emplace_back(i);
+        return liste;
+    }
 
     std::vector<EntreeFoyer> entrees_pour(std::span<const std::uint8_t> sommaire_pair) override {
         {
@@ -95,7 +117,8 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<Octets> sommaires_recus_, lots_recus_;
+    std::vector<Octets> sommaires_recus_, lots_recus_;  // summaries and range messages received
+    int reponses_ = 0;
 };
 
 // Polls `condition` for up to five seconds.

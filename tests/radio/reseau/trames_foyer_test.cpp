@@ -45,17 +45,18 @@ private:
 TEST(TramesFoyer, EachKindGoesThroughAndTheCountersStartAtOne) {
     const Cle32 cle = cle_de(1);
     SessionChiffree ecrivain = session_memoire(cle, cle);
-    const TrameFoyer trames[] = {sommaire({1, 2}), lot({}), lot({0xFF}), fin(), {GenreTrameFoyer::erreur, {}, "base verrouillée"}};
+    const TrameFoyer trames[] = {sommaire({1, 2}), lot({}), lot({0xFF}), fin(), {GenreTrameFoyer::plages, {0x80}, {}},
+                                 {GenreTrameFoyer::erreur, {}, "base verrouillée"}};
     for (const TrameFoyer& t : trames) ecrire_trame_foyer(ecrivain, t);
-    EXPECT_EQ(ecrivain.compteur_envoi, 5u);
+    EXPECT_EQ(ecrivain.compteur_envoi, 6u);
     // The first frame opens with nonce counter 1, the plaintext being the kind byte and the payload.
     const Octets premiere(ecrits(ecrivain).begin(), ecrits(ecrivain).begin() + 4 + 3 + 16);
     EXPECT_EQ(premiere, scelle(cle, 1, {1, 1, 2}));
 
     SessionChiffree lecteur = session_memoire(cle, cle, ecrits(ecrivain));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(lire_trame_foyer(lecteur), trames[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(lire_trame_foyer(lecteur), trames[i]) << i;
     EXPECT_EQ(echec([&] { lire_trame_foyer(lecteur); }), "l'autre appareil : base verrouillée");
-    EXPECT_EQ(lecteur.compteur_reception, 5u);
+    EXPECT_EQ(lecteur.compteur_reception, 6u);
     EXPECT_EQ(echec([&] { lire_trame_foyer(lecteur); }), "connexion coupée par l'autre appareil");
 }
 
@@ -72,7 +73,7 @@ TEST(TramesFoyer, PlaintextsTheReaderRefusesOrTakes) {
     } refus[] = {
         {"empty plaintext", {}, "trame vide"},
         {"kind 0", {0}, "trame du foyer inconnue : 0"},
-        {"kind 5", {5, 1}, "trame du foyer inconnue : 5"},
+        {"kind 6", {6, 1}, "trame du foyer inconnue : 6"},
         {"failure text cut", Octets{4} + varint(4) + Octets{'a'}, "message tronqué"},
         {"failure count cut", {4, 0x80}, "varint tronqué"},
         {"failure text not UTF-8", {4, 1, 0xFF}, "texte UTF-8 invalide à l'octet 0"},
@@ -163,6 +164,7 @@ TEST(TramesFoyer, DebugFormsNameTheKindAndShowThePayload) {
     EXPECT_EQ(forme_debug(sommaire({1, 2, 255})), "Sommaire([1, 2, 255])");
     EXPECT_EQ(forme_debug(lot({})), "Lot([])");
     EXPECT_EQ(forme_debug(fin()), "Fin");
+    EXPECT_EQ(forme_debug({GenreTrameFoyer::plages, {128}, {}}), "Plages([128])");
     EXPECT_EQ(forme_debug({GenreTrameFoyer::erreur, {}, "dit \"non\"\n"}), R"(Erreur("dit \"non\"\n"))");
 }
 
@@ -262,12 +264,74 @@ TEST(EchangeFoyer, TheServingSideFollowsTheFixedOrder) {
     EXPECT_EQ(bilan.appliquees, 3u);
 }
 
+TrameFoyer plages(Octets o) { return {GenreTrameFoyer::plages, std::move(o), {}}; }
+
+TEST(EchangeFoyer, ByRangesBothAnswerInTurnUntilOneClosesThenTheServersRowsGoFirst) {
+    const struct {
+        const char* cas;
+        int fermeture;
+        std::vector<TrameFoyer> du_client, attendues;
+        std::vector<Octets> messages_recus;
+    } cas[] = {
+        {"the server closes", 2, {plages({1}), plages({2}), lot({7}), fin()},
+         {plages({1}), plages({0x80}), lot({0, 1}), lot({2}), fin(), fin()}, {{1}, {2}}},
+        {"the client closes", 5, {plages({1}), plages({0x80}), lot({7}), fin()},
+         {plages({1}), lot({0, 1}), lot({2}), fin(), fin()}, {{1}, {0x80}}},
+    };
+    for (const auto& c : cas) {
+        Echange x;
+        for (const auto& t : c.du_client) x.envoie(t);
+        GestionnaireEssai g;
+        g.plages = c.fermeture;
+        g.entrees = 3;
+        BilanFoyer bilan;
+        const auto [e, trames] = x.servir(g, &bilan);
+        EXPECT_EQ(e, "") << c.cas;
+        EXPECT_EQ(trames, c.attendues) << c.cas;
+        EXPECT_EQ(g.sommaires_recus(), c.messages_recus) << c.cas;
+        EXPECT_EQ(g.lots_recus(), (std::vector<Octets>{{7}})) << c.cas;
+        EXPECT_EQ(bilan.envoyees, 3u) << c.cas;
+    }
+
+    // The connecting side: its first message, answers in turn, the server's rows, its own, the closing Fin.
+    const Cle32 client = cle_de(20), serveur = cle_de(40);
+    SessionChiffree ecrivain = session_memoire(serveur, serveur);
+    for (const auto& t : {plages({1}), plages({0x80}), lot({5, 5}), fin(), fin()}) ecrire_trame_foyer(ecrivain, t);
+    SessionChiffree s = session_memoire(client, serveur, ecrits(ecrivain));
+    GestionnaireEssai g;
+    g.plages = 9;
+    g.entrees = 1;
+    const BilanFoyer b = mener_echange_foyer(s, g, true);
+    EXPECT_EQ(b.appliquees, 2u);
+    EXPECT_EQ(b.envoyees, 1u);
+    SessionChiffree lecteur = session_memoire(client, client, ecrits(s));
+    for (const auto& t : {plages({0xA0}), plages({1}), lot({0}), fin()}) EXPECT_EQ(lire_trame_foyer(lecteur), t);
+}
+
 TEST(EchangeFoyer, FramesOutOfOrderAndAnOversizedFirstFrameAreRefused) {
     GestionnaireEssai g;
     {
         Echange x;
         x.envoie(lot({1, 2}));
         EXPECT_EQ(x.servir(g).first, "sommaire attendu, reçu Lot([1, 2])");
+    }
+    {
+        // A device of the summary's form refuses ranges as its first frame.
+        Echange x;
+        x.envoie(plages({0x81, 0}));
+        EXPECT_EQ(x.servir(g).first, "sommaire attendu, reçu Plages([129, 0])");
+    }
+    {
+        // Ranges that never close, or a batch in the middle of them.
+        GestionnaireEssai sans_fin;
+        sans_fin.plages = 0;
+        Echange x;
+        for (int i = 0; i < 80; ++i) x.envoie(plages({1}));
+        EXPECT_EQ(x.servir(sans_fin).first, "rapprochement des journaux sans fin");
+        Echange y;
+        y.envoie(plages({1}));
+        y.envoie(lot({1}));
+        EXPECT_EQ(y.servir(sans_fin).first, "plages attendues, reçu Lot([1])");
     }
     {
         Echange x;
