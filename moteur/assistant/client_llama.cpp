@@ -309,7 +309,7 @@ std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<Mess
 }
 
 std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages) {
-    const json j = poster_et_lire(serveur, "/v1/chat/completions", corps_discussion(messages, 80, false));
+    const json j = poster_et_lire(serveur, "/v1/chat/completions", corps_discussion(messages, jetons_discuter, false));
     const std::string* contenu = contenu_choix(j, "message");
     if (!contenu) throw Erreur("réponse de discussion inattendue", "unexpected chat answer");
     return rogner_blancs(texte_visible(*contenu));
@@ -405,6 +405,24 @@ std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte) 
     // A byte is one token at most, and a token id a few digits and a comma.
     const std::size_t taille_max = taille_max_reponse_llama + 12 * texte.size();
     return lire_nombre_jetons(poster_json(requete_llama(serveur, "/tokenize"), corps, taille_max).corps);
+}
+
+bool tient_dans_contexte(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
+                         std::uint32_t max_tokens) {
+    const std::size_t contexte = serveur.contexte();
+    if (contexte == 0) return true;
+    if (contexte <= std::size_t{max_tokens} + jetons_gabarit) return false;
+    const std::size_t place = contexte - max_tokens - jetons_gabarit;
+    std::size_t octets = 0;
+    for (const auto& m : messages) octets += m.content.size();
+    // A token stands for one byte at least: messages no longer in bytes fit uncounted.
+    if (octets <= place) return true;
+    std::size_t jetons = 0;
+    for (const auto& m : messages) {
+        jetons += compter_jetons(serveur, m.content);
+        if (jetons > place) return false;
+    }
+    return true;
 }
 
 std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai) {
