@@ -9,11 +9,15 @@
 #include <regex>
 
 #include "app/assistant/arret_serveurs.h"
+#include "app/demarrage/racine.h"
+#include "app/mises_a_jour/examen.h"
+#include "app/mises_a_jour/installation.h"
 #include "app/assistant/traitement_question.h"
 #include "app/redaction/aides_redaction.h"
 #include "app/redaction/moteur_redaction.h"
 #include "moteur/assistant/client_llama.h"
 #include "moteur/assistant/verifications_reponse.h"
+#include "tests/app/mises_a_jour/aide_paquets.h"
 #include "tests/kit/bibliotheque.h"
 #include "tests/moteur/assistant/modeles_reels.h"
 
@@ -31,11 +35,36 @@ struct Extrait {
 const Extrait extraits[] = {
     {"guide", "Pour rendre l'eau potable, la filtrer sur un linge propre puis la faire bouillir pendant une minute."},
     {"guide", "Garder une radio à piles et des piles de rechange pour suivre les consignes des autorités."},
-    {"memento", "Paracétamol chez l'adulte : 1 g par prise, au moins 4 heures entre deux prises, sans dépasser 4 g par jour."},
+    {"memento", "Paracétamol chez l'adulte : 1 g par prise, au moins 4 heures entre deux prises, sans dépasser 3 g par jour sans avis médical."},
     {"manual", "To make water safe to drink, boil it for one minute, then let it cool in a clean covered container."},
     {"manual", "Store at least one gallon of water per person per day for drinking and sanitation."},
-    {"manual", "Acetaminophen for adults: 650 mg every 6 hours, no more than 3,000 mg in 24 hours."},
+    {"manual", "Acetaminophen extra strength, adults: 1,000 mg every 6 hours, no more than 3,000 mg in 24 hours."},
 };
+
+// The library's index under `donnees`, its vectors from the embeddings model `modele`.
+void creer_bibliotheque(const fs::path& donnees, const fs::path& modele) {
+    std::vector<std::string> textes;
+    for (const auto& e : extraits) textes.emplace_back(e.texte);
+    std::vector<std::vector<float>> vecteurs;
+    {
+        auto v = as::lancer_llama_server(modele, tarvik::test::port_libre(),
+                                         as::ModeServeur::Vecteurs, tarvik::test::options_reelles(0),
+                                         donnees / "index/journaux/app-import.log");
+        vecteurs = as::vecteurs_textes(v, textes);
+    }
+    std::string sql =
+        "INSERT INTO documents VALUES ('guide', 'Guide', NULL, NULL, 2021, NULL, 'fr', 'survie', 'oui');\n"
+        "INSERT INTO documents VALUES ('memento', 'Mémento', NULL, NULL, 2015, NULL, 'fr', 'sante', 'oui');\n"
+        "INSERT INTO documents VALUES ('manual', 'Field Manual', NULL, NULL, 2019, NULL, 'en', 'survie', 'oui');\n";
+    for (std::size_t i = 0; i < textes.size(); ++i) {
+        std::string t = textes[i];
+        for (std::size_t k = 0; (k = t.find('\'', k)) != std::string::npos; k += 2) t.insert(k, "'");
+        sql += "INSERT INTO passages VALUES (" + std::to_string(i + 1) + ", '" + extraits[i].document +
+               "', NULL, NULL, '" + t + "', " + tarvik::test::blob_sql(vecteurs[i]) + ");\n";
+    }
+    sql += "INSERT INTO passages_fts (rowid, texte) SELECT id, texte FROM passages;\n";
+    tarvik::test::creer_index_bibliotheque(donnees, sql);
+}
 
 class PortsFixesModelesReels : public ::testing::Test {
 protected:
@@ -51,27 +80,7 @@ protected:
                                                           (tarvik::test::dossier_llama() / "bin/llama-server").string());
         sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
 
-        std::vector<std::string> textes;
-        for (const auto& e : extraits) textes.emplace_back(e.texte);
-        std::vector<std::vector<float>> vecteurs;
-        {
-            auto v = as::lancer_llama_server(tarvik::test::modele_vecteurs_reel(), tarvik::test::port_libre(),
-                                             as::ModeServeur::Vecteurs, tarvik::test::options_reelles(0),
-                                             donnees / "index/journaux/app-import.log");
-            vecteurs = as::vecteurs_textes(v, textes);
-        }
-        std::string sql =
-            "INSERT INTO documents VALUES ('guide', 'Guide', NULL, NULL, 2021, NULL, 'fr', 'survie', 'oui');\n"
-            "INSERT INTO documents VALUES ('memento', 'Mémento', NULL, NULL, 2015, NULL, 'fr', 'sante', 'oui');\n"
-            "INSERT INTO documents VALUES ('manual', 'Field Manual', NULL, NULL, 2019, NULL, 'en', 'survie', 'oui');\n";
-        for (std::size_t i = 0; i < textes.size(); ++i) {
-            std::string t = textes[i];
-            for (std::size_t k = 0; (k = t.find('\'', k)) != std::string::npos; k += 2) t.insert(k, "'");
-            sql += "INSERT INTO passages VALUES (" + std::to_string(i + 1) + ", '" + extraits[i].document +
-                   "', NULL, NULL, '" + t + "', " + tarvik::test::blob_sql(vecteurs[i]) + ");\n";
-        }
-        sql += "INSERT INTO passages_fts (rowid, texte) SELECT id, texte FROM passages;\n";
-        tarvik::test::creer_index_bibliotheque(donnees, sql);
+        creer_bibliotheque(donnees, tarvik::test::modele_vecteurs_reel());
         // 4 GiB: the minimal tier, its 3,072-token context and 350 tokens an answer.
         etat_ = new EtatAssistant(donnees, 4ull << 30, nullptr);
     }
@@ -246,6 +255,54 @@ TEST_F(ModelesReelsRedaction, UneNoteQuiNeTientPasAuContexteEstRefuseeDUnePhrase
                                                         [](const std::string&) {});
               }),
               "Ce texte est trop long pour le modèle de rédaction de cet appareil : raccourcissez-le.");
+}
+
+// What a household does: the script builds and signs the pack, the Packs
+// page examines and installs it, and the assistant answers from its models
+// and its llama-server alone.
+TEST(PortsFixesPackAssistant, LePackDuScriptInstalleFaitRepondreLAssistant) {
+    SAUTER_SANS_MODELES_REELS();
+    tarvik::test::DossierTemporaire dossier;
+    const fs::path pack = dossier.chemin() / "pack";
+    const std::string sortie = tarvik::test::sortie_commande(
+        tarvik::test::dossier_scripts() + "/pack-assistant --cle '" + test::cle_essai().string() + "' --sortie '" +
+        pack.string() + "' --version 2026.1 2>&1");
+    ASSERT_TRUE(fs::exists(pack / nom_signature)) << sortie;
+
+    const RacinesPaquet racines{dossier.chemin() / "racine", dossier.chemin() / "racine/donnees"};
+    fs::create_directories(racines.donnees);
+    const auto examen = lire_manifeste_paquet(racines, pack, test::editeurs_essai());
+    EXPECT_EQ(examen.signature, EtatSignature::valide);
+    EXPECT_FALSE(examen.probleme) << *examen.probleme;
+    EXPECT_EQ(examen.manifeste.nom, "Assistant IA");
+    ASSERT_EQ(examen.fichiers.size(), 3u);
+    (void)installer_paquet(racines, pack, nullptr, test::editeurs_essai(), ModeInstallation::copie);
+
+    // The program finds the pack's server under the root, as at start-up.
+    {
+        tarvik::test::VariableTemporaire sans_serveur{"PELMUN_LLAMA_SERVER", std::nullopt};
+        regler_serveur_llama(racines.racine);
+        const char* choisi = std::getenv("PELMUN_LLAMA_SERVER");
+        ASSERT_TRUE(choisi);
+        EXPECT_EQ(fs::path(choisi), racines.racine / "outils/llama/llama-server");
+    }
+    tarvik::test::VariableTemporaire serveur{"PELMUN_LLAMA_SERVER", (racines.racine / "outils/llama/llama-server").string()};
+    tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
+    creer_bibliotheque(racines.donnees, racines.donnees / "modeles/bge-m3-Q8_0.gguf");
+
+    EtatAssistant etat(racines.donnees, 4ull << 30, nullptr);
+    std::size_t apercus = 0;
+    const auto a = traiter_question(etat, "Comment rendre l'eau potable ?", {foyer::Territoire::france, std::nullopt, std::nullopt},
+                                    false, std::nullopt, [&](const as::MessageAuFil& m) {
+                                        if (as::en_json(m)["etape"] == "texte") ++apercus;
+                                    });
+    arreter_serveur_modele(etat);
+    EXPECT_EQ(a.modele, "Ministral-3-3B-Instruct-2512-Q4_K_M");
+    EXPECT_FALSE(a.refus) << a.texte;
+    EXPECT_GT(apercus, 0u);
+    ASSERT_FALSE(a.passages.empty());
+    EXPECT_NE(a.passages.front().texte.find("potable"), std::string::npos);
+    std::cout << "answer: " << (a.bloquee ? "(blocked)" : a.texte) << "\n";
 }
 
 }  // namespace
