@@ -90,6 +90,17 @@ std::vector<bibliotheque::Passage> reclasser_passages(const std::pair<std::strin
 // no special token added): what the text takes of the server's context.
 std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte);
 
+// The smallest context of the server's slots (GET /slots): what one request
+// may take in all, which an embeddings model's own limit may make smaller
+// than the context it was started with. Nothing when the server does not say.
+std::optional<std::size_t> contexte_par_requete(const ServeurLlama& serveur);
+// The reader of that answer: an array of objects with a positive "n_ctx".
+std::optional<std::size_t> lire_contexte_emplacements(std::string_view corps);
+
+// `texte`, its end cut off by whole characters until the server counts it,
+// with the two marks an embeddings model adds, within `jetons_max`.
+std::string couper_au_contexte(const ServeurLlama& serveur, std::string texte, std::size_t jetons_max);
+
 // What a chat template adds around the two messages (role marks, the start
 // of the text), with room to spare: 26 tokens for the test models' template,
 // 15 for SmolLM2's.
