@@ -72,17 +72,23 @@ def permuter(w, n_tetes):
     return w.reshape(n_tetes, 2, w.shape[0] // n_tetes // 2, *w.shape[1:]).swapaxes(1, 2).reshape(w.shape)
 
 
-def llama():
-    arch = gguf.MODEL_ARCH.LLAMA
+def ecrivain(arch):
+    """A writer with what both architectures state first, in the same order."""
     w = gguf.GGUFWriter(sortie, gguf.MODEL_ARCH_NAMES[arch])
-    n_tetes, n_kv = config["num_attention_heads"], config.get("num_key_value_heads", config["num_attention_heads"])
-    n_blocs = config["num_hidden_layers"]
     w.add_name(nom_modele)
     w.add_context_length(config["max_position_embeddings"])
     w.add_embedding_length(config["hidden_size"])
-    w.add_block_count(n_blocs)
+    w.add_block_count(config["num_hidden_layers"])
     w.add_feed_forward_length(config["intermediate_size"])
-    w.add_head_count(n_tetes)
+    w.add_head_count(config["num_attention_heads"])
+    return w
+
+
+def llama():
+    arch = gguf.MODEL_ARCH.LLAMA
+    w = ecrivain(arch)
+    n_tetes, n_kv = config["num_attention_heads"], config.get("num_key_value_heads", config["num_attention_heads"])
+    n_blocs = config["num_hidden_layers"]
     w.add_head_count_kv(n_kv)
     w.add_rope_dimension_count(config["hidden_size"] // n_tetes)
     w.add_rope_freq_base(float(config.get("rope_theta", 10000.0)))
@@ -122,14 +128,8 @@ def llama():
 
 def bert():
     arch = gguf.MODEL_ARCH.BERT
-    w = gguf.GGUFWriter(sortie, gguf.MODEL_ARCH_NAMES[arch])
+    w = ecrivain(arch)
     n_blocs = config["num_hidden_layers"]
-    w.add_name(nom_modele)
-    w.add_context_length(config["max_position_embeddings"])
-    w.add_embedding_length(config["hidden_size"])
-    w.add_block_count(n_blocs)
-    w.add_feed_forward_length(config["intermediate_size"])
-    w.add_head_count(config["num_attention_heads"])
     w.add_layer_norm_eps(config["layer_norm_eps"])
     w.add_causal_attention(False)
     w.add_file_type(gguf.LlamaFileType.MOSTLY_F16)

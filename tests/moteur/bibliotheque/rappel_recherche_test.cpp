@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <set>
-#include <sstream>
 
 #include "moteur/assistant/client_llama.h"
 #include "moteur/base/sqlite.h"
@@ -18,19 +16,13 @@
 #include "moteur/commun/csv.h"
 #include "tests/kit/bibliotheque.h"
 #include "tests/kit/chemins.h"
+#include "tests/kit/kit.h"
 #include "tests/moteur/assistant/modeles_reels.h"
 
 namespace tarvik::bibliotheque {
 namespace {
 
 using nlohmann::json;
-
-std::string lire_fichier(const fs::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // A crop-calendar row as a passage: the dataset's own words and week numbers.
 std::string passage_potager(const std::vector<std::string>& entete, const std::vector<std::string>& ligne) {
@@ -60,7 +52,7 @@ protected:
 };
 
 TEST_F(RappelRecherche, LaRechercheHybrideNeFaitPasMoinsBienQueSaMeilleureMoitie) {
-    const json jeu = json::parse(lire_fichier(fs::path(test::donnees_test()) / "bibliotheque/rappel.json"));
+    const json jeu = json::parse(test::lire_texte(fs::path(test::donnees_test()) / "bibliotheque/rappel.json"));
     auto base = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation);
     base.executer(test::sql_fixture("schema.sql"));
 
@@ -77,7 +69,7 @@ TEST_F(RappelRecherche, LaRechercheHybrideNeFaitPasMoinsBienQueSaMeilleureMoitie
     for (const auto& p : jeu["passages"]) passages.emplace_back(p[0], p[1], p[2]);
     const fs::path calendrier =
         fs::path(test::dossier_scripts()).parent_path() / "sources/potager/publiques/pepiniere_mesclun_v1.1_cycles_culture.csv";
-    const auto lignes = lire_csv(lire_fichier(calendrier));
+    const auto lignes = lire_csv(test::lire_texte(calendrier));
     ASSERT_GT(lignes.size(), 100u);
     for (const auto& n : jeu["potager"]) {
         const std::string rang = std::to_string(n.get<int>());
