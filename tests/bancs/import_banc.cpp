@@ -59,7 +59,8 @@ struct Banc {
         ::setenv("PELMUN_LLAMA_SERVER", programme.c_str(), 1);
         fs::create_directories(dossier / "modeles");
         modele = dossier / "modeles/bge-m3-Q8_0.gguf";
-        fs::copy_file(vecteurs, modele, fs::copy_options::overwrite_existing);
+        // Linked, not copied: the real model is a quarter of a gigabyte.
+        fs::create_symlink(fs::absolute(vecteurs), modele);
         // Pages of numbered sentences, so that every document cuts into passages.
         for (int d = 0; d < DOCUMENTS; ++d) {
             std::ofstream ps(dossier / "document.ps");
@@ -103,7 +104,7 @@ void Import_tarvik(benchmark::State& state) {
         const fs::path donnees = b.dossier / "donnees";
         fs::remove_all(donnees);
         fs::create_directories(donnees / "modeles");
-        fs::copy_file(b.modele, donnees / "modeles/bge-m3-Q8_0.gguf");
+        fs::create_symlink(fs::read_symlink(b.modele), donnees / "modeles/bge-m3-Q8_0.gguf");
         tarvik::chiffrement::enregistrer_dossier_protege(donnees, &b.cle);
         std::mutex verrou;
         tb::ServeurImport partage;
@@ -143,5 +144,5 @@ void Import_pdftotext_et_serveur(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Import_tarvik)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(Import_pdftotext_et_serveur)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(Import_tarvik)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(Import_pdftotext_et_serveur)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
