@@ -12,6 +12,10 @@
 // ~12), the random-weight model of scripts/modeles-llama-essai, 400 pages:
 //   import 38.1 s, pdftotext and the server's own time 40.6 s: ratio 0.94
 //   (the two are within this machine's noise of each other).
+// 2026-12-29, same machine (load 36 falling to 11 during the second run),
+// the real multilingual MiniLM, about 2,000 passages: import 716 s,
+// pdftotext and the server's own time 491 s: ratio 1.46 (each passage now
+// also has its tokens counted once, well under a second in all).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -5,6 +5,10 @@
 // (a chat model). Both the first token and the whole answer are timed: the
 // client's first piece handed over, the first event with content that
 // curl -N writes (its process start counted in).
+//
+// 2026-12-29, bancs preset, shared 15-core machine (load ~30), SmolLM2 135M
+// Q8_0, two threads, 99 pieces: first piece 48.8 ms (curl 50.4 ms), whole
+// answer 1,625 ms (curl 1,765 ms): ratios 0.97 and 0.92.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
