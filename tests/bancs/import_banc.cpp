@@ -14,8 +14,9 @@
 //   (the two are within this machine's noise of each other).
 // 2026-12-29, same machine (load 36 falling to 11 during the second run),
 // the real multilingual MiniLM, about 2,000 passages: import 716 s,
-// pdftotext and the server's own time 491 s: ratio 1.46 (each passage now
-// also has its tokens counted once, well under a second in all).
+// pdftotext and the server's own time 491 s: ratio 1.46, the load falling
+// between the two; the import also has each passage's tokens counted once
+// (not timed apart).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
