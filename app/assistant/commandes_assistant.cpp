@@ -10,15 +10,35 @@
 #include "moteur/assistant/fiche_foyer.h"
 #include "moteur/assistant/fiche_textes.h"
 #include "moteur/assistant/serveurs_llama.h"
+#include "moteur/commun/texte.h"
 #include "moteur/foyer/ouverture.h"
 
 namespace tarvik::app {
 
 namespace as = assistant;
 
+namespace {
+
+// Twice in the prompt, beside the system prompt, the excerpts and the
+// answer's tokens: longer, it would crowd the excerpts out of the smaller
+// tiers' contexts.
+constexpr std::size_t max_question = 1000;
+
+void verifier_longueur_question(const std::string& question) {
+    const std::size_t n = nombre_caracteres(question);
+    if (n > max_question)
+        throw Erreur("Question trop longue (" + std::to_string(n) + " caractères, " + std::to_string(max_question) +
+                         " au plus) : raccourcissez-la.",
+                     "Question too long (" + std::to_string(n) + " characters, " + std::to_string(max_question) +
+                         " at most): shorten it.");
+}
+
+}  // namespace
+
 void enregistrer_commandes_assistant(RegistreCommandes& registre) {
     registre.enregistrer("demander", Mode::asynchrone, [](const ContexteCommande& c) -> Resultat {
         const auto question = c.arguments.requis<std::string>("question");
+        verifier_longueur_question(question);
         const bool wikipedia = c.arguments.requis<bool>("wikipedia");
         const Canal au_fil = c.canal("auFil");
         const auto assistant = c.etat<EtatAssistant>("assistant");

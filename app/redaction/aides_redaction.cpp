@@ -2,6 +2,8 @@
 // post-processing of the cleaned text.
 #include "app/redaction/aides_redaction.h"
 
+#include <algorithm>
+
 #include "app/reactions/apercu.h"
 #include "moteur/assistant/nombres_textes.h"
 #include "moteur/commun/erreurs_partagees.h"
@@ -25,11 +27,29 @@ std::string remplir(std::string modele, std::size_t a, std::size_t b) {
 TexteRedige rapport(const Generation& generation, Territoire territoire, const std::vector<LigneDatee>& lignes,
                     const Apercu& apercu, Aide aide, const char* vide_fr, const char* vide_en) {
     const bool anglais = en_anglais(territoire);
-    const BlocDate bloc = texte_lignes_datees(lignes);
+    BlocDate bloc = texte_lignes_datees(lignes);
     if (bloc.texte.empty()) throw erreur_selon_langue(anglais, vide_fr, vide_en);
-    const std::string texte = rediger_avec_modele(generation, anglais, instructions(aide, anglais),
-                                      bloc_donnees(entete(aide, anglais), bloc.texte), budget_rapport(bloc.texte), apercu);
-    return {texte, comparer_nombres(bloc.texte, texte).ajoutes, {}, bloc.ignorees};
+    const auto non_blanche = [](const LigneDatee& l) { return !rogner_blancs(l.texte).empty(); };
+    const auto non_blanches = static_cast<std::size_t>(std::count_if(lignes.begin(), lignes.end(), non_blanche));
+    const auto dans_le_bloc = [](const BlocDate& b) {
+        return static_cast<std::size_t>(std::count(b.texte.begin(), b.texte.end(), '\n')) + 1;
+    };
+    for (;;) {
+        try {
+            const std::string texte = rediger_avec_modele(generation, anglais, instructions(aide, anglais),
+                                              bloc_donnees(entete(aide, anglais), bloc.texte), budget_rapport(bloc.texte), apercu);
+            return {texte, comparer_nombres(bloc.texte, texte).ajoutes, {}, non_blanches - dans_le_bloc(bloc)};
+        } catch (const InviteTropLongue&) {
+            // Too long for the model's context: the newer half of the lines
+            // stays, down to the newest line alone.
+            const std::size_t voulues = dans_le_bloc(bloc) / 2;
+            if (voulues == 0) throw;
+            auto debut = lignes.end();
+            for (std::size_t n = 0; debut != lignes.begin() && n < voulues;)
+                if (non_blanche(*--debut)) ++n;
+            bloc = texte_lignes_datees({debut, lignes.end()});
+        }
+    }
 }
 
 }  // namespace

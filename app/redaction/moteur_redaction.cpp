@@ -53,6 +53,8 @@ std::string moteur_redaction(EtatAssistant& etat, foyer::Territoire territoire,
     }
     if (!etat.moteur->serveur_discussion) throw aucun_modele(territoire);
     sauf_arret();
+    if (!assistant::tient_dans_contexte(*etat.moteur->serveur_discussion, messages, budget))
+        throw tarvik::redaction::InviteTropLongue(territoire != foyer::Territoire::france);
     // Thrown from a piece, the stop ends the transfer; the caller's previews stay as they were.
     std::string texte = assistant::discuter_en_flux(*etat.moteur->serveur_discussion, messages, budget,
                                                     [&](const std::string& visible) {

@@ -119,7 +119,8 @@ Erreur erreur_duree_max(const std::string& url, std::chrono::milliseconds duree)
         .avec_contexte(url);
 }
 
-void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
+// A POST of `corps`, or a GET when there is none.
+void envoyer(const RequeteLlama& requete, const json* corps, Transfert& t) {
     Curl c = nouvelle_poignee(requete.url);
     t.curl = c.get();
     ListeEnTetes liste;
@@ -138,11 +139,15 @@ void envoyer(const RequeteLlama& requete, const json& corps, Transfert& t) {
         (void)liste.release();
         liste.reset(l);
     }
-    const std::string texte = corps.dump();
+    const std::string texte = corps ? corps->dump() : std::string();
     char detail[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c.get(), CURLOPT_HTTPHEADER, liste.get());
-    curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, texte.data());
-    curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(texte.size()));
+    if (corps) {
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, texte.data());
+        curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(texte.size()));
+    } else {
+        curl_easy_setopt(c.get(), CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(requete.agent.connexion.count() * 1000));
     // A read time-out, not an overall one: a long generation streams on as long as bytes come.
     curl_easy_setopt(c.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -221,7 +226,9 @@ json corps_discussion(const std::vector<MessageDiscussion>& messages, std::uint3
                 {"chat_template_kwargs", {{"enable_thinking", false}}}};
 }
 
-ReponseLlama poster_json(const RequeteLlama& requete, const json& corps, std::size_t taille_max) {
+namespace {
+
+ReponseLlama lire_reponse(const RequeteLlama& requete, const json* corps, std::size_t taille_max) {
     ReponseLlama r;
     Transfert t;
     t.sortie = [&r, taille_max](std::string_view octets) {
@@ -232,6 +239,12 @@ ReponseLlama poster_json(const RequeteLlama& requete, const json& corps, std::si
     envoyer(requete, corps, t);
     r.statut = t.statut;
     return r;
+}
+
+}  // namespace
+
+ReponseLlama poster_json(const RequeteLlama& requete, const json& corps, std::size_t taille_max) {
+    return lire_reponse(requete, &corps, taille_max);
 }
 
 bool LecteurFlux::recevoir(std::string_view octets) {
@@ -297,7 +310,7 @@ std::string lire_flux_discussion(const RequeteLlama& requete, const json& corps,
     LecteurFlux lecteur(au_fil);
     Transfert t;
     t.sortie = [&lecteur](std::string_view octets) { return lecteur.recevoir(octets); };
-    envoyer(requete, corps, t);
+    envoyer(requete, &corps, t);
     lecteur.terminer();
     return lecteur.resultat();
 }
@@ -309,7 +322,7 @@ std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<Mess
 }
 
 std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages) {
-    const json j = poster_et_lire(serveur, "/v1/chat/completions", corps_discussion(messages, 80, false));
+    const json j = poster_et_lire(serveur, "/v1/chat/completions", corps_discussion(messages, jetons_discuter, false));
     const std::string* contenu = contenu_choix(j, "message");
     if (!contenu) throw Erreur("réponse de discussion inattendue", "unexpected chat answer");
     return rogner_blancs(texte_visible(*contenu));
@@ -405,6 +418,62 @@ std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte) 
     // A byte is one token at most, and a token id a few digits and a comma.
     const std::size_t taille_max = taille_max_reponse_llama + 12 * texte.size();
     return lire_nombre_jetons(poster_json(requete_llama(serveur, "/tokenize"), corps, taille_max).corps);
+}
+
+bool tient_dans_contexte(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
+                         std::uint32_t max_tokens) {
+    const std::size_t contexte = serveur.contexte();
+    if (contexte == 0) return true;
+    if (contexte <= std::size_t{max_tokens} + jetons_gabarit) return false;
+    const std::size_t place = contexte - max_tokens - jetons_gabarit;
+    std::size_t octets = 0;
+    for (const auto& m : messages) octets += m.content.size();
+    // A token stands for one byte at least: messages no longer in bytes fit uncounted.
+    if (octets <= place) return true;
+    std::size_t jetons = 0;
+    for (const auto& m : messages) {
+        jetons += compter_jetons(serveur, m.content);
+        if (jetons > place) return false;
+    }
+    return true;
+}
+
+std::optional<std::size_t> lire_contexte_emplacements(std::string_view corps) {
+    const json j = lire_json_strict(corps);
+    if (!j.is_array()) throw Erreur("réponse des emplacements inattendue", "unexpected slots answer");
+    std::optional<std::size_t> contexte;
+    for (const auto& e : j) {
+        const json* n = e.is_object() ? champ(e, "n_ctx") : nullptr;
+        if (!n || !n->is_number_unsigned() || n->get<std::uint64_t>() == 0)
+            throw Erreur("réponse des emplacements inattendue", "unexpected slots answer");
+        const auto v = static_cast<std::size_t>(std::min<std::uint64_t>(n->get<std::uint64_t>(), 1u << 30));
+        contexte = contexte ? std::min(*contexte, v) : v;
+    }
+    return contexte;
+}
+
+std::optional<std::size_t> contexte_par_requete(const ServeurLlama& serveur) {
+    try {
+        return lire_contexte_emplacements(lire_reponse(requete_llama(serveur, "/slots"), nullptr, taille_max_erreur).corps);
+    } catch (const Erreur&) {
+        // A server that does not list its slots is taken at its word later.
+        return std::nullopt;
+    }
+}
+
+std::string couper_au_contexte(const ServeurLlama& serveur, std::string texte, std::size_t jetons_max) {
+    // The marks an embeddings model adds around a text (CLS and SEP, or BOS and EOS).
+    constexpr std::size_t marques = 2;
+    if (jetons_max <= marques) return {};
+    const std::size_t place = jetons_max - marques;
+    if (texte.size() <= place) return texte;
+    for (std::size_t jetons; (jetons = compter_jetons(serveur, texte)) > place;) {
+        const std::size_t caracteres = nombre_caracteres(texte);
+        // In proportion, a little under: tokens are not spread evenly.
+        const std::size_t garder = std::min(caracteres - 1, caracteres * place / jetons * 19 / 20);
+        texte = debut_caracteres(texte, garder);
+    }
+    return texte;
 }
 
 std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai) {

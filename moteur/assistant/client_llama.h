@@ -74,7 +74,8 @@ std::string discuter_en_flux(const ServeurLlama& serveur, const std::vector<Mess
 // The streamed completion of a body of the caller's (discuter_en_flux's own, or one with other settings).
 std::string lire_flux_discussion(const RequeteLlama& requete, const nlohmann::json& corps, const AuFil& au_fil);
 
-// Completion in one answer, 80 tokens.
+// Completion in one answer, of jetons_discuter tokens at most.
+inline constexpr std::uint32_t jetons_discuter = 80;
 std::string discuter(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages);
 
 // One unit vector per text, in the texts' order; empty for a text the server left out.
@@ -88,6 +89,28 @@ std::vector<bibliotheque::Passage> reclasser_passages(const std::pair<std::strin
 // How many tokens the server's model cuts `texte` into (POST /tokenize,
 // no special token added): what the text takes of the server's context.
 std::size_t compter_jetons(const ServeurLlama& serveur, std::string_view texte);
+
+// The smallest context of the server's slots (GET /slots): what one request
+// may take in all, which an embeddings model's own limit may make smaller
+// than the context it was started with. Nothing when the server does not say.
+std::optional<std::size_t> contexte_par_requete(const ServeurLlama& serveur);
+// The reader of that answer: an array of objects with a positive "n_ctx".
+std::optional<std::size_t> lire_contexte_emplacements(std::string_view corps);
+
+// `texte`, its end cut off by whole characters until the server counts it,
+// with the two marks an embeddings model adds, within `jetons_max`.
+std::string couper_au_contexte(const ServeurLlama& serveur, std::string texte, std::size_t jetons_max);
+
+// What a chat template adds around the two messages (role marks, the start
+// of the text), with room to spare: 26 tokens for the test models' template,
+// 15 for SmolLM2's.
+inline constexpr std::size_t jetons_gabarit = 64;
+
+// Whether the messages leave `max_tokens` for the answer in the context the
+// chat server was started with, counted by its own /tokenize. A server of
+// unknown context takes anything.
+bool tient_dans_contexte(const ServeurLlama& serveur, const std::vector<MessageDiscussion>& messages,
+                         std::uint32_t max_tokens);
 
 // The status of GET url, or nothing when no answer came within `delai` in all.
 std::optional<long> statut_get(const std::string& url, std::chrono::milliseconds delai);

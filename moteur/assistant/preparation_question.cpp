@@ -195,6 +195,8 @@ Reformulation reformuler_question(const ServeurLlama& discussion, std::string_vi
     const std::vector<MessageDiscussion> messages{
         message_systeme(std::string(anglais ? invite_reecriture_anglaise : invite_traduction_francaise)),
         message_utilisateur(std::string(question))};
+    // A question the server cannot take with its prompt is searched as asked.
+    if (!tient_dans_contexte(discussion, messages, jetons_discuter)) return {};
     std::string reponse = discuter(discussion, messages);
     std::string_view ligne(reponse);
     ligne = ligne.substr(0, ligne.find('\n'));

@@ -72,7 +72,8 @@ struct Reformulation {
 };
 
 // One non-streamed completion on the chat server; its reply cut to the first
-// line and trimmed, kept even when empty. A chat failure is passed on.
+// line and trimmed, kept even when empty. A chat failure is passed on. No
+// completion, and neither text, when the prompt does not fit the server's context.
 Reformulation reformuler_question(const ServeurLlama& discussion, std::string_view question);
 
 }  // namespace tarvik::assistant

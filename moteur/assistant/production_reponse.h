@@ -34,10 +34,6 @@ std::string message_de_question(std::string_view question, const std::vector<bib
 // context even with its best excerpt alone.
 std::string_view reponse_trop_longue(foyer::Territoire territoire);
 
-// What a chat template adds around the two messages (role marks, the start
-// of the text), with room to spare: 26 tokens for the test models' template.
-inline constexpr std::size_t jetons_gabarit = 64;
-
 // The excerpts and user message that go to the model.
 struct InviteAjustee {
     std::vector<bibliotheque::Passage> passages;  // as numbered, the sheet last

@@ -193,10 +193,15 @@ Source importer_document_personnel(const fs::path& donnees, std::mutex& verrou_i
     constexpr std::size_t caracteres_max = 2000;
     std::vector<std::vector<float>> vecteurs;
     vecteurs.reserve(passages.size());
+    // An embeddings model may take fewer tokens than 2,000 characters make
+    // (512 for the small multilingual one): the server would refuse the text.
+    const auto jetons_max = assistant::contexte_par_requete(*serveur);
     for (std::size_t debut = 0; debut < passages.size(); debut += lot) {
         std::vector<std::string> textes;
-        for (std::size_t i = debut; i < std::min(passages.size(), debut + lot); ++i)
-            textes.push_back(premiers_caracteres(titre + " \u2014 " + passages[i].texte, caracteres_max));
+        for (std::size_t i = debut; i < std::min(passages.size(), debut + lot); ++i) {
+            std::string t = premiers_caracteres(titre + " \u2014 " + passages[i].texte, caracteres_max);
+            textes.push_back(jetons_max ? assistant::couper_au_contexte(*serveur, std::move(t), *jetons_max) : std::move(t));
+        }
         auto recus = assistant::vecteurs_textes(*serveur, textes);
         for (auto& v : recus) {
             // A passage without a vector could never be found by meaning.

@@ -124,6 +124,11 @@ std::uint32_t budget_rapport(std::string_view bloc) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(nombre_caracteres(bloc) / 3, 1000) + 200);
 }
 
+InviteTropLongue::InviteTropLongue(bool anglais)
+    : Erreur(erreur_selon_langue(anglais,
+                                 "Ce texte est trop long pour le modèle de rédaction de cet appareil : raccourcissez-le.",
+                                 "This text is too long for this device's writing model: shorten it.")) {}
+
 bool Cadence::laisser_passer(Horloge::time_point maintenant) {
     if (maintenant - dernier_ < intervalle) return false;
     dernier_ = maintenant;

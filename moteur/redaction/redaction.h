@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/assistant/client_llama.h"
+#include "moteur/commun/erreur.h"
 
 namespace tarvik::redaction {
 
@@ -87,9 +88,18 @@ private:
 // The preview handler of an aid: gets each throttled, cleaned text.
 using Apercu = std::function<void(const std::string& texte)>;
 // The streamed generation: the two messages, the budget and a handler that
-// gets the whole raw text so far; returns the raw text.
+// gets the whole raw text so far; returns the raw text. It throws
+// InviteTropLongue, before asking anything, when the messages and the budget
+// do not fit the model's context.
 using Generation =
     std::function<std::string(const std::vector<MessageDiscussion>& messages, std::uint32_t budget, const assistant::AuFil&)>;
+
+// A prompt too long for the model's context: the reports try again with
+// fewer of their oldest lines; the other aids pass the sentence on.
+class InviteTropLongue : public Erreur {
+public:
+    explicit InviteTropLongue(bool anglais);
+};
 
 // One aid's generation: builds the messages, previews the cleaned text at
 // the spacing above, and returns the cleaned text; an empty one fails with

@@ -1,7 +1,8 @@
 // Fuzz target of the language-model servers' answers: the first byte picks
 // the reader (a streamed completion cut into pieces of the second byte's
 // size, an embeddings answer, a rerank answer, a tokenize answer), the
-// second byte sizes it, the rest is the body. Answers are errors or well-formed results.
+// second byte sizes it, the rest is the body (a first byte of 4 picks the
+// slots answer). Answers are errors or well-formed results.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view corps(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t n = data[1];
     try {
+        if (data[0] == 4) {
+            // The smallest slot context: one of the positive sizes listed.
+            const auto contexte = a::lire_contexte_emplacements(corps);
+            if (contexte && *contexte == 0) tarvik::fuzz::defaut("malformed result");
+            return 0;
+        }
         switch (data[0] % 4) {
         case 0: {
             std::string dernier;

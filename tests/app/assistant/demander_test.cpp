@@ -135,6 +135,22 @@ TEST_F(PortsFixesDemander, TheFirstQuestionLoadsTheEngineAndTheAnswerNamesItsSou
     EXPECT_EQ(banc.appeler("arreter_assistant").texte, "null");
 }
 
+TEST_F(PortsFixesDemander, AQuestionOverTheBoundIsRefusedBeforeAnyServer) {
+    faux.scenario({{"discussion", {{"morceaux", {"Faites bouillir l'eau [1]."}}}}});
+    // Counted in characters: 1,000 accented letters are 2,000 bytes and pass.
+    std::string accents;
+    for (int i = 0; i < 1000; ++i) accents += "é";
+    for (const auto& [question, refusee] : {std::pair{std::string(1001, 'a'), true}, std::pair{accents + "e", true},
+                                            std::pair{accents, false}}) {
+        const auto r = banc.appeler("demander", {{"question", question}, {"wikipedia", false}, {"auFil", 1}});
+        ASSERT_EQ(r.erreur.has_value(), refusee) << question.size();
+        if (refusee) {
+            EXPECT_EQ(*r.erreur, "Question trop longue (1001 caractères, 1000 au plus) : raccourcissez-la.");
+            EXPECT_TRUE(pids().empty());
+        }
+    }
+}
+
 TEST_F(PortsFixesDemander, WithoutAChatModelTheExcerptsAnswerAndEveryOneCounts) {
     fs::remove(donnees() / "modeles/gemma-4-E4B_q4_0-it.gguf");
     territoire("us");

@@ -289,5 +289,14 @@ TEST_F(ClientLlama, FormatDuFluxLuParCurl) {
     EXPECT_TRUE(curl("-H 'Content-Type: application/json' -d " + corps + " " + url).starts_with("HTTP/1.1 401"));
 }
 
+TEST(ContexteEmplacements, LePlusPetitDesEmplacementsOuUnRefus) {
+    EXPECT_EQ(lire_contexte_emplacements(R"([{"id":0,"n_ctx":512},{"id":1,"n_ctx":384}])"), 384u);
+    EXPECT_EQ(lire_contexte_emplacements("[]"), std::nullopt);
+    for (const char* corps : {R"({"n_ctx":512})", R"([{"id":0}])", R"([{"n_ctx":0}])", R"([{"n_ctx":-5}])",
+                              R"([{"n_ctx":"512"}])", "[512]"})
+        EXPECT_EQ(test::message_erreur([&] { (void)lire_contexte_emplacements(corps); }), "réponse des emplacements inattendue")
+            << corps;
+}
+
 }  // namespace
 }  // namespace tarvik::assistant

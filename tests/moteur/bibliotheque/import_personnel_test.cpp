@@ -18,6 +18,7 @@
 #include "tests/kit/outils_externes.h"
 #include "tests/kit/ports.h"
 #include "tests/moteur/assistant/faux_llama.h"
+#include "tests/moteur/assistant/modeles_reels.h"
 #include "tests/kit/chemins.h"
 
 namespace tarvik::bibliotheque {
@@ -393,6 +394,38 @@ TEST_F(Import, TheRealServersVectorsAreStoredAsCurlReadsThem) {
         }
         EXPECT_GE(ps / std::sqrt(na * nb), 0.9999) << i;
     }
+}
+
+// The small multilingual embeddings model takes 512 tokens a text, fewer
+// than a 2,000-character passage of French makes: the text is cut to what
+// the server takes, not refused by it.
+TEST(ImportModeleReel, UnLongPassageEstCoupeAuContexteDuModeleDEmbeddings) {
+    SAUTER_SANS_MODELES_REELS();
+    test::DossierTemporaire dossier;
+    test::VariableTemporaire programme("PELMUN_LLAMA_SERVER", (test::dossier_llama() / "bin/llama-server").string());
+    Cle32 cle;
+    cle.data()[0] = 42;
+    chiffrement::enregistrer_dossier_protege(dossier.chemin(), &cle);
+    fs::create_directories(dossier.chemin() / "modeles");
+    fs::create_symlink(test::modele_vecteurs_reel(), dossier.chemin() / "modeles/bge-m3-Q8_0.gguf");
+    std::string md;
+    for (int n = 1; n <= 3; ++n) {
+        md += "## " + std::to_string(n) + ". Partie\n";
+        // Codes of a letter and a digit: about two tokens for three characters.
+        for (int k = 0; md.size() < static_cast<std::size_t>(n) * 2100; ++k)
+            md += std::string(1, static_cast<char>('a' + k % 26)) + std::to_string(k % 10) + " ";
+        md += "\n";
+    }
+    std::mutex verrou;
+    OptionsImport options;
+    options.port = test::port_libre();
+    const auto source = importer_document_personnel(dossier.chemin(), verrou, fiche("Réserves", "reserves.md"),
+                                                    octets(md), {}, options);
+    EXPECT_EQ(source["titre"], "Réserves");
+    const std::string n = test::requete_shell(chemin_index_personnel(dossier.chemin()),
+                                              "SELECT count(*) >= 3, min(length(vecteur)), max(length(vecteur)) FROM passages;",
+                                              chiffrement::cle_sqlcipher_hex(cle));
+    EXPECT_EQ(n, "1|1536|1536\n") << "every passage with its vector of 384 floats";
 }
 
 }  // namespace
