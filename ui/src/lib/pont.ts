@@ -1735,6 +1735,7 @@ export interface Commandes {
   messages_radio: { args: { limite: number }; reponse: MessageRadio[] };
   effacer_messages_radio: { args: Aucun; reponse: null };
   effacer_conversation_radio: { args: { avec: number | null }; reponse: null };
+  activite_reseau: { args: Aucun; reponse: { en_cours: number } };
   appareils_lies: { args: Aucun; reponse: VueLiaison };
   inviter_appareil: { args: { role: "foyer" | "groupe" }; reponse: VueLiaison };
   annuler_invitation: { args: Aucun; reponse: VueLiaison };
