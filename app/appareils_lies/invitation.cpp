@@ -150,7 +150,7 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
     reseau::InvitationAppairage appairage;
     appairage.voie = reseau::voie_udp(std::move(socket));
     appairage.mot_de_passe = mot;
-    appairage.charge = Octets(json_charge.begin(), json_charge.end());
+    appairage.charge = OctetsSecrets(std::span(reinterpret_cast<const std::uint8_t*>(json_charge.data()), json_charge.size()));
     effacer_memoire(json_charge.data(), json_charge.size());
     appairage.arret = invitation.arret;
     appairage.horloge = {etat.services.horloge.monotone, etat.services.horloge.dormir};
