@@ -987,7 +987,7 @@ public:
         for (const Fichier& f : fichiers) offres.push_back(f.offre);
         return offres;
     }
-    std::filesystem::path chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
+    reseau::FichierOffert chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
                                         std::uint64_t) override {
         for (const Fichier& f : fichiers)
             if (f.offre.id == offre && f.chemin.filename() == chemin) return f.chemin;
