@@ -207,3 +207,9 @@ BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 //   empreinte_fichier 1,167 ms, sha256sum 3,428 ms: 0.34 times sha256sum
 //   (goal: at most 1; OpenSSL's SHA-256 uses the CPU's SHA extensions,
 //   coreutils' does not).
+// Offered files kept encrypted at rest, 256 MiB, one run on the same VM
+// (load average 14 to 17): served plain 420 ms (609 MB/s), served
+// decrypted from the encrypted copy 334 ms (766 MB/s), socat 537 ms
+// (477 MB/s): the encrypted case at 1.6 times socat's rate (goal: at least
+// 0.5). The counter-mode pass over each piece costs less than the noise of
+// the run.
