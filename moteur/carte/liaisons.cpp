@@ -28,14 +28,13 @@ double ecart_longitude(double de, double vers) {
     return d;
 }
 
-// Back into [-180, 180) for the tile lookup, after a path crossed the 180° meridian.
+}  // namespace
+
 double longitude_ramenee(double lon) {
     if (lon >= 180) return lon - 360;
     if (lon < -180) return lon + 360;
     return lon;
 }
-
-}  // namespace
 
 HypothesesRadio hypotheses_radio(std::string_view prereglage, double hauteur_m) {
     HypothesesRadio h;

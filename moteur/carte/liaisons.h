@@ -48,6 +48,10 @@ struct LiaisonRadio {
     std::optional<ObstacleLiaison> obstacle;
 };
 
+// Back into [-180, 180) for the tile lookup, after a path or a radial
+// crossed the 180° meridian (at most one turn out).
+double longitude_ramenee(double lon);
+
 // Great-circle distance in metres on a sphere of radius 6 371 008.8 m.
 double distance_haversine(PositionCarte a, PositionCarte b);
 // Segments of a link's profile: ceil(d / 30) within 2 ..= 4000.
