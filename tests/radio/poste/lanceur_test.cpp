@@ -250,13 +250,7 @@ TEST(LanceurPoste, WhatTheSettingCannotReachEndsTheFirstConnection) {
 // the caller is to run the case here.
 bool sans_privileges() {
     if (::geteuid() != 0) return true;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string nom = std::string(info->test_suite_name()) + "." + info->name();
-    const std::string soi = std::filesystem::read_symlink("/proc/self/exe");
-    const auto sortie = test::lancer("setpriv --reuid=65534 --regid=65534 --clear-groups " + test::guillemets(soi) +
-                                     " --gtest_filter=" + nom + " 2>&1");
-    EXPECT_EQ(sortie.code, 0) << sortie.texte;
-    EXPECT_NE(sortie.texte.find("[  PASSED  ] 1 test"), std::string::npos) << sortie.texte;
+    test::relancer_ce_cas("setpriv --reuid=65534 --regid=65534 --clear-groups");
     return false;
 }
 
