@@ -261,7 +261,10 @@ void ajouter_utf8(std::string& s, char32_t c) {
     std::int32_t n = 0;
     UBool erreur = false;
     U8_APPEND(tampon, n, 4, static_cast<UChar32>(c), erreur);
-    s.append(tampon, static_cast<std::size_t>(n));
+    if (erreur)
+        s += "\xEF\xBF\xBD";
+    else
+        s.append(tampon, static_cast<std::size_t>(n));
 }
 
 // A corrected single-byte encoding: ICU's byte by byte, then the corrections.
