@@ -9,6 +9,7 @@
 #include "app/poste_radio/canal_prive.h"
 #include "moteur/commun/texte.h"
 #include "moteur/synchro_foyer/remplacees.h"
+#include "radio/reseau/activite_reseau.h"
 
 namespace tarvik::app {
 
@@ -35,8 +36,14 @@ void enregistrer_commandes_appareils_lies(RegistreCommandes& registre) {
     registre.enregistrer("appareils_lies", Mode::synchrone,
                          [](const ContexteCommande& c) -> Resultat { return vue_liaison(*liaison(c)); });
 
+    // The page's indicator reads it once, then follows the activite-reseau events.
+    registre.enregistrer("activite_reseau", Mode::synchrone, [](const ContexteCommande&) -> Resultat {
+        return nlohmann::ordered_json{{"en_cours", radio::reseau::activites_en_cours()}};
+    });
+
     registre.enregistrer("inviter_appareil", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {
-        return inviter_appareil(*liaison(c), role_demande(c), canal(c));
+        return inviter_appareil(*liaison(c), role_demande(c), canal(c),
+                                prefixe_lien_canal_regle(c.etats.chercher<EtatParametres>().get()));
     });
 
     registre.enregistrer("lire_lien_liaison", Mode::synchrone, [](const ContexteCommande& c) -> Resultat {

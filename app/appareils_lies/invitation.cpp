@@ -102,10 +102,11 @@ ApercuLiaison examiner_liaison(EtatLiaison& etat, Charge charge, const std::opti
 
 // ---- Inviting ----
 
-ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std::optional<radio::meshtastic::CanalPrive>& canal) {
+ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std::optional<radio::meshtastic::CanalPrive>& canal,
+                              std::string_view prefixe) {
     fermer_invitation(etat);
     std::optional<std::string> lien_canal;
-    if (canal) lien_canal = radio::meshtastic::ecrire_lien_canal(*canal);
+    if (canal) lien_canal = radio::meshtastic::ecrire_lien_canal(*canal, prefixe);
     if (role == RoleInvitation::groupe && !lien_canal)
         throw Erreur("Créez d'abord le canal privé du groupe, ou invitez cet appareil comme membre du foyer.");
 
@@ -149,7 +150,7 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
     reseau::InvitationAppairage appairage;
     appairage.voie = reseau::voie_udp(std::move(socket));
     appairage.mot_de_passe = mot;
-    appairage.charge = Octets(json_charge.begin(), json_charge.end());
+    appairage.charge = OctetsSecrets(std::span(reinterpret_cast<const std::uint8_t*>(json_charge.data()), json_charge.size()));
     effacer_memoire(json_charge.data(), json_charge.size());
     appairage.arret = invitation.arret;
     appairage.horloge = {etat.services.horloge.monotone, etat.services.horloge.dormir};

@@ -36,9 +36,11 @@ nlohmann::ordered_json apercu_en_json(const ApercuLiaison& apercu);
 ApercuLiaison examiner_liaison(EtatLiaison& etat, Charge charge,
                                const std::optional<radio::meshtastic::CanalPrive>& canal);
 
-// Opens a new invitation (the earlier one closed) and answers the view.
+// Opens a new invitation (the earlier one closed) and answers the view; the
+// channel's link inside it is written after `prefixe`.
 nlohmann::ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role,
-                                        const std::optional<radio::meshtastic::CanalPrive>& canal);
+                                        const std::optional<radio::meshtastic::CanalPrive>& canal,
+                                        std::string_view prefixe = radio::meshtastic::prefixe_lien_canal);
 
 // The joining side: the invitation of the device that shows `numero`, on
 // this device's pairing destinations, within 12 s. `nom`, when not blank,

@@ -1,5 +1,7 @@
 #include "app/appareils_lies/synchro_foyer.h"
 
+#include "radio/reseau/activite_reseau.h"
+
 #include <algorithm>
 
 #include "moteur/chiffrement/dossiers_proteges.h"
@@ -282,12 +284,16 @@ bool ServiceSynchroFoyer::installer() {
         return false;
     }
     effacer_erreur_synchro(etat_);
+    if (!activite_) rs::activite_commencee();
+    activite_ = true;
     return true;
 }
 
 void ServiceSynchroFoyer::fermer() {
     rs::arreter_ecoute_tcp(serveur_);
     udp_.fermer();
+    if (activite_) rs::activite_terminee();
+    activite_ = false;
 }
 
 rs::AdresseSocket ServiceSynchroFoyer::adresse_annonces() const { return rs::adresse_liee(udp_.fd()); }

@@ -147,6 +147,8 @@ private:
     std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> depart_derniere_;
     radio::reseau::Socket udp_;
     radio::reseau::EcouteTcp serveur_;
+    // Counted as a running network activity from a good set-up to the close.
+    bool activite_ = false;
 };
 
 // Runs the service until `arret`: set-up, retried every 30 s, then turns.

@@ -17,7 +17,7 @@ struct Nom {
 };
 
 // Sorted by name for bisection.
-constexpr std::array<Nom, 339> noms{{
+constexpr std::array<Nom, 340> noms{{
     {"abandonner_liaison", 16, false},
     {"abandonner_transfert", 15, false},
     {"abonnements_spots", 18, false},
@@ -28,6 +28,7 @@ constexpr std::array<Nom, 339> noms{{
     {"acquitter_toutes_notifications", 8, false},
     {"activer_biometrie", 3, true},
     {"activer_scenario", 4, false},
+    {"activite_reseau", 16, false},
     {"actualiser_partage", 15, false},
     {"ajouter_document", 10, true},
     {"ajouter_fichier_papier", 22, false},

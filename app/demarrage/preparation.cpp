@@ -23,6 +23,7 @@
 #include "app/partage/serveur_terminaux.h"
 #include "app/partage/telechargement.h"
 #include "app/poste_radio/etat_radio.h"
+#include "radio/reseau/activite_reseau.h"
 #include "app/coffre/coffre.h"
 #include "app/coffre/foyer_coffre.h"
 #include "app/demarrage/arret.h"
@@ -192,6 +193,11 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                             if (pont) pont->emettre(evenement, nullptr);
                         },
                         *etats.chercher<radio::reseau::ConfigReseau>()});
+    // The pages' indicator follows the household network's activities; it
+    // goes with the core, so a core started later in the process has its own.
+    etats.enregistrer(std::make_shared<radio::reseau::ObservationActivite>([pont = noyau.pont()](std::uint32_t n) {
+        if (pont) pont->emettre("activite-reseau", nlohmann::json{{"en_cours", n}});
+    }));
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
     // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
     etats.enregistrer(std::make_shared<FilsPermanents>());

@@ -77,7 +77,10 @@ void signaler_echec_fil(const std::string& contexte, const std::string& message)
 bool lancer_fil(std::string contexte, std::function<void()> corps) {
     noter_demarrage("fil " + contexte);
     try {
-        std::thread([contexte = std::move(contexte), corps = std::move(corps)] { proteger(contexte, corps); }).detach();
+        std::thread([contexte = std::move(contexte), corps = std::move(corps)] {
+            proteger(contexte, corps);
+            noter_demarrage("fin fil " + contexte);
+        }).detach();
         return true;
     } catch (const std::system_error& e) {
         signaler_echec_fil("création d'un fil", e.what());
@@ -90,9 +93,10 @@ bool FilsPermanents::lancer(std::string contexte, std::function<void(std::stop_t
     std::lock_guard v(mutex_);
     if (arretes_) return true;  // the exit has begun
     try {
-        fils_.emplace_back([contexte = std::move(contexte), corps = std::move(corps)](std::stop_token arret) {
+        std::jthread fil([contexte, corps = std::move(corps)](std::stop_token arret) {
             proteger(contexte, [&] { corps(arret); });
         });
+        fils_.emplace_back(std::move(contexte), std::move(fil));
         return true;
     } catch (const std::system_error& e) {
         signaler_echec_fil("création d'un fil", e.what());
@@ -101,14 +105,17 @@ bool FilsPermanents::lancer(std::string contexte, std::function<void(std::stop_t
 }
 
 void FilsPermanents::arreter() {
-    std::vector<std::jthread> fils;
+    std::vector<std::pair<std::string, std::jthread>> fils;
     {
         std::lock_guard v(mutex_);
         arretes_ = true;
         fils.swap(fils_);
     }
-    for (auto& f : fils) f.request_stop();
-    for (auto& f : fils) f.join();
+    for (auto& [contexte, f] : fils) f.request_stop();
+    for (auto& [contexte, f] : fils) {
+        f.join();
+        noter_demarrage("fin fil " + contexte);
+    }
 }
 
 bool attendre_ou_arret(std::stop_token arret, std::chrono::milliseconds duree) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -57,7 +58,8 @@ void signaler_echec_fil(const std::string& contexte, const std::string& message)
 
 // Starts a detached background thread. An exception escaping `corps` is
 // reported with `contexte` and ends that thread only. Returns false when
-// the thread could not be created.
+// the thread could not be created. The start-up log notes its start and
+// its end ("fil …", "fin fil …"), as it does for the permanent threads.
 bool lancer_fil(std::string contexte, std::function<void()> corps);
 
 // The background threads that never end by themselves (the support queue,
@@ -78,7 +80,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<std::jthread> fils_;
+    std::vector<std::pair<std::string, std::jthread>> fils_;  // by the name the start-up log gives
     bool arretes_ = false;
 };
 

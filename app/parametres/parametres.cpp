@@ -160,7 +160,7 @@ private:
 
 Messagerie lire_messagerie(const json& v, const std::string& nom) {
     Messagerie m = messagerie_par_defaut();
-    const Lecteur l(v, nom, 12);
+    const Lecteur l(v, nom, 13);
     l.texte(0, "indicatif", m.indicatif);
     l.texte(1, "port", m.port);
     l.texte(2, "nom_module", m.nom_module);
@@ -173,6 +173,7 @@ Messagerie lire_messagerie(const json& v, const std::string& nom) {
     l.texte(9, "port_gps", m.port_gps);
     l.booleen(10, "station_de_base", m.station_de_base);
     l.booleen(11, "wifi_local", m.wifi_local);
+    l.texte(12, "prefixe_lien_canal", m.prefixe_lien_canal);
     return m;
 }
 
@@ -327,7 +328,8 @@ ordered_json parametres_en_json(const Parametres& p) {
                        {"longitude", optionnel_json(m.longitude)},
                        {"port_gps", m.port_gps},
                        {"station_de_base", m.station_de_base},
-                       {"wifi_local", m.wifi_local}};
+                       {"wifi_local", m.wifi_local},
+                       {"prefixe_lien_canal", m.prefixe_lien_canal}};
     j["transcription"] = {{"entree", t.entree},
                           {"seuil_db", reel32_pour_ecriture(t.seuil_db)},
                           {"silence_ms", t.silence_ms},

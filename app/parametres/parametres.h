@@ -35,6 +35,9 @@ struct Messagerie {
     std::string port_gps;
     bool station_de_base = false;
     bool wifi_local = false;
+    // Written before every channel link shown or handed out; reading takes
+    // any text before the last "#".
+    std::string prefixe_lien_canal = "https://meshtastic.org/e/#";
     bool operator==(const Messagerie&) const = default;
 };
 

@@ -268,8 +268,9 @@ void enregistrer_commandes_partage(RegistreCommandes& registre) {
         if (!fs::is_directory(fs::symlink_status(envois / nom, ec)) ||
             !fs::is_regular_file(fs::symlink_status(envois / nom / "offre.json", ec)))
             throw Erreur("Partage inconnu.");
-        // The offered bytes sit in clear: overwritten before they go.
-        effacer_fichier_sur(envois / nom / "contenu");
+        // Bytes kept encrypted go with their folder; plain ones (a folder
+        // without a key) are overwritten before they go.
+        if (!chiffrement::fichier_est_chiffre(envois / nom / "contenu")) effacer_fichier_sur(envois / nom / "contenu");
         supprimer_dossier_partiel(envois, nom);
         notifier_partage(*etat);
         return nlohmann::json(nullptr);

@@ -312,7 +312,13 @@ std::optional<OffreListee> lire_offre_locale(const fs::path& dossier_offre) {
                       dossier_offre / "contenu"};
         std::error_code ec;
         const auto taille = fs::file_size(o.contenu, ec);
-        if (ec || taille != o.octets) return std::nullopt;
+        if (ec) return std::nullopt;
+        if (taille == o.octets) return o;
+        // Kept encrypted: the head line and the plain length behind it.
+        if (taille < chiffrement::surcout_fichier_chiffre || taille - chiffrement::surcout_fichier_chiffre != o.octets ||
+            !chiffrement::fichier_est_chiffre(o.contenu))
+            return std::nullopt;
+        o.chiffre = true;
         return o;
     } catch (const Erreur&) {
         return std::nullopt;
@@ -353,6 +359,8 @@ void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<con
         limite_mo = etat.reglages.limite_mo;
     }
     if (contenu.empty()) throw Erreur("Le fichier est vide.");
+    const chiffrement::CleDossier cle = chiffrement::cle_du_chemin(etat.dossier);
+    if (cle.etat == chiffrement::CleDossier::Etat::Verrouillee) throw Erreur(chiffrement::message_verrouille);
     const std::uint64_t limite =
         limite_mo > octets_max_offre / 1'000'000 ? octets_max_offre : std::min(limite_mo * 1'000'000, octets_max_offre);
     if (contenu.size() > limite)
@@ -365,7 +373,10 @@ void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<con
     for (char& c : offre.id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const fs::path dossier = etat.dossier / "envois" / offre.id;
     creer_dossier_prive(dossier);
-    ecrire_fichier_synchronise(dossier / "contenu", contenu);
+    if (cle.cle)
+        chiffrement::ecrire_fichier_chiffre_direct(dossier / "contenu", *cle.cle, contenu);
+    else
+        ecrire_fichier_synchronise(dossier / "contenu", contenu);
     Sha256 empreinte;
     empreinte.ajouter(contenu.data(), contenu.size());
     offre.sha256 = empreinte.hexadecimal();

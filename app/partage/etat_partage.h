@@ -178,6 +178,7 @@ struct OffreLocale {
 // An offer of the store with its file.
 struct OffreListee : OffreLocale {
     fs::path contenu;
+    bool chiffre = false;  // contenu in the encrypted-file format, `octets` plain bytes
 };
 // offre.json: the object of the six keys in any order, or the array of
 // their values in order; a key missing, twice or of the wrong type throws.
@@ -185,7 +186,8 @@ OffreLocale lire_offre_locale_json(std::string_view texte);
 // Compact, keys in the order of the record.
 std::string ecrire_offre_locale_json(const OffreLocale& offre);
 // An offer folder whose offre.json reads and whose contenu (links followed)
-// has exactly `octets` bytes; else nothing.
+// has exactly `octets` bytes, or is in the encrypted-file format with
+// `octets` plain bytes; else nothing.
 std::optional<OffreListee> lire_offre_locale(const fs::path& dossier_offre);
 // Every offer of the folders of envois, newest first (ties in folder
 // order); a missing or unreadable envois gives none.
@@ -195,7 +197,9 @@ inline constexpr std::uint64_t octets_max_offre = 1'073'741'824;
 // Publishes a file for the other terminals (`pour` one node, or 4294967295
 // for all): refuses an empty content or one above the settings' limit,
 // writes the folder (0700), contenu, then offre.json last through
-// offre.provisoire, and tells the interface.
+// offre.provisoire, and tells the interface. Under an open protected
+// folder contenu is kept encrypted with its key, as received files are;
+// a locked one refuses with nothing written.
 void publier_offre_locale(EtatPartage& etat, std::string_view nom, std::span<const std::uint8_t> contenu,
                           std::uint32_t pour, const Horloge& horloge = horloge_systeme());
 

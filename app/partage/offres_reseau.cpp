@@ -8,6 +8,7 @@
 
 #include "app/mises_a_jour/paquets_installes.h"
 #include "app/stockage/stockage.h"
+#include "moteur/chiffrement/dossiers_proteges.h"
 #include "moteur/commun/fichiers.h"
 #include "radio/reseau/demande_transfert.h"
 #include "radio/reseau/noms_fichier.h"
@@ -147,7 +148,7 @@ std::vector<Offre> catalogue_local(EtatPartage& etat, std::uint32_t noeud, std::
     return offres;
 }
 
-fs::path ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+radio::reseau::FichierOffert ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
                       std::uint64_t maintenant_ms) {
     if (!chemin.empty()) {
         const auto packs = lister_packs_offerts(etat, maintenant_ms);
@@ -160,7 +161,12 @@ fs::path ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view o
         return politique_chemins_paquet(p->racines, chemin);
     }
     for (const OffreListee& o : lister_offres_locales(etat.dossier))
-        if (o.id == offre && (o.pour == pour_tous || o.pour == noeud)) return o.contenu;
+        if (o.id == offre && (o.pour == pour_tous || o.pour == noeud)) {
+            if (!o.chiffre) return o.contenu;
+            auto cle = chiffrement::cle_du_chemin(o.contenu).cle;
+            if (!cle) throw Erreur(chiffrement::message_verrouille);
+            return {o.contenu, std::move(cle)};
+        }
     throw Erreur("Ce fichier n'est plus partagé.");
 }
 

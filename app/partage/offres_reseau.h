@@ -65,7 +65,9 @@ std::vector<radio::reseau::Offre> catalogue_local(EtatPartage& etat, std::uint32
 // policy); without, the content of a file offer meant for that node.
 // Throws "Ce pack n'est plus offert.", "{chemin} ne fait pas partie du
 // pack.", the path policy's refusal, or "Ce fichier n'est plus partagé.".
-fs::path ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+// A content kept encrypted comes with its folder's key, and is refused
+// while that folder is locked.
+radio::reseau::FichierOffert ouvrir_offre(EtatPartage& etat, std::uint32_t noeud, std::string_view offre, std::string_view chemin,
                       std::uint64_t maintenant_ms);
 
 // The transfers a terminal's catalogue gives, as the polling creates them:

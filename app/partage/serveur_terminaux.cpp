@@ -106,7 +106,7 @@ std::vector<rr::Offre> GestionnairePartage::offres_pour(std::uint32_t noeud) {
     return catalogue_local(*etat, noeud, maintenant());
 }
 
-fs::path GestionnairePartage::chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+rr::FichierOffert GestionnairePartage::chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
                                             std::uint64_t) {
     const auto etat = etat_.lock();
     if (!etat) throw Erreur("poste arrêté");

@@ -44,8 +44,8 @@ public:
         : etat_(std::move(etat)), horloge_(horloge) {}
     bool accepter_terminal(const radio::reseau::AdresseSocket& adresse, std::uint32_t noeud) override;
     std::vector<radio::reseau::Offre> offres_pour(std::uint32_t noeud) override;
-    fs::path chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
-                           std::uint64_t decalage) override;
+    radio::reseau::FichierOffert chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                                               std::uint64_t decalage) override;
     bool progression(std::uint32_t noeud, std::string_view offre, std::string_view chemin, std::uint64_t position,
                      std::uint64_t taille) override;
 

@@ -123,7 +123,15 @@ mt::CanalPrive creer_canal_groupe(EtatCanalPrive& etat, EtatParametres& parametr
     return canal;
 }
 
-ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
+std::string prefixe_lien_canal_regle(EtatParametres* parametres) {
+    if (parametres) {
+        std::string prefixe = parametres_courants(*parametres).messagerie.prefixe_lien_canal;
+        if (!prefixe.empty()) return prefixe;
+    }
+    return std::string(mt::prefixe_lien_canal);
+}
+
+ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio, std::string_view prefixe) {
     const std::optional<mt::CanalPrive> canal = canal_courant(canal_etat);
     struct Module {
         mt::ReglagesCanal canal;
@@ -149,7 +157,7 @@ ordered_json vue_canal_prive(EtatCanalPrive& canal_etat, EtatRadio& radio) {
     ordered_json vue;
     vue["groupe"] = nullptr;
     if (canal) {
-        const std::string lien = mt::ecrire_lien_canal(*canal);
+        const std::string lien = mt::ecrire_lien_canal(*canal, prefixe);
         ordered_json g;
         g["nom"] = canal->nom;
         g["prereglage"] = texte_preset(canal->preset).value_or("long-fast");

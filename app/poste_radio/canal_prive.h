@@ -65,7 +65,13 @@ void regler_prereglage_radio(std::uint32_t preset, EtatParametres& parametres);
 radio::meshtastic::CanalPrive creer_canal_groupe(EtatCanalPrive& etat, EtatParametres& parametres, std::string_view nom,
                                                  std::string_view prereglage, bool etats_unis);
 
-// The interface's view: `groupe`, `connecte`, `module`, in that order.
-nlohmann::ordered_json vue_canal_prive(EtatCanalPrive& canal, EtatRadio& radio);
+// The link prefix the settings give (messagerie.prefixe_lien_canal), the
+// usual one for a program without settings or with an empty setting.
+std::string prefixe_lien_canal_regle(EtatParametres* parametres);
+
+// The interface's view: `groupe`, `connecte`, `module`, in that order; the
+// link is written after `prefixe`.
+nlohmann::ordered_json vue_canal_prive(EtatCanalPrive& canal, EtatRadio& radio,
+                                       std::string_view prefixe = radio::meshtastic::prefixe_lien_canal);
 
 }  // namespace tarvik::app

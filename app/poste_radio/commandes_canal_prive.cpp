@@ -14,7 +14,8 @@ namespace tarvik::app {
 namespace {
 
 nlohmann::ordered_json vue(const ContexteCommande& c) {
-    return vue_canal_prive(*c.etat<EtatCanalPrive>("canal_prive"), *c.etat<EtatRadio>("radio"));
+    return vue_canal_prive(*c.etat<EtatCanalPrive>("canal_prive"), *c.etat<EtatRadio>("radio"),
+                           prefixe_lien_canal_regle(c.etats.chercher<EtatParametres>().get()));
 }
 
 }  // namespace

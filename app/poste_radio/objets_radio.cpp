@@ -42,9 +42,8 @@ std::vector<std::array<double, 2>> en_degres(std::span<const radio::Sommet> somm
     return v;
 }
 
-// The spot's three free texts count for whether there is an information
-// block, but which member each one fills is not settled: the view leaves
-// quantite, horaires and contact empty.
+// The spot's three free texts are its quantity, hours and contact, in the
+// order the sending side fills them.
 bool infos_vides(const radio::PointPartage& p) {
     return p.acces == 0 && p.etat == 0 && p.gravite == 0 && p.fiabilite == 0 && p.texte1.empty() &&
            p.texte2.empty() && p.texte3.empty() && p.attributs.empty();
@@ -56,9 +55,9 @@ ordered_json infos_en_json(const radio::PointPartage& p) {
     j["gravite"] = mot(gravites, p.gravite);
     j["fiabilite"] = mot(fiabilites, p.fiabilite);
     j["acces"] = mot(acces, p.acces);
-    j["quantite"] = "";
-    j["horaires"] = "";
-    j["contact"] = "";
+    j["quantite"] = p.texte1;
+    j["horaires"] = p.texte2;
+    j["contact"] = p.texte3;
     j["attributs"] = p.attributs;
     return j;
 }

@@ -63,7 +63,7 @@ void marges_rayons(Relief& relief, std::uint32_t premier, std::span<float> sorti
         std::size_t lus = 0;
         for (; lus < longueur; ++lus) {
             const double d = static_cast<double>(lus) * pas_m;
-            const auto z = lecteur.altitude(lat0 + d * d_lat, lon0 + d * d_lon);
+            const auto z = lecteur.altitude(lat0 + d * d_lat, longitude_ramenee(lon0 + d * d_lon));
             if (!z) break;
             profil[lus] = *z;
         }

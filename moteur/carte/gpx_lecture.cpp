@@ -2,18 +2,21 @@
 // working state of the file (open names, current object, counters).
 #include "moteur/carte/gpx_lecture.h"
 
+#include <iconv.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -184,13 +187,50 @@ std::string decoder_x_user_defined(std::span<const std::uint8_t> o) {
     return s;
 }
 
-// Every byte the converter cannot map, malformed or unassigned, gives U+FFFD.
-void rappel_remplacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason raison,
-                         UErrorCode* code) {
+// Every byte the converter cannot map, malformed or unassigned, gives
+// U+FFFD; but the Windows code pages' own gaps among 0x80-0x9F are the C1
+// controls of the same value, as the encoding standard's tables give them
+// (`contexte` set).
+void rappel_remplacement(const void* contexte, UConverterToUnicodeArgs* args, const char* octets, int32_t longueur,
+                         UConverterCallbackReason raison, UErrorCode* code) {
     if (raison > UCNV_IRREGULAR) return;  // reset, close, clone: nothing to write
-    static const UChar fffd = 0xFFFD;
+    UChar remplacement = 0xFFFD;
+    if (contexte && raison == UCNV_UNASSIGNED && longueur == 1) {
+        const auto octet = static_cast<unsigned char>(octets[0]);
+        if (octet >= 0x80 && octet <= 0x9F) remplacement = octet;
+    }
     *code = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &fffd, 1, 0, code);
+    ucnv_cbToUWriteUChars(args, &remplacement, 1, 0, code);
+}
+
+struct FermerIconv {
+    void operator()(iconv_t c) const { ::iconv_close(c); }
+};
+
+// Through the C library's iconv, for the names ICU has no converter of
+// (ISO-8859-16); none when iconv has none either. A byte it cannot convert
+// gives U+FFFD and the conversion goes on after it.
+std::optional<std::string> decoder_iconv(std::span<const std::uint8_t> o, std::string_view encodage) {
+    const iconv_t c = ::iconv_open("UTF-8", std::string(encodage).c_str());
+    if (c == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    const std::unique_ptr<std::remove_pointer_t<iconv_t>, FermerIconv> garde(c);
+    std::string s;
+    std::array<char, 4096> tampon{};
+    char* entree = const_cast<char*>(reinterpret_cast<const char*>(o.data()));
+    std::size_t reste = o.size();
+    while (reste > 0) {
+        char* sortie = tampon.data();
+        std::size_t place = tampon.size();
+        const std::size_t r = ::iconv(c, &entree, &reste, &sortie, &place);
+        s.append(tampon.data(), static_cast<std::size_t>(sortie - tampon.data()));
+        if (r != static_cast<std::size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        // EILSEQ, or EINVAL for a sequence cut by the end of the file.
+        s += "\xEF\xBF\xBD";
+        ++entree;
+        --reste;
+    }
+    return s;
 }
 
 struct FermerConvertisseur {
@@ -206,7 +246,9 @@ std::optional<std::string> decoder_icu(std::span<const std::uint8_t> o, std::str
     code = U_ZERO_ERROR;
     Convertisseur cible(ucnv_open("UTF-8", &code));
     if (U_FAILURE(code) || !cible) return std::nullopt;
-    ucnv_setToUCallBack(source.get(), rappel_remplacement, nullptr, nullptr, nullptr, &code);
+    static const bool page_windows = true;
+    ucnv_setToUCallBack(source.get(), rappel_remplacement, encodage.starts_with("windows-") ? &page_windows : nullptr,
+                        nullptr, nullptr, &code);
     std::string s;
     s.resize(o.size() * 3 + 16);
     std::array<UChar, 4096> pivot{};
@@ -226,6 +268,56 @@ std::optional<std::string> decoder_icu(std::span<const std::uint8_t> o, std::str
     }
     if (U_FAILURE(code)) return std::nullopt;
     s.resize(static_cast<std::size_t>(sortie - s.data()));
+    return s;
+}
+
+// Where ICU's table of a single-byte encoding differs from the encoding
+// standard's index: the standard's code point (U+FFFD for a byte it leaves
+// unmapped), checked against a browser's decoder.
+struct Correction {
+    std::uint8_t octet;
+    char32_t point;
+};
+const std::map<std::string_view, std::vector<Correction>>& corrections_tables() {
+    static const std::map<std::string_view, std::vector<Correction>> t = {
+        {"KOI8-U", {{0xAE, 0x045E}, {0xBE, 0x040E}}},
+        {"windows-874",
+         {{0xDB, 0xFFFD}, {0xDC, 0xFFFD}, {0xDD, 0xFFFD}, {0xDE, 0xFFFD},
+          {0xFC, 0xFFFD}, {0xFD, 0xFFFD}, {0xFE, 0xFFFD}, {0xFF, 0xFFFD}}},
+        {"windows-1253", {{0xAA, 0xFFFD}}},
+        {"windows-1255", {{0xCA, 0x05BA}}},
+    };
+    return t;
+}
+
+void ajouter_utf8(std::string& s, char32_t c) {
+    char tampon[4];
+    std::int32_t n = 0;
+    UBool erreur = false;
+    U8_APPEND(tampon, n, 4, static_cast<UChar32>(c), erreur);
+    if (erreur)
+        s += "\xEF\xBF\xBD";
+    else
+        s.append(tampon, static_cast<std::size_t>(n));
+}
+
+// A corrected single-byte encoding: ICU's byte by byte, then the corrections.
+std::optional<std::string> decoder_corrige(std::span<const std::uint8_t> o, std::string_view encodage,
+                                           const std::vector<Correction>& corrections) {
+    std::array<std::string, 256> table;
+    for (int b = 0; b < 256; ++b) {
+        const std::uint8_t octet = static_cast<std::uint8_t>(b);
+        auto texte = decoder_icu(std::span(&octet, 1), encodage);
+        if (!texte) return std::nullopt;
+        table[octet] = std::move(*texte);
+    }
+    for (const Correction& c : corrections) {
+        table[c.octet].clear();
+        ajouter_utf8(table[c.octet], c.point);
+    }
+    std::string s;
+    s.reserve(o.size());
+    for (const std::uint8_t b : o) s += table[b];
     return s;
 }
 
@@ -544,8 +636,13 @@ std::string decoder_texte_gpx(std::span<const std::uint8_t> octets) {
     if (encodage == "UTF-16LE") return decoder_utf16(octets, false);
     if (encodage == "UTF-16BE") return decoder_utf16(octets, true);
     if (encodage == "x-user-defined") return decoder_x_user_defined(octets);
-    if (!encodage.empty() && encodage != "UTF-8")
+    if (!encodage.empty() && encodage != "UTF-8") {
+        const auto& corrections = corrections_tables();
+        if (const auto c = corrections.find(encodage); c != corrections.end())
+            if (auto texte = decoder_corrige(octets, encodage, c->second)) return std::move(*texte);
         if (auto texte = decoder_icu(octets, encodage)) return std::move(*texte);
+        if (auto texte = decoder_iconv(octets, encodage)) return std::move(*texte);
+    }
     return decoder_utf8(octets);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "moteur/carte/propagation.h"
+#include "moteur/commun/erreur.h"
 
 namespace tarvik::carte {
 
@@ -28,14 +30,13 @@ double ecart_longitude(double de, double vers) {
     return d;
 }
 
-// Back into [-180, 180) for the tile lookup, after a path crossed the 180° meridian.
+}  // namespace
+
 double longitude_ramenee(double lon) {
     if (lon >= 180) return lon - 360;
     if (lon < -180) return lon + 360;
     return lon;
 }
-
-}  // namespace
 
 HypothesesRadio hypotheses_radio(std::string_view prereglage, double hauteur_m) {
     HypothesesRadio h;
@@ -68,6 +69,8 @@ std::uint32_t segments_liaison(double distance_m) {
 
 std::vector<LiaisonRadio> calculer_liaisons(const std::vector<PositionCarte>& postes, const HypothesesRadio& h,
                                             Relief& relief) {
+    if (postes.size() > postes_max_liaisons)
+        throw Erreur("Trop de postes pour les liaisons radio : " + std::to_string(postes_max_liaisons) + " au plus.");
     std::vector<LiaisonRadio> liaisons;
     LecteurRelief lecteur(relief);
     std::vector<double> profil;

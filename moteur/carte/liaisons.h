@@ -4,6 +4,7 @@
 // the main obstacle when the terrain cuts the line of sight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,13 +49,22 @@ struct LiaisonRadio {
     std::optional<ObstacleLiaison> obstacle;
 };
 
+// Back into [-180, 180) for the tile lookup, after a path or a radial
+// crossed the 180° meridian (at most one turn out).
+double longitude_ramenee(double lon);
+
 // Great-circle distance in metres on a sphere of radius 6 371 008.8 m.
 double distance_haversine(PositionCarte a, PositionCarte b);
 // Segments of a link's profile: ceil(d / 30) within 2 ..= 4000.
 std::uint32_t segments_liaison(double distance_m);
 
+// The pairs grow as the square of the stations: a bound, as on the other
+// lists the map's radio commands take.
+inline constexpr std::size_t postes_max_liaisons = 32;
+
 // Pairs (0,1), (0,2) … (1,2) …; a pair with any sample of its profile
-// outside the relief is left out.
+// outside the relief is left out. More than postes_max_liaisons stations:
+// "Trop de postes pour les liaisons radio : 32 au plus.", nothing computed.
 std::vector<LiaisonRadio> calculer_liaisons(const std::vector<PositionCarte>& postes, const HypothesesRadio& h,
                                             Relief& relief);
 

@@ -69,6 +69,65 @@ Octets dechiffrer_contenu(const Cle32& cle, std::span<const std::uint8_t> conten
     return clair;
 }
 
+void ecrire_fichier_chiffre_direct(const fs::path& chemin, const Cle32& cle, std::span<const std::uint8_t> clair) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+    struct Fermeture {
+        int fd;
+        ~Fermeture() { ::close(fd); }
+    } fermeture{fd};
+    const auto ecrire = [&](std::span<const std::uint8_t> o) {
+        while (!o.empty()) {
+            const ssize_t n = ::write(fd, o.data(), o.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+            o = o.subspan(static_cast<std::size_t>(n));
+        }
+    };
+    std::array<std::uint8_t, debut_chiffre> tete{};
+    const auto entete = octets_de(entete_fichier_chiffre);
+    std::copy(entete.begin(), entete.end(), tete.begin());
+    const std::span<std::uint8_t, taille_nonce> nonce(tete.data() + taille_entete, taille_nonce);
+    octets_aleatoires(nonce);
+    ecrire(tete);
+    ScellementGcm scellement(cle_fichiers(cle), nonce, std::span(tete).first(taille_entete));
+    Octets morceau(std::min<std::size_t>(clair.size(), std::size_t{1} << 20));
+    Effaceur effaceur{morceau};
+    for (std::size_t fait = 0; fait < clair.size();) {
+        const std::size_t n = std::min(morceau.size(), clair.size() - fait);
+        std::copy_n(clair.begin() + static_cast<std::ptrdiff_t>(fait), n, morceau.begin());
+        scellement.chiffrer(std::span(morceau).first(n));
+        ecrire(std::span(morceau).first(n));
+        fait += n;
+    }
+    std::array<std::uint8_t, taille_etiquette> etiquette{};
+    scellement.terminer(etiquette);
+    ecrire(etiquette);
+    if (::fsync(fd) != 0) throw Erreur::systeme("écriture de " + chemin.string(), errno);
+}
+
+std::optional<TeteFichierChiffre> lire_tete_chiffree(int fd, std::uint64_t taille_disque, const Cle32& cle) {
+    if (taille_disque < surcout_fichier_chiffre) return std::nullopt;
+    std::array<std::uint8_t, debut_chiffre> tete{};
+    std::size_t lu = 0;
+    while (lu < tete.size()) {
+        const ssize_t n = ::pread(fd, tete.data() + lu, tete.size() - lu, static_cast<off_t>(lu));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        lu += static_cast<std::size_t>(n);
+    }
+    if (!est_contenu_chiffre(tete)) return std::nullopt;
+    TeteFichierChiffre t;
+    std::copy(tete.begin() + taille_entete, tete.end(), t.nonce.begin());
+    t.taille = taille_disque - surcout_fichier_chiffre;
+    t.cle_aes = cle_fichiers(cle);
+    return t;
+}
+
+void dechiffrer_morceau(const TeteFichierChiffre& tete, std::uint64_t position, std::span<std::uint8_t> morceau) {
+    dechiffrer_plage_gcm(tete.cle_aes, tete.nonce, position, morceau);
+}
+
 bool fichier_est_chiffre(const fs::path& chemin) {
     const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -8,6 +8,7 @@
 // (flushed, renamed, folder flushed); reads pass plain files through.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -32,6 +33,27 @@ Octets chiffrer_contenu(const Cle32& cle, std::span<const std::uint8_t> clair);
 // cut), "Fichier illisible avec cette clé, ou endommagé." (tag cut, wrong
 // key, any byte altered).
 Octets dechiffrer_contenu(const Cle32& cle, std::span<const std::uint8_t> contenu);
+
+// Writes `clair` to `chemin` in the encrypted format under the folder key
+// `cle`, one MiB at a time so that a large content is never held twice
+// (mode 0600, flushed; not renamed into place: the caller's own record
+// says when the file is whole).
+void ecrire_fichier_chiffre_direct(const fs::path& chemin, const Cle32& cle, std::span<const std::uint8_t> clair);
+
+// An encrypted file read at any offset without its tag: for serving a
+// content whose digest the reader checks. `taille` is the plain length.
+struct TeteFichierChiffre {
+    std::array<std::uint8_t, 12> nonce{};
+    std::uint64_t taille = 0;
+    Cle32 cle_aes;  // derived once for the whole file
+};
+// The head of the file open on `fd` of `taille_disque` bytes, under the
+// folder key `cle`; nothing when it is not in the encrypted format.
+std::optional<TeteFichierChiffre> lire_tete_chiffree(int fd, std::uint64_t taille_disque, const Cle32& cle);
+// Offset in the file of the plain byte at `position`.
+inline constexpr std::uint64_t position_chiffree(std::uint64_t position) { return 17 + 12 + position; }
+// Plain bytes of `morceau`, read from the file at position_chiffree(position).
+void dechiffrer_morceau(const TeteFichierChiffre& tete, std::uint64_t position, std::span<std::uint8_t> morceau);
 
 // True when the file holds nothing in clear: it is absent, or begins with
 // the header line. An existing file that cannot be read answers false.

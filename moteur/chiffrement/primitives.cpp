@@ -129,6 +129,57 @@ bool ouvrir_aes_gcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce
     return ok;
 }
 
+ScellementGcm::ScellementGcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce> nonce,
+                             std::span<const std::uint8_t> aad)
+    : ctx_(EVP_CIPHER_CTX_new()) {
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+    if (!ctx || !preparer_gcm(ctx, true, cle, nonce, aad)) {
+        EVP_CIPHER_CTX_free(ctx);
+        throw Erreur("chiffrement impossible");
+    }
+}
+
+ScellementGcm::~ScellementGcm() { EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(ctx_)); }
+
+void ScellementGcm::chiffrer(std::span<std::uint8_t> morceau) {
+    if (!transformer(static_cast<EVP_CIPHER_CTX*>(ctx_), true, morceau)) {
+        effacer_memoire(morceau.data(), morceau.size());
+        throw Erreur("chiffrement impossible");
+    }
+}
+
+void ScellementGcm::terminer(std::span<std::uint8_t, taille_etiquette> etiquette) {
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(ctx_);
+    int fin = 0;
+    if (EVP_EncryptFinal_ex(ctx, nullptr, &fin) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, static_cast<int>(taille_etiquette), etiquette.data()) != 1)
+        throw Erreur("chiffrement impossible");
+}
+
+void dechiffrer_plage_gcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce> nonce, std::uint64_t decalage,
+                          std::span<std::uint8_t> morceau) {
+    // A 12-byte nonce makes the first counter block nonce || 1, kept for the
+    // tag; the content starts at counter 2. Contents stay far below the
+    // 2^32 blocks where GCM's 32-bit counter and CTR's 128-bit one part.
+    const std::uint64_t bloc = decalage / 16 + 2;
+    if (bloc > 0xFFFFFFFFu) throw Erreur("déchiffrement impossible");
+    std::array<std::uint8_t, 16> compteur{};
+    std::copy(nonce.begin(), nonce.end(), compteur.begin());
+    for (int i = 0; i < 4; ++i) compteur[12 + i] = static_cast<std::uint8_t>(bloc >> (24 - 8 * i));
+    ContexteChiffre ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, cle.data(), compteur.data()) == 1;
+    std::uint8_t saut[16] = {};
+    int sortie = 0;
+    if (ok && decalage % 16)
+        ok = EVP_EncryptUpdate(ctx.get(), saut, &sortie, saut, static_cast<int>(decalage % 16)) == 1;
+    ok = ok && transformer(ctx.get(), true, morceau);
+    effacer_memoire(saut, sizeof saut);
+    if (!ok) {
+        effacer_memoire(morceau.data(), morceau.size());
+        throw Erreur("déchiffrement impossible");
+    }
+}
+
 std::string hex_majuscules(std::span<const std::uint8_t> octets) {
     static constexpr char chiffres[] = "0123456789ABCDEF";
     std::string texte;

@@ -48,6 +48,29 @@ bool ouvrir_aes_gcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce
                     std::span<const std::uint8_t> aad, std::span<std::uint8_t> donnees,
                     std::span<const std::uint8_t, taille_etiquette> etiquette);
 
+// AES-256-GCM sealing of a content handed over piece after piece, for
+// contents too large to hold twice. Pieces are encrypted in place; the tag
+// comes once the last piece is in. Throws "chiffrement impossible".
+class ScellementGcm {
+public:
+    ScellementGcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce> nonce, std::span<const std::uint8_t> aad);
+    ~ScellementGcm();
+    ScellementGcm(const ScellementGcm&) = delete;
+    ScellementGcm& operator=(const ScellementGcm&) = delete;
+    void chiffrer(std::span<std::uint8_t> morceau);
+    void terminer(std::span<std::uint8_t, taille_etiquette> etiquette);
+
+private:
+    void* ctx_;
+};
+
+// The bytes found at `decalage` of a GCM ciphertext sealed under (cle,
+// nonce), turned back into plain bytes in place. GCM is counter mode under
+// its tag: any range reads on its own, but nothing is checked; the caller
+// checks the whole content some other way (its digest).
+void dechiffrer_plage_gcm(const Cle32& cle, std::span<const std::uint8_t, taille_nonce> nonce, std::uint64_t decalage,
+                          std::span<std::uint8_t> morceau);
+
 // Two upper-case digits per byte, high nibble first.
 std::string hex_majuscules(std::span<const std::uint8_t> octets);
 // The bytes of an even-length hexadecimal text (either case), or nothing.

@@ -235,7 +235,7 @@ private:
         debut.insert(debut.end(), spake2->message.begin(), spake2->message.end());
         Octets reponse;
         try {
-            reponse = chiffrer_appairage(cles.invite, debut, i_.charge);
+            reponse = chiffrer_appairage(cles.invite, debut, i_.charge.octets());
         } catch (const Erreur& err) {
             return IssueInvitation{EtatInvitation::erreur, {}, err.texte(Langue::francais)};
         }

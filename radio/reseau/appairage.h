@@ -155,7 +155,8 @@ HorlogeAppairage horloge_systeme();
 struct InvitationAppairage {
     VoieAppairage voie;
     MotDePasseLiaison mot_de_passe;
-    Octets charge;
+    // The household key travels in it: wiped when the loop ends.
+    OctetsSecrets charge;
     std::shared_ptr<std::atomic<bool>> arret = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<EtatLiaison> etat;                // none: the outcome is only returned
     std::function<void(std::string_view)> emettre;    // the interface event, "liaison-maj"

@@ -12,6 +12,7 @@
 #include <limits>
 #include <thread>
 
+#include "moteur/chiffrement/fichiers_chiffres.h"
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/commun/sha256.h"
@@ -337,13 +338,14 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
                      std::string_view offre, std::string_view chemin, std::uint64_t decalage) {
     GestionnaireTransfert& gestionnaire = *contexte.gestionnaire;
     const std::string nom(chemin);
-    std::filesystem::path fichier;
+    std::optional<FichierOffert> offert;
     try {
-        fichier = gestionnaire.chemin_offert(noeud, offre, chemin, decalage);
+        offert = gestionnaire.chemin_offert(noeud, offre, chemin, decalage);
     } catch (const Erreur& e) {
         envoyer_erreur(session, e.what());
         return;
     }
+    const std::filesystem::path& fichier = offert->chemin;
 
     // Only a regular file, never through a link: a folder, a device or a
     // pipe is refused before anything is read from it.
@@ -363,7 +365,18 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
                                     (S_ISDIR(etat.st_mode) ? erreur_systeme(EISDIR).what() : "pas un fichier ordinaire"));
         return;
     }
-    const auto taille = static_cast<std::uint64_t>(etat.st_size);
+    auto taille = static_cast<std::uint64_t>(etat.st_size);
+    // Kept encrypted at rest: the plain bytes are served, read at their
+    // place behind the file's head.
+    std::optional<chiffrement::TeteFichierChiffre> tete;
+    if (offert->cle) {
+        tete = chiffrement::lire_tete_chiffree(f.fd, taille, *offert->cle);
+        if (!tete) {
+            envoyer_erreur(session, nom + " illisible chez ce terminal: fichier chiffré endommagé");
+            return;
+        }
+        taille = tete->taille;
+    }
     if (taille < decalage) {
         envoyer_erreur(session, nom + " : reprise au-delà de la fin du fichier.");
         return;
@@ -372,7 +385,8 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
         envoyer_erreur(session, texte_arret);
         return;
     }
-    if (::lseek(f.fd, static_cast<off_t>(decalage), SEEK_SET) < 0) throw erreur_systeme(errno);
+    const std::uint64_t debut_lecture = tete ? chiffrement::position_chiffree(decalage) : decalage;
+    if (::lseek(f.fd, static_cast<off_t>(debut_lecture), SEEK_SET) < 0) throw erreur_systeme(errno);
     envoyer(session, trame::Debut{taille});
 
     // One block buffer for the whole file: the length, the kind byte, room
@@ -391,6 +405,7 @@ void envoyer_fichier(SessionChiffree& session, const ContexteServeurTransfert& c
         if (n < 0) throw erreur_systeme(errno);
         if (n == 0) break;
         const auto lus = static_cast<std::size_t>(n);
+        if (tete) chiffrement::dechiffrer_morceau(*tete, position, std::span(bloc).subspan(debut_donnees, lus));
         Octets entete;
         entete.push_back(genre_donnees);
         ecrire_varint(entete, lus);

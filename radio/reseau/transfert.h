@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -153,6 +154,15 @@ std::string forme_debug(const TrameTransfert& trame);
 // peer's text.
 TrameTransfert recevoir_trame_transfert(SessionChiffree& session);
 
+// A file to serve: a plain one, or one in the encrypted-file format under
+// the folder key `cle`, served as its plain bytes.
+struct FichierOffert {
+    FichierOffert(std::filesystem::path c, std::optional<Cle32> k = std::nullopt)
+        : chemin(std::move(c)), cle(std::move(k)) {}
+    std::filesystem::path chemin;
+    std::optional<Cle32> cle;
+};
+
 // Supplied by the terminal server; failures are thrown as Erreur.
 class GestionnaireTransfert {
 public:
@@ -161,8 +171,8 @@ public:
     virtual bool accepter_terminal(const AdresseSocket& adresse, std::uint32_t noeud) = 0;
     virtual std::vector<Offre> offres_pour(std::uint32_t noeud) = 0;
     // The file that (offre, chemin) names for this terminal.
-    virtual std::filesystem::path chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
-                                                std::uint64_t decalage) = 0;
+    virtual FichierOffert chemin_offert(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
+                                        std::uint64_t decalage) = 0;
     // After each piece sent (and once before the first): false stops the sending.
     virtual bool progression(std::uint32_t noeud, std::string_view offre, std::string_view chemin,
                              std::uint64_t position, std::uint64_t taille) = 0;

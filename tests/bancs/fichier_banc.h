@@ -57,12 +57,14 @@ public:
     explicit GestionnaireFichierBanc(std::filesystem::path chemin) : chemin_(std::move(chemin)) {}
     bool accepter_terminal(const radio::reseau::AdresseSocket&, std::uint32_t) override { return true; }
     std::vector<radio::reseau::Offre> offres_pour(std::uint32_t) override { return {}; }
-    std::filesystem::path chemin_offert(std::uint32_t, std::string_view, std::string_view, std::uint64_t) override {
-        return chemin_;
+    radio::reseau::FichierOffert chemin_offert(std::uint32_t, std::string_view, std::string_view, std::uint64_t) override {
+        return {chemin_, cle};
     }
     bool progression(std::uint32_t, std::string_view, std::string_view, std::uint64_t, std::uint64_t) override {
         return true;
     }
+    // Set: the file is in the encrypted-file format under this folder key.
+    std::optional<Cle32> cle;
 
 private:
     std::filesystem::path chemin_;

@@ -10,6 +10,8 @@
 //   build/bancs/tests/bancs/bancs_radio --benchmark_filter='transfert|socat|openssl|empreinte|sha256sum'
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "moteur/chiffrement/fichiers_chiffres.h"
 #include "radio/reseau/transfert.h"
 #include "tests/bancs/fichier_banc.h"
 #include "tests/kit/ports.h"
@@ -66,14 +69,42 @@ std::uint64_t recevoir_fichier(const AdresseSocket& adresse, std::span<const std
     }
 }
 
-void BM_transfert_protocole(benchmark::State& etat) {
+// The same file kept encrypted at rest, as offered files are under the data
+// folder's key: made once from the plain one, removed with its folder.
+const Cle32& cle_dossier() {
+    static const Cle32 cle = [] {
+        Cle32 c;
+        for (std::size_t i = 0; i < c.taille; ++i) c.data()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        return c;
+    }();
+    return cle;
+}
+const fs::path& fichier_chiffre() {
+    static const fs::path chemin = [] {
+        const fs::path c = fichier().parent_path() / "pack.chiffre";
+        const int fd = ::open(fichier().c_str(), O_RDONLY | O_CLOEXEC);
+        const auto taille = fs::file_size(fichier());
+        void* carte = ::mmap(nullptr, taille, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        if (carte == MAP_FAILED) std::abort();
+        chiffrement::ecrire_fichier_chiffre_direct(
+            c, cle_dossier(), std::span(static_cast<const std::uint8_t*>(carte), taille));
+        ::munmap(carte, taille);
+        return c;
+    }();
+    return chemin;
+}
+
+void transfert_protocole(benchmark::State& etat, bool chiffre) {
     const std::uint64_t taille = fs::file_size(fichier());
     auto contexte = std::make_shared<ContexteServeurTransfert>();
     Octets cle(32);
     for (std::size_t i = 0; i < cle.size(); ++i) cle[i] = static_cast<std::uint8_t>(i * 3);
     contexte->cle_groupe = OctetsSecrets(cle);
     contexte->groupe = identifiant_groupe_wifi(cle);
-    contexte->gestionnaire = std::make_shared<bancs::GestionnaireFichierBanc>(fichier());
+    auto gestionnaire = std::make_shared<bancs::GestionnaireFichierBanc>(chiffre ? fichier_chiffre() : fichier());
+    if (chiffre) gestionnaire->cle = cle_dossier();
+    contexte->gestionnaire = gestionnaire;
     EcouteTcp ecoute = ecouter_transferts(*AdresseSocket::lire("127.0.0.1:0"), contexte);
     for (auto _ : etat) {
         try {
@@ -86,7 +117,11 @@ void BM_transfert_protocole(benchmark::State& etat) {
     arreter_ecoute_tcp(ecoute);
     etat.SetBytesProcessed(static_cast<std::int64_t>(etat.iterations() * taille));
 }
+void BM_transfert_protocole(benchmark::State& etat) { transfert_protocole(etat, false); }
 BENCHMARK(BM_transfert_protocole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Served decrypted from the encrypted copy: goal, at least half socat's rate.
+void BM_transfert_protocole_chiffre(benchmark::State& etat) { transfert_protocole(etat, true); }
+BENCHMARK(BM_transfert_protocole_chiffre)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 
 // socat listening on a free loopback port and writing to /dev/null, and a
@@ -172,3 +207,9 @@ BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 //   empreinte_fichier 1,167 ms, sha256sum 3,428 ms: 0.34 times sha256sum
 //   (goal: at most 1; OpenSSL's SHA-256 uses the CPU's SHA extensions,
 //   coreutils' does not).
+// Offered files kept encrypted at rest, 256 MiB, one run on the same VM
+// (load average 14 to 17): served plain 420 ms (609 MB/s), served
+// decrypted from the encrypted copy 334 ms (766 MB/s), socat 537 ms
+// (477 MB/s): the encrypted case at 1.6 times socat's rate (goal: at least
+// 0.5). The counter-mode pass over each piece costs less than the noise of
+// the run.

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     std::set<IdentifiantAppairage> repondus;
     InvitationAppairage invitation;
     invitation.mot_de_passe = mot;
-    invitation.charge = charge;
+    invitation.charge = OctetsSecrets(charge);
     invitation.horloge = {[&] { return t; }, [&](std::chrono::milliseconds d) { t += d; }};
     invitation.voie.recevoir = [&, arret = invitation.arret] {
         std::vector<Datagramme> lot;

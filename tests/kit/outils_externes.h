@@ -46,6 +46,18 @@ inline std::string guillemets(const std::string& texte) {
     return s + "'";
 }
 
+// Runs the current test case again in a process of its own, its command
+// line behind `devant` (a prefix such as "unshare -rn" or "setpriv …"),
+// and checks that it passed there.
+inline void relancer_ce_cas(const std::string& devant) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string nom = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string soi = std::filesystem::read_symlink("/proc/self/exe");
+    const auto sortie = lancer(devant + " " + guillemets(soi) + " --gtest_filter=" + nom + " 2>&1");
+    EXPECT_EQ(sortie.code, 0) << sortie.texte;
+    EXPECT_NE(sortie.texte.find("[  PASSED  ] 1 test"), std::string::npos) << sortie.texte;
+}
+
 inline void exiger_python_cryptography() {
     ASSERT_TRUE(std::filesystem::exists(programme_python())) << "python3 missing: run scripts/installer";
     ASSERT_EQ(lancer(programme_python() + " -c 'import cryptography' 2>&1").code, 0)

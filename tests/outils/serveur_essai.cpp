@@ -38,6 +38,7 @@
 #include "app/appareils_lies/etat_liaison.h"
 #include "app/coffre/coffre.h"
 #include "app/demarrage/application.h"
+#include "app/demarrage/arret.h"
 #include "app/demarrage/assemblage.h"
 #include "moteur/chiffrement/bases_chiffrees.h"
 #include "tests/outils/attente.h"
@@ -301,5 +302,7 @@ int main(int argc, char** argv) {
     std::cout << "port " << port << std::endl;
     serveur.listen_after_bind();
     arret.join();
+    // The program's own exit order: the services, then the permanent threads.
+    arreter_services(noyau->etats());
     return 0;
 }

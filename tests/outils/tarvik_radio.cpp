@@ -842,7 +842,7 @@ void inviter(const std::vector<std::string_view>& args) {
     const auto port = argument_nombre<std::uint16_t>(args[1]);
     reseau::InvitationAppairage invitation;
     invitation.mot_de_passe = reseau::lire_numero_liaison(args[2]);
-    invitation.charge = depuis_hex(args[3]);
+    invitation.charge = OctetsSecrets(depuis_hex(args[3]));
     if (args.size() == 6) invitation.duree = std::chrono::milliseconds(argument_nombre<std::uint32_t>(args[5]));
     auto adresse = reseau::AdresseSocket::lire("127.0.0.1");
     reseau::Socket socket = reseau::ouvrir_port_udp(adresse->avec_port(port));
@@ -987,7 +987,7 @@ public:
         for (const Fichier& f : fichiers) offres.push_back(f.offre);
         return offres;
     }
-    std::filesystem::path chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
+    reseau::FichierOffert chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
                                         std::uint64_t) override {
         for (const Fichier& f : fichiers)
             if (f.offre.id == offre && f.chemin.filename() == chemin) return f.chemin;

@@ -3,7 +3,8 @@
 // to be sent): a point shared from a touch on the map, confirmed, added
 // to, followed with what is new on it counted, withdrawn once confirmed;
 // a household element shared and unshared with its followed place moving
-// along; a household sheet with a position drawn. Each state is saved at
+// along; a household sheet with a position drawn, and our own published
+// from the panel; a point shared with its details. Each state is saved at
 // 1000 × 680 and 1360 × 860 and checked with axe-core.
 //
 //   node --test tests/ui/carte_radio_test.mjs
@@ -267,6 +268,65 @@ test("a household sheet with a position is drawn where it says", async () => {
   await captures2("foyer");
 });
 
+test("our own household sheet is published from the panel, with the members and resources chosen, and published again in place", async () => {
+  const membre = (prenom, categorie, annee) => ({ membre: { id: null, prenom, categorie, annee_naissance: annee, poids_kg: null, traitements: "", allergies: "", notes: "" } });
+  await appeler("enregistrer_membre", membre("Paul", "adulte", 1980));
+  await appeler("enregistrer_membre", membre("Zoé", "enfant", 2015));
+  await carteRadio();
+  await panneau().locator("[data-commencer-fiche]").click();
+  const formulaire = panneau().locator("[data-fiche-foyer]");
+  await formulaire.getByLabel("Nom du foyer (vide : l'indicatif du poste)").fill("Les Durand");
+  await formulaire.getByLabel("Zoé (2015)").uncheck();
+  await formulaire.getByLabel("eau (litres)").fill("120");
+  await formulaire.getByLabel("puits").fill("1");
+  await captures2("fiche-foyer");
+  await formulaire.getByRole("button", { name: "Publier la fiche" }).click();
+  await annonce("Fiche du foyer « Les Durand » publiée sur la carte radio.");
+  const propre = (await appeler("foyers_radio", {})).filter((f) => f.de === 0);
+  assert.equal(propre.length, 1, JSON.stringify(propre));
+  assert.equal(propre[0].nom, "Les Durand");
+  assert.equal(propre[0].position, null);
+  assert.deepEqual(propre[0].membres, [{ prenom: "Paul", categorie: "adulte", annee_naissance: 1980 }]);
+  assert.deepEqual(propre[0].ressources, [{ code: "eau", valeur: 120 }, { code: "puits", valeur: 1 }]);
+  await panneau().locator('[data-foyers-radio] li[data-foyer="Les Durand"]').waitFor();
+
+  // Again, with the position: the same sheet, its identifier kept.
+  await panneau().locator("[data-commencer-fiche]").click();
+  await formulaire.getByLabel("Nom du foyer (vide : l'indicatif du poste)").fill("Les Durand");
+  await formulaire.getByLabel("Joindre la position du poste").check();
+  await formulaire.getByRole("button", { name: "Publier la fiche" }).click();
+  await annonce("Fiche du foyer « Les Durand » publiée sur la carte radio.");
+  const apres = (await appeler("foyers_radio", {})).filter((f) => f.de === 0);
+  assert.equal(apres.length, 1);
+  assert.equal(apres[0].id, propre[0].id);
+  assert.ok(apres[0].position, "the station's position this time");
+  assert.deepEqual(apres[0].membres.map((m) => m.prenom), ["Paul", "Zoé"]);
+});
+
+test("a point shared with its details shows them back from the store", async () => {
+  const boite = await page.locator(".carte").boundingBox();
+  await page.mouse.click(boite.x + boite.width / 3, boite.y + boite.height / 3);
+  await page.locator(".maplibregl-popup").getByRole("button", { name: "Partager ce point par radio" }).click();
+  const formulaire = page.locator("[data-partage-point]");
+  await formulaire.getByLabel("Nom").fill("Citerne");
+  await formulaire.getByLabel("Catégorie").selectOption({ label: "Eau" });
+  await formulaire.locator("summary", { hasText: "Détails du point" }).click();
+  await formulaire.getByLabel("Fiabilité").selectOption({ label: "rapporté" });
+  await formulaire.getByLabel("Accès").selectOption({ label: "accès à pied" });
+  await formulaire.getByLabel("Quantité").fill("2000 L");
+  await formulaire.getByLabel("Horaires").fill("8h-12h");
+  await formulaire.getByLabel("Contact").fill("Mairie");
+  await formulaire.getByLabel("Mots-clés (séparés par des virgules)").fill("potable, , gratuit");
+  await captures2("details-point");
+  await formulaire.getByRole("button", { name: "Partager avec le groupe" }).click();
+  await annonce("« Citerne » partagé sur la carte radio.");
+  const citerne = (await objets()).find((o) => o.nom === "Citerne");
+  assert.deepEqual(citerne.infos, {
+    etat: "actif", gravite: "normale", fiabilite: "rapporte", acces: "pied", quantite: "2000 L", horaires: "8h-12h", contact: "Mairie", attributs: ["potable", "gratuit"],
+  });
+  await fiche("Citerne").getByText("actif · gravité normale · rapporté · accès à pied · 2000 L · 8h-12h · Mairie · potable · gratuit").waitFor();
+});
+
 test("withdrawing asks first, then the object leaves the map", async () => {
   await panneau().locator("[data-objets-radio] button", { hasText: "Pont effondré" }).click();
   await fiche("Pont effondré").getByRole("button", { name: "Retirer de la carte radio" }).click();
@@ -279,7 +339,7 @@ test("withdrawing asks first, then the object leaves the map", async () => {
   await page.getByRole("dialog").getByRole("button", { name: "Retirer de la carte radio" }).click();
   await annonce("« Pont effondré » retiré de la carte radio.");
   await page.locator(".marque-radio", { hasText: "Pont effondré" }).waitFor({ state: "detached" });
-  assert.deepEqual((await objets()).map((o) => o.nom).sort(), ["Chemin du bas", "Crue de la Seille"]);
+  assert.deepEqual((await objets()).map((o) => o.nom).sort(), ["Chemin du bas", "Citerne", "Crue de la Seille"]);
 });
 
 test("an object heard from another station shows where it came from, who confirmed it and its details", async () => {

@@ -306,24 +306,30 @@ test("the offers of this device: the one in the store, withdrawn after a confirm
   assert.ok(!existsSync(join(racine, "donnees", "radio", "partage", "envois", OFFRE)), "the offer's folder is gone");
 });
 
-test("a chosen file and an export are offered, bytes for bytes, to every device", async () => {
+test("a chosen file and an export are offered to every device, kept encrypted", async () => {
   const envois = join(racine, "donnees", "radio", "partage", "envois");
-  const contenuDe = async (nom) => {
+  // Kept encrypted under the unlocked data folder's key: the head line, the
+  // plain bytes' length behind it, and none of them in clear. The bytes a
+  // device receives are the core's own tests' business.
+  const gardeChiffre = async (nom, attendu) => {
     const o = (await invoquer("etat_partage", {})).envois.find((x) => x.nom === nom);
-    return readFileSync(join(envois, o.id, "contenu"));
+    const disque = readFileSync(join(envois, o.id, "contenu"));
+    assert.equal(disque.subarray(0, 17).toString("latin1"), "TARVIK-CHIFFRE-1\n", nom);
+    assert.equal(disque.length, attendu.length + 45, nom);
+    if (attendu.length >= 6) assert.equal(disque.indexOf(attendu.subarray(0, 6)), -1, nom);
   };
   const octets = Buffer.from([0, 1, 2, 250, 255, 10]);
   await page.locator('[data-partager-fichier] input[type="file"]').setInputFiles({ name: "relevé.bin", mimeType: "application/octet-stream", buffer: octets });
   await page.locator("[data-partager-fichier]").getByRole("button", { name: "Partager un fichier" }).click();
   await annonce().getByText("« relevé.bin » est offert aux appareils du foyer.").waitFor();
   await page.locator('[data-envoi="relevé.bin"]').getByText("6 octets · Tous les appareils du foyer").waitFor();
-  assert.deepEqual(await contenuDe("relevé.bin"), octets);
+  await gardeChiffre("relevé.bin", octets);
 
   await page.locator('select[name="export"]').selectOption("inventaire.csv");
   await page.locator("[data-partager-export]").getByRole("button", { name: "Partager un export" }).click();
   await annonce().getByText("« inventaire.csv » est offert aux appareils du foyer.").waitFor();
   await page.locator('[data-envoi="inventaire.csv"]').waitFor();
-  assert.deepEqual(await contenuDe("inventaire.csv"), readFileSync(join(racine, "exports", "inventaire.csv")));
+  await gardeChiffre("inventaire.csv", readFileSync(join(racine, "exports", "inventaire.csv")));
 
   // An empty file is refused with the core's sentence, and nothing is offered.
   await page.locator('[data-partager-fichier] input[type="file"]').setInputFiles({ name: "vide.txt", mimeType: "text/plain", buffer: Buffer.alloc(0) });

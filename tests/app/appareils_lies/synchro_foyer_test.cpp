@@ -14,6 +14,7 @@
 #include "moteur/chiffrement/primitives.h"
 #include "moteur/synchro_foyer/remplacees.h"
 #include "moteur/synchro_foyer/sommaire.h"
+#include "radio/reseau/activite_reseau.h"
 #include "radio/reseau/constantes.h"
 #include "tests/app/appareils_lies/liaison_essai.h"
 #include "tests/kit/chemins.h"
@@ -471,6 +472,35 @@ TEST(SynchroFoyer, AKeyOf16BytesKeepsTheServiceRetryingEvery30Seconds) {
     fil.join();
     EXPECT_EQ(a.erreur(), "Clé du foyer de 16 octets au lieu de 32.");
     EXPECT_EQ(a.compte("liaison-maj"), 3u) << "at 0, 30 and 60 s";
+}
+
+TEST(SynchroFoyer, ARunningServiceCountsAsOneNetworkActivityUntilItCloses) {
+    if (!rs::essai::dans_espace_reseau()) return;
+    const std::uint32_t avant = rs::activites_en_cours();
+    std::vector<std::uint32_t> entendus;
+    const rs::ObservationActivite observation([&](std::uint32_t n) { entendus.push_back(n); });
+    {
+        Reseau r;
+        const Cle32 cle = cle_essai(8);
+        r.ajouter("127.0.0.2", {}, cle, 1);
+        r.ajouter("127.0.0.3", {}, cle, 2);
+        EXPECT_EQ(rs::activites_en_cours(), avant + 2);
+        r.postes[0]->service->fermer();
+        r.postes[0]->service->fermer();
+        EXPECT_EQ(rs::activites_en_cours(), avant + 1) << "a service ends its activity once";
+        EXPECT_TRUE(r.postes[0]->service->installer()) << "set up again";
+        EXPECT_EQ(rs::activites_en_cours(), avant + 2);
+    }
+    EXPECT_EQ(rs::activites_en_cours(), avant);
+    EXPECT_EQ(entendus, (std::vector<std::uint32_t>{avant + 1, avant + 2, avant + 1, avant + 2, avant + 1, avant}));
+
+    // A service whose set-up fails never counts.
+    AppareilEssai a;
+    ServiceSynchroFoyer courte(*a.etat, cle_essai(9).octets().first(16), std::make_shared<std::atomic<bool>>(false),
+                               std::make_shared<rs::SessionsEnCours>());
+    a.numeroter(3);
+    EXPECT_FALSE(courte.installer());
+    EXPECT_EQ(rs::activites_en_cours(), avant);
 }
 
 TEST(SynchroFoyer, StoppingCutsASessionThatHangsAndReturnsWithinASecond) {

@@ -44,6 +44,16 @@ TEST(CommandesRadioCarte, Liaisons) {
                                 json{2.5, 46.2}})
         EXPECT_TRUE(banc.appeler("liaisons_radio", {{"postes", mauvais}, {"hauteurM", 2}}).erreur) << mauvais;
     EXPECT_TRUE(banc.appeler("liaisons_radio", {{"postes", {{2.5, 46.2}, {2.5, 46.3}}}}).erreur);
+
+    // The pairs grow as the square of the stations: 32 at most, one more refused in a sentence.
+    json postes = json::array();
+    for (int i = 0; i < 32; ++i) postes.push_back({2.5 + i * 1e-4, 46.2});
+    const auto trente_deux = banc.appeler("liaisons_radio", {{"postes", postes}, {"hauteurM", 2}});
+    ASSERT_TRUE(trente_deux.resultat) << *trente_deux.erreur;
+    EXPECT_EQ(trente_deux.resultat->size(), 32u * 31 / 2);
+    postes.push_back({2.6, 46.2});
+    EXPECT_EQ(banc.appeler("liaisons_radio", {{"postes", postes}, {"hauteurM", 2}}).erreur,
+              "Trop de postes pour les liaisons radio : 32 au plus.");
 }
 
 TEST(CommandesRadioCarte, Couverture) {

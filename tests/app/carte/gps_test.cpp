@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -268,6 +271,54 @@ TEST(LecteurGps, UnpluggedReceiverThenAPortThatCannotOpen) {
         EXPECT_EQ(francais.find("No such file"), std::string::npos) << francais;
         EXPECT_EQ(francais.find("ioctl"), std::string::npos) << francais;
     }
+}
+
+// A read that fails with a system error. A pseudo-terminal gives one at
+// will: read by a background process of the session it controls, with
+// SIGTTIN ignored, it answers EIO. The session is a child's of its own.
+TEST(LecteurGps, AReadErrorIsToldWithItsCauseAndTheReaderTriesAgain) {
+    PaireGps paire;
+    const pid_t enfant = ::fork();
+    ASSERT_GE(enfant, 0);
+    if (enfant == 0) {
+        int code = 10;
+        if (::setsid() < 0) ::_exit(code);
+        const int terminal = ::open(paire.port().c_str(), O_RDWR);
+        if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) != 0) ::_exit(code + 1);
+        // Another process group of the session holds the foreground.
+        const pid_t premier_plan = ::fork();
+        if (premier_plan == 0) {
+            ::setpgid(0, 0);
+            ::pause();
+            ::_exit(0);
+        }
+        ::setpgid(premier_plan, premier_plan);
+        ::signal(SIGTTOU, SIG_IGN);
+        ::signal(SIGTTIN, SIG_IGN);
+        if (::tcsetpgrp(terminal, premier_plan) != 0) code = 12;
+        Localisation localisation;
+        if (code == 10) {
+            lancer_lecture_gps(localisation, paire.port());
+            const std::string attendu = "GPS débranché de " + paire.port() + ": Input/output error";
+            // Bytes waiting make the poll answer, then the read fails.
+            const bool vu = attendre_que([&] {
+                paire.ecrire(gga_munich + "\n");
+                return vue_gps(localisation).erreur == attendu;
+            }, 5s);
+            // The reader keeps its thread and comes back after its pause.
+            code = !vu ? 13 : !gps_actif(localisation) ? 14 : !vue_gps(localisation).point ? 0 : 15;
+            arreter_lecture_gps(localisation);
+        }
+        ::kill(premier_plan, SIGKILL);
+        ::waitpid(premier_plan, nullptr, 0);
+        ::_exit(code);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
+    ASSERT_TRUE(WIFEXITED(statut));
+    // 13: no sentence with the cause; 14: the reader ended; 15: a fix
+    // came in although every read failed.
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
 }
 
 TEST(LecteurGps, RestartOnTheSamePortChangesNothingOnAnotherClears) {

@@ -282,7 +282,7 @@ TEST(Registre, NamesAndModesAreCheckedAtRegistration) {
     EXPECT_THROW(r.enregistrer("statut", Mode::synchrone, rien), Erreur);              // runs as a task
     r.enregistrer("membres", Mode::synchrone, rien);
     EXPECT_THROW(r.enregistrer("membres", Mode::synchrone, rien), Erreur);
-    EXPECT_EQ(nombre_de_commandes(), 339u);
+    EXPECT_EQ(nombre_de_commandes(), 340u);
 }
 
 TEST(Langue, OnlyFrInAnyCaseIsFrench) {

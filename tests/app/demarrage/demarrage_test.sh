@@ -73,11 +73,11 @@ lancer_et_quitter() {
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
   for fil in "carte microSD" "support" "partage du catalogue" "mesure" "moteurs inactifs" "serveur des terminaux" "masquage de l'écran"; do
-    grep -q " fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
+    grep -q "[0-9] fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"
   done
   # The storage check starts before the loading, the masking after it.
   local ordre
-  ordre="$(grep -o ' fil carte microSD$\| fil support$\| etat EtatSupport$\| fil masquage.*$\| preparation-faite$' "$journal" | tr -d ' ' | tr '\n' '|')"
+  ordre="$(grep -v ' fin fil ' "$journal" | grep -o ' fil carte microSD$\| fil support$\| etat EtatSupport$\| fil masquage.*$\| preparation-faite$' | tr -d ' ' | tr '\n' '|')"
   [ "$ordre" = "filcartemicroSD|filsupport|etatEtatSupport|filmasquagedel'écran|preparation-faite|" ] ||
     echouer "run $1: start-up order: $ordre"
 

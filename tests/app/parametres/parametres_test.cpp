@@ -33,7 +33,8 @@ constexpr std::string_view parametres_defaut = R"({
     "longitude": null,
     "port_gps": "",
     "station_de_base": false,
-    "wifi_local": false
+    "wifi_local": false,
+    "prefixe_lien_canal": "https://meshtastic.org/e/#"
   },
   "transcription": {
     "entree": "",
@@ -121,7 +122,7 @@ TEST(FichiersParametres, PersonalFileGoldenBytesAndRoundTrip) {
 TEST(FichiersParametres, EveryFieldChangedSurvivesARoundTrip) {
     Parametres p = Parametres::par_defaut();
     p.messagerie = {"F1", "/dev/ttyUSB0", "T-Beam", "long-slow", true, 5, {"a", ""}, 45.123456789012, -1e-7,
-                    "/dev/ttyACM0", true, true};
+                    "/dev/ttyACM0", true, true, "https://exemple.org/canal/#"};
     p.transcription = {"Micro USB", -12.3f, 600, 60, "canal 3", "mots", true};
     p.mises_a_jour.accepter_non_signes = true;
     p.packs.adresse = "http://x";

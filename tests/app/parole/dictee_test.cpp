@@ -315,6 +315,25 @@ TEST(Dictee, MicrophoneFailures) {
     annuler_dictee(b.etat);
 }
 
+// A capture that fails once recording (here its first level event cannot
+// go out) ends in the interrupted-recording sentence at the stop; the next
+// dictation starts afresh.
+TEST(Dictee, ACaptureThatFailsMidwayIsToldAsInterrupted) {
+    struct PontEnPanne : PontInterface {
+        void emettre(std::string_view, const nlohmann::ordered_json&) override { throw std::runtime_error("pont coupé"); }
+        bool envoyer_canal(std::uint64_t, const nlohmann::json&) override { return false; }
+    };
+    Banc b;
+    ecrire_wav(b.audio_dossier / "entree.wav", sinus(1.0, 16000), 16000);
+    demarrer_dictee(b.etat, b.audio, std::make_shared<PontEnPanne>());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(b.echec([&] { conclure_dictee(b.etat); }), "l'enregistrement s'est interrompu");
+    EXPECT_FALSE(b.etat.en_cours.has_value());
+    EXPECT_EQ(b.appels(), 0u) << "nothing handed to the recogniser";
+    demarrer_dictee(b.etat, b.audio, b.pont);
+    EXPECT_TRUE(arreter_dictee_en_cours(b.etat).has_value());
+}
+
 // The core's exit clean-up stops a recording under way; the sound devices
 // given to the core are the ones it uses.
 TEST(Dictee, TheExitStopsARecording) {

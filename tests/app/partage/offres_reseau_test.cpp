@@ -91,9 +91,9 @@ TEST(OffresReseau, ARequestForAPackFileKeepsToItsManifestAndTheListIsKeptAMinute
     const std::string id = packs[0].offre.id;
     EXPECT_EQ(etat.offres_packs, std::vector{packs[0].offre}) << "the sharing view shows them";
 
-    EXPECT_EQ(ouvrir_offre(etat, 5, id, "manifeste-pelmun.json", t0), i.kept / "manifeste-pelmun.json");
-    EXPECT_EQ(ouvrir_offre(etat, 5, id, "manifeste-pelmun.sig", t0), i.kept / "manifeste-pelmun.sig");
-    EXPECT_EQ(ouvrir_offre(etat, 5, id, "donnees/cartes/a.bin", t0), i.racines.donnees / "cartes/a.bin");
+    EXPECT_EQ(ouvrir_offre(etat, 5, id, "manifeste-pelmun.json", t0).chemin, i.kept / "manifeste-pelmun.json");
+    EXPECT_EQ(ouvrir_offre(etat, 5, id, "manifeste-pelmun.sig", t0).chemin, i.kept / "manifeste-pelmun.sig");
+    EXPECT_EQ(ouvrir_offre(etat, 5, id, "donnees/cartes/a.bin", t0).chemin, i.racines.donnees / "cartes/a.bin");
     for (const auto& [offre, chemin, texte] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {id, "donnees/cartes/c.bin", "donnees/cartes/c.bin ne fait pas partie du pack."},
              {id, "../donnees/cartes/a.bin", "../donnees/cartes/a.bin ne fait pas partie du pack."},

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "moteur/chiffrement/dossiers_proteges.h"
+#include "moteur/chiffrement/fichiers_chiffres.h"
 #include "tests/app/partage/serveur_essai.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/outils_externes.h"
@@ -252,6 +253,60 @@ TEST(ServeurTerminaux, ACatalogueFrameStaysWithinOneBlock) {
     EXPECT_TRUE(std::equal(offres.begin(), offres.end(), toutes.begin()));
     EXPECT_GT(taille(std::vector(toutes.begin(), toutes.begin() + static_cast<std::ptrdiff_t>(offres.size() + 1))),
               rr::taille_max_catalogue);
+}
+
+// Under the data folder's key an offered file is never in clear on disk;
+// the terminals get its plain bytes, from the start or from a resume at
+// any offset, and nothing while the folder is locked.
+TEST(ServeurTerminaux, AnOfferKeptEncryptedAtRestIsServedPlainFromAnyOffset) {
+    Appareil a;
+    Cle32 cle;
+    cle.octets()[0] = 0x5A;
+    const fs::path donnees = a.racine / "donnees";
+    chiffrement::enregistrer_dossier_protege(donnees, &cle);
+    std::string contenu(3 * (1 << 20) + 7, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : contenu) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    const auto vue = octets_de(contenu);
+    const Octets clair(vue.begin(), vue.end());
+    a.voir_terminal(terminal, "Salon", "127.0.0.1", port_libre());
+    const std::string id = a.offrir("releves.bin", contenu);
+    a.tour();
+    ASSERT_NE(a.ecouteur(), nullptr) << a.erreur().value_or("");
+
+    const fs::path sur_disque = a.etat->dossier / "envois" / id / "contenu";
+    const auto octets = *lire_fichier_si_present(sur_disque);
+    EXPECT_EQ(octets.size(), clair.size() + chiffrement::surcout_fichier_chiffre);
+    EXPECT_EQ(std::search(octets.begin(), octets.end(), clair.begin() + 5000, clair.begin() + 5064), octets.end())
+        << "no stretch of the content in clear";
+    EXPECT_EQ(chiffrement::dechiffrer_contenu(cle, octets), clair) << "a whole file of the usual format, tag included";
+    EXPECT_EQ(lister_offres_locales(a.etat->dossier).front().octets, clair.size());
+
+    rr::SessionTransfert s = ouvrir(a);
+    EXPECT_EQ(demander_catalogue(s).front().octets, clair.size());
+    EXPECT_EQ(rr::recuperer_fichier_entier(s, id, "", 1 << 30), clair);
+    for (const std::uint64_t decalage : {std::uint64_t{1}, std::uint64_t{1'000'003}, std::uint64_t{clair.size() - 1}}) {
+        ASSERT_EQ(rr::demander_fichier(s, id, "", decalage), clair.size());
+        Octets suite;
+        for (;;) {
+            rr::TrameTransfert t = rr::recevoir_trame_transfert(s.session);
+            if (std::holds_alternative<rr::trame::Fin>(t)) break;
+            const auto& d = std::get<rr::trame::Donnees>(t).octets;
+            suite.insert(suite.end(), d.begin(), d.end());
+        }
+        EXPECT_TRUE(std::equal(suite.begin(), suite.end(), clair.begin() + static_cast<std::ptrdiff_t>(decalage),
+                               clair.end()) &&
+                    suite.size() == clair.size() - decalage)
+            << decalage;
+    }
+
+    // Locked: neither served nor published, and nothing written.
+    chiffrement::enregistrer_dossier_protege(donnees, nullptr);
+    EXPECT_EQ(echec([&] { rr::demander_fichier(s, id, "", 0); }), chiffrement::message_verrouille);
+    EXPECT_EQ(echec([&] { publier_offre_locale(*a.etat, "b.txt", octets_de("b"), pour_tous, a.horloge); }),
+              chiffrement::message_verrouille);
+    EXPECT_EQ(std::distance(fs::directory_iterator(a.etat->dossier / "envois"), fs::directory_iterator()), 1);
+    chiffrement::enregistrer_dossier_protege(donnees, &cle);
 }
 
 TEST(ServeurTerminaux, AnOfferWithdrawnWhileServedStopsTheSending) {

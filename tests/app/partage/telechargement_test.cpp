@@ -53,7 +53,8 @@ std::string sha256_de(const std::string& contenu) {
 class GestionnaireSuivi : public radio::reseau::essai::GestionnaireTransfertEssai {
 public:
     std::function<void(std::string_view chemin, std::uint64_t position)> apres_morceau;
-    fs::path chemin_offert(std::uint32_t n, std::string_view o, std::string_view chemin, std::uint64_t decalage) override {
+    radio::reseau::FichierOffert chemin_offert(std::uint32_t n, std::string_view o, std::string_view chemin,
+                                               std::uint64_t decalage) override {
         {
             std::lock_guard v(m_);
             demandes_.emplace_back(std::string(chemin), decalage);

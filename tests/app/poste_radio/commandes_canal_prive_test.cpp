@@ -76,6 +76,23 @@ TEST_F(CommandesCanalPrive, CreatedForTheTerritorysBandWithTheViewInOrder) {
               "préréglage radio inconnu : short-fast");
 }
 
+TEST_F(CommandesCanalPrive, TheShownLinkTakesThePrefixOfTheSettings) {
+    territoire(std::nullopt);
+    ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Foyer"}, {"prereglage", "long-fast"}}).resultat);
+    const auto lien_vu = [&] { return (*banc.appeler("canal_prive").resultat)["groupe"]["lien"].get<std::string>(); };
+    EXPECT_TRUE(lien_vu().starts_with("https://meshtastic.org/e/#")) << lien_vu();
+
+    Parametres p = parametres_courants(*parametres);
+    p.messagerie.prefixe_lien_canal = "https://canal.exemple/#";
+    enregistrer_reglages(*parametres, p);
+    const std::string lien = lien_vu();
+    EXPECT_TRUE(lien.starts_with("https://canal.exemple/#")) << lien;
+    EXPECT_EQ(mt::lire_lien_canal(lien), canal_courant(*canal));
+    // The link handed out reads back through the import as the same channel.
+    ASSERT_TRUE(banc.appeler("importer_canal_prive", {{"lien", lien}}).resultat);
+    EXPECT_EQ(lien_vu(), lien);
+}
+
 TEST_F(CommandesCanalPrive, CreationChecksPresetAndNameAndKeepsTheEarlierChannelWhenRefused) {
     territoire(std::nullopt);
     ASSERT_TRUE(banc.appeler("creer_canal_prive", {{"nom", "Avant"}, {"prereglage", "long-slow"}}).resultat);

@@ -2,6 +2,8 @@
 // store and its registry.
 #include "app/poste_radio/objets_radio.h"
 
+#include "app/poste_radio/lecture_partage.h"
+
 #include <gtest/gtest.h>
 
 #include "radio/messages.h"
@@ -114,14 +116,34 @@ TEST(ObjetsRadio, InformationBlockIsNullOnlyWhenEverythingIsEmpty) {
     const auto liste = lister_objets_radio(etat);
     EXPECT_FALSE(vue(liste, 1).infos);
     ASSERT_TRUE(vue(liste, 2).infos && vue(liste, 3).infos && vue(liste, 4).infos);
-    // Which member a free text fills is not settled: they stay empty.
     EXPECT_EQ(vue(liste, 2).infos->dump(),
               R"({"etat":"actif","gravite":"normale","fiabilite":"constate","acces":"","quantite":"",)"
-              R"("horaires":"","contact":"","attributs":[]})");
+              R"("horaires":"matin","contact":"","attributs":[]})");
     EXPECT_EQ(vue(liste, 3).infos->dump(),
               R"({"etat":"actif","gravite":"normale","fiabilite":"incertain","acces":"bloque","quantite":"",)"
               R"("horaires":"","contact":"","attributs":[]})");
     EXPECT_EQ((*vue(liste, 4).infos)["attributs"], nlohmann::ordered_json::array({"a-traiter"}));
+}
+
+// The share form's quantity, hours and contact come back in their own
+// members after the spot has crossed the air to another station.
+TEST(ObjetsRadio, ASharedSpotsTextsComeBackInTheirMembers) {
+    const struct {
+        const char *quantite, *horaires, *contact;
+    } cas[] = {{"20 L", "8h-12h", "Paul"}, {"", "nuit", ""}, {"3 lits", "", "06 00"}};
+    for (const auto& c : cas) {
+        PointPartage p = point("Puits");
+        appliquer_infos_spot(
+            lire_infos_spot({{"quantite", c.quantite}, {"horaires", c.horaires}, {"contact", c.contact}}), p);
+        const auto air = radio::decoder_message_radio(radio::encoder_message_radio(ObjetPartage{7, 1, createur, p}));
+        EtatRadio etat;
+        stocker(etat, 7, std::get<ObjetPartage>(air).corps);
+        const auto infos = vue(lister_objets_radio(etat), 7).infos;
+        ASSERT_TRUE(infos) << c.quantite;
+        EXPECT_EQ((*infos)["quantite"], c.quantite);
+        EXPECT_EQ((*infos)["horaires"], c.horaires);
+        EXPECT_EQ((*infos)["contact"], c.contact);
+    }
 }
 
 TEST(ObjetsRadio, ZonesRoutesOrphansAndTheActivityOrder) {

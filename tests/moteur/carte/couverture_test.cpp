@@ -219,6 +219,28 @@ TEST(Couverture, ReliefManquantEtPole) {
     EXPECT_TRUE(std::isfinite(rp->marge(45, 1)));
 }
 
+// Radials that cross the 180° meridian go on in the tiles on its other
+// side: each radial of a station by the meridian reads, margin for margin,
+// as the same radial of a station inside the sea tile.
+TEST(Couverture, RayonsQuiPassentLeMeridienDe180) {
+    ReliefCouverture r;
+    r.mer(0, 179);
+    r.mer(0, -180);
+    const auto h = hypotheses_radio("long-fast", 2);
+    const auto p = parametres_couverture(1);
+    for (const double lon : {179.995, -179.995}) {
+        SCOPED_TRACE(lon);
+        const auto bord = rayons_poste({lon, 0.5}, p, h, r.relief);
+        const auto dedans = rayons_poste({lon > 0 ? 179.5 : -179.5, 0.5}, p, h, r.relief);
+        ASSERT_TRUE(bord && dedans);
+        ASSERT_EQ(bord->marges.size(), dedans->marges.size());
+        std::size_t differentes = 0;
+        for (std::size_t i = 0; i < bord->marges.size(); ++i)
+            differentes += !(bord->marges[i] == dedans->marges[i]);
+        EXPECT_EQ(differentes, 0u);
+    }
+}
+
 std::int16_t collines_couverture(int r, int c) {
     return static_cast<std::int16_t>(std::lround(420 + 180 * std::sin(r / 41.0) * std::cos(c / 29.0) + 90 * std::sin((r + c) / 17.0)));
 }

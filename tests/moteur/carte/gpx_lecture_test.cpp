@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
 #include <unicode/ucnv.h>
+#include <unicode/utf8.h>
 
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "moteur/commun/csv.h"
@@ -346,7 +349,7 @@ TEST(GpxLecture, EncodingFromMarkThenDeclarationThenUtf8) {
 }
 
 // Every name of the label table reaches a decoder: ICU's converter of that
-// name, or one of ours. ICU has no ISO-8859-16: such files read as UTF-8.
+// name, iconv's where ICU has none (ISO-8859-16), or one of ours.
 TEST(GpxLecture, EveryTableEncodingHasADecoder) {
     EXPECT_EQ(encodage_etiquette(" Latin1\t"), "windows-1252");
     EXPECT_EQ(encodage_etiquette("utf-16"), "UTF-16LE");
@@ -354,11 +357,101 @@ TEST(GpxLecture, EveryTableEncodingHasADecoder) {
     const auto noms = encodages_connus();
     EXPECT_GE(noms.size(), 30u);
     for (const auto nom : noms) {
-        if (nom == "UTF-16LE" || nom == "UTF-16BE" || nom == "x-user-defined" || nom == "ISO-8859-16") continue;
+        if (nom == "UTF-16LE" || nom == "UTF-16BE" || nom == "x-user-defined") continue;
         UErrorCode code = U_ZERO_ERROR;
         UConverter* c = ucnv_open(std::string(nom).c_str(), &code);
-        EXPECT_TRUE(U_SUCCESS(code)) << nom;
+        const bool icu = U_SUCCESS(code);
         ucnv_close(c);
+        const iconv_t i = ::iconv_open("UTF-8", std::string(nom).c_str());
+        const bool glibc = i != reinterpret_cast<iconv_t>(-1);
+        if (glibc) ::iconv_close(i);
+        EXPECT_TRUE(icu || glibc) << nom;
+    }
+}
+
+// The code points a browser's TextDecoder, which follows the encoding
+// standard, reads from `octets` in each of `noms`: Chromium's own tables,
+// not ICU's nor the C library's.
+std::map<std::string, std::vector<std::uint32_t>> lu_par_chromium(const std::vector<std::string>& noms,
+                                                                  const std::vector<std::uint8_t>& octets) {
+    std::string liste, valeurs;
+    for (const auto& n : noms) liste += (liste.empty() ? "'" : ",'") + n + "'";
+    for (const auto o : octets) valeurs += (valeurs.empty() ? "" : ",") + std::to_string(o);
+    const std::string page = "data:text/html,<body><script>const o=Uint8Array.from([" + valeurs +
+                             "]);const r={};for(const n of[" + liste +
+                             "])r[n]=Array.from(new TextDecoder(n).decode(o)).map(c=>c.codePointAt(0));"
+                             "document.body.textContent=JSON.stringify(r)</script>";
+    test::DossierTemporaire profil;
+    const auto sortie = test::lancer("chromium --headless=new --no-sandbox --disable-gpu --user-data-dir=" +
+                                     test::guillemets(profil.chemin().string()) + " --dump-dom " +
+                                     test::guillemets(page) + " 2>/dev/null");
+    EXPECT_EQ(sortie.code, 0) << "chromium missing: run scripts/installer";
+    const auto debut = sortie.texte.find("<body>"), fin = sortie.texte.find("</body>");
+    if (debut == std::string::npos || fin == std::string::npos) {
+        ADD_FAILURE() << sortie.texte;
+        return {};
+    }
+    return nlohmann::json::parse(sortie.texte.substr(debut + 6, fin - debut - 6));
+}
+
+std::vector<std::uint32_t> points_de_code(std::string_view utf8) {
+    std::vector<std::uint32_t> p;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(utf8.size());) {
+        UChar32 c;
+        U8_NEXT(utf8.data(), i, static_cast<std::int32_t>(utf8.size()), c);
+        p.push_back(static_cast<std::uint32_t>(c < 0 ? 0xFFFD : c));
+    }
+    return p;
+}
+
+// A file of each single-byte encoding of the table, declared by name, whose
+// text holds every byte from 0x80 to 0xFF: it decodes, code point for code
+// point, as the browser reads it (ISO-8859-16 included, and the Windows
+// code pages' bytes their tables give to the C1 controls).
+TEST(GpxLecture, EachSingleByteEncodingDecodesAsTheBrowserReadsIt) {
+    const std::vector<std::string> noms = {
+        "IBM866",       "ISO-8859-2",   "ISO-8859-3",   "ISO-8859-4",   "ISO-8859-5",   "ISO-8859-6",
+        "ISO-8859-7",   "ISO-8859-8",   "ISO-8859-10",  "ISO-8859-13",  "ISO-8859-14",  "ISO-8859-15",
+        "ISO-8859-16",  "KOI8-R",       "KOI8-U",       "macintosh",    "windows-874",  "windows-1250",
+        "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1255", "windows-1256",
+        "windows-1257", "windows-1258", "x-user-defined"};
+    const auto connus = encodages_connus();
+    std::vector<std::uint8_t> hauts;
+    for (int b = 0x80; b <= 0xFF; ++b) hauts.push_back(static_cast<std::uint8_t>(b));
+    const auto attendus = lu_par_chromium(noms, hauts);
+    for (const auto& nom : noms) {
+        SCOPED_TRACE(nom);
+        EXPECT_NE(std::find(connus.begin(), connus.end(), nom), connus.end()) << "not a name of the table";
+        const std::string tete = "<?xml version=\"1.0\" encoding=\"" + nom + "\"?><gpx>";
+        const std::string fichier = tete + std::string(hauts.begin(), hauts.end()) + "</gpx>";
+        const std::string texte = decoder_texte_gpx(octets(fichier));
+        ASSERT_TRUE(texte.starts_with(tete) && texte.ends_with("</gpx>")) << texte;
+        const auto lus = points_de_code(std::string_view(texte).substr(tete.size(), texte.size() - tete.size() - 6));
+        const auto it = attendus.find(nom);
+        ASSERT_NE(it, attendus.end());
+        EXPECT_EQ(lus, it->second);
+    }
+}
+
+// The multi-byte encodings: a name that Python's codecs write in each
+// reads back whole.
+TEST(GpxLecture, EachMultiByteEncodingReadsBackANameWrittenInIt) {
+    const struct {
+        const char *encodage, *codec;
+        std::string_view texte;
+    } cas[] = {{"Shift_JIS", "shift_jis", "東京の避難所"}, {"EUC-JP", "euc_jp", "東京の避難所"},
+               {"EUC-KR", "euc_kr", "사과 농장"},        {"Big5", "big5", "臺灣避難所"},
+               {"GBK", "gbk", "东京避难所"},              {"gb18030", "gb18030", "東京の避難所・사과・臺灣"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.encodage);
+        const std::string script =
+            "import sys; sys.stdout.buffer.write(\"" + std::string(c.texte) + "\".encode(\"" + c.codec + "\"))";
+        const auto sortie = test::lancer("python3 -c " + test::guillemets(script));
+        ASSERT_EQ(sortie.code, 0) << sortie.texte;
+        const auto e = importer("<?xml version=\"1.0\" encoding=\"" + std::string(c.encodage) +
+                                "\"?><gpx><wpt lat=\"1\" lon=\"2\"><name>" + sortie.texte + "</name></wpt></gpx>");
+        ASSERT_EQ(e.size(), 1u);
+        EXPECT_EQ(e[0].nom, c.texte);
     }
 }
 

@@ -12,9 +12,12 @@
 #include "radio/meshtastic/proto.h"
 #include "radio/meshtastic/trames.h"
 #include "tests/kit/kit.h"
+#include "tests/kit/outils_externes.h"
 #include "tests/radio/meshtastic/module_sur_pty.h"
 
+#include <pty.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -240,6 +243,35 @@ TEST(LanceurPoste, WhatTheSettingCannotReachEndsTheFirstConnection) {
         EXPECT_EQ(b.etat(1), "non-emis");
         EXPECT_TRUE(std::filesystem::exists(b.dossier / "radio/messages.jsonl"));
     }
+}
+
+// Root opens a port held under TIOCEXCL all the same: as root, the case
+// runs again in a process of its own as an unprivileged user. True when
+// the caller is to run the case here.
+bool sans_privileges() {
+    if (::geteuid() != 0) return true;
+    test::relancer_ce_cas("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    return false;
+}
+
+TEST(LanceurPoste, APortAnotherProgramHoldsIsRefusedAsAlreadyUsed) {
+    if (!sans_privileges()) return;
+    int maitre = -1, esclave = -1;
+    char nom[256] = {};
+    ASSERT_EQ(::openpty(&maitre, &esclave, nom, nullptr, nullptr), 0);
+    const std::string port = nom;
+    // The other application: the port open and held exclusively.
+    const auto autre = mt::ouvrir_port_serie(port);
+    // Without the exclusive hold the launcher would open the port and wait on a silent line.
+    ASSERT_EQ(test::message_de([&] { mt::ouvrir_port_serie(port); }),
+              "ouverture de " + port + ": " + std::system_category().message(EBUSY));
+    Banc b(port);
+    b.maintenu = true;
+    b.lancer();
+    EXPECT_EQ(b.rapports_recus(), (std::vector<std::optional<std::string>>{impossible(port)}));
+    EXPECT_EQ(b.lire([](StatutPoste& s) { return s.erreur; }), impossible(port));
+    ::close(esclave);
+    ::close(maitre);
 }
 
 TEST(LanceurPoste, ABluetoothModuleGetsTheTrimmedIdentifierAndTheRequest) {

@@ -328,7 +328,7 @@ struct Banc {
     InvitationAppairage invitation() {
         InvitationAppairage i;
         i.mot_de_passe = lire_numero_liaison("123456");
-        i.charge = charge_essai;
+        i.charge = OctetsSecrets(charge_essai);
         i.voie.recevoir = [this] {
             std::vector<Datagramme> l;
             if (!lots.empty()) {
@@ -364,6 +364,12 @@ struct Banc {
 Datagramme modifie(Datagramme d, std::size_t i, std::uint8_t v) {
     d.octets[i] = v;
     return d;
+}
+
+// The invitation carries the household key: the loop's copy lives in the
+// buffer type that wipes itself, whatever way the loop ends.
+TEST(BoucleAppairage, TheInvitationsCopyIsHeldInWipedMemory) {
+    EXPECT_TRUE((std::is_same_v<decltype(InvitationAppairage::charge), OctetsSecrets>));
 }
 
 TEST(BoucleAppairage, IgnoredDatagramsGetNoAnswerAndCostNoAttempt) {
@@ -577,7 +583,7 @@ struct InvitationEnCours {
         InvitationAppairage i;
         i.voie = voie_udp(std::move(socket));
         i.mot_de_passe = lire_numero_liaison(numero);
-        i.charge = charge_essai;
+        i.charge = OctetsSecrets(charge_essai);
         i.duree = duree;
         i.etat = etat;
         etat->arret = i.arret;

@@ -32,14 +32,8 @@ namespace tarvik::radio::reseau::essai {
 // runs the current test again inside one, checks that it passed there, and
 // answers false.
 inline bool dans_espace_reseau() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string nom = std::string(info->test_suite_name()) + "." + info->name();
     if (!std::getenv("TARVIK_ESPACE_RESEAU")) {
-        const std::string soi = std::filesystem::read_symlink("/proc/self/exe");
-        const auto sortie = test::lancer("TARVIK_ESPACE_RESEAU=1 unshare -rn " + test::guillemets(soi) +
-                                         " --gtest_filter=" + nom + " 2>&1");
-        EXPECT_EQ(sortie.code, 0) << sortie.texte;
-        EXPECT_NE(sortie.texte.find("[  PASSED  ] 1 test"), std::string::npos) << sortie.texte;
+        test::relancer_ce_cas("TARVIK_ESPACE_RESEAU=1 unshare -rn");
         return false;
     }
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);

@@ -59,8 +59,8 @@ public:
         return !refuses.contains(noeud);
     }
     std::vector<Offre> offres_pour(std::uint32_t) override { return offres; }
-    std::filesystem::path chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
-                                        std::uint64_t) override {
+    FichierOffert chemin_offert(std::uint32_t, std::string_view offre, std::string_view chemin,
+                                std::uint64_t) override {
         const auto it = fichiers.find({std::string(offre), std::string(chemin)});
         if (it == fichiers.end()) throw Erreur("offre introuvable").avec_contexte(std::string(chemin));
         return it->second;

@@ -10,6 +10,8 @@ export const CATEGORIES_POINT = [
 export const GENRES_CONTRIBUTION = ["observation", "confirmation", "mise-a-jour", "alerte", "resolu"] as const;
 export const ETATS = ["actif", "partiel", "incertain", "resolu"] as const;
 export const GRAVITES = ["normale", "moderee", "elevee", "critique"] as const;
+export const FIABILITES = ["constate", "rapporte", "incertain"] as const;
+export const ACCES = ["pied", "velo", "voiture", "bloque"] as const;
 
 // The layers a click selects an object on (the main map click leaves them alone).
 export const COUCHES_RADIO = ["radio-zones-fond", "radio-zones-bord", "radio-trajets"];

@@ -1736,6 +1736,7 @@ export interface Commandes {
   messages_radio: { args: { limite: number }; reponse: MessageRadio[] };
   effacer_messages_radio: { args: Aucun; reponse: null };
   effacer_conversation_radio: { args: { avec: number | null }; reponse: null };
+  activite_reseau: { args: Aucun; reponse: { en_cours: number } };
   appareils_lies: { args: Aucun; reponse: VueLiaison };
   inviter_appareil: { args: { role: "foyer" | "groupe" }; reponse: VueLiaison };
   annuler_invitation: { args: Aucun; reponse: VueLiaison };
@@ -1773,6 +1774,18 @@ export interface Commandes {
   partager_export: { args: { nom: string; vers: number | null }; reponse: null };
   exporter_fichier_recu: { args: { id: string }; reponse: string };
   foyers_radio: { args: Aucun; reponse: FoyerRadio[] };
+  // The sheet's identifier.
+  partager_foyer_radio: {
+    args: {
+      partage: {
+        nom: string;
+        position: boolean;
+        membres: { prenom: string; categorie: string; annee_naissance: number | null }[];
+        ressources: { code: string; valeur: number }[];
+      };
+    };
+    reponse: string;
+  };
   objets_radio: { args: Aucun; reponse: ObjetCarteRadio[] };
   canal_prive: { args: Aucun; reponse: CanalGroupe };
   creer_canal_prive: { args: { nom: string; prereglage: string }; reponse: CanalGroupe };
