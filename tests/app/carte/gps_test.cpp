@@ -276,7 +276,7 @@ TEST(LecteurGps, UnpluggedReceiverThenAPortThatCannotOpen) {
 // A read that fails with a system error. A pseudo-terminal gives one at
 // will: read by a background process of the session it controls, with
 // SIGTTIN ignored, it answers EIO. The session is a child's of its own.
-TEST(LecteurGps, AReadErrorIsToldWithItsCauseAndTheReaderTriesAgain) {
+TEST(LecteurGps, AReadErrorIsToldAndTheReaderTriesAgain) {
     PaireGps paire;
     const pid_t enfant = ::fork();
     ASSERT_GE(enfant, 0);
@@ -299,7 +299,8 @@ TEST(LecteurGps, AReadErrorIsToldWithItsCauseAndTheReaderTriesAgain) {
         Localisation localisation;
         if (code == 10) {
             lancer_lecture_gps(localisation, paire.port());
-            const std::string attendu = "GPS débranché de " + paire.port() + ": Input/output error";
+            // The system's cause goes to the log, not into the sentence.
+            const std::string attendu = "Récepteur GPS débranché de " + paire.port() + ".";
             // Bytes waiting make the poll answer, then the read fails.
             const bool vu = attendre_que([&] {
                 paire.ecrire(gga_munich + "\n");
@@ -316,7 +317,7 @@ TEST(LecteurGps, AReadErrorIsToldWithItsCauseAndTheReaderTriesAgain) {
     int statut = 0;
     ASSERT_EQ(::waitpid(enfant, &statut, 0), enfant);
     ASSERT_TRUE(WIFEXITED(statut));
-    // 13: no sentence with the cause; 14: the reader ended; 15: a fix
+    // 13: no sentence; 14: the reader ended; 15: a fix
     // came in although every read failed.
     EXPECT_EQ(WEXITSTATUS(statut), 0);
 }
