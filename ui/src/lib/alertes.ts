@@ -4,7 +4,8 @@
 // user's reminders do so), or the code itself.
 import { t, nombre, date, textes, volume } from "./i18n.svelte";
 import { libelleGenre } from "./catalogue.svelte";
-import type { AlerteNotification, Json } from "./pont";
+import type { Json } from "./pont/noyau";
+import type { AlerteNotification } from "./pont/notifications";
 
 export interface TexteAlerte {
   titre: string;

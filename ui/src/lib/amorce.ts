@@ -4,7 +4,9 @@
 // holds texts, so that nothing else is read before they leave (the
 // bridge's types go at build time); App picks up their answers.
 import { langueDepuisReglage } from "./langue";
-import type { EtatVerrou, Reglages, TerritoireFoyer } from "./pont";
+import type { EtatVerrou } from "./pont/verrou";
+import type { Reglages } from "./pont/parametres";
+import type { TerritoireFoyer } from "./pont/territoire";
 
 interface PontBrut {
   invoke(nom: string, args: unknown): Promise<unknown>;

@@ -1,7 +1,7 @@
 // The radio map's objects as the map draws them, and what is new on the
 // places the user follows. Everything comes from the core's answers.
 import type * as GeoJSON from "geojson";
-import type { AbonnementSpot, ContributionSpot, FoyerRadio, ObjetCarteRadio } from "./pont";
+import type { AbonnementSpot, ContributionSpot, FoyerRadio, ObjetCarteRadio } from "./pont/carte_radio";
 
 export const CATEGORIES_POINT = [
   "autre", "eau", "abri", "danger", "cache", "rendez-vous", "soins", "ressource", "obstacle", "observation",

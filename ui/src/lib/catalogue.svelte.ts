@@ -4,7 +4,8 @@
 import objetsFr from "../dictionnaires/objets/fr";
 import objetsEn from "../dictionnaires/objets/en";
 import objetsEnGB from "../dictionnaires/objets/en-GB";
-import { invoke, type GenreCatalogue, type Objet } from "./pont";
+import { invoke } from "./pont/noyau";
+import type { GenreCatalogue, Objet } from "./pont/objets";
 import { textes, type Langue } from "./i18n.svelte";
 import { replierAccents } from "./texte";
 

@@ -2,7 +2,7 @@
 // interface, owned by the field that started it. The field shows the level
 // the core sends ("niveau-dictee"), the seconds left before the core's
 // two-minute cap, and the core's failure sentence as it stands.
-import { invoke, listen, phrase } from "./pont";
+import { invoke, listen, phrase } from "./pont/noyau";
 
 export const SECONDES_MAX_DICTEE = 120;
 

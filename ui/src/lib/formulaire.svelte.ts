@@ -2,7 +2,7 @@
 // reloads and says it is done, the confirmation before a destruction, and
 // the reload when rows arrive from another device (event `foyer-maj`).
 // A page keeps only its own fields and layout.
-import { listen, phrase } from "./pont";
+import { listen, phrase } from "./pont/noyau";
 
 export interface Demande {
   titre: string;

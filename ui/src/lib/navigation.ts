@@ -1,5 +1,5 @@
 import type { Component } from "svelte";
-import type { Recommandation } from "./pont";
+import type { Recommandation } from "./pont/stocks";
 
 // The pages behind the lock, by the id the menu and the other pages use.
 export type PageOuverte =

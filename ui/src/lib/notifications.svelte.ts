@@ -5,7 +5,8 @@
 // also handed to the system notifications, which the core filters by the
 // settings (switches, quiet hours, discreet mode); what was there when the
 // household opened is on the page, not announced again.
-import { invoke, listen, phrase, type AlerteNotification, type TableauNotifications } from "./pont";
+import { invoke, listen, phrase } from "./pont/noyau";
+import type { AlerteNotification, TableauNotifications } from "./pont/notifications";
 import { texteAlerte } from "./alertes";
 
 const PERIODE_MS = 20_000;

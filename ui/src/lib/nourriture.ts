@@ -2,7 +2,9 @@
 // (the United Kingdom): the core's assumption "nourriture-jours" gives the
 // days asked for and why no days covered are computed. Shown in its place,
 // never a "no member" or a need of 0 kcal.
-import { invoke, type Hypothese, type ResumeAutonomie } from "./pont";
+import { invoke } from "./pont/noyau";
+import type { ResumeAutonomie } from "./pont/stocks";
+import type { Hypothese } from "./pont/calculs";
 
 export const nourritureEnJours = (hypotheses: Hypothese[]): Hypothese | null =>
   hypotheses.find((h) => h.cle === "nourriture-jours" && h.valeur != null) ?? null;

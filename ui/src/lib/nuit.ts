@@ -1,7 +1,7 @@
 // The night display: a red filter over the whole window, so that the
 // screen does not spoil eyes used to the dark. Its strength (10 to 100 %)
 // is how much of the green and blue it takes away; at 100 % only red is left.
-import type { Reglages } from "./pont";
+import type { Reglages } from "./pont/parametres";
 
 export function appliquerNuit(reglages: Reglages): void {
   const racine = document.documentElement;

@@ -1,7 +1,8 @@
 // The files and links the system opened the application with. The core
 // queues them until the interface takes them: once the household is open,
 // on the event `ouverture`, and on the page's own "tarvik-ouverture".
-import { invoke, phrase, type Ouverture } from "./pont";
+import { invoke, phrase } from "./pont/noyau";
+import type { Ouverture } from "./pont/ouvertures";
 import { t } from "./i18n.svelte";
 
 export interface ArchiveOuverte {

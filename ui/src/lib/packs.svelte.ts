@@ -2,10 +2,9 @@
 // page so that leaving it neither stops following a download nor loses
 // how it ended. The core downloads one pack at a time: a pack and the
 // packs that come with it (or a bundle's members) go one after the other.
-import {
-  invoke, listen, phrase,
-  type EstimationPack, type Installation, type ProgressionInstallation, type ProgressionPack, type ReprisePack, type VuePack,
-} from "./pont";
+import { invoke, listen, phrase } from "./pont/noyau";
+import type { EstimationPack, ProgressionPack, ReprisePack, VuePack } from "./pont/packs";
+import type { Installation, ProgressionInstallation } from "./pont/mises_a_jour";
 
 export interface PackDemande {
   id: string;

@@ -2,7 +2,7 @@
 // JPEG over white (longest side at most 2400 px, never enlarged), a PDF
 // unchanged; each with a JPEG thumbnail at most 360 px on its longest side.
 // The core only checks leading bytes and sizes, so the work is done here.
-import { envoyer } from "./pont";
+import { envoyer } from "./pont/noyau";
 
 export const PAGE_MAX_OCTETS = 20_971_520;
 const COTE_PAGE = 2400;

@@ -2,7 +2,7 @@
 // guesses: how far a transfer is, its rate and the time left (only from
 // the core's `fait`, `octets` and `debit`), and the actions each state
 // allows.
-import type { EtatTransfert, Transfert } from "./pont";
+import type { EtatTransfert, Transfert } from "./pont/partage";
 
 // `pour` of an offer made to every device.
 export const TOUS_LES_APPAREILS = 0xffffffff;

@@ -1,7 +1,9 @@
 // One run of a writing aid: the text shown as the core writes it (each
 // message on the channel is the whole text so far), a stop that keeps what
 // was on screen, and the core's refusal in the page language.
-import { invoke, ouvrirCanal, phrase, type CompteRendu, type StatutAssistant } from "./pont";
+import { invoke, ouvrirCanal, phrase } from "./pont/noyau";
+import type { CompteRendu } from "./pont/redaction";
+import type { StatutAssistant } from "./pont/assistant";
 import { tCoeurModele } from "./i18n.svelte";
 
 // "repos" before the first run; "ecrit" while the model writes.

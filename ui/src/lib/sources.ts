@@ -4,7 +4,7 @@
 // the preparation sheets are numbered, as the core writes them in its own
 // references.
 import { t } from "./i18n.svelte";
-import type { SourceGuide } from "./pont";
+import type { SourceGuide } from "./pont/preparation";
 
 const EN_SECTIONS = new Set([
   "pepiniere-mesclun",

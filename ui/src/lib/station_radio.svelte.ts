@@ -1,16 +1,10 @@
 // What the radio page's panels share: the station as the core last said
 // it, the connection's choices from the messaging settings, and the words
 // for nodes, times and statuses.
-import {
-  invoke,
-  type BudgetRadio,
-  type CanalGroupe,
-  type EtatRadio,
-  type MessageRadio,
-  type ModuleBluetooth,
-  type Reglages,
-  type StatutRadio,
-} from "./pont";
+import { invoke } from "./pont/noyau";
+import type { Reglages } from "./pont/parametres";
+import type { BudgetRadio, CanalGroupe, EtatRadio, MessageRadio, StatutRadio } from "./pont/poste_radio";
+import type { ModuleBluetooth } from "./pont/plugins";
 import { t, textes, nombre } from "./i18n.svelte";
 
 export const TOUS = 0xffffffff;
