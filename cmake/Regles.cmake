@@ -17,6 +17,27 @@ if(TARVIK_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${lanceur})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${lanceur})
 endif()
+# clang writes the build folder into a precompiled header, so a clone in
+# another folder cannot reuse what ccache kept of a build that used one. The
+# clang build therefore uses them only when there is nothing to reuse (no
+# ccache, or an empty one: a fresh machine, where they save a fifth of the
+# compile), decided once per build folder.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT DEFINED TARVIK_ENTETES_PRECOMPILEES)
+    set(rien_a_reprendre ON)
+    if(TARVIK_CCACHE)
+      execute_process(COMMAND ${TARVIK_CCACHE} --print-stats OUTPUT_VARIABLE stats ERROR_QUIET RESULT_VARIABLE r)
+      if(NOT r EQUAL 0 OR NOT stats MATCHES "files_in_cache\t0\n")
+        set(rien_a_reprendre OFF)
+      endif()
+    endif()
+    set(TARVIK_ENTETES_PRECOMPILEES ${rien_a_reprendre} CACHE BOOL
+      "Precompiled headers in the clang build (on when the compiler cache was empty at the first configure)")
+  endif()
+  if(NOT TARVIK_ENTETES_PRECOMPILEES)
+    set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+endif()
 # mold links the large test programs in seconds where ld takes tens of them.
 find_program(TARVIK_MOLD mold)
 if(TARVIK_MOLD)
