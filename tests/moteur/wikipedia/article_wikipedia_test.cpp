@@ -107,12 +107,12 @@ TEST_F(ArticleWikipedia, LesRefusSontLaPhraseDeLInterface) {
 }
 
 // Every page of Python's documentation packed by zimwriterfs, cleaned, then
-// read back by html5lib (tests/moteur/wikipedia/verifier_articles.py).
+// read back by html5-parser (tests/moteur/wikipedia/verifier_articles.py).
 TEST(ArticlesPython, ChaquePageNettoyeeNeGardeQueLePermis) {
     const fs::path source = "/usr/share/doc/python3.11/html";
     ASSERT_TRUE(fs::is_directory(source)) << "python3.11-doc missing: run scripts/installer";
-    ASSERT_EQ(test::lancer(test::programme_python() + " -c 'import html5lib, libzim' 2>&1").code, 0)
-        << "python3-html5lib or python3-libzim missing: run scripts/installer";
+    ASSERT_EQ(test::lancer(test::programme_python() + " -c 'import html5_parser, libzim' 2>&1").code, 0)
+        << "python3-html5-parser or python3-libzim missing: run scripts/installer";
     test::DossierTemporaire dossier;
     const fs::path archive = dossier / "wikipedia/doc_python.zim";
     fs::create_directories(archive.parent_path());

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Reads cleaned articles back with another HTML5 parser (html5lib):
+"""Reads cleaned articles back with another HTML5 parser (html5-parser):
 
     verifier_articles.py ARCHIVE FOLDER BASE
 
@@ -11,10 +11,10 @@ every id "article-", every src and cite BASE, and no text of a
 script or style element of the original page (read with python3-libzim) may
 appear. Prints one line per fault and "verifie N" at the end."""
 
+import re
 import sys
-from html.parser import HTMLParser
 
-import html5lib
+import html5_parser
 from libzim.reader import Archive
 
 HTML = "{http://www.w3.org/1999/xhtml}"
@@ -34,35 +34,15 @@ ATTRIBUTS = {"a": {"href", "hreflang"}, "bdo": {"dir"}, "blockquote": {"cite"},
              "thead": {"align", "char", "charoff"}, "tr": {"align", "char", "charoff"}}
 
 
-class TextesCaches(HTMLParser):
-    """The text of each script and style element of a whole page (the
-    standard library's parser: this only finds the texts to look for)."""
-
-    def __init__(self):
-        super().__init__(convert_charrefs=True)
-        self.dans, self.textes = None, []
-
-    def handle_starttag(self, tag, attrs):
-        if tag in ("script", "style"):
-            self.dans = []
-
-    def handle_endtag(self, tag):
-        if tag in ("script", "style") and self.dans is not None:
-            t = "".join(self.dans).strip()
-            if len(t) >= 12:
-                self.textes.append(t)
-            self.dans = None
-
-    def handle_data(self, data):
-        if self.dans is not None:
-            self.dans.append(data)
+# Script and style elements hold raw text that ends at the first closing
+# tag of their name: a pattern finds them as a tokenizer would, and fast.
+CACHES = re.compile(r"<(script|style)\b[^>]*>(.*?)</\1\s*>", re.S | re.I)
 
 
 def textes_caches(octets):
-    p = TextesCaches()
-    p.feed(octets.decode("utf-8", "replace"))
-    p.close()
-    return p.textes
+    """The text of each script and style element of a whole page."""
+    textes = (m.group(2).strip() for m in CACHES.finditer(octets.decode("utf-8", "replace")))
+    return [t for t in textes if len(t) >= 12]
 
 
 def main(archive, dossier, base):
@@ -77,7 +57,8 @@ def main(archive, dossier, base):
 
     for i, chemin in enumerate(chemins):
         propre = open(f"{dossier}/{i}.html", encoding="utf-8").read()
-        fragment = html5lib.parseFragment(propre, container="div", treebuilder="etree")
+        fragment = html5_parser.parse(propre, fragment_context="div", treebuilder="etree",
+                                      namespace_elements=True, keep_doctype=False, sanitize_names=False)
         for e in fragment.iter():
             if not isinstance(e.tag, str) or e is fragment:
                 continue
