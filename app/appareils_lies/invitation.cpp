@@ -1,6 +1,7 @@
 #include "app/appareils_lies/invitation.h"
 
 #include <algorithm>
+#include <map>
 #include <thread>
 
 #include "app/service_web/service_web.h"
@@ -155,14 +156,8 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
     appairage.arret = invitation.arret;
     appairage.horloge = {etat.services.horloge.monotone, etat.services.horloge.dormir};
     // The thread holds the state by reference: every close joins it before the state can go.
-    invitation.fil = std::thread([&etat, a = std::move(appairage)]() mutable {
-        const auto arret = a.arret;
-        reseau::IssueInvitation issue;
-        try {
-            issue = reseau::boucle_appairage(std::move(a));
-        } catch (const std::exception& e) {
-            issue = {reseau::EtatInvitation::erreur, {}, e.what()};
-        }
+    // The outcome is shown when it comes; the run then goes on telling late devices why it closed.
+    const auto noter = [&etat, arret = appairage.arret](reseau::IssueInvitation issue) {
         {
             const std::lock_guard verrou(etat.verrou_invitation);
             if (!etat.invitation || etat.invitation->arret != arret) return;
@@ -170,6 +165,14 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
         }
         etat.synchro_demandee.store(true);
         emettre(etat, "liaison-maj");
+    };
+    appairage.conclure = noter;
+    invitation.fil = std::thread([noter, a = std::move(appairage)]() mutable {
+        try {
+            reseau::boucle_appairage(std::move(a));
+        } catch (const std::exception& e) {
+            noter({reseau::EtatInvitation::erreur, {}, e.what()});
+        }
     });
     {
         const std::lock_guard verrou(etat.verrou_invitation);
@@ -180,6 +183,25 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
 }
 
 // ---- Joining by number ----
+
+std::string phrase_invitation_fermee(radio::reseau::AvisAppairage avis) {
+    const std::string essais = std::to_string(reseau::tentatives_invitation);
+    switch (avis) {
+        case reseau::AvisAppairage::numero_incorrect:
+            return "Numéro incorrect. Après " + essais + " essais, l'invitation se ferme : il faudra un nouveau numéro.";
+        case reseau::AvisAppairage::utilisee:
+            return "L'invitation est fermée : un autre appareil l'a déjà utilisée, et elle ne sert qu'à un appareil. "
+                   "Ouvrez-en une nouvelle sur l'appareil qui invite.";
+        case reseau::AvisAppairage::epuisee:
+            return "L'invitation est fermée après " + essais +
+                   " essais avec un mauvais numéro. Ouvrez-en une nouvelle sur l'appareil qui invite : elle aura un "
+                   "autre numéro.";
+        case reseau::AvisAppairage::expiree:
+            return "L'invitation est fermée : ses 10 minutes sont passées. Ouvrez-en une nouvelle sur l'appareil qui "
+                   "invite.";
+    }
+    return {};
+}
 
 void noter_nom_en_attente(EtatLiaison& etat, std::string_view nom) {
     const std::lock_guard verrou(etat.verrou_en_attente);
@@ -222,34 +244,59 @@ Charge chercher_invitation(EtatLiaison& etat, std::string_view numero, std::stri
             std::chrono::duration_cast<std::chrono::milliseconds>(horloge.monotone() - debut).count());
     };
     std::optional<std::int64_t> premier_echec;
+    std::optional<std::pair<std::int64_t, reseau::AvisAppairage>> fermeture;
     std::optional<std::int64_t> dernier_envoi;
-    const auto incorrect = [] {
-        return Erreur("Numéro incorrect. Après " + std::to_string(reseau::tentatives_invitation) +
-                      " essais, l'invitation se ferme : il faudra un nouveau numéro.");
+    // The keys of each inviting device that answered, by its address.
+    std::map<std::string, reseau::ClesAppairage> echanges;
+    const auto fin = [&]() -> Erreur {
+        if (fermeture) return Erreur(phrase_invitation_fermee(fermeture->second));
+        return Erreur(phrase_invitation_fermee(reseau::AvisAppairage::numero_incorrect));
     };
     for (;;) {
         for (const reseau::Datagramme& d : reseau::recevoir_datagramme(socket.fd())) {
             const std::span<const std::uint8_t> o = d.octets;
-            const bool pour_nous = reseau::adresse_locale(d.source) && o.size() >= 70 && o[0] == 'Z' && o[1] == 'Q' &&
-                                   o[2] == 'L' && o[3] == 1 &&
-                                   o[4] == static_cast<std::uint8_t>(reseau::GenreAppairage::reponse) &&
-                                   std::equal(rejoint.identifiant.begin(), rejoint.identifiant.end(), o.begin() + 5);
-            if (!pour_nous) continue;
-            auto reponse = reseau::lire_reponse_appairage(rejoint, o, d.source);
-            if (!reponse) {
-                if (!premier_echec) premier_echec = ecoule();
+            if (auto cles = reseau::lire_echange_appairage(rejoint, o, d.source)) {
+                // The name proves the number; the invitation comes only after it.
+                reseau::envoyer_datagramme(socket.fd(), d.source, reseau::nom_appairage(rejoint.identifiant, cles->rejoint, nom));
+                echanges.insert_or_assign(d.source.texte(), *cles);
                 continue;
             }
-            const Octets confirmation = reseau::nom_appairage(rejoint.identifiant, reponse->cle_rejoint, nom);
-            for (int i = 0; i < envois_confirmation; ++i) reseau::envoyer_datagramme(socket.fd(), d.source, confirmation);
-            Charge c = lire_charge(reponse->charge);
-            effacer_memoire(reponse->charge.data(), reponse->charge.size());
+            if (const auto avis = reseau::lire_avis_appairage(rejoint.identifiant, o, d.source)) {
+                // Another inviting device may still answer: the first notice waits 2 s.
+                if (*avis == reseau::AvisAppairage::numero_incorrect) {
+                    if (!premier_echec) premier_echec = ecoule();
+                } else if (!fermeture) {
+                    fermeture = {ecoule(), *avis};
+                }
+                continue;
+            }
+            std::optional<Octets> charge;
+            if (const auto e = echanges.find(d.source.texte()); e != echanges.end())
+                charge = reseau::lire_charge_appairage(rejoint.identifiant, e->second.invite, o, d.source);
+            if (!charge && o.size() > reseau::taille_demande_appairage) {
+                // An older inviting device seals the invitation in its first answer.
+                auto reponse = reseau::lire_reponse_appairage(rejoint, o, d.source);
+                if (!reponse) {
+                    if (o.size() >= 70 && o[4] == static_cast<std::uint8_t>(reseau::GenreAppairage::reponse) &&
+                        std::equal(rejoint.identifiant.begin(), rejoint.identifiant.end(), o.begin() + 5) &&
+                        reseau::adresse_locale(d.source) && !premier_echec)
+                        premier_echec = ecoule();
+                    continue;
+                }
+                const Octets confirmation = reseau::nom_appairage(rejoint.identifiant, reponse->cle_rejoint, nom);
+                for (int i = 0; i < envois_confirmation; ++i) reseau::envoyer_datagramme(socket.fd(), d.source, confirmation);
+                charge = std::move(reponse->charge);
+            }
+            if (!charge) continue;
+            Charge c = lire_charge(*charge);
+            effacer_memoire(charge->data(), charge->size());
             return c;
         }
         const std::int64_t t = ecoule();
-        if (premier_echec && t - *premier_echec >= delai_apres_echec_ms) throw incorrect();
+        if (fermeture && t - fermeture->first >= delai_apres_echec_ms) throw fin();
+        if (premier_echec && t - *premier_echec >= delai_apres_echec_ms) throw fin();
         if (t >= delai_recherche_ms) {
-            if (premier_echec) throw incorrect();
+            if (premier_echec || fermeture) throw fin();
             throw Erreur(
                 "Aucun appareil n'a répondu. Vérifiez que les deux appareils sont sur le même Wi-Fi et que "
                 "l'invitation est encore affichée : elle se ferme après 10 minutes, après 5 essais ou une fois "

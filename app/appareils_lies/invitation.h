@@ -13,6 +13,7 @@
 #include "app/appareils_lies/charge.h"
 #include "app/appareils_lies/etat_liaison.h"
 #include "radio/meshtastic/liens_canal.h"
+#include "radio/reseau/appairage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -46,6 +47,10 @@ nlohmann::ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role,
 // this device's pairing destinations, within 12 s. `nom`, when not blank,
 // is the name the inviting device is told and this device keeps on joining.
 Charge chercher_invitation(EtatLiaison& etat, std::string_view numero, std::string_view nom = {});
+
+// What the joining side says when the inviting device answers that no
+// invitation comes: a wrong number, or closed and why.
+std::string phrase_invitation_fermee(radio::reseau::AvisAppairage avis);
 
 // The name given while joining, kept with the pending link (blank: none).
 void noter_nom_en_attente(EtatLiaison& etat, std::string_view nom);

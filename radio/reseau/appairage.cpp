@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <thread>
 
@@ -146,6 +147,48 @@ std::optional<ReponseAppairage> lire_reponse_appairage(const RejointAppairage& r
     return ReponseAppairage{std::move(*charge), cles.rejoint};
 }
 
+namespace {
+
+// A datagram of this attempt and kind, from a local address.
+bool de_cet_essai(const IdentifiantAppairage& identifiant, GenreAppairage genre, std::span<const std::uint8_t> d,
+                  const AdresseSocket& source) {
+    return adresse_locale(source) && entete_valide(d) && d[4] == static_cast<std::uint8_t>(genre) &&
+           identifiant_de(d) == identifiant;
+}
+
+}  // namespace
+
+std::optional<ClesAppairage> lire_echange_appairage(const RejointAppairage& rejoint, std::span<const std::uint8_t> d,
+                                                    const AdresseSocket& source) {
+    if (d.size() != taille_demande_appairage || !de_cet_essai(rejoint.identifiant, GenreAppairage::reponse, d, source))
+        return std::nullopt;
+    const auto cle = finir_spake2(rejoint.spake2, d.subspan(taille_entete_appairage, taille_message_spake2));
+    if (!cle) return std::nullopt;
+    return deriver_cles_appairage(*cle, rejoint.identifiant);
+}
+
+std::optional<Octets> lire_charge_appairage(const IdentifiantAppairage& identifiant, const Cle32& cle_invite,
+                                            std::span<const std::uint8_t> d, const AdresseSocket& source) {
+    if (!de_cet_essai(identifiant, GenreAppairage::charge, d, source)) return std::nullopt;
+    return ouvrir_appairage(cle_invite, d.first(taille_entete_appairage), d.subspan(taille_entete_appairage));
+}
+
+std::optional<AvisAppairage> lire_avis_appairage(const IdentifiantAppairage& identifiant, std::span<const std::uint8_t> d,
+                                                 const AdresseSocket& source) {
+    if (d.size() != taille_avis_appairage || !de_cet_essai(identifiant, GenreAppairage::avis, d, source))
+        return std::nullopt;
+    const std::uint8_t a = d[taille_entete_appairage];
+    if (a < 1 || a > 4) return std::nullopt;
+    return static_cast<AvisAppairage>(a);
+}
+
+Octets avis_appairage(const IdentifiantAppairage& identifiant, AvisAppairage avis) {
+    const EnteteAppairage e = datagramme_appairage(GenreAppairage::avis, identifiant);
+    Octets d(e.begin(), e.end());
+    d.push_back(static_cast<std::uint8_t>(avis));
+    return d;
+}
+
 Octets nom_appairage(const IdentifiantAppairage& identifiant, const Cle32& cle_rejoint, std::string_view nom) {
     const EnteteAppairage e = datagramme_appairage(GenreAppairage::nom, identifiant);
     return chiffrer_appairage(cle_rejoint, e, octets_de(nom_lisible(octets_de(nom))));
@@ -177,40 +220,55 @@ HorlogeAppairage horloge_systeme() {
 
 namespace {
 
-struct Tentative {
-    Cle32 cle_rejoint;
-    Octets reponse;
+using Instant = std::chrono::steady_clock::time_point;
+
+// One exchange of the inviting side, from its request to its name.
+struct Echange {
+    AdresseSocket source;
+    ClesAppairage cles;
+    Octets reponse;  // the kind 2 sent, sent again for a repeated request
+    Instant debut;
+    bool echoue = false;  // its name did not open: a wrong number, counted once
 };
 
-// One invitation run between its start and its outcome.
+// One invitation run between its start and its closing, and the notices
+// it gives after.
 class Invitation {
 public:
     explicit Invitation(InvitationAppairage& i) : i_(i) {}
 
-    // The outcome this datagram brings, if any.
-    std::optional<IssueInvitation> traiter(const Datagramme& datagramme) {
+    // The outcome this datagram brings, if it closes the invitation now.
+    std::optional<IssueInvitation> traiter(const Datagramme& datagramme, Instant maintenant) {
         const std::span<const std::uint8_t> d = datagramme.octets;
         if (!entete_valide(d) || !adresse_locale(datagramme.source)) return std::nullopt;
         const IdentifiantAppairage id = identifiant_de(d);
         if (d[4] == static_cast<std::uint8_t>(GenreAppairage::demande) && d.size() == taille_demande_appairage)
-            return demande(id, d.subspan(taille_entete_appairage), datagramme.source);
-        if (d[4] == static_cast<std::uint8_t>(GenreAppairage::nom)) {
-            const auto t = table_.find(id);
-            if (t == table_.end()) return std::nullopt;
-            const auto nom = ouvrir_appairage(t->second.cle_rejoint, d.first(taille_entete_appairage),
-                                              d.subspan(taille_entete_appairage));
-            if (!nom) return std::nullopt;
-            return IssueInvitation{EtatInvitation::liee, nom_lisible(*nom), {}};
-        }
+            return demande(id, d.subspan(taille_entete_appairage), datagramme.source, maintenant);
+        if (d[4] == static_cast<std::uint8_t>(GenreAppairage::nom) && d.size() <= taille_nom_appairage_max)
+            return nom(id, d, datagramme.source);
         return std::nullopt;
     }
 
+    // Past its time with no outcome.
+    void expirer() { fermee_ = AvisAppairage::expiree; }
+
 private:
     std::optional<IssueInvitation> demande(const IdentifiantAppairage& id, std::span<const std::uint8_t> message,
-                                           const AdresseSocket& source) {
-        if (const auto t = table_.find(id); t != table_.end()) return envoyer(source, t->second.reponse);
-        if (tentatives_ >= tentatives_invitation) return IssueInvitation{EtatInvitation::epuisee, {}, {}};
-        ++tentatives_;
+                                           const AdresseSocket& source, Instant maintenant) {
+        const auto t = table_.find(id);
+        if (fermee_ && !(elu_ && *elu_ == id)) return envoyer(source, avis_appairage(id, *fermee_));
+        if (t != table_.end()) {
+            if (t->second.echoue) return envoyer(source, avis_appairage(id, AvisAppairage::numero_incorrect));
+            return envoyer(source, t->second.reponse);
+        }
+        // A request is no guess yet: it costs no attempt, but the work it
+        // causes is bounded.
+        while (!recents_.empty() && maintenant - recents_.front().first >= std::chrono::seconds(1)) recents_.pop_front();
+        std::string ip = source.ip();
+        const auto de_la = static_cast<std::size_t>(
+            std::count_if(recents_.begin(), recents_.end(), [&](const auto& r) { return r.second == ip; }));
+        if (recents_.size() >= echanges_par_seconde || de_la >= echanges_par_seconde_par_adresse) return std::nullopt;
+        recents_.emplace_back(maintenant, std::move(ip));
         std::array<std::uint8_t, 64> graine{};
         try {
             if (i_.aleatoire) i_.aleatoire(graine);
@@ -227,67 +285,125 @@ private:
             cle = finir_spake2(*spake2, message);
         } catch (const Erreur&) {
         }
-        if (!cle) return std::nullopt;  // the attempt stays counted
-        ClesAppairage cles = deriver_cles_appairage(*cle, id);
-        Octets debut(taille_entete_appairage);
+        if (!cle) return std::nullopt;
         const EnteteAppairage e = datagramme_appairage(GenreAppairage::reponse, id);
-        std::copy(e.begin(), e.end(), debut.begin());
-        debut.insert(debut.end(), spake2->message.begin(), spake2->message.end());
-        Octets reponse;
+        Echange echange{source, deriver_cles_appairage(*cle, id), Octets(e.begin(), e.end()), maintenant};
+        echange.reponse.insert(echange.reponse.end(), spake2->message.begin(), spake2->message.end());
+        auto issue = envoyer(source, echange.reponse);
+        liberer_place();
+        table_.insert_or_assign(id, std::move(echange));
+        return issue;
+    }
+
+    std::optional<IssueInvitation> nom(const IdentifiantAppairage& id, std::span<const std::uint8_t> d,
+                                       const AdresseSocket& source) {
+        const auto t = table_.find(id);
+        if (t == table_.end() || t->second.source.texte() != source.texte()) return std::nullopt;
+        Echange& echange = t->second;
+        if (elu_ && *elu_ == id) return envoyer(source, charge_envoyee_);
+        if (fermee_) return envoyer(source, avis_appairage(id, *fermee_));
+        if (echange.echoue) return envoyer(source, avis_appairage(id, AvisAppairage::numero_incorrect));
+        const auto clair = ouvrir_appairage(echange.cles.rejoint, d.first(taille_entete_appairage),
+                                            d.subspan(taille_entete_appairage));
+        if (!clair) {
+            echange.echoue = true;
+            if (++echecs_ < tentatives_invitation)
+                return envoyer(source, avis_appairage(id, AvisAppairage::numero_incorrect));
+            fermee_ = AvisAppairage::epuisee;
+            if (auto erreur = envoyer(source, avis_appairage(id, *fermee_))) return erreur;
+            return IssueInvitation{EtatInvitation::epuisee, {}, {}};
+        }
+        const EnteteAppairage e = datagramme_appairage(GenreAppairage::charge, id);
         try {
-            reponse = chiffrer_appairage(cles.invite, debut, i_.charge.octets());
+            charge_envoyee_ = chiffrer_appairage(echange.cles.invite, e, i_.charge.octets());
         } catch (const Erreur& err) {
             return IssueInvitation{EtatInvitation::erreur, {}, err.texte(Langue::francais)};
         }
-        auto issue = envoyer(source, reponse);
-        table_.insert_or_assign(id, Tentative{cles.rejoint, std::move(reponse)});
-        return issue;
+        elu_ = id;
+        fermee_ = AvisAppairage::utilisee;
+        if (auto erreur = envoyer(source, charge_envoyee_)) return erreur;
+        return IssueInvitation{EtatInvitation::liee, nom_lisible(*clair), {}};
+    }
+
+    // Room for one more open exchange: the oldest open one goes.
+    void liberer_place() {
+        std::size_t ouverts = 0;
+        auto plus_vieux = table_.end();
+        for (auto t = table_.begin(); t != table_.end(); ++t) {
+            if (t->second.echoue || (elu_ && *elu_ == t->first)) continue;
+            ++ouverts;
+            if (plus_vieux == table_.end() || t->second.debut < plus_vieux->second.debut) plus_vieux = t;
+        }
+        if (ouverts >= echanges_ouverts_max) table_.erase(plus_vieux);
     }
 
     std::optional<IssueInvitation> envoyer(const AdresseSocket& vers, std::span<const std::uint8_t> octets) {
         try {
             i_.voie.envoyer(vers, octets);
         } catch (const Erreur& e) {
+            // Once closed, a notice that does not go changes nothing.
+            if (fermee_) return std::nullopt;
             return IssueInvitation{EtatInvitation::erreur, {}, e.texte(Langue::francais)};
         }
         return std::nullopt;
     }
 
     InvitationAppairage& i_;
-    unsigned tentatives_ = 0;
-    std::map<IdentifiantAppairage, Tentative> table_;
+    unsigned echecs_ = 0;
+    std::map<IdentifiantAppairage, Echange> table_;
+    std::deque<std::pair<Instant, std::string>> recents_;  // exchanges started, and from which address
+    std::optional<AvisAppairage> fermee_;
+    std::optional<IdentifiantAppairage> elu_;
+    Octets charge_envoyee_;
 };
+
+void conclure(InvitationAppairage& invitation, const IssueInvitation& issue) {
+    if (invitation.etat) {
+        const std::lock_guard verrou(invitation.etat->verrou);
+        if (invitation.etat->arret == invitation.arret) invitation.etat->issue = issue;
+        invitation.etat->change = true;
+    }
+    if (invitation.emettre) invitation.emettre("liaison-maj");
+    if (invitation.conclure) invitation.conclure(issue);
+}
 
 }  // namespace
 
 IssueInvitation boucle_appairage(InvitationAppairage invitation) {
     const auto echeance = invitation.horloge.maintenant() + invitation.duree;
+    const auto fin_avis = echeance + invitation.duree;
     Invitation run(invitation);
     std::optional<IssueInvitation> issue;
-    while (!issue) {
-        if (invitation.arret->load() || invitation.horloge.maintenant() >= echeance) {
-            issue = IssueInvitation{EtatInvitation::expiree, {}, {}};
-            break;
+    const auto fermer = [&](IssueInvitation i) {
+        issue = std::move(i);
+        conclure(invitation, *issue);
+    };
+    for (;;) {
+        const auto maintenant = invitation.horloge.maintenant();
+        if (invitation.arret->load() || (issue && maintenant >= fin_avis)) break;
+        if (!issue && maintenant >= echeance) {
+            run.expirer();
+            fermer({EtatInvitation::expiree, {}, {}});
         }
         std::vector<Datagramme> recus;
         try {
             recus = invitation.voie.recevoir();
         } catch (const Erreur& e) {
-            issue = IssueInvitation{EtatInvitation::erreur, {}, e.what()};
+            if (!issue) fermer({EtatInvitation::erreur, {}, e.what()});
             break;
         }
+        bool erreur = false;
         for (const Datagramme& d : recus) {
-            issue = run.traiter(d);
-            if (issue) break;
+            auto nouvelle = run.traiter(d, maintenant);
+            if (!nouvelle || issue) continue;
+            erreur = nouvelle->etat == EtatInvitation::erreur;
+            fermer(std::move(*nouvelle));
+            if (erreur) break;
         }
-        if (!issue) invitation.horloge.dormir(pause_invitation);
+        if (erreur) break;
+        invitation.horloge.dormir(pause_invitation);
     }
-    if (invitation.etat) {
-        const std::lock_guard verrou(invitation.etat->verrou);
-        if (invitation.etat->arret == invitation.arret) invitation.etat->issue = *issue;
-        invitation.etat->change = true;
-    }
-    if (invitation.emettre) invitation.emettre("liaison-maj");
+    if (!issue) fermer({EtatInvitation::expiree, {}, {}});
     invitation.voie = {};
     return *issue;
 }

@@ -2,12 +2,20 @@
 //
 // The inviting device shows a six-digit link number; the joining device,
 // whose user types it, sends kind 1 (its SPAKE2 message). The inviting side
-// answers kind 2: its own SPAKE2 message and the invitation payload sealed
-// with the inviting key. The joining side answers kind 3: its device name
-// sealed with the joining key. Both keys come from the SPAKE2 key, so a
-// wrong number leaves the payload closed. Every datagram begins with the
-// 21-byte header "ZQL", version 1, kind, the 16-byte pairing identifier the
-// joining side drew for this attempt.
+// answers kind 2: its own SPAKE2 message, nothing sealed yet. The joining
+// side answers kind 3: its device name sealed with the joining key, which
+// proves it holds the number. Only then does the inviting side send kind 4,
+// the invitation payload sealed with the inviting key; a name that does not
+// open is a wrong number, answered by kind 5. So an exchange gives a guess
+// of the number only when it reaches kind 3, and only those are counted:
+// a request that goes no further costs the invitation nothing.
+//
+// Kind 5, one byte after the header, says why no payload comes: a wrong
+// number, or the invitation closed (used by one device, too many wrong
+// numbers, past its time). Every datagram begins with the 21-byte header
+// "ZQL", version 1, kind, the 16-byte pairing identifier the joining side
+// drew for this attempt. Older inviting devices answered kind 1 with the
+// payload itself in kind 2; the joining side still reads that form.
 #pragma once
 
 #include <array>
@@ -37,11 +45,24 @@ inline constexpr std::size_t taille_demande_appairage = taille_entete_appairage 
 inline constexpr std::size_t taille_etiquette_appairage = 16;
 inline constexpr std::size_t caracteres_nom_appairage = 64;
 inline constexpr std::size_t chiffres_numero_liaison = 6;
+inline constexpr std::size_t taille_avis_appairage = taille_entete_appairage + 1;  // kind 5
+// Wrong numbers an invitation takes before it closes.
 inline constexpr unsigned tentatives_invitation = 5;
+// Bounds on the work requests that never reach kind 3 can cause: exchanges
+// started per second, in all and from one address (so that a flood from
+// one sender leaves room for the others), and exchanges held at once (the
+// oldest open one goes).
+inline constexpr std::size_t echanges_par_seconde = 20;
+inline constexpr std::size_t echanges_par_seconde_par_adresse = 5;
+inline constexpr std::size_t echanges_ouverts_max = 32;
+// The largest kind 3: a 64-character name of 4-byte characters, sealed.
+inline constexpr std::size_t taille_nom_appairage_max = taille_entete_appairage + 4 * 64 + 16;
 inline constexpr std::chrono::milliseconds duree_invitation{600'000};
 inline constexpr std::chrono::milliseconds pause_invitation{50};
 
-enum class GenreAppairage : std::uint8_t { demande = 1, reponse = 2, nom = 3 };
+enum class GenreAppairage : std::uint8_t { demande = 1, reponse = 2, nom = 3, charge = 4, avis = 5 };
+// Why kind 5 brings no payload.
+enum class AvisAppairage : std::uint8_t { numero_incorrect = 1, utilisee = 2, epuisee = 3, expiree = 4 };
 
 using IdentifiantAppairage = std::array<std::uint8_t, 16>;
 using EnteteAppairage = std::array<std::uint8_t, taille_entete_appairage>;
@@ -102,12 +123,28 @@ struct ReponseAppairage {
     Octets charge;
     Cle32 cle_rejoint;
 };
-// A kind-2 answer to this attempt, opened; nothing for a datagram that is
-// to be ignored: from a non-local address, not of this attempt, too short,
-// or not opening (a wrong number on either side).
+// An older inviting device's kind-2 answer (the payload sealed in it) to
+// this attempt, opened; nothing for a datagram that is to be ignored: from
+// a non-local address, not of this attempt, too short, or not opening (a
+// wrong number on either side).
 std::optional<ReponseAppairage> lire_reponse_appairage(const RejointAppairage& rejoint,
                                                        std::span<const std::uint8_t> datagramme,
                                                        const AdresseSocket& source);
+
+// A kind-2 answer of 54 bytes to this attempt: the keys of the exchange,
+// or nothing for a datagram to ignore (as above, or a SPAKE2 message that
+// gives no key).
+std::optional<ClesAppairage> lire_echange_appairage(const RejointAppairage& rejoint,
+                                                    std::span<const std::uint8_t> datagramme,
+                                                    const AdresseSocket& source);
+// The payload of a kind 4 of this attempt sealed with `cle_invite`, or nothing.
+std::optional<Octets> lire_charge_appairage(const IdentifiantAppairage& identifiant, const Cle32& cle_invite,
+                                            std::span<const std::uint8_t> datagramme, const AdresseSocket& source);
+// What a kind 5 of this attempt says, or nothing.
+std::optional<AvisAppairage> lire_avis_appairage(const IdentifiantAppairage& identifiant,
+                                                 std::span<const std::uint8_t> datagramme, const AdresseSocket& source);
+// Kind 5: the header and the reason.
+Octets avis_appairage(const IdentifiantAppairage& identifiant, AvisAppairage avis);
 
 // Kind 3: the header and the device name, cut to its first 64 characters,
 // sealed with the joining key.
@@ -160,17 +197,21 @@ struct InvitationAppairage {
     std::shared_ptr<std::atomic<bool>> arret = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<EtatLiaison> etat;                // none: the outcome is only returned
     std::function<void(std::string_view)> emettre;    // the interface event, "liaison-maj"
+    // Called once, when the outcome is known, after it is stored and emitted.
+    std::function<void(const IssueInvitation&)> conclure;
     HorlogeAppairage horloge = horloge_systeme();
     SourceAleatoire aleatoire;                        // none: the system's secure source
     std::chrono::milliseconds duree = duree_invitation;
 };
 
-// The inviting side until an outcome: at most 5 distinct pairing
-// identifiers answered (a known one answered again at no cost, the sixth
-// "epuisee"), "expiree" once stopped or past its duration, "erreur" when a
-// send fails, "liee" with the name once a kind 3 opens. Stores the outcome
-// in the shared state only while this run's stop flag is the current one,
-// then emits "liaison-maj" and closes the socket.
+// The inviting side: "liee" with the name once a kind 3 opens (the payload
+// then goes to that device alone), "epuisee" at the fifth kind 3 that does
+// not open, "expiree" when stopped or past its duration, "erreur" when a
+// send fails. A repeated request or name costs nothing and gets the same
+// answer. The outcome is stored in the shared state only while this run's
+// stop flag is the current one, then "liaison-maj" is emitted. A closed
+// invitation still answers, with kind 5 saying why, until it is stopped or
+// for as long again as it lasted; then the socket closes.
 IssueInvitation boucle_appairage(InvitationAppairage invitation);
 
 }  // namespace tarvik::radio::reseau

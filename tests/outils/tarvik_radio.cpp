@@ -849,11 +849,15 @@ void inviter(const std::vector<std::string_view>& args) {
     ligne({{"port", reseau::adresse_liee(socket.fd()).port()}});
     std::cout.flush();
     invitation.voie = reseau::voie_udp(std::move(socket));
-    const reseau::IssueInvitation issue = reseau::boucle_appairage(std::move(invitation));
-    ordered_json j{{"etat", reseau::nom_etat_invitation(issue.etat)}};
-    if (issue.etat == reseau::EtatInvitation::liee) j["nom"] = issue.nom;
-    if (issue.etat == reseau::EtatInvitation::erreur) j["message"] = issue.message;
-    ligne(j);
+    // The outcome ends the tool; the notices a closed invitation gives are the loop's tests' own.
+    invitation.conclure = [arret = invitation.arret](const reseau::IssueInvitation& issue) {
+        ordered_json j{{"etat", reseau::nom_etat_invitation(issue.etat)}};
+        if (issue.etat == reseau::EtatInvitation::liee) j["nom"] = issue.nom;
+        if (issue.etat == reseau::EtatInvitation::erreur) j["message"] = issue.message;
+        ligne(j);
+        arret->store(true);
+    };
+    reseau::boucle_appairage(std::move(invitation));
 }
 
 int executer_reseau(const std::vector<std::string_view>& args) {

@@ -27,6 +27,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 RUN = os.getpid()
@@ -608,6 +609,20 @@ def chronometrer(appareil, commande, arguments):
     return reponse, time.monotonic() - debut
 
 
+# Six pairing requests of 54 bytes broadcast to the invitation's port,
+# each with an identifier and a SPAKE2 message of random bytes that no
+# name ever follows, and two datagrams of other services.
+PARASITES = r"""
+import os, socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
+for _ in range(6):
+    s.sendto(b"ZQL\x01\x01" + os.urandom(16) + b"A" + os.urandom(32), ("255.255.255.255", 48870))
+s.sendto(b"ZQF\x01" + os.urandom(50), ("255.255.255.255", 48870))
+s.sendto(b"ZQL\x01\x03" + os.urandom(40), ("255.255.255.255", 48870))
+"""
+
+
 def invitation_de(a):
     return a.appeler("appareils_lies")["invitation"]
 
@@ -642,16 +657,47 @@ def invitation(r):
     attendre(lambda: all(x.prenoms() == ["Ana", "Chloé"] for x in (a, b, c)), 60,
              "charlie keeps its rows and the household gets them")
 
+    # Two devices on one number at once: one gets in, the other is told.
+    e = r.ajouter("echo")
     numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
-    for _ in range(5):
-        d.appeler("rejoindre_par_numero", {"numero": faux_numero(numero)})
+    reponses = {}
+    fils = [threading.Thread(target=lambda x=x: reponses.__setitem__(x.nom, x.appeler("rejoindre_par_numero", {"numero": numero})))
+            for x in (d, e)]
+    for f in fils:
+        f.start()
+    for f in fils:
+        f.join()
+    entres = [nom for nom, rep in reponses.items() if isinstance(rep, dict)]
+    assert len(entres) == 1, reponses
+    refuse = next(rep for rep in reponses.values() if not isinstance(rep, dict))
+    assert "un autre appareil l'a déjà utilisée" in refuse, refuse
+    attendre(lambda: invitation_de(a)["etat"] == "liee", 10, "the invitation ends linked")
+    entre = d if entres == ["delta"] else e
+    assert invitation_de(a)["nom"] == entre.appeler("appareils_lies")["nom"], invitation_de(a)
+    print("two at once: %s in, the other told: %s" % (entres[0], refuse))
+
+    # Stray pairing datagrams from a stranger before the rightful device.
+    pirate = r.pirate()
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    sh("ip", "netns", "exec", pirate.ns, sys.executable, "-c", PARASITES)
+    apercu = entre.appeler("rejoindre_par_numero", {"numero": numero})
+    assert isinstance(apercu, dict) and apercu["role"] == "foyer", apercu
+    attendre(lambda: invitation_de(a)["etat"] == "liee", 10, "the invitation ends linked after the strays")
+    print("six stray requests first: the rightful device still joined")
+
+    # Five wrong numbers close the invitation; the right one is then told why.
+    numero = a.appeler("inviter_appareil", {"role": "foyer"})["invitation"]["numero"]
+    for _ in range(4):
+        refus = d.appeler("rejoindre_par_numero", {"numero": faux_numero(numero)})
+        assert "Numéro incorrect" in refus, refus
     assert invitation_de(a)["etat"] == "attente", invitation_de(a)
-    refus, duree = chronometrer(d, "rejoindre_par_numero", {"numero": numero})
+    refus = d.appeler("rejoindre_par_numero", {"numero": faux_numero(numero)})
     assert invitation_de(a)["etat"] == "epuisee", invitation_de(a)
-    assert "Aucun appareil" in json.dumps(refus, ensure_ascii=False), refus
-    assert 11.9 <= duree <= 13.5, "with no inviter left the join ends after 12 s, not %.1f s" % duree
-    print("sixth attempt: invitation %s; the join ended after %.1f s with no answer"
-          % (invitation_de(a)["etat"], duree))
+    refus, duree = chronometrer(d, "rejoindre_par_numero", {"numero": numero})
+    assert "fermée après 5 essais" in refus, refus
+    assert 1.9 <= duree <= 3.5, "the closed invitation says so within about 2 s, not %.1f s" % duree
+    print("fifth wrong number: invitation %s; the right number then told in %.1f s: %s"
+          % (invitation_de(a)["etat"], duree, refus))
 
 
 def appairage_arrets(r):

@@ -276,7 +276,8 @@ test("bravo joins with the number typed in two groups, erasing its own rows afte
   assert.ok(!membres.some((m) => m.prenom === "Bastien"), "bravo's own member was erased");
 
   // Alpha's page follows its invitation's end, under the name bravo gave.
-  await alpha.page.locator('[data-etat-invitation="liee"]').getByText("bravo a rejoint le foyer.").waitFor();
+  await alpha.page.locator('[data-etat-invitation="liee"]')
+    .getByText("bravo a rejoint le foyer. L'invitation est fermée : elle ne sert qu'à un appareil.").waitFor();
   await capture(alpha, "invitation-liee");
 
   // The next step is the station that sharing and messages need: connected
@@ -412,7 +413,7 @@ test("bravo leaves the household after a confirmation that says what stays", asy
   await capture(bravo, "quitte");
 });
 
-test("a pasted link gives the same summary; six wrong tries close alpha's invitation", async () => {
+test("a pasted link gives the same summary; five wrong tries close alpha's invitation, and bravo is told why", async () => {
   await bouton(alpha, "Nouvelle invitation").click();
   const nouveau = await alpha.page.locator("[data-numero]").getAttribute("data-numero");
   await bouton(alpha, "Montrer le lien et le QR code").click();
@@ -425,13 +426,20 @@ test("a pasted link gives the same summary; six wrong tries close alpha's invita
   await statut(bravo, "Invitation refusée.").waitFor();
   await resume.waitFor({ state: "detached" });
 
-  // Five tries are allowed; the sixth closes the invitation.
+  // The fifth wrong number closes the invitation.
   const faux = String((Number(nouveau) + 1) % 1_000_000).padStart(6, "0");
-  await Promise.all(Array.from({ length: 6 }, () => appeler(bravo, "rejoindre_par_numero", { numero: faux }).catch(() => null)));
+  await Promise.all(Array.from({ length: 5 }, () => appeler(bravo, "rejoindre_par_numero", { numero: faux }).catch(() => null)));
   await alpha.page.locator('[data-etat-invitation="epuisee"]')
     .getByText("Trop d'essais avec un mauvais numéro : l'invitation est fermée. Faites une nouvelle invitation.").waitFor();
   assert.equal(await alpha.page.locator("[data-numero]").count(), 0, "a closed invitation shows no number");
   await capture(alpha, "invitation-epuisee");
+  // The right number then: bravo's page says the invitation closed, and why.
+  await bravo.page.getByLabel("Numéro à six chiffres").fill(nouveau);
+  await bouton(bravo, "Rejoindre").click();
+  await alerte(bravo).getByText(
+    "L'invitation est fermée après 5 essais avec un mauvais numéro. Ouvrez-en une nouvelle sur l'appareil qui invite : elle aura un autre numéro.",
+  ).waitFor();
+  await capture(bravo, "invitation-fermee");
   await bouton(alpha, "Fermer l'invitation").click();
   await bouton(alpha, "Inviter un appareil").waitFor();
 });

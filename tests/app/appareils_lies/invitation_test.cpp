@@ -334,7 +334,7 @@ struct Paire {
     std::unique_ptr<test::BancCommandes> banc_b;
 };
 
-TEST(InviterAppareil, WrongNumberThenRightOneLinksAndTheSixthAttemptIsRefused) {
+TEST(InviterAppareil, WrongNumberThenRightOneLinksAndTheFifthWrongOneClosesIt) {
     Paire p;
     const auto vue = p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}});
     ASSERT_FALSE(vue.erreur) << *vue.erreur;
@@ -374,16 +374,118 @@ TEST(InviterAppareil, WrongNumberThenRightOneLinksAndTheSixthAttemptIsRefused) {
     ASSERT_FALSE(lie.erreur) << *lie.erreur;
     EXPECT_EQ(lie.resultat->at("nom"), "Atelier");
 
-    // A new invitation: five attempts answered, the sixth closes it.
+    // A new invitation: four wrong numbers leave it open, the fifth closes
+    // it, and the right number is then told why.
     ASSERT_FALSE(p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}}).erreur);
     const std::string second = p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("numero");
     p.joindre_vers_a();
     const std::string faux2 = second == "000000" ? "000001" : "000000";
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(p.banc_b->appeler("rejoindre_par_numero", {{"numero", faux2}}).erreur);
+    for (int i = 0; i < 4; ++i) {
+        r = p.banc_b->appeler("rejoindre_par_numero", {{"numero", faux2}});
+        ASSERT_TRUE(r.erreur);
+        EXPECT_EQ(*r.erreur, "Numéro incorrect. Après 5 essais, l'invitation se ferme : il faudra un nouveau numéro.");
+    }
     EXPECT_EQ(p.etat_invitation(), "attente");
-    (void)p.banc_b->appeler("rejoindre_par_numero", {{"numero", second}});
+    const std::string epuisee =
+        "L'invitation est fermée après 5 essais avec un mauvais numéro. Ouvrez-en une nouvelle sur l'appareil qui "
+        "invite : elle aura un autre numéro.";
+    for (const std::string& numero : {faux2, second}) {
+        r = p.banc_b->appeler("rejoindre_par_numero", {{"numero", numero}});
+        ASSERT_TRUE(r.erreur) << numero;
+        EXPECT_EQ(*r.erreur, epuisee) << numero;
+    }
     EXPECT_EQ(p.attendre_fin_invitation(), "epuisee");
 }
+
+// A joining device of its own beside B, on the same inviting device.
+std::unique_ptr<AppareilEssai> autre_appareil(Paire& p, std::unique_ptr<test::BancCommandes>& banc, std::string nom) {
+    std::uint16_t port = 0;
+    {
+        const std::lock_guard v(p.a.etat->verrou_invitation);
+        port = p.a.etat->invitation->port;
+    }
+    auto c = std::make_unique<AppareilEssai>(vers(reseau::AdresseSocket::lire("127.0.0.1")->avec_port(port)));
+    c->indicatif = std::move(nom);
+    banc = std::make_unique<test::BancCommandes>();
+    banc->etats.enregistrer(c->etat);
+    return c;
+}
+
+const std::string invitation_utilisee =
+    "L'invitation est fermée : un autre appareil l'a déjà utilisée, et elle ne sert qu'à un appareil. Ouvrez-en une "
+    "nouvelle sur l'appareil qui invite.";
+
+// Two devices type the right number at once: one gets in, the other is
+// told the invitation was used, and the inviting device names the one.
+TEST(InviterAppareil, TwoDevicesOnOneNumberAtOnceOneGetsInTheOtherIsTold) {
+    Paire p;
+    ASSERT_FALSE(p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}}).erreur);
+    const std::string numero = p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("numero");
+    p.joindre_vers_a();
+    std::unique_ptr<test::BancCommandes> banc_c;
+    const auto c = autre_appareil(p, banc_c, "Garage");
+
+    std::optional<test::Reponse> rb, rc;
+    std::thread fb([&] { rb = p.banc_b->appeler("rejoindre_par_numero", {{"numero", numero}}); });
+    std::thread fc([&] { rc = banc_c->appeler("rejoindre_par_numero", {{"numero", numero}}); });
+    fb.join();
+    fc.join();
+    ASSERT_TRUE(rb && rc);
+    ASSERT_NE(!rb->erreur, !rc->erreur) << "exactly one gets in";
+    const auto& refus = rb->erreur ? rb : rc;
+    EXPECT_EQ(*refus->erreur, invitation_utilisee);
+    EXPECT_EQ(p.attendre_fin_invitation(), "liee");
+    EXPECT_EQ(p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("nom"), rb->erreur ? "Garage" : "Cuisine");
+    // The one refused holds nothing to accept.
+    const auto sans = (rb->erreur ? p.banc_b : banc_c)->appeler("accepter_liaison", {{"garderDonnees", true}});
+    ASSERT_TRUE(sans.erreur);
+    EXPECT_EQ(*sans.erreur, "Aucune invitation en attente.");
+    // Later, it is told the same.
+    const auto tard = (rb->erreur ? p.banc_b : banc_c)->appeler("rejoindre_par_numero", {{"numero", numero}});
+    ASSERT_TRUE(tard.erreur);
+    EXPECT_EQ(*tard.erreur, invitation_utilisee);
+}
+
+// Requests that never name a device, malformed ones and foreign ones
+// reach the invitation before the rightful device: it still gets in.
+TEST(InviterAppareil, StrayDatagramsBeforeTheRightfulDeviceSpendNothing) {
+    Paire p;
+    ASSERT_FALSE(p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}}).erreur);
+    const std::string numero = p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("numero");
+    p.joindre_vers_a();
+    const auto cible = p.b->etat->services.reseau.destinations.front();
+    const reseau::Socket s = reseau::ouvrir_port_udp(*reseau::AdresseSocket::lire("127.0.0.1:0"));
+    for (std::uint8_t n = 0; n < 6; ++n) {
+        reseau::RejointAppairage r;
+        r.identifiant.fill(n);
+        std::array<std::uint8_t, 32> graine{};
+        graine.fill(static_cast<std::uint8_t>(n + 1));
+        r.spake2 = reseau::demarrer_appairage_rejoint(reseau::lire_numero_liaison(n % 2 ? numero : "000000"), graine);
+        Octets d = reseau::demande_appairage(r);
+        if (n % 3 == 2) std::fill(d.begin() + 22, d.end(), 0);  // a point of small order
+        reseau::envoyer_datagramme(s.fd(), cible, d);
+        reseau::envoyer_datagramme(s.fd(), cible, octets_de("ZQF\x01 une annonce d'un autre service"));
+    }
+    const auto r = p.banc_b->appeler("rejoindre_par_numero", {{"numero", numero}});
+    ASSERT_FALSE(r.erreur) << *r.erreur;
+    EXPECT_EQ(p.attendre_fin_invitation(), "liee");
+    EXPECT_EQ(p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("nom"), "Cuisine");
+}
+
+// Past its 10 minutes, the joining device is told the invitation expired.
+TEST(InviterAppareil, AnExpiredInvitationSaysSoToTheJoiningDevice) {
+    Paire p;
+    ASSERT_FALSE(p.banc_a.appeler("inviter_appareil", {{"role", "foyer"}}).erreur);
+    const std::string numero = p.banc_a.appeler("appareils_lies").resultat->at("invitation").at("numero");
+    p.joindre_vers_a();
+    p.a.horloge.avancer(std::chrono::milliseconds(600'000));
+    EXPECT_EQ(p.attendre_fin_invitation(), "expiree");
+    const auto r = p.banc_b->appeler("rejoindre_par_numero", {{"numero", numero}});
+    ASSERT_TRUE(r.erreur);
+    EXPECT_EQ(*r.erreur, "L'invitation est fermée : ses 10 minutes sont passées. Ouvrez-en une nouvelle sur l'appareil "
+                         "qui invite.");
+}
+
 
 TEST(InviterAppareil, AGroupInvitationNeedsAChannelAndATooLongOneFreesItsPort) {
     Banc b;

@@ -16,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -302,37 +304,65 @@ const AdresseSocket& ici() {
     return a;
 }
 
-// One joining device of the tests.
+// One joining device of the tests: once answered, it sends its name unless
+// `muet`, and keeps what the inviting side told it.
 struct Rejoint {
     RejointAppairage r;
-    Rejoint(std::string_view numero, std::uint8_t graine) {
+    std::string source;
+    std::string nom = "Tablette";
+    bool muet = false;
+    int charges_perdues = 0;  // payloads lost on the way, as a datagram can be
+    std::optional<ClesAppairage> cles;
+    std::vector<Octets> charges;
+    std::vector<AvisAppairage> avis;
+    Rejoint(std::string_view numero, std::uint8_t graine, std::string source_ = "127.0.0.1:40000")
+        : source(std::move(source_)) {
         r.identifiant.fill(graine);
         std::array<std::uint8_t, 32> a{};
         a.fill(graine);
         r.spake2 = demarrer_appairage_rejoint(lire_numero_liaison(numero), a);
     }
-    Datagramme demande(const char* source = "127.0.0.1:40000") const { return {demande_appairage(r), adresse(source)}; }
+    Datagramme demande(const char* autre = nullptr) const { return {demande_appairage(r), adresse(autre ? autre : source.c_str())}; }
+    // Its answer to what the inviting side sent it, if any.
+    std::optional<Datagramme> recevoir(const Octets& o) {
+        if (auto c = lire_echange_appairage(r, o, ici())) {
+            cles = c;
+            if (muet || !charges.empty()) return std::nullopt;
+            return Datagramme{nom_appairage(r.identifiant, c->rejoint, nom), adresse(source.c_str())};
+        }
+        if (const auto a = lire_avis_appairage(r.identifiant, o, ici())) avis.push_back(*a);
+        if (cles)
+            if (auto c = lire_charge_appairage(r.identifiant, cles->invite, o, ici())) {
+                if (charges_perdues > 0) --charges_perdues;
+                else charges.push_back(*c);
+            }
+        return std::nullopt;
+    }
 };
 
 // The loop's socket and clock: one batch of datagrams per poll, every send
-// recorded, time moving only by the loop's sleeps.
+// recorded and handed to the joining device it is for, whose answers come
+// at the next poll; time moves only by the loop's sleeps.
 struct Banc {
     std::deque<std::vector<Datagramme>> lots;
+    std::vector<Datagramme> reponses;
     std::vector<std::pair<AdresseSocket, Octets>> envois;
-    std::function<void(const Octets&)> reagir;  // the joining side, on each answer
+    std::vector<Rejoint*> rejoints;
     std::optional<Erreur> echec_envoi;
     bool aleatoire_en_panne = false;
     std::chrono::steady_clock::time_point t{};
     std::vector<std::string> evenements;
+    std::vector<EtatInvitation> conclusions;
 
     InvitationAppairage invitation() {
         InvitationAppairage i;
         i.mot_de_passe = lire_numero_liaison("123456");
         i.charge = OctetsSecrets(charge_essai);
         i.voie.recevoir = [this] {
-            std::vector<Datagramme> l;
+            std::vector<Datagramme> l = std::move(reponses);
+            reponses.clear();
             if (!lots.empty()) {
-                l = std::move(lots.front());
+                for (auto& d : lots.front()) l.push_back(std::move(d));
                 lots.pop_front();
             }
             return l;
@@ -340,24 +370,23 @@ struct Banc {
         i.voie.envoyer = [this](const AdresseSocket& vers, std::span<const std::uint8_t> o) {
             if (echec_envoi) throw *echec_envoi;
             envois.emplace_back(vers, Octets(o.begin(), o.end()));
-            if (reagir) reagir(envois.back().second);
+            for (Rejoint* j : rejoints)
+                if (j->source == vers.texte() && o.size() >= 21 && std::equal(j->r.identifiant.begin(), j->r.identifiant.end(), o.begin() + 5))
+                    if (auto d = j->recevoir(envois.back().second)) reponses.push_back(std::move(*d));
         };
         i.horloge = {[this] { return t; }, [this](milliseconds d) { t += d; }};
         if (aleatoire_en_panne)
             i.aleatoire = [](std::span<std::uint8_t>) { throw Erreur("Générateur aléatoire du système indisponible."); };
         i.emettre = [this](std::string_view e) { evenements.emplace_back(e); };
+        i.conclure = [this](const IssueInvitation& issue) { conclusions.push_back(issue.etat); };
         return i;
     }
     IssueInvitation lancer() { return boucle_appairage(invitation()); }
     void poser(std::vector<Datagramme> lot) { lots.push_back(std::move(lot)); }
-    // Once answered, `j` sends `nom` sealed under its joining key.
-    void lier(const Rejoint& j, std::string nom) {
-        reagir = [this, &j, nom](const Octets& reponse) {
-            const auto r = lire_reponse_appairage(j.r, reponse, ici());
-            ASSERT_TRUE(r) << "the joining side cannot open the answer";
-            EXPECT_EQ(r->charge, charge_essai);
-            poser({{nom_appairage(j.r.identifiant, r->cle_rejoint, nom), adresse("127.0.0.1:40000")}});
-        };
+    std::size_t envoyes(GenreAppairage genre) const {
+        return static_cast<std::size_t>(std::count_if(envois.begin(), envois.end(), [&](const auto& e) {
+            return e.second.size() >= 5 && e.second[4] == static_cast<std::uint8_t>(genre);
+        }));
     }
 };
 
@@ -372,7 +401,10 @@ TEST(BoucleAppairage, TheInvitationsCopyIsHeldInWipedMemory) {
     EXPECT_TRUE((std::is_same_v<decltype(InvitationAppairage::charge), OctetsSecrets>));
 }
 
-TEST(BoucleAppairage, IgnoredDatagramsGetNoAnswerAndCostNoAttempt) {
+// Malformed, foreign and non-local datagrams, and requests whose SPAKE2
+// message gives no key: no answer, and the invitation still lets the
+// rightful device in after them, as often as there are.
+TEST(BoucleAppairage, StrayDatagramsGetNoAnswerAndCostNoAttempt) {
     const Rejoint j("123456", 1);
     Datagramme court = j.demande();
     court.octets.pop_back();
@@ -380,95 +412,207 @@ TEST(BoucleAppairage, IgnoredDatagramsGetNoAnswerAndCostNoAttempt) {
     long_.octets.push_back(0);
     Datagramme entete_court = j.demande();
     entete_court.octets.resize(20);
+    Datagramme neutre = j.demande();
+    std::fill(neutre.octets.begin() + 22, neutre.octets.end(), 0);
+    neutre.octets[22] = 1;
     IdentifiantAppairage inconnu{};
     inconnu.fill(9);
     const struct {
         const char* quoi;
-        std::vector<Datagramme> lot;
+        Datagramme datagramme;
     } cas[] = {
-        {"kind 1 of 53 bytes", {court}},
-        {"kind 1 of 55 bytes", {long_}},
-        {"kind 1 from a public address", {j.demande("8.8.8.8:40000")}},
-        {"kind 1 from a mapped loopback", {j.demande("[::ffff:127.0.0.1]:40000")}},
-        {"header cut short", {entete_court}},
-        {"foreign magic", {modifie(j.demande(), 2, 'X')}},
-        {"version 2", {modifie(j.demande(), 3, 2)}},
-        {"kind 2 of 54 bytes", {modifie(j.demande(), 4, 2)}},
-        {"kind 4", {modifie(j.demande(), 4, 4)}},
+        {"kind 1 of 53 bytes", court},
+        {"kind 1 of 55 bytes", long_},
+        {"kind 1 from a public address", j.demande("8.8.8.8:40000")},
+        {"kind 1 from a mapped loopback", j.demande("[::ffff:127.0.0.1]:40000")},
+        {"header cut short", entete_court},
+        {"foreign magic", modifie(j.demande(), 2, 'X')},
+        {"version 2", modifie(j.demande(), 3, 2)},
+        {"kind 2 of 54 bytes", modifie(j.demande(), 4, 2)},
+        {"kind 4", modifie(j.demande(), 4, 4)},
+        {"kind 5", modifie(j.demande(), 4, 5)},
+        {"kind 1 from the inviting side", modifie(j.demande(), 21, 'B')},
+        {"kind 1 with the neutral element", neutre},
         {"kind 3 of an identifier never asked",
-         {{chiffrer_appairage(Cle32{}, datagramme_appairage(GenreAppairage::nom, inconnu), octets("x")), adresse("127.0.0.1:1")}}},
-        {"nothing at all", {}},
+         {chiffrer_appairage(Cle32{}, datagramme_appairage(GenreAppairage::nom, inconnu), octets("x")), adresse("127.0.0.1:1")}},
     };
-    // Five good requests after each: ignored datagrams cost no attempt.
-    std::vector<Datagramme> cinq;
-    for (std::uint8_t g = 10; g < 15; ++g) cinq.push_back(Rejoint("123456", g).demande("127.0.0.1:40001"));
     for (const auto& c : cas) {
         Banc banc;
-        banc.poser(c.lot);
-        banc.poser(cinq);
-        const auto debut = banc.t;
+        // Six of it, each with an identifier of its own, then the rightful device.
+        std::vector<Datagramme> six;
+        for (std::uint8_t n = 0; n < 6; ++n) six.push_back(modifie(c.datagramme, 5, static_cast<std::uint8_t>(0x40 + n)));
+        banc.poser(six);
+        // From the same address as the strays, asking every 500 ms.
+        Rejoint juste("123456", 2, "127.0.0.1:40001");
+        banc.rejoints = {&juste};
+        for (int k = 0; k < 40; ++k) banc.poser(k % 10 == 0 ? std::vector<Datagramme>{juste.demande()} : std::vector<Datagramme>{});
         const IssueInvitation issue = banc.lancer();
-        EXPECT_EQ(issue.etat, EtatInvitation::expiree) << c.quoi;
-        EXPECT_EQ(banc.envois.size(), cinq.size()) << c.quoi;
+        EXPECT_EQ(issue.etat, EtatInvitation::liee) << c.quoi;
         for (const auto& envoi : banc.envois) EXPECT_EQ(envoi.first.texte(), "127.0.0.1:40001") << c.quoi;
-        EXPECT_EQ(banc.t - debut, milliseconds(600'000)) << c.quoi;
+        EXPECT_EQ(juste.charges, std::vector<Octets>{charge_essai}) << c.quoi;
         EXPECT_EQ(banc.evenements, std::vector<std::string>{"liaison-maj"}) << c.quoi;
     }
 }
 
-TEST(BoucleAppairage, AttemptsCountDistinctIdentifiersOnly) {
-    std::vector<Rejoint> r;
-    for (std::uint8_t g = 1; g <= 6; ++g) r.emplace_back("123456", g);
-    const Rejoint faux("654321", 9);
+// A guess of the number is a name sealed under the exchange's key: only
+// those that do not open spend one of the five attempts, once each.
+TEST(BoucleAppairage, OnlyNamesThatDoNotOpenSpendAttempts) {
+    // Seeded joining devices: each case gets fresh ones that send the same requests.
+    using Jeu = std::vector<std::unique_ptr<Rejoint>>;
+    const auto jeu = [](bool faux_numero) {
+        Jeu v;
+        for (std::uint8_t g = 1; g <= 6; ++g) {
+            v.push_back(std::make_unique<Rejoint>(faux_numero ? "654321" : "123456", static_cast<std::uint8_t>(g + (faux_numero ? 0 : 20)),
+                                                  "127.0." + std::to_string(faux_numero ? 1 : 2) + "." + std::to_string(g) + ":40000"));
+            v.back()->muet = !faux_numero;
+        }
+        return v;
+    };
+    const Jeu faux = jeu(true), muets = jeu(false);
+    const auto demandes = [](const Jeu& v, std::size_t n) {
+        std::vector<Datagramme> l;
+        for (std::size_t i = 0; i < n; ++i) l.push_back(v[i]->demande());
+        return l;
+    };
+    using A = AvisAppairage;
     const struct {
         const char* quoi;
         std::vector<std::vector<Datagramme>> lots;
         EtatInvitation etat;
-        std::size_t envois;
+        std::vector<std::vector<A>> avis;  // per wrong number
     } cas[] = {
-        {"five distinct", {{r[0].demande(), r[1].demande(), r[2].demande(), r[3].demande(), r[4].demande()}}, EtatInvitation::expiree, 5},
-        {"the sixth", {{r[0].demande(), r[1].demande(), r[2].demande(), r[3].demande(), r[4].demande(), r[5].demande()}},
-         EtatInvitation::epuisee, 5},
-        {"one asked three times, then four more",
-         {{r[0].demande(), r[0].demande()}, {r[0].demande(), r[1].demande(), r[2].demande(), r[3].demande(), r[4].demande()}},
-         EtatInvitation::expiree, 7},
-        {"a repeat after the fifth still answered",
-         {{r[0].demande(), r[1].demande(), r[2].demande(), r[3].demande(), r[4].demande()}, {r[2].demande()}},
-         EtatInvitation::expiree, 6},
-        {"a wrong number spends one",
-         {{faux.demande(), r[0].demande(), r[1].demande(), r[2].demande(), r[3].demande(), r[4].demande()}},
-         EtatInvitation::epuisee, 5},
+        {"six that never send their name", {demandes(muets, 6)}, EtatInvitation::expiree, {}},
+        {"five wrong numbers", {demandes(faux, 5)}, EtatInvitation::epuisee,
+         {{A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}, {A::epuisee}}},
+        {"four wrong numbers then the right one", {demandes(faux, 4), {}}, EtatInvitation::liee,
+         {{A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}}},
+        {"a wrong number asking three times spends one",
+         {{faux[0]->demande()}, {faux[0]->demande()}, {faux[0]->demande()}, demandes(faux, 4), {}}, EtatInvitation::liee,
+         {{A::numero_incorrect, A::numero_incorrect, A::numero_incorrect, A::numero_incorrect},
+          {A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}}},
+        {"after the fifth, the right number is told it closed", {demandes(faux, 5), {}}, EtatInvitation::epuisee,
+         {{A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}, {A::numero_incorrect}, {A::epuisee}}},
     };
     for (const auto& c : cas) {
+        const Jeu f = jeu(true), m = jeu(false);
+        Rejoint juste("123456", 40, "127.0.0.1:40040");
         Banc banc;
+        for (const Jeu* v : {&f, &m})
+            for (const auto& j : *v) banc.rejoints.push_back(j.get());
+        banc.rejoints.push_back(&juste);
         for (const auto& l : c.lots) banc.poser(l);
+        if (c.lots.size() > 1) banc.lots.back().push_back(juste.demande());
         EXPECT_EQ(banc.lancer().etat, c.etat) << c.quoi;
-        EXPECT_EQ(banc.envois.size(), c.envois) << c.quoi;
-        for (const auto& [vers, reponse] : banc.envois) {
-            EXPECT_EQ(vers.texte(), "127.0.0.1:40000");
-            ASSERT_EQ(reponse.size(), 54u + charge_essai.size() + 16) << c.quoi;
-            EXPECT_EQ(hex(std::span<const std::uint8_t>(reponse).first(5)), "5a514c0102");
+        for (std::size_t i = 0; i < c.avis.size(); ++i) EXPECT_EQ(f[i]->avis, c.avis[i]) << c.quoi << " " << i;
+        for (const auto& j : f) EXPECT_TRUE(j->charges.empty()) << c.quoi;
+        if (c.etat == EtatInvitation::liee) EXPECT_EQ(juste.charges, std::vector<Octets>{charge_essai}) << c.quoi;
+        if (c.etat == EtatInvitation::epuisee && c.lots.size() > 1)
+            EXPECT_EQ(juste.avis, std::vector<A>{A::epuisee}) << c.quoi;
+        if (c.etat == EtatInvitation::expiree) {
+            EXPECT_EQ(banc.envoyes(GenreAppairage::reponse), 6u) << c.quoi;
+            EXPECT_EQ(banc.envoyes(GenreAppairage::avis), 0u) << c.quoi;
         }
+        EXPECT_EQ(banc.envoyes(GenreAppairage::charge), c.etat == EtatInvitation::liee ? 1u : 0u) << c.quoi;
+        EXPECT_EQ(banc.conclusions, std::vector<EtatInvitation>{c.etat}) << c.quoi;
     }
+}
 
-    // The same identifier is answered with the very same datagram.
+// Two devices with the right number in the middle of the exchange at once:
+// the first name read lets that device in, the other is told the
+// invitation was used, and so is any later one.
+TEST(BoucleAppairage, OneInvitationLetsOneDeviceIn) {
+    Rejoint a("123456", 3, "127.0.0.1:40003"), b("123456", 4, "127.0.0.1:40004"), c("123456", 5, "127.0.0.1:40005");
+    a.nom = "Tablette de Léa";
+    a.charges_perdues = 1;
+    b.nom = "Portable";
     Banc banc;
-    banc.poser({r[0].demande(), r[0].demande()});
-    banc.lancer();
-    ASSERT_EQ(banc.envois.size(), 2u);
-    EXPECT_EQ(banc.envois[0].second, banc.envois[1].second);
-    EXPECT_TRUE(lire_reponse_appairage(r[0].r, banc.envois[0].second, ici()));
+    banc.rejoints = {&a, &b, &c};
+    banc.poser({a.demande(), b.demande()});
+    banc.poser({});  // both names come here, together
+    banc.poser({c.demande(), a.demande()});
+    banc.poser({});
+    const IssueInvitation issue = banc.lancer();
+    EXPECT_EQ(issue.etat, EtatInvitation::liee);
+    EXPECT_EQ(issue.nom, "Tablette de Léa");
+    // The one let in lost its payload, asked and named itself again: the same payload, once more.
+    EXPECT_EQ(a.charges, std::vector<Octets>{charge_essai});
+    EXPECT_EQ(banc.envoyes(GenreAppairage::charge), 2u);
+    EXPECT_TRUE(b.charges.empty());
+    EXPECT_EQ(b.avis, std::vector<AvisAppairage>{AvisAppairage::utilisee});
+    EXPECT_FALSE(c.cles) << "a closed invitation starts no exchange";
+    EXPECT_EQ(c.avis, std::vector<AvisAppairage>{AvisAppairage::utilisee});
+    EXPECT_EQ(banc.evenements, std::vector<std::string>{"liaison-maj"});
+    EXPECT_EQ(banc.conclusions, std::vector<EtatInvitation>{EtatInvitation::liee});
+}
 
-    // A wrong number: the answer comes, and does not open.
-    Banc mauvais;
-    mauvais.poser({faux.demande()});
-    mauvais.lancer();
-    ASSERT_EQ(mauvais.envois.size(), 1u);
-    EXPECT_FALSE(lire_reponse_appairage(faux.r, mauvais.envois[0].second, ici()));
+// A flood of requests: at most 20 exchanges start a second, 5 from one
+// address, at most 32 are held (the oldest goes), and the rightful device,
+// asking every 500 ms as the joining side does, still gets in.
+TEST(BoucleAppairage, RequestsThatGoNoFurtherAreBoundedAndTheRightfulDeviceGetsIn) {
+    std::vector<std::unique_ptr<Rejoint>> muets;
+    for (int g = 0; g < 60; ++g) {
+        muets.push_back(std::make_unique<Rejoint>("123456", static_cast<std::uint8_t>(g + 100),
+                                                  "127.0.0." + std::to_string(1 + g % 8) + ":43000"));
+        muets.back()->muet = true;
+    }
+    Banc banc;
+    for (auto& m : muets) banc.rejoints.push_back(m.get());
+    std::vector<Datagramme> deluge;
+    for (std::size_t i = 0; i < 40; ++i) deluge.push_back(muets[i]->demande());
+    banc.poser(deluge);
+    std::vector<Datagramme> une_adresse;
+    for (std::size_t i = 40; i < 60; i += 8) une_adresse.push_back(muets[i]->demande());
+    for (std::size_t k = 0; k < 19; ++k) banc.poser({});
+    for (std::size_t i = 41; i < 60; i += 8) une_adresse.push_back(muets[i]->demande());
+    for (auto& d : une_adresse) d.source = adresse("127.0.0.9:43000");
+    banc.poser(une_adresse);
+    EXPECT_EQ(banc.lancer().etat, EtatInvitation::expiree);
+    EXPECT_EQ(banc.envoyes(GenreAppairage::reponse), 20u + 5u) << "20 in the first second, 5 from one address in the next";
+
+    // 33 exchanges, a second apart: the first one's name is no longer read.
+    Banc tenue;
+    Rejoint premier("123456", 1, "127.0.0.1:43001");
+    premier.muet = true;
+    for (std::size_t i = 0; i < 33; ++i) {
+        tenue.poser({i == 0 ? premier.demande() : muets[i]->demande()});
+        for (int k = 0; k < 19; ++k) tenue.poser({});
+    }
+    tenue.rejoints.push_back(&premier);
+    for (auto& m : muets) tenue.rejoints.push_back(m.get());
+    InvitationAppairage i = tenue.invitation();
+    auto recevoir = i.voie.recevoir;
+    std::size_t sondages = 0;
+    i.voie.recevoir = [&, recevoir] {
+        // Once the 33rd is answered, the first sends the name it held back.
+        if (++sondages == 33 * 20 + 1)
+            tenue.reponses.push_back({nom_appairage(premier.r.identifiant, premier.cles->rejoint, "Tard"), adresse("127.0.0.1:43001")});
+        return recevoir();
+    };
+    EXPECT_EQ(boucle_appairage(std::move(i)).etat, EtatInvitation::expiree);
+    EXPECT_EQ(tenue.envoyes(GenreAppairage::reponse), 33u);
+    EXPECT_EQ(tenue.envoyes(GenreAppairage::charge) + tenue.envoyes(GenreAppairage::avis), 0u);
+
+    // 200 requests a second from one address for 5 s, the rightful device
+    // asking from its own in the middle of them.
+    Banc foule;
+    Rejoint juste("123456", 2, "127.0.0.2:43002");
+    foule.rejoints = {&juste};
+    std::uint32_t n = 0;
+    for (int poll = 0; poll < 100; ++poll) {
+        std::vector<Datagramme> l;
+        for (int k = 0; k < 10; ++k, ++n) {
+            Datagramme d = muets[0]->demande();
+            std::memcpy(d.octets.data() + 5, &n, sizeof n);
+            l.push_back(std::move(d));
+        }
+        if (poll % 10 == 5) l.push_back(juste.demande());
+        foule.poser(std::move(l));
+    }
+    EXPECT_EQ(foule.lancer().etat, EtatInvitation::liee);
+    EXPECT_EQ(juste.charges, std::vector<Octets>{charge_essai});
 }
 
 TEST(BoucleAppairage, TheJoiningNameEndsTheRunLinked) {
-    const Rejoint j("123456", 3);
     const std::string e80 = [] {
         std::string s;
         for (int i = 0; i < 80; ++i) s += "é";
@@ -482,35 +626,57 @@ TEST(BoucleAppairage, TheJoiningNameEndsTheRunLinked) {
         {"a plain name", "Tablette de Léa", "Tablette de Léa"},
         {"80 characters", e80, e80.substr(0, 128)},
         {"an empty name", "", ""},
+        {"invalid UTF-8", "Salon\xff", "Salon\uFFFD"},
     };
     for (const auto& c : cas) {
+        Rejoint j("123456", 3);
+        j.nom = c.nom;
         Banc banc;
+        banc.rejoints = {&j};
         banc.poser({j.demande()});
-        banc.lier(j, c.nom);
+        const auto debut = banc.t;
         const IssueInvitation issue = banc.lancer();
         EXPECT_EQ(issue.etat, EtatInvitation::liee) << c.quoi;
         EXPECT_EQ(issue.nom, c.attendu) << c.quoi;
+        EXPECT_EQ(j.charges, std::vector<Octets>{charge_essai}) << c.quoi;
+        // Closed, it answers for as long again as it lasted, then lets its socket go.
+        EXPECT_EQ(banc.t - debut, milliseconds(1'200'000)) << c.quoi;
     }
 
-    // A name sealed under another key is ignored and the run keeps waiting;
-    // the right one then links. Invalid UTF-8 is replaced.
+    // A name from another address than the request's is not read.
+    Rejoint j("123456", 6);
+    j.muet = true;
     Banc banc;
+    banc.rejoints = {&j};
     banc.poser({j.demande()});
-    banc.reagir = [&](const Octets& reponse) {
-        const auto r = lire_reponse_appairage(j.r, reponse, ici());
-        ASSERT_TRUE(r);
-        const EnteteAppairage e = datagramme_appairage(GenreAppairage::nom, j.r.identifiant);
-        Cle32 autre = r->cle_rejoint;
-        autre.octets()[0] ^= 1;
-        banc.poser({{chiffrer_appairage(autre, e, octets("Intrus")), adresse("127.0.0.1:40000")}});
-        banc.poser({});
-        banc.poser({{chiffrer_appairage(r->cle_rejoint, e, octets("Salon\xff")), adresse("127.0.0.1:40000")}});
+    banc.poser({});
+    InvitationAppairage i = banc.invitation();
+    auto recevoir = i.voie.recevoir;
+    int sondages = 0;
+    i.voie.recevoir = [&, recevoir] {
+        if (++sondages == 2) banc.reponses.push_back({nom_appairage(j.r.identifiant, j.cles->rejoint, "Ailleurs"), adresse("127.0.0.1:49999")});
+        return recevoir();
     };
-    const auto debut = banc.t;
-    const IssueInvitation issue = banc.lancer();
-    EXPECT_EQ(issue.etat, EtatInvitation::liee);
-    EXPECT_EQ(issue.nom, "Salon\uFFFD");
-    EXPECT_EQ(banc.t - debut, milliseconds(150));
+    EXPECT_EQ(boucle_appairage(std::move(i)).etat, EtatInvitation::expiree);
+    EXPECT_EQ(banc.envoyes(GenreAppairage::avis) + banc.envoyes(GenreAppairage::charge), 0u);
+}
+
+// Past its time, a request is told the invitation expired; once stopped,
+// the run ends at once.
+TEST(BoucleAppairage, AClosedInvitationSaysWhyUntilStoppedOrTwiceItsTime) {
+    Rejoint j("123456", 7);
+    Banc banc;
+    banc.rejoints = {&j};
+    InvitationAppairage i = banc.invitation();
+    auto recevoir = i.voie.recevoir;
+    i.voie.recevoir = [&, recevoir] {
+        if (banc.t == std::chrono::steady_clock::time_point(milliseconds(700'000))) banc.reponses.push_back(j.demande());
+        return recevoir();
+    };
+    EXPECT_EQ(boucle_appairage(std::move(i)).etat, EtatInvitation::expiree);
+    EXPECT_EQ(banc.t, std::chrono::steady_clock::time_point(milliseconds(1'200'000)));
+    EXPECT_EQ(j.avis, std::vector<AvisAppairage>{AvisAppairage::expiree});
+    EXPECT_EQ(banc.conclusions, std::vector<EtatInvitation>{EtatInvitation::expiree});
 }
 
 TEST(BoucleAppairage, FailuresEndTheRunInError) {
@@ -522,6 +688,7 @@ TEST(BoucleAppairage, FailuresEndTheRunInError) {
     EXPECT_EQ(issue.etat, EtatInvitation::erreur);
     EXPECT_EQ(issue.message, envoi.echec_envoi->texte(Langue::francais));
     EXPECT_EQ(issue.message.rfind("envoi Wi-Fi vers 127.0.0.1:40000: ", 0), 0u) << issue.message;
+    EXPECT_EQ(envoi.t, std::chrono::steady_clock::time_point{}) << "an error ends the run at once";
 
     Banc source;
     source.poser({j.demande()});
@@ -533,7 +700,7 @@ TEST(BoucleAppairage, FailuresEndTheRunInError) {
 }
 
 TEST(BoucleAppairage, TheOutcomeIsStoredOnlyWhileItsStopFlagIsTheCurrentOne) {
-    const Rejoint j("123456", 5);
+    Rejoint j("123456", 5);
     auto etat = std::make_shared<EtatLiaison>();
 
     // Stopped: "expiree", stored under its own flag.
@@ -560,8 +727,8 @@ TEST(BoucleAppairage, TheOutcomeIsStoredOnlyWhileItsStopFlagIsTheCurrentOne) {
     etat->issue = {};
     etat->change = false;
     Banc remplacee;
+    remplacee.rejoints = {&j};
     remplacee.poser({j.demande()});
-    remplacee.lier(j, "Portable");
     InvitationAppairage k = remplacee.invitation();
     k.etat = etat;
     EXPECT_EQ(boucle_appairage(std::move(k)).etat, EtatInvitation::liee);
@@ -576,7 +743,6 @@ TEST(BoucleAppairage, TheOutcomeIsStoredOnlyWhileItsStopFlagIsTheCurrentOne) {
 struct InvitationEnCours {
     std::shared_ptr<EtatLiaison> etat = std::make_shared<EtatLiaison>();
     std::atomic<int> evenements{0};
-    IssueInvitation issue;
     std::thread fil;
 
     InvitationEnCours(Socket socket, std::string_view numero, milliseconds duree) {
@@ -588,12 +754,16 @@ struct InvitationEnCours {
         i.etat = etat;
         etat->arret = i.arret;
         i.emettre = [this](std::string_view e) { evenements += e == "liaison-maj"; };
-        fil = std::thread([this, i = std::move(i)]() mutable { issue = boucle_appairage(std::move(i)); });
+        i.conclure = [this](const IssueInvitation& fin) { conclue.set_value(fin); };
+        fil = std::thread([i = std::move(i)]() mutable { boucle_appairage(std::move(i)); });
     }
+    // The outcome; the run goes on giving notices until stopped.
     const IssueInvitation& attendre() {
-        if (fil.joinable()) fil.join();
-        return issue;
+        if (!issue) issue = conclue.get_future().get();
+        return *issue;
     }
+    std::promise<IssueInvitation> conclue;
+    std::optional<IssueInvitation> issue;
     ~InvitationEnCours() {
         if (fil.joinable()) {
             etat->arret->store(true);
@@ -608,6 +778,11 @@ TEST(AppairagePython, ThePackageJoinsOurInvitation) {
     const std::uint16_t port = adresse_liee(s.fd()).port();
     InvitationEnCours invitation(std::move(s), "070707", milliseconds(30'000));
 
+    // A wrong number is told so, and the right one then comes in.
+    auto faux = parametres_pair("070708");
+    faux["port"] = port;
+    faux["nom"] = "Intrus";
+    EXPECT_EQ(pair_python("rejoindre", faux).value("avis", 0), 1);
     auto p = parametres_pair("070707");
     p["port"] = port;
     p["nom"] = "Téléphone de Léa";
@@ -619,21 +794,30 @@ TEST(AppairagePython, ThePackageJoinsOurInvitation) {
     EXPECT_EQ(issue.nom, "Téléphone de Léa");
     EXPECT_EQ(invitation.etat->issue.nom, "Téléphone de Léa");
     EXPECT_EQ(invitation.evenements, 1);
+    // The same number again: the invitation was used.
+    EXPECT_EQ(pair_python("rejoindre", p).value("avis", 0), 2);
 }
 
-// Our joining steps against an inviting side on `vers`: kind 1 sent,
-// kind 2 awaited for up to 10 s, kind 3 sent to where it came from.
+// Our joining steps against an inviting side on `vers`: kind 1 sent, and
+// for up to 10 s, the name to whoever answers kind 2, until a payload of
+// kind 4 (or the older kind 2 that seals it) opens.
 std::optional<Octets> rejoindre(int fd, const AdresseSocket& vers, std::string_view numero, std::string_view nom) {
     RejointAppairage r;
     const auto graine = octets_aleatoires();
     std::copy_n(graine.begin(), r.identifiant.size(), r.identifiant.begin());
     r.spake2 = demarrer_appairage_rejoint(lire_numero_liaison(numero), octets_aleatoires());
     envoyer_datagramme(fd, vers, demande_appairage(r));
+    std::optional<ClesAppairage> cles;
     for (int i = 0; i < 1000; ++i) {
         for (const Datagramme& d : recevoir_datagramme(fd)) {
-            if (auto reponse = lire_reponse_appairage(r, d.octets, d.source)) {
+            if (auto c = lire_echange_appairage(r, d.octets, d.source)) {
+                cles = c;
+                envoyer_datagramme(fd, d.source, nom_appairage(r.identifiant, c->rejoint, nom));
+            } else if (auto reponse = lire_reponse_appairage(r, d.octets, d.source)) {
                 envoyer_datagramme(fd, d.source, nom_appairage(r.identifiant, reponse->cle_rejoint, nom));
                 return std::move(reponse->charge);
+            } else if (cles) {
+                if (auto charge = lire_charge_appairage(r.identifiant, cles->invite, d.octets, d.source)) return charge;
             }
         }
         std::this_thread::sleep_for(milliseconds(10));
@@ -641,21 +825,25 @@ std::optional<Octets> rejoindre(int fd, const AdresseSocket& vers, std::string_v
     return std::nullopt;
 }
 
+// The package's inviting side, as this program's now and as older devices'.
 TEST(AppairagePython, WeJoinThePackagesInvitation) {
     exiger_python_spake2();
-    auto p = parametres_pair("314159");
-    p["charge"] = hex(octets("charge venue d'ailleurs"));
-    Lancement lui(commande_pair("inviter", p));
-    const auto port = nlohmann::json::parse(lui.ligne()).value("port", 0);
-    ASSERT_NE(port, 0);
+    for (const bool ancien : {false, true}) {
+        auto p = parametres_pair("314159");
+        p["charge"] = hex(octets("charge venue d'ailleurs"));
+        p["ancien"] = ancien;
+        Lancement lui(commande_pair("inviter", p));
+        const auto port = nlohmann::json::parse(lui.ligne()).value("port", 0);
+        ASSERT_NE(port, 0);
 
-    Socket s = ouvrir_port_udp(adresse("127.0.0.1:0"));
-    const auto charge = rejoindre(s.fd(), adresse("127.0.0.1:0").avec_port(static_cast<std::uint16_t>(port)), "314159",
-                                  "Ordinateur du salon");
-    EXPECT_EQ(charge, octets("charge venue d'ailleurs"));
-    const auto fin = nlohmann::json::parse(lui.ligne());
-    EXPECT_EQ(fin.value("nom", ""), "Ordinateur du salon");
-    EXPECT_EQ(lui.fin(), 0);
+        Socket s = ouvrir_port_udp(adresse("127.0.0.1:0"));
+        const auto charge = rejoindre(s.fd(), adresse("127.0.0.1:0").avec_port(static_cast<std::uint16_t>(port)), "314159",
+                                      "Ordinateur du salon");
+        EXPECT_EQ(charge, octets("charge venue d'ailleurs")) << ancien;
+        const auto fin = nlohmann::json::parse(lui.ligne());
+        EXPECT_EQ(fin.value("nom", ""), "Ordinateur du salon") << ancien;
+        EXPECT_EQ(lui.fin(), 0);
+    }
 }
 
 // A second network namespace beside the test's own, held by a sleeping

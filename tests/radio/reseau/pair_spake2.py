@@ -4,14 +4,15 @@ parameters) with python3-cryptography for HKDF and AES-GCM.
 
     pair_spake2.py points               the M and N points, in hex
     pair_spake2.py spake2 JSON          one side alone, entropy from "graine"
-    pair_spake2.py rejoindre JSON       the joining side, kind 1 to vers:port
+    pair_spake2.py rejoindre JSON       the joining side, kind 1 to vers:port; prints
+                                        the payload, or the reason of a kind 5
     pair_spake2.py inviter JSON         the inviting side on adresse:port
 
 JSON holds bytes in hex: "mot" (the password), "identite_rejoint",
 "identite_invite", "libelle_liaison", and per mode "cote" ("A" or "B"),
 "graine" (64 bytes) or "aleatoire" (the joining side's 32
 random bytes, with "mot_graine"), "pair" (the peer's message), "port", "nom" (text),
-"charge", and as text "vers" (127.0.0.1 unless told; a broadcast address
+"charge", "ancien" (true: the inviting side of older devices), and as text "vers" (127.0.0.1 unless told; a broadcast address
 works) and "adresse" (127.0.0.1 unless told, port 0 unless told). Each mode prints JSON lines; inviter prints {"port": N} first."""
 import json
 import os
@@ -62,16 +63,25 @@ def join(d):
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     sock.settimeout(20)
     sock.sendto(header(1, pid) + s.start(), (d.get("vers", "127.0.0.1"), d["port"]))
-    data, target = receive(sock, lambda b: len(b) >= 70 and b[:5] == header(2, pid)[:5] and b[5:21] == pid)
+    data, target = receive(sock, lambda b: (len(b) == 54 and b[:21] == header(2, pid)) or
+                           (len(b) == 22 and b[:21] == header(5, pid)))
+    if data[4] == 5:
+        out({"avis": data[21]})
+        return
     key = s.finish(data[21:54])
     inviting, joining = keys(d, key, pid)
-    payload = AESGCM(inviting).decrypt(NONCE, data[54:], data[:54])
     h3 = header(3, pid)
     sock.sendto(h3 + AESGCM(joining).encrypt(NONCE, d["nom"].encode(), h3), target)
+    data, _ = receive(sock, lambda b: b[:21] == header(4, pid) or b[:21] == header(5, pid))
+    if data[4] == 5:
+        out({"avis": data[21], "cle_invite": inviting.hex(), "cle_rejoint": joining.hex()})
+        return
+    payload = AESGCM(inviting).decrypt(NONCE, data[21:], data[:21])
     out({"charge": payload.hex(), "cle_invite": inviting.hex(), "cle_rejoint": joining.hex()})
 
 
 def invite(d):
+    """With "ancien", as older devices did: the payload sealed in kind 2."""
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind((d.get("adresse", "127.0.0.1"), d.get("port", 0)))
     sock.settimeout(20)
@@ -83,9 +93,15 @@ def invite(d):
     key = s.finish(data[21:54])
     inviting, joining = keys(d, key, pid)
     start = header(2, pid) + msg
-    sock.sendto(start + AESGCM(inviting).encrypt(NONCE, d["charge"], start), source)
+    if d.get("ancien"):
+        sock.sendto(start + AESGCM(inviting).encrypt(NONCE, d["charge"], start), source)
+    else:
+        sock.sendto(start, source)
     data, _ = receive(sock, lambda b: b[:21] == header(3, pid))
     name = AESGCM(joining).decrypt(NONCE, data[21:], data[:21])
+    if not d.get("ancien"):
+        h4 = header(4, pid)
+        sock.sendto(h4 + AESGCM(inviting).encrypt(NONCE, d["charge"], h4), source)
     out({"nom": name.decode(), "cle_invite": inviting.hex(), "cle_rejoint": joining.hex()})
 
 
@@ -116,7 +132,7 @@ def main():
         out({"M": ParamsEd25519.M.to_bytes().hex(), "N": ParamsEd25519.N.to_bytes().hex()})
         return
     raw = json.loads(sys.argv[2])
-    d = {k: (v if k in ("port", "nom", "vers", "adresse") else bytes.fromhex(v)) for k, v in raw.items() if k != "cote"}
+    d = {k: (v if k in ("port", "nom", "vers", "adresse", "ancien") else bytes.fromhex(v)) for k, v in raw.items() if k != "cote"}
     if "cote" in raw:
         d["cote"] = raw["cote"].encode()
     {"spake2": one_side, "rejoindre": join, "inviter": invite}[mode](d)
