@@ -77,13 +77,15 @@ protected:
         // The names the engine looks for: the smallest chat candidate.
         fs::create_symlink(tarvik::test::modele_vecteurs_reel(), donnees / "modeles/bge-m3-Q8_0.gguf");
         fs::create_symlink(tarvik::test::modele_discussion_reel(), donnees / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        programme_ = new tarvik::test::VariableTemporaire("PELMUN_LLAMA_SERVER",
-                                                          (tarvik::test::dossier_llama() / "bin/llama-server").string());
+        programme_ = new tarvik::test::VariableTemporaire(
+            "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(donnees / "outils").string());
         sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
 
         creer_bibliotheque(donnees, tarvik::test::modele_vecteurs_reel());
-        // 4 GiB: the minimal tier, its 3,072-token context and 350 tokens an answer.
+        // 4 GiB: the minimal tier and its 3,072-token context; the prompt
+        // keeps room for the tier's 350 tokens, the model writes fewer.
         etat_ = new EtatAssistant(donnees, 4ull << 30, nullptr);
+        etat_->jetons_max_generation = tarvik::test::jetons_reels;
     }
     static void TearDownTestSuite() {
         if (etat_) arreter_serveur_modele(*etat_);
@@ -211,34 +213,55 @@ TEST_F(PortsFixesModelesReels, UnArretEnPleinFluxFinitLaReponseEtLaQuestionSuiva
 // The writing aids on the real chat model started with a small context.
 class ModelesReelsRedaction : public ::testing::Test {
 protected:
+    // One engine for the suite, started by the first drafting.
+    static void SetUpTestSuite() {
+        if (!tarvik::test::modeles_reels_absents().empty()) return;
+        dossier_ = new tarvik::test::DossierTemporaire();
+        // A chat model where the engine looks for one, so that the tier allows drafting.
+        fs::create_directories(dossier_->chemin() / "modeles");
+        fs::create_symlink(tarvik::test::modele_discussion_reel(),
+                           dossier_->chemin() / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
+        programme_ = new tarvik::test::VariableTemporaire(
+            "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(dossier_->chemin() / "outils").string());
+        sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
+        etat_ = new EtatAssistant(dossier_->chemin(), 4ull << 30, nullptr);
+        etat_->jetons_max_generation = tarvik::test::jetons_reels;
+    }
+    static void TearDownTestSuite() {
+        if (etat_) arreter_serveur_modele(*etat_);
+        delete etat_;
+        delete sans_modele_force_;
+        delete programme_;
+        delete dossier_;
+        etat_ = nullptr;
+    }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
-    tarvik::test::DossierTemporaire dossier;
-    tarvik::test::VariableTemporaire programme{"PELMUN_LLAMA_SERVER",
-                                               (tarvik::test::dossier_llama() / "bin/llama-server").string()};
-    // A chat model where the engine looks for one, so that the tier allows drafting.
-    const bool modele_ = [this] {
-        fs::create_directories(dossier.chemin() / "modeles");
-        fs::create_symlink(tarvik::test::modele_discussion_reel(),
-                           dossier.chemin() / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        return true;
-    }();
-    tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
-    EtatAssistant etat{dossier.chemin(), 4ull << 30, nullptr};
-    Demarreur demarrer = [this](EtatAssistant&, foyer::Territoire) {
+    static as::MoteurAssistant demarrer(EtatAssistant&, foyer::Territoire) {
         const auto options = tarvik::test::options_reelles(1536);
         auto vecteurs = as::lancer_llama_server(tarvik::test::modele_vecteurs_reel(), tarvik::test::port_libre(),
-                                                as::ModeServeur::Vecteurs, options, dossier.chemin() / "vecteurs.log");
+                                                as::ModeServeur::Vecteurs, options, dossier_->chemin() / "vecteurs.log");
         auto discussion = as::lancer_llama_server(tarvik::test::modele_discussion_reel(), tarvik::test::port_libre(),
-                                                  as::ModeServeur::Discussion, options, dossier.chemin() / "discussion.log");
+                                                  as::ModeServeur::Discussion, options, dossier_->chemin() / "discussion.log");
         return as::MoteurAssistant{.index = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation),
                                    .serveur_vecteurs = std::move(vecteurs),
                                    .serveur_discussion = std::move(discussion),
                                    .modele = "SmolLM2-135M-Instruct",
                                    .palier = Palier::minimal};
-    };
-    redaction::Generation generation() { return generation_assistant(etat, foyer::Territoire::france, demarrer); }
+    }
+    static redaction::Generation generation() {
+        return generation_assistant(*etat_, foyer::Territoire::france, demarrer);
+    }
+
+    static tarvik::test::DossierTemporaire* dossier_;
+    static tarvik::test::VariableTemporaire* programme_;
+    static tarvik::test::VariableTemporaire* sans_modele_force_;
+    static EtatAssistant* etat_;
 };
+tarvik::test::DossierTemporaire* ModelesReelsRedaction::dossier_ = nullptr;
+tarvik::test::VariableTemporaire* ModelesReelsRedaction::programme_ = nullptr;
+tarvik::test::VariableTemporaire* ModelesReelsRedaction::sans_modele_force_ = nullptr;
+EtatAssistant* ModelesReelsRedaction::etat_ = nullptr;
 
 TEST_F(ModelesReelsRedaction, UnRapportTropLongPourLeContexteGardeSesLignesLesPlusRecentes) {
     std::vector<redaction::LigneDatee> lignes;
@@ -294,11 +317,14 @@ TEST(PortsFixesPackAssistant, LePackDuScriptInstalleFaitRepondreLAssistant) {
         ASSERT_TRUE(choisi);
         EXPECT_EQ(fs::path(choisi), racines.racine / "outils/llama/llama-server");
     }
-    tarvik::test::VariableTemporaire serveur{"PELMUN_LLAMA_SERVER", (racines.racine / "outils/llama/llama-server").string()};
+    tarvik::test::VariableTemporaire serveur{
+        "PELMUN_LLAMA_SERVER",
+        tarvik::test::serveur_reel_reproductible(dossier.chemin(), racines.racine / "outils/llama/llama-server").string()};
     tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
     creer_bibliotheque(racines.donnees, racines.donnees / "modeles/bge-m3-Q8_0.gguf");
 
     EtatAssistant etat(racines.donnees, 4ull << 30, nullptr);
+    etat.jetons_max_generation = tarvik::test::jetons_reels;
     std::size_t apercus = 0;
     const auto a = traiter_question(etat, "Comment rendre l'eau potable ?", {foyer::Territoire::france, std::nullopt, std::nullopt},
                                     false, std::nullopt, [&](const as::MessageAuFil& m) {
