@@ -331,7 +331,8 @@ TEST(PortsFixesPackAssistant, LePackDuScriptInstalleFaitRepondreLAssistant) {
                                         if (as::en_json(m)["etape"] == "texte") ++apercus;
                                     });
     arreter_serveur_modele(etat);
-    EXPECT_EQ(a.modele, "Ministral-3-3B-Instruct-2512-Q4_K_M");
+    // Under the candidate's file name, the pack's manifest names the model.
+    EXPECT_EQ(a.modele, "SmolLM2-135M-Instruct");
     EXPECT_FALSE(a.refus) << a.texte;
     EXPECT_GT(apercus, 0u);
     ASSERT_FALSE(a.passages.empty());
