@@ -67,34 +67,37 @@ void creer_bibliotheque(const fs::path& donnees, const fs::path& modele) {
     tarvik::test::creer_index_bibliotheque(donnees, sql);
 }
 
+// What a suite on the real models shares: a data folder with the chat
+// model under the smallest candidate's name, the real server started
+// reproducibly, and an assistant whose engine the first question or
+// drafting starts. 4 GiB: the minimal tier and its 3,072-token context;
+// the prompt keeps room for the tier's 350 tokens, the model writes fewer.
+struct BancReel {
+    BancReel() {
+        fs::create_directories(dossier / "modeles");
+        fs::create_symlink(tarvik::test::modele_discussion_reel(),
+                           dossier / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
+        etat.jetons_max_generation = tarvik::test::jetons_reels;
+    }
+    ~BancReel() { arreter_serveur_modele(etat); }
+
+    tarvik::test::DossierTemporaire dossier;
+    tarvik::test::VariableTemporaire programme{
+        "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(dossier / "outils").string()};
+    tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
+    EtatAssistant etat{dossier.chemin(), 4ull << 30, nullptr};
+};
+
 class PortsFixesModelesReels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!tarvik::test::modeles_reels_absents().empty()) return;
-        dossier_ = new tarvik::test::DossierTemporaire();
-        const fs::path donnees = dossier_->chemin();
-        fs::create_directories(donnees / "modeles");
-        // The names the engine looks for: the smallest chat candidate.
+        banc_ = std::make_unique<BancReel>();
+        const fs::path donnees = banc_->dossier.chemin();
         fs::create_symlink(tarvik::test::modele_vecteurs_reel(), donnees / "modeles/bge-m3-Q8_0.gguf");
-        fs::create_symlink(tarvik::test::modele_discussion_reel(), donnees / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        programme_ = new tarvik::test::VariableTemporaire(
-            "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(donnees / "outils").string());
-        sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
-
         creer_bibliotheque(donnees, tarvik::test::modele_vecteurs_reel());
-        // 4 GiB: the minimal tier and its 3,072-token context; the prompt
-        // keeps room for the tier's 350 tokens, the model writes fewer.
-        etat_ = new EtatAssistant(donnees, 4ull << 30, nullptr);
-        etat_->jetons_max_generation = tarvik::test::jetons_reels;
     }
-    static void TearDownTestSuite() {
-        if (etat_) arreter_serveur_modele(*etat_);
-        delete etat_;
-        delete sans_modele_force_;
-        delete programme_;
-        delete dossier_;
-        etat_ = nullptr;
-    }
+    static void TearDownTestSuite() { banc_.reset(); }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
     struct Question {
@@ -105,7 +108,7 @@ protected:
     static Question demander(const std::string& question, foyer::Territoire pays,
                              const std::function<void()>& au_premier_apercu = {}) {
         Question q;
-        q.reponse = traiter_question(*etat_, question, {pays, std::nullopt, std::nullopt}, false, std::nullopt,
+        q.reponse = traiter_question(banc_->etat, question, {pays, std::nullopt, std::nullopt}, false, std::nullopt,
                                      [&](const as::MessageAuFil& m) {
                                          const std::string etape = as::en_json(m)["etape"];
                                          q.etapes.push_back(etape);
@@ -115,15 +118,8 @@ protected:
         return q;
     }
 
-    static tarvik::test::DossierTemporaire* dossier_;
-    static tarvik::test::VariableTemporaire* programme_;
-    static tarvik::test::VariableTemporaire* sans_modele_force_;
-    static EtatAssistant* etat_;
+    static inline std::unique_ptr<BancReel> banc_;
 };
-tarvik::test::DossierTemporaire* PortsFixesModelesReels::dossier_ = nullptr;
-tarvik::test::VariableTemporaire* PortsFixesModelesReels::programme_ = nullptr;
-tarvik::test::VariableTemporaire* PortsFixesModelesReels::sans_modele_force_ = nullptr;
-EtatAssistant* PortsFixesModelesReels::etat_ = nullptr;
 
 // The doses an answer states ("650 mg", "1 g", "1,5 g"): each must come from
 // an excerpt, or be among those the checks report.
@@ -184,9 +180,9 @@ TEST_F(PortsFixesModelesReels, UnArretEnPleinFluxFinitLaReponseEtLaQuestionSuiva
         (void)demander("Explique en détail comment stocker l'eau et rendre l'eau potable.", foyer::Territoire::france,
                        [&] {
                            // Read on the answer's own thread, which holds the engine lock.
-                           discussion = etat_->moteur ? etat_->moteur->serveur_discussion->pid() : 0;
+                           discussion = banc_->etat.moteur ? banc_->etat.moteur->serveur_discussion->pid() : 0;
                            // The stop waits for the lock the answer holds: the answer must end at its next piece.
-                           arret = std::async(std::launch::async, [] { arreter_serveur_modele(*etat_); });
+                           arret = std::async(std::launch::async, [] { arreter_serveur_modele(banc_->etat); });
                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
                        });
     });
@@ -205,9 +201,9 @@ TEST_F(PortsFixesModelesReels, UnArretEnPleinFluxFinitLaReponseEtLaQuestionSuiva
     EXPECT_TRUE(q.reponse.passages.empty());
     EXPECT_EQ(std::find(q.etapes.begin(), q.etapes.end(), "redaction"), q.etapes.end());
     EXPECT_EQ(q.apercus, 0u);
-    const std::lock_guard verrou(etat_->moteur_verrou);
-    ASSERT_TRUE(etat_->moteur && etat_->moteur->serveur_discussion);
-    EXPECT_NE(etat_->moteur->serveur_discussion->pid(), discussion);
+    const std::lock_guard verrou(banc_->etat.moteur_verrou);
+    ASSERT_TRUE(banc_->etat.moteur && banc_->etat.moteur->serveur_discussion);
+    EXPECT_NE(banc_->etat.moteur->serveur_discussion->pid(), discussion);
 }
 
 // The writing aids on the real chat model started with a small context.
@@ -215,34 +211,18 @@ class ModelesReelsRedaction : public ::testing::Test {
 protected:
     // One engine for the suite, started by the first drafting.
     static void SetUpTestSuite() {
-        if (!tarvik::test::modeles_reels_absents().empty()) return;
-        dossier_ = new tarvik::test::DossierTemporaire();
-        // A chat model where the engine looks for one, so that the tier allows drafting.
-        fs::create_directories(dossier_->chemin() / "modeles");
-        fs::create_symlink(tarvik::test::modele_discussion_reel(),
-                           dossier_->chemin() / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        programme_ = new tarvik::test::VariableTemporaire(
-            "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(dossier_->chemin() / "outils").string());
-        sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
-        etat_ = new EtatAssistant(dossier_->chemin(), 4ull << 30, nullptr);
-        etat_->jetons_max_generation = tarvik::test::jetons_reels;
+        if (tarvik::test::modeles_reels_absents().empty()) banc_ = std::make_unique<BancReel>();
     }
-    static void TearDownTestSuite() {
-        if (etat_) arreter_serveur_modele(*etat_);
-        delete etat_;
-        delete sans_modele_force_;
-        delete programme_;
-        delete dossier_;
-        etat_ = nullptr;
-    }
+    static void TearDownTestSuite() { banc_.reset(); }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
     static as::MoteurAssistant demarrer(EtatAssistant&, foyer::Territoire) {
         const auto options = tarvik::test::options_reelles(1536);
+        const fs::path& dossier = banc_->dossier.chemin();
         auto vecteurs = as::lancer_llama_server(tarvik::test::modele_vecteurs_reel(), tarvik::test::port_libre(),
-                                                as::ModeServeur::Vecteurs, options, dossier_->chemin() / "vecteurs.log");
+                                                as::ModeServeur::Vecteurs, options, dossier / "vecteurs.log");
         auto discussion = as::lancer_llama_server(tarvik::test::modele_discussion_reel(), tarvik::test::port_libre(),
-                                                  as::ModeServeur::Discussion, options, dossier_->chemin() / "discussion.log");
+                                                  as::ModeServeur::Discussion, options, dossier / "discussion.log");
         return as::MoteurAssistant{.index = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation),
                                    .serveur_vecteurs = std::move(vecteurs),
                                    .serveur_discussion = std::move(discussion),
@@ -250,18 +230,11 @@ protected:
                                    .palier = Palier::minimal};
     }
     static redaction::Generation generation() {
-        return generation_assistant(*etat_, foyer::Territoire::france, demarrer);
+        return generation_assistant(banc_->etat, foyer::Territoire::france, demarrer);
     }
 
-    static tarvik::test::DossierTemporaire* dossier_;
-    static tarvik::test::VariableTemporaire* programme_;
-    static tarvik::test::VariableTemporaire* sans_modele_force_;
-    static EtatAssistant* etat_;
+    static inline std::unique_ptr<BancReel> banc_;
 };
-tarvik::test::DossierTemporaire* ModelesReelsRedaction::dossier_ = nullptr;
-tarvik::test::VariableTemporaire* ModelesReelsRedaction::programme_ = nullptr;
-tarvik::test::VariableTemporaire* ModelesReelsRedaction::sans_modele_force_ = nullptr;
-EtatAssistant* ModelesReelsRedaction::etat_ = nullptr;
 
 TEST_F(ModelesReelsRedaction, UnRapportTropLongPourLeContexteGardeSesLignesLesPlusRecentes) {
     std::vector<redaction::LigneDatee> lignes;
