@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "app/mises_a_jour/paquets_installes.h"
 #include "moteur/bibliotheque/lecture.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/texte.h"
@@ -16,6 +17,13 @@ namespace {
 bool fichier_present(const fs::path& chemin) {
     std::error_code ec;
     return fs::exists(chemin, ec);
+}
+
+// The pack installs its chat model under one of the fixed candidate names:
+// the name its manifest gives the file says which model answers.
+std::string nom_modele(const fs::path& donnees, const fs::path& modele) {
+    if (auto nom = nom_modele_installe(donnees, modele)) return std::move(*nom);
+    return utf8_avec_remplacement(modele.stem().native());
 }
 
 }  // namespace
@@ -61,7 +69,7 @@ as::MoteurAssistant demarrer_assistant(EtatAssistant& etat, foyer::Territoire pa
     as::MoteurAssistant moteur{std::move(index), std::move(vecteurs), std::move(serveur_vecteurs),
                                std::move(reclassement), std::move(discussion), doses::charger_bdpm(donnees),
                                as::ouvrir_wikipedias_assistant(donnees),
-                               choix.modele ? utf8_avec_remplacement(choix.modele->stem().native()) : std::string(),
+                               choix.modele ? nom_modele(donnees, *choix.modele) : std::string(),
                                choix.palier};
     return moteur;
 }

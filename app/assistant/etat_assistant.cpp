@@ -29,6 +29,7 @@ constexpr std::array<const char*, 5> CANDIDATS_DISCUSSION = {
 
 void installer_moteur(EtatAssistant& etat, assistant::MoteurAssistant moteur) {
     ServeursAssistant charge{moteur.modele, moteur.palier};
+    moteur.jetons_max_generation = etat.jetons_max_generation;
     etat.moteur.emplace(std::move(moteur));
     const std::lock_guard verrou(etat.serveurs_verrou);
     etat.serveurs = std::move(charge);

@@ -56,6 +56,10 @@ struct EtatAssistant {
     // the count moved ends at its next streamed piece.
     std::atomic<std::uint64_t> arrets{0};
 
+    // Given to every engine installed here (see MoteurAssistant); set by
+    // tests on real models only, before the first question.
+    std::optional<std::uint32_t> jetons_max_generation;
+
     // A small lock of its own, so that the status and a new question read
     // the loaded engine's tier and model while an answer runs. Set as the
     // engine enters or leaves `moteur`; taken after `moteur_verrou` and

@@ -58,8 +58,13 @@ std::uint64_t entier_requis(const nlohmann::json& objet, std::string_view cle, s
 
 FichierPaquet lire_fichier_paquet(const nlohmann::json& v) {
     if (!v.is_object()) throw champ_invalide("fichiers", "liste d'objets attendue", "list of objects expected");
-    return {texte_requis(v, "chemin"), entier_requis(v, "octets", std::numeric_limits<std::uint64_t>::max()),
-            texte_requis(v, "sha256")};
+    FichierPaquet f{texte_requis(v, "chemin"), entier_requis(v, "octets", std::numeric_limits<std::uint64_t>::max()),
+                    texte_requis(v, "sha256")};
+    // Any other value is skipped as an unknown key is: a pack that older
+    // programs read must not be refused here.
+    if (const auto it = v.find("modele"); it != v.end() && it->is_string() && !it->get<std::string>().empty())
+        f.modele = it->get<std::string>();
+    return f;
 }
 
 // ---- the signature ----

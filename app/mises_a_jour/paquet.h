@@ -32,6 +32,9 @@ struct FichierPaquet {
     std::string chemin;  // relative, '/' between elements; also names the destination
     std::uint64_t octets = 0;
     std::string sha256;  // hexadecimal, compared without regard to case
+    // A model file's own name ("modele"), which its fixed file name hides.
+    // Not one of the format's keys: readers that do not know it skip it.
+    std::optional<std::string> modele;
 };
 
 struct Manifeste {

@@ -92,6 +92,23 @@ fs::path normal(const fs::path& p) {
 
 bool meme_chemin(const fs::path& a, const fs::path& b) { return normal(a) == normal(b); }
 
+std::optional<std::string> nom_modele_installe(const fs::path& donnees, const fs::path& fichier) {
+    std::error_code ec;
+    const std::uint64_t taille = fs::file_size(fichier, ec);
+    if (ec) return std::nullopt;
+    const RacinesPaquet racines{donnees.parent_path(), donnees};
+    for (const PaquetInstalle& garde : lire_paquets_installes(donnees))
+        for (const FichierPaquet& f : garde.manifeste.fichiers) {
+            if (!f.modele || f.octets != taille) continue;
+            try {
+                if (meme_chemin(politique_chemins_paquet(racines, f.chemin), fichier)) return f.modele;
+            } catch (const Erreur&) {
+                // A path the policy refuses was never installed: it names nothing here.
+            }
+        }
+    return std::nullopt;
+}
+
 int comparer_publications(const Manifeste& a, const Manifeste& b) {
     const auto da = date_publication(a.publie_le.value_or("")), db = date_publication(b.publie_le.value_or(""));
     if (da && db && *da != *db) return *da < *db ? -1 : 1;

@@ -38,6 +38,11 @@ struct PaquetInstalle {
 // The kept packages, sorted by folder; what cannot be read is left out.
 std::vector<PaquetInstalle> lire_paquets_installes(const fs::path& donnees);
 
+// The name a kept package gives the model file `fichier` under `donnees`,
+// while that file still has the size the package listed (a file put there
+// by hand since keeps its own name); nothing otherwise.
+std::optional<std::string> nom_modele_installe(const fs::path& donnees, const fs::path& fichier);
+
 // Negative, zero or positive as manifest `a` was published before, with or
 // after `b`: by `publie_le` when both read as dates (2026-01-15, or
 // 15 janvier 2026) and differ, then by the numbers of `version` (2026.10

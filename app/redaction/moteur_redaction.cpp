@@ -56,7 +56,8 @@ std::string moteur_redaction(EtatAssistant& etat, foyer::Territoire territoire,
     if (!assistant::tient_dans_contexte(*etat.moteur->serveur_discussion, messages, budget))
         throw tarvik::redaction::InviteTropLongue(territoire != foyer::Territoire::france);
     // Thrown from a piece, the stop ends the transfer; the caller's previews stay as they were.
-    std::string texte = assistant::discuter_en_flux(*etat.moteur->serveur_discussion, messages, budget,
+    std::string texte = assistant::discuter_en_flux(*etat.moteur->serveur_discussion, messages,
+                                                    assistant::jetons_de_generation(*etat.moteur, budget),
                                                     [&](const std::string& visible) {
                                                         sauf_arret();
                                                         au_fil(visible);

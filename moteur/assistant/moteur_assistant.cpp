@@ -30,6 +30,10 @@ OptionsServeur options_palier(Palier palier) {
     return o;
 }
 
+std::uint32_t jetons_de_generation(const MoteurAssistant& moteur, std::uint32_t budget) {
+    return moteur.jetons_max_generation ? std::min(budget, *moteur.jetons_max_generation) : budget;
+}
+
 bool serveurs_en_vie(MoteurAssistant& moteur) {
     if (!serveur_en_vie(moteur.serveur_vecteurs)) return false;
     if (moteur.serveur_discussion && !serveur_en_vie(*moteur.serveur_discussion)) return false;

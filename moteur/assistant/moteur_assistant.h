@@ -58,7 +58,13 @@ struct MoteurAssistant {
     Palier palier = Palier::extraits_seuls;
     // Tests shorten it.
     std::chrono::milliseconds duree_max_reponse = duree_max_redaction;
+    // Tests on real models cap what one generation writes; the prompt is
+    // still fitted to the tier's whole budget. None in the application.
+    std::optional<std::uint32_t> jetons_max_generation;
 };
+
+// The tokens a generation may write: the budget, under the engine's cap.
+std::uint32_t jetons_de_generation(const MoteurAssistant& moteur, std::uint32_t budget);
 
 // False once one of the engine's children has ended (embeddings, chat,
 // reranking tested in that order).

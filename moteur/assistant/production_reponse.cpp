@@ -424,7 +424,8 @@ Reponse produire_reponse(MoteurAssistant& moteur, std::string_view question,
     RequeteLlama requete = requete_llama(*moteur.serveur_discussion, "/v1/chat/completions");
     requete.agent.duree_max = moteur.duree_max_reponse;
     try {
-        r.texte = lire_flux_discussion(requete, corps_discussion(messages, reglages.max_tokens, true),
+        r.texte = lire_flux_discussion(requete,
+                                       corps_discussion(messages, jetons_de_generation(moteur, reglages.max_tokens), true),
                                        [&relais](const std::string& visible) { relais(visible); });
     } catch (const Erreur& e) {
         if (est_erreur_transport(e))

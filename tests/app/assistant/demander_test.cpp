@@ -135,6 +135,26 @@ TEST_F(PortsFixesDemander, TheFirstQuestionLoadsTheEngineAndTheAnswerNamesItsSou
     EXPECT_EQ(banc.appeler("arreter_assistant").texte, "null");
 }
 
+// Tests on real models cap the answer's tokens; the engine the question
+// starts asks the model for no more, and the tier's budget stays otherwise.
+TEST_F(PortsFixesDemander, ACapOnTheStateBoundsTheAnswersTokens) {
+    faux.scenario({{"discussion", {{"morceaux", {"Faites bouillir l'eau [1]."}}}}});
+    const auto max_tokens = [&] {
+        int n = -1;
+        for (const auto& r : faux.requetes())
+            if (r["chemin"] == "/v1/chat/completions")
+                n = json::parse(r["corps"].get<std::string>())["max_tokens"].get<int>();
+        return n;
+    };
+    assistant->jetons_max_generation = 40;
+    EXPECT_EQ(demander("Comment rendre l'eau potable ?")["texte"], "Faites bouillir l'eau [1].");
+    EXPECT_EQ(max_tokens(), 40);
+    EXPECT_EQ(banc.appeler("arreter_assistant").texte, "null");
+    assistant->jetons_max_generation.reset();
+    (void)demander("Comment rendre l'eau potable ?");
+    EXPECT_EQ(max_tokens(), 700);
+}
+
 TEST_F(PortsFixesDemander, AQuestionOverTheBoundIsRefusedBeforeAnyServer) {
     faux.scenario({{"discussion", {{"morceaux", {"Faites bouillir l'eau [1]."}}}}});
     // Counted in characters: 1,000 accented letters are 2,000 bytes and pass.

@@ -67,32 +67,37 @@ void creer_bibliotheque(const fs::path& donnees, const fs::path& modele) {
     tarvik::test::creer_index_bibliotheque(donnees, sql);
 }
 
+// What a suite on the real models shares: a data folder with the chat
+// model under the smallest candidate's name, the real server started
+// reproducibly, and an assistant whose engine the first question or
+// drafting starts. 4 GiB: the minimal tier and its 3,072-token context;
+// the prompt keeps room for the tier's 350 tokens, the model writes fewer.
+struct BancReel {
+    BancReel() {
+        fs::create_directories(dossier / "modeles");
+        fs::create_symlink(tarvik::test::modele_discussion_reel(),
+                           dossier / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
+        etat.jetons_max_generation = tarvik::test::jetons_reels;
+    }
+    ~BancReel() { arreter_serveur_modele(etat); }
+
+    tarvik::test::DossierTemporaire dossier;
+    tarvik::test::VariableTemporaire programme{
+        "PELMUN_LLAMA_SERVER", tarvik::test::serveur_reel_reproductible(dossier / "outils").string()};
+    tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
+    EtatAssistant etat{dossier.chemin(), 4ull << 30, nullptr};
+};
+
 class PortsFixesModelesReels : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!tarvik::test::modeles_reels_absents().empty()) return;
-        dossier_ = new tarvik::test::DossierTemporaire();
-        const fs::path donnees = dossier_->chemin();
-        fs::create_directories(donnees / "modeles");
-        // The names the engine looks for: the smallest chat candidate.
+        banc_ = std::make_unique<BancReel>();
+        const fs::path donnees = banc_->dossier.chemin();
         fs::create_symlink(tarvik::test::modele_vecteurs_reel(), donnees / "modeles/bge-m3-Q8_0.gguf");
-        fs::create_symlink(tarvik::test::modele_discussion_reel(), donnees / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        programme_ = new tarvik::test::VariableTemporaire("PELMUN_LLAMA_SERVER",
-                                                          (tarvik::test::dossier_llama() / "bin/llama-server").string());
-        sans_modele_force_ = new tarvik::test::VariableTemporaire("PELMUN_MODELE", std::nullopt);
-
         creer_bibliotheque(donnees, tarvik::test::modele_vecteurs_reel());
-        // 4 GiB: the minimal tier, its 3,072-token context and 350 tokens an answer.
-        etat_ = new EtatAssistant(donnees, 4ull << 30, nullptr);
     }
-    static void TearDownTestSuite() {
-        if (etat_) arreter_serveur_modele(*etat_);
-        delete etat_;
-        delete sans_modele_force_;
-        delete programme_;
-        delete dossier_;
-        etat_ = nullptr;
-    }
+    static void TearDownTestSuite() { banc_.reset(); }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
     struct Question {
@@ -103,7 +108,7 @@ protected:
     static Question demander(const std::string& question, foyer::Territoire pays,
                              const std::function<void()>& au_premier_apercu = {}) {
         Question q;
-        q.reponse = traiter_question(*etat_, question, {pays, std::nullopt, std::nullopt}, false, std::nullopt,
+        q.reponse = traiter_question(banc_->etat, question, {pays, std::nullopt, std::nullopt}, false, std::nullopt,
                                      [&](const as::MessageAuFil& m) {
                                          const std::string etape = as::en_json(m)["etape"];
                                          q.etapes.push_back(etape);
@@ -113,15 +118,8 @@ protected:
         return q;
     }
 
-    static tarvik::test::DossierTemporaire* dossier_;
-    static tarvik::test::VariableTemporaire* programme_;
-    static tarvik::test::VariableTemporaire* sans_modele_force_;
-    static EtatAssistant* etat_;
+    static inline std::unique_ptr<BancReel> banc_;
 };
-tarvik::test::DossierTemporaire* PortsFixesModelesReels::dossier_ = nullptr;
-tarvik::test::VariableTemporaire* PortsFixesModelesReels::programme_ = nullptr;
-tarvik::test::VariableTemporaire* PortsFixesModelesReels::sans_modele_force_ = nullptr;
-EtatAssistant* PortsFixesModelesReels::etat_ = nullptr;
 
 // The doses an answer states ("650 mg", "1 g", "1,5 g"): each must come from
 // an excerpt, or be among those the checks report.
@@ -182,9 +180,9 @@ TEST_F(PortsFixesModelesReels, UnArretEnPleinFluxFinitLaReponseEtLaQuestionSuiva
         (void)demander("Explique en détail comment stocker l'eau et rendre l'eau potable.", foyer::Territoire::france,
                        [&] {
                            // Read on the answer's own thread, which holds the engine lock.
-                           discussion = etat_->moteur ? etat_->moteur->serveur_discussion->pid() : 0;
+                           discussion = banc_->etat.moteur ? banc_->etat.moteur->serveur_discussion->pid() : 0;
                            // The stop waits for the lock the answer holds: the answer must end at its next piece.
-                           arret = std::async(std::launch::async, [] { arreter_serveur_modele(*etat_); });
+                           arret = std::async(std::launch::async, [] { arreter_serveur_modele(banc_->etat); });
                            std::this_thread::sleep_for(std::chrono::milliseconds(200));
                        });
     });
@@ -203,41 +201,39 @@ TEST_F(PortsFixesModelesReels, UnArretEnPleinFluxFinitLaReponseEtLaQuestionSuiva
     EXPECT_TRUE(q.reponse.passages.empty());
     EXPECT_EQ(std::find(q.etapes.begin(), q.etapes.end(), "redaction"), q.etapes.end());
     EXPECT_EQ(q.apercus, 0u);
-    const std::lock_guard verrou(etat_->moteur_verrou);
-    ASSERT_TRUE(etat_->moteur && etat_->moteur->serveur_discussion);
-    EXPECT_NE(etat_->moteur->serveur_discussion->pid(), discussion);
+    const std::lock_guard verrou(banc_->etat.moteur_verrou);
+    ASSERT_TRUE(banc_->etat.moteur && banc_->etat.moteur->serveur_discussion);
+    EXPECT_NE(banc_->etat.moteur->serveur_discussion->pid(), discussion);
 }
 
 // The writing aids on the real chat model started with a small context.
 class ModelesReelsRedaction : public ::testing::Test {
 protected:
+    // One engine for the suite, started by the first drafting.
+    static void SetUpTestSuite() {
+        if (tarvik::test::modeles_reels_absents().empty()) banc_ = std::make_unique<BancReel>();
+    }
+    static void TearDownTestSuite() { banc_.reset(); }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
-    tarvik::test::DossierTemporaire dossier;
-    tarvik::test::VariableTemporaire programme{"PELMUN_LLAMA_SERVER",
-                                               (tarvik::test::dossier_llama() / "bin/llama-server").string()};
-    // A chat model where the engine looks for one, so that the tier allows drafting.
-    const bool modele_ = [this] {
-        fs::create_directories(dossier.chemin() / "modeles");
-        fs::create_symlink(tarvik::test::modele_discussion_reel(),
-                           dossier.chemin() / "modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf");
-        return true;
-    }();
-    tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
-    EtatAssistant etat{dossier.chemin(), 4ull << 30, nullptr};
-    Demarreur demarrer = [this](EtatAssistant&, foyer::Territoire) {
+    static as::MoteurAssistant demarrer(EtatAssistant&, foyer::Territoire) {
         const auto options = tarvik::test::options_reelles(1536);
+        const fs::path& dossier = banc_->dossier.chemin();
         auto vecteurs = as::lancer_llama_server(tarvik::test::modele_vecteurs_reel(), tarvik::test::port_libre(),
-                                                as::ModeServeur::Vecteurs, options, dossier.chemin() / "vecteurs.log");
+                                                as::ModeServeur::Vecteurs, options, dossier / "vecteurs.log");
         auto discussion = as::lancer_llama_server(tarvik::test::modele_discussion_reel(), tarvik::test::port_libre(),
-                                                  as::ModeServeur::Discussion, options, dossier.chemin() / "discussion.log");
+                                                  as::ModeServeur::Discussion, options, dossier / "discussion.log");
         return as::MoteurAssistant{.index = base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation),
                                    .serveur_vecteurs = std::move(vecteurs),
                                    .serveur_discussion = std::move(discussion),
                                    .modele = "SmolLM2-135M-Instruct",
                                    .palier = Palier::minimal};
-    };
-    redaction::Generation generation() { return generation_assistant(etat, foyer::Territoire::france, demarrer); }
+    }
+    static redaction::Generation generation() {
+        return generation_assistant(banc_->etat, foyer::Territoire::france, demarrer);
+    }
+
+    static inline std::unique_ptr<BancReel> banc_;
 };
 
 TEST_F(ModelesReelsRedaction, UnRapportTropLongPourLeContexteGardeSesLignesLesPlusRecentes) {
@@ -294,18 +290,22 @@ TEST(PortsFixesPackAssistant, LePackDuScriptInstalleFaitRepondreLAssistant) {
         ASSERT_TRUE(choisi);
         EXPECT_EQ(fs::path(choisi), racines.racine / "outils/llama/llama-server");
     }
-    tarvik::test::VariableTemporaire serveur{"PELMUN_LLAMA_SERVER", (racines.racine / "outils/llama/llama-server").string()};
+    tarvik::test::VariableTemporaire serveur{
+        "PELMUN_LLAMA_SERVER",
+        tarvik::test::serveur_reel_reproductible(dossier.chemin(), racines.racine / "outils/llama/llama-server").string()};
     tarvik::test::VariableTemporaire sans_modele_force{"PELMUN_MODELE", std::nullopt};
     creer_bibliotheque(racines.donnees, racines.donnees / "modeles/bge-m3-Q8_0.gguf");
 
     EtatAssistant etat(racines.donnees, 4ull << 30, nullptr);
+    etat.jetons_max_generation = tarvik::test::jetons_reels;
     std::size_t apercus = 0;
     const auto a = traiter_question(etat, "Comment rendre l'eau potable ?", {foyer::Territoire::france, std::nullopt, std::nullopt},
                                     false, std::nullopt, [&](const as::MessageAuFil& m) {
                                         if (as::en_json(m)["etape"] == "texte") ++apercus;
                                     });
     arreter_serveur_modele(etat);
-    EXPECT_EQ(a.modele, "Ministral-3-3B-Instruct-2512-Q4_K_M");
+    // Under the candidate's file name, the pack's manifest names the model.
+    EXPECT_EQ(a.modele, "SmolLM2-135M-Instruct");
     EXPECT_FALSE(a.refus) << a.texte;
     EXPECT_GT(apercus, 0u);
     ASSERT_FALSE(a.passages.empty());

@@ -71,6 +71,34 @@ TEST(PaquetsInstalles, DossiersCachesEtManifestesIllisiblesOmisLesAutresDansLOrd
     EXPECT_TRUE(lire_paquets_installes(d / "absent").empty());
 }
 
+// A pack installs its chat model under a fixed candidate name; the kept
+// manifest says which model the file is, as long as the file is the one
+// the pack listed (by its size: hashing gigabytes at each start is too dear).
+TEST(PaquetsInstalles, LeNomDUnModeleVientDuManifesteGardeTantQueSonFichierNAPasChange) {
+    DossierTemporaire d;
+    const fs::path modele = d.ecrire("modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf", "GGUF-1");
+    const fs::path autre = d.ecrire("modeles/gemma-4-E4B_q4_0-it.gguf", "GGUF-2");
+    const fs::path sans_nom = d.ecrire("modeles/bge-m3-Q8_0.gguf", "GGUF-3");
+    const std::string pack = R"({"format": 1, "nom": "Assistant IA", "version": "1", "fichiers": [
+        {"chemin": "donnees/modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf", "octets": 6, "sha256": "00",
+         "modele": "SmolLM2-135M-Instruct"},
+        {"chemin": "donnees/modeles/gemma-4-E4B_q4_0-it.gguf", "octets": 6, "sha256": "00", "modele": 42},
+        {"chemin": "donnees/modeles/bge-m3-Q8_0.gguf", "octets": 6, "sha256": "00"}]})";
+    garder_manifeste_installe(d.chemin(), octets_de(pack), std::nullopt);
+    // A name that is not text is skipped as an unknown key is: the manifest still reads.
+    EXPECT_EQ(noms_gardes(d.chemin()), std::vector<std::string>{"Assistant IA"});
+
+    EXPECT_EQ(nom_modele_installe(d.chemin(), modele), "SmolLM2-135M-Instruct");
+    EXPECT_EQ(nom_modele_installe(d.chemin(), d / "modeles/./Ministral-3-3B-Instruct-2512-Q4_K_M.gguf"),
+              "SmolLM2-135M-Instruct");
+    EXPECT_EQ(nom_modele_installe(d.chemin(), autre), std::nullopt);
+    EXPECT_EQ(nom_modele_installe(d.chemin(), sans_nom), std::nullopt);
+    EXPECT_EQ(nom_modele_installe(d.chemin(), d / "modeles/absent.gguf"), std::nullopt);
+    // Another model put in its place by hand keeps its own file name.
+    d.ecrire("modeles/Ministral-3-3B-Instruct-2512-Q4_K_M.gguf", "GGUF-10");
+    EXPECT_EQ(nom_modele_installe(d.chemin(), modele), std::nullopt);
+}
+
 TEST(LierChemin, ChaqueSorteDEntreeALaPlaceDuLien) {
     struct Cas {
         const char* nom;

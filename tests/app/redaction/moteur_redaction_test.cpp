@@ -98,6 +98,23 @@ TEST(MoteurRedaction, UsageNoteSeulementApresUnFluxComplet) {
     EXPECT_GE(*dernier_usage(b.etat), avant);
 }
 
+// A cap set on the state reaches the engine it installs: the drafting asks
+// for no more tokens than the cap, and a cap above the budget changes nothing.
+TEST(MoteurRedaction, UnPlafondDeJetonsBorneLaGenerationSansLaRelever) {
+    Banc b;
+    b.faux.scenario({{"discussion", {{"morceaux", {"ok"}}}}});
+    const auto max_tokens = [&] {
+        return json::parse(b.faux.requetes().back()["corps"].get<std::string>())["max_tokens"].get<int>();
+    };
+    b.etat.jetons_max_generation = 20;
+    b.rediger();
+    EXPECT_EQ(max_tokens(), 20);
+    arreter_serveur_modele(b.etat);
+    b.etat.jetons_max_generation = 80;
+    b.rediger();
+    EXPECT_EQ(max_tokens(), 50);
+}
+
 // The pages show the aids' sentences, which follow the household's
 // territory, in the device's language through the interface's
 // dictionaries: each must be there word for word in French (placeholders

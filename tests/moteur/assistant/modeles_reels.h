@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "moteur/assistant/serveurs_llama.h"
@@ -27,6 +28,23 @@ inline std::string modeles_reels_absents() {
     for (const fs::path& m : {modele_discussion_reel(), modele_vecteurs_reel()})
         if (!fs::exists(m)) return "no model at " + m.string() + " (run scripts/modeles-assistant)";
     return {};
+}
+
+// What a real model may write in one answer or draft: a few streamed pieces
+// and room for a citation marker. The tiers' hundreds of tokens are what
+// SmolLM2, running on to its limit, made these tests long with.
+inline constexpr std::uint32_t jetons_reels = 48;
+
+// The real llama-server (or `programme`) behind a script in `dossier` that
+// adds CI's two threads and a fixed seed to the engine's command line: a
+// question asked again samples the same answer on the same machine.
+inline fs::path serveur_reel_reproductible(const fs::path& dossier,
+                                           const fs::path& programme = dossier_llama() / "bin/llama-server") {
+    const fs::path script = dossier / "llama-server-reproductible";
+    fs::create_directories(dossier);
+    std::ofstream(script) << "#!/bin/sh\nexec '" << programme.string() << "' \"$@\" -t 2 -tb 2 --seed 7\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
 }
 
 // Two threads: what CI's machines have.

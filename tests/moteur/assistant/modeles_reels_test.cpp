@@ -31,11 +31,14 @@ protected:
     }
     void SetUp() override { SAUTER_SANS_MODELES_REELS(); }
 
-    // What the server counted of the prompt, its template included.
+    // What the server counts of the prompt, its template included, without
+    // evaluating it: a completion of one token would run the whole prompt.
     static std::size_t jetons_invite(const std::vector<MessageDiscussion>& messages) {
-        const auto r = poster_json(requete_llama(*discussion_, "/v1/chat/completions"), corps_discussion(messages, 1, false));
-        return json::parse(r.corps)["usage"]["prompt_tokens"].get<std::size_t>();
+        const auto gabarit = poster_json(requete_llama(*discussion_, "/apply-template"), corps_discussion(messages, 1, false));
+        const json corps{{"content", json::parse(gabarit.corps)["prompt"]}, {"add_special", true}};
+        return lire_nombre_jetons(poster_json(requete_llama(*discussion_, "/tokenize"), corps).corps);
     }
+
 
     static constexpr std::uint32_t contexte = 3072;  // the minimal tier's
     static test::DossierTemporaire* dossier_;
@@ -79,7 +82,11 @@ TEST_F(ModelesReels, UneLongueFicheEtVingtExtraitsTiennentAuContexte) {
     std::vector<bibliotheque::Passage> tout = extraits;
     tout.push_back(fiche.passage);
     const auto sans_ajustement = message_utilisateur(message_de_question(question, tout, foyer::Territoire::france, fiche));
-    EXPECT_NE(test::message_erreur([&] { (void)jetons_invite({systeme, sans_ajustement}); })
+    // The server's own refusal, before it evaluates anything.
+    EXPECT_NE(test::message_erreur([&] {
+                  (void)poster_json(requete_llama(*discussion_, "/v1/chat/completions"),
+                                    corps_discussion({systeme, sans_ajustement}, 1, false));
+              })
                   .find("exceeds the available context size (3072 tokens)"),
               std::string::npos);
 
