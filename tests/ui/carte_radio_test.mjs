@@ -12,7 +12,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -382,8 +382,14 @@ test("every text of the radio map in both languages, and none of the French in t
   const [fr, en] = [lire("fr.json"), lire("en.json")];
   assert.deepEqual(Object.keys(en.carte_radio).sort(), Object.keys(fr.carte_radio).sort());
   // The keys the panel names, whole or as a family over the core's codes.
-  const source = readFileSync(join(ici, "..", "..", "ui", "src", "composants", "CarteRadio.svelte"), "utf8") +
-    readFileSync(join(ici, "..", "..", "ui", "src", "pages", "Carte.svelte"), "utf8");
+  const src = join(ici, "..", "..", "ui", "src");
+  const source = [
+    ...readdirSync(join(src, "composants", "carte")).map((f) => join(src, "composants", "carte", f)),
+    join(src, "pages", "Carte.svelte"),
+    join(src, "lib", "carte_radio_etat.svelte.ts"),
+  ]
+    .map((f) => readFileSync(f, "utf8"))
+    .join("\n");
   for (const [, cle] of source.matchAll(/"carte_radio\.([a-z_-]+)"/g))
     assert.ok(cle in fr.carte_radio || Object.keys(fr.carte_radio).some((k) => k.startsWith(cle)), cle);
   // Each code of the page's lists, and the zone and route categories the core answers.

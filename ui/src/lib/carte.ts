@@ -106,6 +106,17 @@ function estPoint(v: unknown): v is Lonlat {
   return Array.isArray(v) && v.length >= 2 && typeof v[0] === "number" && typeof v[1] === "number";
 }
 
+// Every position of a geometry, at any depth of its coordinates.
+export function pointsGeometrie(g: GeoJSON.Geometry | null): Lonlat[] {
+  const pts: Lonlat[] = [];
+  const parcourir = (v: unknown) => {
+    if (Array.isArray(v) && typeof v[0] === "number") pts.push(v as Lonlat);
+    else if (Array.isArray(v)) v.forEach(parcourir);
+  };
+  parcourir((g as { coordinates?: unknown } | null)?.coordinates);
+  return pts;
+}
+
 export function geometrieJson(geometrie: string): GeoJSON.Geometry | null {
   try {
     const g = JSON.parse(geometrie);
