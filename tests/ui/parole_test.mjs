@@ -414,19 +414,40 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   }
 });
 
-test("without a dictation model, the listening page says how to install transcription", async () => {
+// A new start of the window: the page asks again what is installed.
+async function redemarrerFenetre() {
+  await page.reload();
+  await page.getByLabel("Code de verrouillage").fill(CODE);
+  await page.getByRole("button", { name: "Déverrouiller" }).click();
+  await page.locator("main h1").filter({ hasText: "État" }).waitFor();
+}
+
+test("without a dictation model, the listening page and each note field say how to install it", async () => {
+  const sansDictee = "La dictée n'est pas installée : installez le pack de parole depuis Paramètres, Mises à jour.";
   renameSync(modele, modele + ".cache");
   try {
     await aller("ecoute");
     await page.locator("[data-ecoute-indisponible]")
       .filter({ hasText: "installez le pack de parole depuis Paramètres, Mises à jour" }).waitFor();
+    await redemarrerFenetre();
+    await ouvrirNote();
+    const phrase = page.locator("[data-sans-dictee]");
+    await phrase.filter({ hasText: sansDictee }).waitFor();
+    assert.equal(await phrase.count(), 1);
+    assert.equal(await note().getAttribute("aria-describedby"), await phrase.getAttribute("id"));
+    assert.equal(await page.getByRole("button", { name: /^Dicter/ }).count(), 0);
+    await page.screenshot({ path: join(captures, "parole-sans-dictee-1360.png") });
+    await verifierAccessibilite(page, "note field without dictation");
   } finally {
     renameSync(modele + ".cache", modele);
   }
-  await aller("carnet");
   await aller("ecoute");
   await page.locator("h2#ecoute-etat").waitFor();
   assert.equal(await page.locator("[data-ecoute-indisponible]").count(), 0);
+  await redemarrerFenetre();
+  await ouvrirNote();
+  await commandes(note()).getByRole("button", { name: "Dicter : Note" }).waitFor();
+  assert.equal(await page.locator("[data-sans-dictee]").count(), 0);
 });
 
 test("radio listening: a transmission appears in the log as it is heard, is found by search, and the log is erased once confirmed", async () => {
