@@ -470,6 +470,27 @@ test("radio listening: a transmission appears in the log as it is heard, is foun
   await page.getByRole("heading", { name: "Écoute arrêtée" }).waitFor();
   assert.equal((await appeler("journal_radio", { limite: 10 })).length, 1);
 
+  // The log read aloud: with no voice at all it says so; with the natural
+  // voice the transmission is lit as it is heard.
+  const journal = page.locator("[data-journal-radio]");
+  const voixDossier = chemin("racine", "donnees", "modeles", "voix-supertonic-3");
+  renameSync(voixDossier, voixDossier + "-cachee");
+  try {
+    await page.evaluate(() => { window.voixDuSysteme = speechSynthesis.getVoices; speechSynthesis.getVoices = () => []; });
+    await journal.getByRole("button", { name: "Lire à voix haute" }).click();
+    await journal.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
+    assert.equal(await journal.locator(".passage-lu").count(), 0);
+  } finally {
+    renameSync(voixDossier + "-cachee", voixDossier);
+    await page.evaluate(() => { speechSynthesis.getVoices = window.voixDuSysteme; });
+  }
+  await journal.getByRole("button", { name: "Lire à voix haute" }).click();
+  await journal.getByRole("status").filter({ hasText: "Lu par la voix naturelle de Tarvik." }).waitFor();
+  await journal.locator("[data-transmission].passage-lu").filter({ hasText: "Ici Bravo Deux, le puits est clair." })
+    .waitFor({ timeout: 30_000 });
+  await journal.getByRole("button", { name: "Arrêter la lecture" }).click();
+  await journal.getByRole("button", { name: "Lire à voix haute" }).waitFor();
+
   const recherche = page.locator('input[name="journal-radio-recherche"]');
   await recherche.fill("puits");
   await entree.filter({ hasText: "le puits est clair" }).waitFor();
