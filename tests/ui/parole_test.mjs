@@ -414,6 +414,55 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   }
 });
 
+test("the reading speed and voice are device settings, and the system's voice reads at that speed", async () => {
+  const vitesse = () => page.getByLabel("Vitesse de la lecture à voix haute (0,5 à 2)");
+  const voix = () => page.getByLabel("Voix de la lecture à voix haute");
+  const regler = async (v, n) => {
+    await aller("appareil");
+    await vitesse().fill(v);
+    await voix().selectOption({ label: n });
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
+  };
+  await regler("1.5", "Voix 3");
+  const r = await appeler("lire_appareil", {});
+  assert.deepEqual([r.vitesse_lecture, r.voix_lecture], [1.5, 2]);
+  await aller("carnet");
+  await aller("appareil");
+  assert.equal(await vitesse().inputValue(), "1.5");
+  assert.equal(await voix().inputValue(), "2");
+
+  // Without the natural voice, the system's reads each passage at that speed.
+  const voixDossier = chemin("racine", "donnees", "modeles", "voix-supertonic-3");
+  renameSync(voixDossier, voixDossier + "-cachee");
+  try {
+    await page.evaluate(() => {
+      window.vitessesLues = [];
+      window.syntheseDuSysteme = [speechSynthesis.getVoices, speechSynthesis.speak];
+      speechSynthesis.getVoices = () => [{ name: "essai", lang: "fr-FR" }];
+      speechSynthesis.speak = (u) => {
+        window.vitessesLues.push(u.rate);
+        setTimeout(() => { u.onstart?.(); u.onend?.(); }, 10);
+      };
+    });
+    await aller("reactions");
+    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+    await page.getByRole("button", { name: "Préparer la fiche" }).click();
+    const fiche = page.locator("[data-fiche-reaction]");
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
+    await fiche.getByRole("status").filter({ hasText: "Lu par la voix du système" }).waitFor();
+    await page.waitForFunction(() => window.vitessesLues.length >= 3);
+    const vitesses = await page.evaluate(() => window.vitessesLues);
+    assert.deepEqual([...new Set(vitesses)], [1.5], "each passage at the setting's speed");
+    await fiche.getByRole("button", { name: "Arrêter la lecture" }).click().catch(() => {});
+  } finally {
+    renameSync(voixDossier + "-cachee", voixDossier);
+    await page.evaluate(() => { [speechSynthesis.getVoices, speechSynthesis.speak] = window.syntheseDuSysteme; });
+    await regler("1", "Voix 1");
+  }
+});
+
 // A new start of the window: the page asks again what is installed.
 async function redemarrerFenetre() {
   await page.reload();

@@ -1,6 +1,7 @@
 // The natural voice: cutting passages, the clamps, the engine layer over
 // the fake library and the real one, playback into the output double and
 // the readings with their events.
+#include "app/appareil/appareil.h"
 #include "app/voix/voix_naturelle.h"
 
 #include <dlfcn.h>
@@ -481,6 +482,34 @@ TEST(VoixNaturelle, LesQuatreCommandes) {
     EXPECT_EQ(appels[1]["speed"], 2.0);
     EXPECT_EQ(appels[1]["sid"], 0);
     EXPECT_EQ(appels[1]["extra"], R"({"lang":"pt"})");
+
+    // A reading that names no speed or voice takes the device settings'.
+    const auto appareil = std::make_shared<EtatAppareil>(b.racine / "donnees/appareil.json", ReglagesAppareil{});
+    ReglagesAppareil reglages;
+    reglages.vitesse_lecture = 1.25;
+    reglages.voix_lecture = 4;
+    enregistrer_reglages_appareil(*appareil, reglages);
+    c.etats.enregistrer(appareil);
+    struct Cas {
+        std::vector<std::string> sans;
+        double vitesse;
+        std::int32_t voix;
+    };
+    for (const Cas& cas : {Cas{{"vitesse"}, 1.25, 0}, Cas{{"voix"}, 2.0, 4}, Cas{{"vitesse", "voix"}, 1.25, 4}}) {
+        nlohmann::json args = lecture;
+        for (const auto& cle : cas.sans) args.erase(cle);
+        ASSERT_EQ(c.appeler("parler_voix_naturelle", args).resultat, nlohmann::json(nullptr)) << cas.sans[0];
+        nlohmann::json genere;
+        for (int i = 0; i < 250 && genere.is_null(); ++i) {
+            for (const auto& a : b.faux.appels())
+                if (a["appel"] == "generer") genere = a;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_FALSE(genere.is_null()) << cas.sans.size();
+        EXPECT_EQ(genere["speed"], cas.vitesse) << cas.sans.size();
+        EXPECT_EQ(genere["sid"], cas.voix) << cas.sans.size();
+        arreter_lecture_voix(*b.etat);
+    }
 }
 
 // The real library, fetched by scripts/sherpa-onnx, and the tiny voice of scripts/voix-minuscule.
