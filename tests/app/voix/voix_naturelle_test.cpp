@@ -5,10 +5,12 @@
 #include "app/voix/voix_naturelle.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -454,6 +456,42 @@ TEST(VoixNaturelle, UnMoteurQuiEnRajouteEstRefuse) {
         EXPECT_EQ(t.back(),
                   R"({"type":"erreur","lecture":7,"message":"La voix naturelle refuse de se charger.: fréquence de 400000 Hz"})");
     }
+}
+
+// The probe in a child is made once for the same files: a voice file
+// changed in size or in time, or another thread count, is probed again.
+TEST(VoixNaturelle, UneSondeReussieNEstRefaiteQueSiLesFichiersChangent) {
+    Banc b;
+    const fs::path journal = b.racine / "creations.txt";
+    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(journal.c_str());
+    const auto bibliotheque = BibliothequeTts::charger(b.racine / "outils" / bibliotheque_tts);
+    const fs::path voix = b.racine / "donnees/modeles/voix-supertonic-3";
+    // Creations by a child (the probe) and by this process, so far.
+    const auto creations = [&] {
+        std::pair<int, int> n{0, 0};
+        std::ifstream f(journal);
+        for (int pid; f >> pid;) (pid == ::getpid() ? n.second : n.first)++;
+        return n;
+    };
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+    EXPECT_EQ(creations(), std::make_pair(1, 1));
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+    EXPECT_EQ(creations(), std::make_pair(1, 2)) << "the same files: no second probe";
+    const std::function<void()> changements[] = {
+        [&] { b.racine.ecrire("donnees/modeles/voix-supertonic-3/voice.bin", "vv"); },
+        [&] { fs::last_write_time(voix / "tts.json", fs::last_write_time(voix / "tts.json") + 1s); },
+    };
+    int sondes = 1, faites = 2;
+    for (const auto& changer : changements) {
+        changer();
+        MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+        EXPECT_EQ(creations(), std::make_pair(++sondes, ++faites));
+        MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+        EXPECT_EQ(creations(), std::make_pair(sondes, ++faites));
+    }
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 3);
+    EXPECT_EQ(creations(), std::make_pair(++sondes, ++faites)) << "another thread count";
+    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(nullptr);
 }
 
 TEST(VoixNaturelle, LesQuatreCommandes) {
