@@ -19,6 +19,7 @@
 #include "app/voix/sortie_voix.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
+#include "moteur/saisie_vocale/article_dicte.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/chemins.h"
@@ -714,6 +715,30 @@ TEST(VoixNaturelleReelle, UnGuideLuParUneVoixPiperPuisDicte) {
     const double taux_dicte = tarvik::test::taux_erreur_mots(texte, dicte);
     std::cout << "the same speech dictated, read back by whisper tiny: WER " << taux_dicte << " (" << dicte << ")\n";
     EXPECT_LE(taux_dicte, 0.15) << dicte;
+
+    // A stock item said by the engine already loaded, heard by whisper tiny,
+    // then read by the dictated-item rules: the fields come out of a real
+    // transcript, whichever way it writes the numbers. (In English:
+    // espeak-ng's French is too poorly heard to carry a quantity.)
+    const std::string article = "Six bottles of water of two litres in the cellar.";
+    {
+        const std::lock_guard v(b.pont->mutex_);
+        b.pont->evenements.clear();
+        b.pont->textes_evenements.clear();
+    }
+    b.lire({9, {article}, 0, 1.0, 0, "en-US"});
+    ASSERT_TRUE(b.attendre_fin(30s));
+    ASSERT_TRUE(fin_seule(b, 9));
+    std::this_thread::sleep_for(100ms);
+    const std::string entendu = tarvik::test::transcrire_seul(*o, tiny, sortie, "en");
+    std::cout << "a stock item, heard by whisper tiny: WER " << tarvik::test::taux_erreur_mots(article, entendu)
+              << " (" << entendu << ")\n";
+    const auto a = saisie_vocale::analyser_article_dicte(entendu, {"Cellar"}, "2026-05-01");
+    EXPECT_EQ(a.categorie, "eau") << entendu;
+    EXPECT_EQ(a.quantite, 6.0) << entendu;
+    EXPECT_EQ(a.unite, "bouteille") << entendu;
+    EXPECT_EQ(a.litres_par_unite, 2.0) << entendu;
+    EXPECT_EQ(a.emplacement, "Cellar") << entendu;
 }
 
 }  // namespace
