@@ -440,9 +440,10 @@ test("the reading speed and voice are device settings, and the system's voice re
       window.vitessesLues = [];
       window.syntheseDuSysteme = [speechSynthesis.getVoices, speechSynthesis.speak];
       speechSynthesis.getVoices = () => [{ name: "essai", lang: "fr-FR" }];
+      // Each passage starts and none ends: the reading runs until stopped.
       speechSynthesis.speak = (u) => {
         window.vitessesLues.push(u.rate);
-        setTimeout(() => { u.onstart?.(); u.onend?.(); }, 10);
+        setTimeout(() => u.onstart?.(), 10);
       };
     });
     await aller("reactions");
@@ -455,7 +456,8 @@ test("the reading speed and voice are device settings, and the system's voice re
     await page.waitForFunction(() => window.vitessesLues.length >= 3);
     const vitesses = await page.evaluate(() => window.vitessesLues);
     assert.deepEqual([...new Set(vitesses)], [1.5], "each passage at the setting's speed");
-    await fiche.getByRole("button", { name: "Arrêter la lecture" }).click().catch(() => {});
+    await fiche.getByRole("button", { name: "Arrêter la lecture" }).click();
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).waitFor();
   } finally {
     renameSync(voixDossier + "-cachee", voixDossier);
     await page.evaluate(() => { [speechSynthesis.getVoices, speechSynthesis.speak] = window.syntheseDuSysteme; });
