@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "moteur/parole/reconnaissance.h"
+#include "tests/bancs/temps_banc.h"
 
 extern char** environ;
 
 namespace {
+
+using tarvik::bancs::mediane;
+using tarvik::bancs::ms_depuis;
 
 namespace fs = std::filesystem;
 using namespace tarvik::parole;
@@ -100,10 +104,6 @@ Banc& banc() {
     return b;
 }
 
-double ms_depuis(std::chrono::steady_clock::time_point debut) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
-}
-
 // The program alone: the same arguments, its output to /dev/null.
 bool whisper_direct(Banc& b) {
     std::vector<std::string> arguments = arguments_whisper(b.modele, b.wav, fils_whisper(),
@@ -121,11 +121,6 @@ bool whisper_direct(Banc& b) {
     posix_spawn_file_actions_destroy(&actions);
     int statut = 0;
     return e == 0 && ::waitpid(pid, &statut, 0) == pid && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
 
 std::vector<double> temps_nous, temps_direct;

@@ -21,8 +21,12 @@
 #include <vector>
 
 #include "app/voix/moteur_tts.h"
+#include "tests/bancs/temps_banc.h"
 
 namespace {
+
+using tarvik::bancs::mediane;
+using tarvik::bancs::ms_depuis;
 
 namespace fs = std::filesystem;
 using namespace tarvik::app;
@@ -77,20 +81,6 @@ struct Banc {
     }
 };
 
-Banc& banc() {
-    static Banc b;
-    return b;
-}
-
-double ms_depuis(std::chrono::steady_clock::time_point debut) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
 // The library's own creation, with the configuration MoteurTts::creer sends.
 bool creer_seule(const Banc& b) {
     const std::string modele = b.voix.modele.string(), jetons = b.voix.jetons.string(),
@@ -112,7 +102,7 @@ std::array<std::vector<double>, 3> temps;
 // Each iteration runs the three, in turns of order, so that the load of a
 // shared machine falls on all alike.
 void BM_CreationMoteurBesideTheLibrary(benchmark::State& etat) {
-    Banc& b = banc();
+    static Banc b;  // made once, for all iterations
     if (!b.erreur.empty()) return etat.SkipWithError(b.erreur.c_str());
     std::size_t n = 0;
     for (auto _ : etat) {

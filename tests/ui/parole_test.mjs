@@ -327,6 +327,18 @@ test("each failure sentence of the core is shown under the field, which stays as
   }
 });
 
+// The flood reaction sheet of the household's place, prepared: what the
+// reading tests read aloud.
+async function ouvrirFiche() {
+  await aller("reactions");
+  await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+  await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+  await page.getByRole("button", { name: "Préparer la fiche" }).click();
+  const fiche = page.locator("[data-fiche-reaction]");
+  await fiche.waitFor();
+  return fiche;
+}
+
 test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and stopped", async () => {
   await aller("habitations");
   await page.getByRole("button", { name: "Ajouter un lieu" }).click();
@@ -334,13 +346,6 @@ test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and
   await page.getByLabel("Commune", { exact: true }).fill("Lyon");
   await page.getByRole("button", { name: "Enregistrer" }).click();
   await page.getByText("Lieu enregistré.").waitFor();
-  const ouvrirFiche = async () => {
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    await page.locator("[data-fiche-reaction]").waitFor();
-  };
   await ouvrirFiche();
   const fiche = page.locator("[data-fiche-reaction]");
   // Each passage lit, in the order it was lit.
@@ -399,12 +404,7 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   try {
     // The web view offers speech synthesis with no voice behind it.
     await page.evaluate(() => { speechSynthesis.getVoices = () => []; });
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    const fiche = page.locator("[data-fiche-reaction]");
-    await fiche.waitFor();
+    const fiche = await ouvrirFiche();
     await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
     await fiche.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
     assert.equal(await fiche.locator(".passage-lu").count(), 0);
@@ -446,11 +446,7 @@ test("the reading speed and voice are device settings, and the system's voice re
         setTimeout(() => u.onstart?.(), 10);
       };
     });
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    const fiche = page.locator("[data-fiche-reaction]");
+    const fiche = await ouvrirFiche();
     await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
     await fiche.getByRole("status").filter({ hasText: "Lu par la voix du système" }).waitFor();
     await page.waitForFunction(() => window.vitessesLues.length >= 3);
@@ -589,11 +585,7 @@ test("recording, reading and listening in the small window at 200 % text, withou
     await page.waitForFunction(() => document.querySelector('textarea[name="texte"]').value !== "");
     assert.equal(await note().inputValue(), "Deuxième passage au puits.");
 
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    const fiche = page.locator("[data-fiche-reaction]");
+    const fiche = await ouvrirFiche();
     await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
     await fiche.locator(".passage-lu").waitFor();
     await page.waitForFunction(() => document.querySelector(".passage-lu")?.tagName !== "H2", null, { timeout: 30_000 });
