@@ -18,14 +18,10 @@ void enregistrer_commandes_voix(RegistreCommandes& registre) {
         // The device settings' speed and voice unless the reading names its own.
         const auto vitesse = c.arguments.optionnel<double>("vitesse");
         const auto voix = c.arguments.optionnel<std::int64_t>("voix");
-        if (!vitesse || !voix) {
-            const ReglagesAppareil r = copier_reglages_appareil(*c.etat<EtatAppareil>("appareil"));
-            d.vitesse = vitesse.value_or(r.vitesse_lecture);
-            d.voix = voix.value_or(r.voix_lecture);
-        } else {
-            d.vitesse = *vitesse;
-            d.voix = *voix;
-        }
+        const ReglagesAppareil r =
+            vitesse && voix ? ReglagesAppareil{} : copier_reglages_appareil(*c.etat<EtatAppareil>("appareil"));
+        d.vitesse = vitesse.value_or(r.vitesse_lecture);
+        d.voix = voix.value_or(r.voix_lecture);
         d.langue = c.arguments.requis<std::string>("langue");
         lancer_voix_naturelle(c.etat<EtatVoixNaturelle>("voix"), c.etat<Audio>("audio"), c.pont, std::move(d));
         return Resultat(nlohmann::json(nullptr));
