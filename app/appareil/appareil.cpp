@@ -73,6 +73,12 @@ public:
             c = v->get<bool>();
         }
     }
+    void reel(const char* cle, double& c) const {
+        if (const json* v = champ(cle)) {
+            if (!v->is_number()) throw type_faux(cle, "nombre attendu", "a number expected");
+            c = v->get<double>();
+        }
+    }
     template <class U>
     static U entier_de(const json& v, const char* cle) {
         constexpr auto max = static_cast<std::uint64_t>(std::numeric_limits<U>::max());
@@ -147,6 +153,8 @@ ReglagesAppareil reglages_appareil_depuis_json(const json& valeur) {
     l.variante_optionnelle("langue", langues, r.langue);
     l.variante("horloge", horloges, r.horloge);
     l.booleen("horloge_utc", r.horloge_utc);
+    l.reel("vitesse_lecture", r.vitesse_lecture);
+    l.entier("voix_lecture", r.voix_lecture);
     return r;
 }
 
@@ -173,6 +181,8 @@ ordered_json reglages_appareil_en_json(const ReglagesAppareil& r) {
     j["langue"] = r.langue ? ordered_json(langues.texte(*r.langue)) : ordered_json(nullptr);
     j["horloge"] = horloges.texte(r.horloge);
     j["horloge_utc"] = r.horloge_utc;
+    j["vitesse_lecture"] = r.vitesse_lecture;
+    j["voix_lecture"] = r.voix_lecture;
     return j;
 }
 
@@ -183,6 +193,8 @@ ReglagesAppareil borner_reglages_appareil(ReglagesAppareil r) {
     r.seuil_batterie = std::clamp<std::uint8_t>(r.seuil_batterie, 5, 80);
     r.veille_ia_min = std::clamp<std::uint32_t>(r.veille_ia_min, 1, 60);
     r.taille_texte = std::clamp<std::uint16_t>(r.taille_texte, 80, 200);
+    r.vitesse_lecture = std::clamp(r.vitesse_lecture, 0.5, 2.0);
+    r.voix_lecture = std::clamp<std::uint8_t>(r.voix_lecture, 0, 9);
     return r;
 }
 

@@ -1,5 +1,5 @@
 // The device's own settings (display, economy, keys, AI tier, text size,
-// language, clock), kept in clear in appareil.json: they are not personal
+// language, clock, reading aloud), kept in clear in appareil.json: they are not personal
 // data, so they are neither encrypted nor erased with the personal data.
 // Also the process-wide economy flag that the radio loop and the idle-engine
 // reaper read.
@@ -49,6 +49,9 @@ struct ReglagesAppareil {
     std::optional<LangueAppareil> langue;  // absent: automatic
     AffichageHorloge horloge = AffichageHorloge::lisible;
     bool horloge_utc = false;
+    // The natural voice's speed and voice when a reading names none.
+    double vitesse_lecture = 1.0;
+    std::uint8_t voix_lecture = 0;
     bool operator==(const ReglagesAppareil&) const = default;
 };
 
@@ -64,13 +67,14 @@ std::string_view texte_palier_ia(Palier palier);
 // keys are skipped; a wrong type, an integer beyond its width or an unknown
 // enumeration text throws an Erreur naming the key.
 ReglagesAppareil reglages_appareil_depuis_json(const nlohmann::json& valeur);
-// The 21 keys in order, an absent optional as null.
+// The 23 keys in order, an absent optional as null.
 nlohmann::ordered_json reglages_appareil_en_json(const ReglagesAppareil& r);
 // appareil.json's text: two-space pretty JSON, no final newline.
 std::string ecrire_reglages_appareil(const ReglagesAppareil& r);
 
 // The save rules: intensite_nuit into 10..100, seuil_batterie into 5..80,
-// veille_ia_min into 1..60, taille_texte into 80..200.
+// veille_ia_min into 1..60, taille_texte into 80..200, vitesse_lecture
+// into 0.5..2.0, voix_lecture into 0..9.
 ReglagesAppareil borner_reglages_appareil(ReglagesAppareil r);
 
 // appareil.json, or the defaults when it is missing, unreadable or invalid

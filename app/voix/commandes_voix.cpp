@@ -1,5 +1,6 @@
 // The natural voice's commands: installed or not, read passages, stop, and
 // the interface's report of a reading with the system's own voice.
+#include "app/appareil/appareil.h"
 #include "app/commandes/toutes.h"
 #include "app/voix/voix_naturelle.h"
 
@@ -14,8 +15,13 @@ void enregistrer_commandes_voix(RegistreCommandes& registre) {
         d.lecture = c.arguments.requis<std::int64_t>("lecture");
         d.morceaux = liste_de_textes(c.arguments, "morceaux");
         d.debut = c.arguments.requis<std::uint64_t>("debut");
-        d.vitesse = c.arguments.requis<double>("vitesse");
-        d.voix = c.arguments.requis<std::int64_t>("voix");
+        // The device settings' speed and voice unless the reading names its own.
+        const auto vitesse = c.arguments.optionnel<double>("vitesse");
+        const auto voix = c.arguments.optionnel<std::int64_t>("voix");
+        const ReglagesAppareil r =
+            vitesse && voix ? ReglagesAppareil{} : copier_reglages_appareil(*c.etat<EtatAppareil>("appareil"));
+        d.vitesse = vitesse.value_or(r.vitesse_lecture);
+        d.voix = voix.value_or(r.voix_lecture);
         d.langue = c.arguments.requis<std::string>("langue");
         lancer_voix_naturelle(c.etat<EtatVoixNaturelle>("voix"), c.etat<Audio>("audio"), c.pont, std::move(d));
         return Resultat(nlohmann::json(nullptr));

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -66,6 +67,7 @@ std::shared_ptr<const BibliothequeTts> BibliothequeTts::charger(const fs::path& 
         throw refus_chargement(e ? e : chemin.string());
     }
     auto b = std::make_shared<BibliothequeTts>();
+    b->chemin = chemin;
     lier(poignee, "SherpaOnnxCreateOfflineTts", b->creer);
     lier(poignee, "SherpaOnnxDestroyOfflineTts", b->detruire);
     lier(poignee, "SherpaOnnxOfflineTtsSampleRate", b->frequence);
@@ -101,11 +103,46 @@ bool creation_sondee(const BibliothequeTts& b, const sherpa::Configuration& c) {
     }
 }
 
+// What a passed probe is remembered by: the library, the thread count and
+// each file's path, size and time of change; none when a file cannot be
+// read (it is then probed each time).
+std::optional<std::string> cle_sonde(std::int32_t fils, const std::vector<fs::path>& fichiers) {
+    std::string cle = std::to_string(fils);
+    for (const fs::path& f : fichiers) {
+        std::error_code e;
+        const auto taille = fs::file_size(f, e);
+        if (e) return std::nullopt;
+        const auto quand = fs::last_write_time(f, e);
+        if (e) return std::nullopt;
+        cle += '\0' + f.string() + '\0' + std::to_string(taille) + '\0' +
+               std::to_string(quand.time_since_epoch().count());
+    }
+    return cle;
+}
+
+std::mutex sondes_verrou;
+std::set<std::string> sondes_reussies;
+
 std::shared_ptr<sherpa::Tts> creer_tts(const std::shared_ptr<const BibliothequeTts>& b, sherpa::Configuration& c,
-                                       std::int32_t fils) {
+                                       std::int32_t fils, const std::vector<fs::path>& fichiers) {
     c.model.num_threads = fils;
     c.model.debug = 0;
-    if (!creation_sondee(*b, c)) throw Erreur(std::string(texte_refus_moteur));
+    // The library too: replaced, it is probed again.
+    std::vector<fs::path> tous = fichiers;
+    tous.push_back(b->chemin);
+    const auto cle = cle_sonde(fils, tous);
+    bool connue = false;
+    if (cle) {
+        const std::lock_guard garde(sondes_verrou);
+        connue = sondes_reussies.count(*cle) > 0;
+    }
+    if (!connue) {
+        if (!creation_sondee(*b, c)) throw Erreur(std::string(texte_refus_moteur));
+        if (cle) {
+            const std::lock_guard garde(sondes_verrou);
+            sondes_reussies.insert(*cle);
+        }
+    }
     sherpa::Tts* tts = b->creer(&c);
     if (!tts) throw Erreur(std::string(texte_refus_moteur));
     return std::shared_ptr<sherpa::Tts>(tts, [b](sherpa::Tts* t) { b->detruire(t); });
@@ -122,7 +159,9 @@ std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTt
     sherpa::Configuration c{};
     c.model.supertonic = {chemins[0].c_str(), chemins[1].c_str(), chemins[2].c_str(), chemins[3].c_str(),
                           chemins[4].c_str(), chemins[5].c_str(), chemins[6].c_str()};
-    auto tts = creer_tts(bibliotheque, c, fils);
+    auto tts = creer_tts(bibliotheque, c, fils,
+                         {f.duration_predictor, f.text_encoder, f.vector_estimator, f.vocoder, f.tts_json,
+                          f.unicode_indexer, f.voice_style});
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
 }
 
@@ -133,7 +172,8 @@ std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTt
     c.model.vits.model = modele.c_str();
     c.model.vits.tokens = jetons.c_str();
     if (!espeak.empty()) c.model.vits.data_dir = espeak.c_str();
-    auto tts = creer_tts(bibliotheque, c, fils);
+    // espeak-ng's data is a folder of Debian's package, not probed by its files.
+    auto tts = creer_tts(bibliotheque, c, fils, {f.modele, f.jetons});
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
 }
 

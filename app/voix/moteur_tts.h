@@ -116,6 +116,7 @@ public:
     const sherpa::AudioGenere* (*generer)(const sherpa::Tts*, const char*, const sherpa::ConfigurationGeneration*,
                                           sherpa::Progression, void*) = nullptr;
     void (*liberer_audio)(const sherpa::AudioGenere*) = nullptr;
+    fs::path chemin;  // as given to charger
 };
 
 struct ReglagesSynthese {
@@ -143,8 +144,11 @@ public:
     // The library ends the whole process on some files it cannot read
     // (1.13.8 exits on a voice file that is not a model), so the engine is
     // first made in a child process, and only made here once the child
-    // made it. A null engine there or here, or a child that died:
-    // Erreur "La voix naturelle refuse de se charger.".
+    // made it. A child that made it is remembered for the process's life,
+    // keyed by the library and each voice file's path, size and time of
+    // change: the same files are not probed twice. A null engine there or
+    // here, or a child that died: Erreur "La voix naturelle refuse de se
+    // charger.".
     static std::shared_ptr<MoteurTts> creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
                                             const FichiersVoix& fichiers, std::int32_t fils);
     static std::shared_ptr<MoteurTts> creer(std::shared_ptr<const BibliothequeTts> bibliotheque,

@@ -200,11 +200,16 @@ std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, cons
 
 std::string transcrire_wav(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
                            std::string_view invite) {
+    return transcrire_wav(racine, donnees, wav, invite, delai_whisper(longueur_fichier(wav)));
+}
+
+std::string transcrire_wav(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
+                           std::string_view invite, std::chrono::milliseconds delai) {
     const std::uint32_t contexte = contexte_audio(longueur_fichier(wav));
-    const std::string texte = joindre_lignes_whisper(lancer_whisper(racine, donnees, wav, invite, contexte));
+    const std::string texte = joindre_lignes_whisper(lancer_whisper(racine, donnees, wav, invite, contexte, delai));
     std::string filtre = filtrer_repetitions(texte);
     if (contexte != 0 && mots(filtre).size() != mots(texte).size())
-        return filtrer_repetitions(joindre_lignes_whisper(lancer_whisper(racine, donnees, wav, invite, 0)));
+        return filtrer_repetitions(joindre_lignes_whisper(lancer_whisper(racine, donnees, wav, invite, 0, delai)));
     return filtre;
 }
 

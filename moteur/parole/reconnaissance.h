@@ -74,6 +74,9 @@ std::string lancer_whisper(const fs::path& racine, const fs::path& donnees, cons
 // the filter removed words, one more run with the full context.
 std::string transcrire_wav(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
                            std::string_view invite);
+// The same with each run's deadline given (a benchmark on a loaded machine).
+std::string transcrire_wav(const fs::path& racine, const fs::path& donnees, const fs::path& wav,
+                           std::string_view invite, std::chrono::milliseconds delai);
 
 // The lines worth keeping of the program's output, trimmed: empty lines,
 // "(…)" and "[…]" notes and subtitle-credit lines are dropped.

@@ -24,9 +24,13 @@
 #include "moteur/carte/relief.h"
 #include "moteur/carte/trajets.h"
 #include "moteur/carte/zones_atteignables.h"
+#include "tests/bancs/temps_banc.h"
 #include "tests/kit/ports.h"
 
 namespace {
+
+using tarvik::bancs::mediane;
+using tarvik::bancs::ms_depuis;
 
 namespace fs = std::filesystem;
 using namespace tarvik::carte;
@@ -92,15 +96,6 @@ struct Banc {
 Banc& banc() {
     static Banc b;
     return b;
-}
-
-double ms_depuis(std::chrono::steady_clock::time_point debut) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
-}
-
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
 
 // curl's own time for the request, in milliseconds; a failure or an error

@@ -1,12 +1,14 @@
-// transcrire_wav on a 10 s espeak-ng recording with the real whisper-cli
+// transcrire_wav on a 3.5 s espeak-ng recording with the real whisper-cli
 // (scripts/whisper-cli) and openai/whisper-base converted to ggml
 // (scripts/modeles-parole),
 // beside whisper-cli started directly on the same WAV with the same
 // arguments, in the same run. The closing note gives our overhead: the
 // context computation, the argument vector, the pipes, the reading of both
-// outputs and the cleaning.
+// outputs and the cleaning. Both sides run with the threads the process may
+// use (pin it), and each run may take up to ten minutes: on a loaded machine
+// the program's own deadline (60 s and four times the recording) was hit.
 //
-//   build/bancs/tests/bancs/bancs_transcription
+//   taskset -c 6-9 build/bancs/tests/bancs/bancs_transcription
 //   TARVIK_WHISPER_DOSSIER=<folder of scripts/whisper-cli> (default its cache)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,10 +26,14 @@
 #include <vector>
 
 #include "moteur/parole/reconnaissance.h"
+#include "tests/bancs/temps_banc.h"
 
 extern char** environ;
 
 namespace {
+
+using tarvik::bancs::mediane;
+using tarvik::bancs::ms_depuis;
 
 namespace fs = std::filesystem;
 using namespace tarvik::parole;
@@ -61,9 +67,7 @@ struct Banc {
             return;
         }
         const fs::path brut = dossier / "espeak.wav";
-        const std::string phrase =
-            "Il faut garder de l'eau potable pour trois jours, une trousse de premiers secours, "
-            "une couverture de survie, une lampe et une radio à piles.";  // 10.1 s at 120 words a minute
+        const std::string phrase = "Il faut garder de l'eau potable pour trois jours.";  // 3.5 s at 120 words a minute
         const fs::path modeles = dossier / "modeles-parole.txt";
         if (!executer(std::string(TARVIK_SCRIPTS "/modeles-parole base > ") + modeles.string())) {
             erreur = "scripts/modeles-parole base failed";
@@ -80,7 +84,7 @@ struct Banc {
         fs::create_symlink(fs::path(reel) / "whisper/ggml-base.bin", modele, ec);
         if (ec ||
             !executer("espeak-ng -v fr -s 120 -w " + brut.string() + " \"" + phrase + "\"") ||
-            !executer("sox " + brut.string() + " -r 16000 -c 1 -b 16 " + wav.string() + " trim 0 10")) {
+            !executer("sox " + brut.string() + " -r 16000 -c 1 -b 16 " + wav.string())) {
             erreur = "the model or the recording could not be written";
             return;
         }
@@ -98,10 +102,6 @@ struct Banc {
 Banc& banc() {
     static Banc b;
     return b;
-}
-
-double ms_depuis(std::chrono::steady_clock::time_point debut) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debut).count();
 }
 
 // The program alone: the same arguments, its output to /dev/null.
@@ -123,12 +123,8 @@ bool whisper_direct(Banc& b) {
     return e == 0 && ::waitpid(pid, &statut, 0) == pid && WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
 }
 
-double mediane(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
 std::vector<double> temps_nous, temps_direct;
+constexpr std::chrono::minutes delai{10};
 
 // Each iteration runs both, in turns of order, so that the load of a shared
 // machine falls on both sides alike; the medians make the closing note.
@@ -143,7 +139,7 @@ void BM_TranscrireWavBesideWhisperCli(benchmark::State& etat) {
             const auto debut = std::chrono::steady_clock::now();
             if ((n + tour) % 2 == 0) {
                 try {
-                    texte = transcrire_wav(b.dossier, b.dossier / "donnees", b.wav, invite);
+                    texte = transcrire_wav(b.dossier, b.dossier / "donnees", b.wav, invite, delai);
                 } catch (const std::exception& e) {
                     return etat.SkipWithError(e.what());
                 }
@@ -173,7 +169,7 @@ void note_finale() {
     }
 }
 
-BENCHMARK(BM_TranscrireWavBesideWhisperCli)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_TranscrireWavBesideWhisperCli)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

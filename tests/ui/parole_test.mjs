@@ -327,6 +327,18 @@ test("each failure sentence of the core is shown under the field, which stays as
   }
 });
 
+// The flood reaction sheet of the household's place, prepared: what the
+// reading tests read aloud.
+async function ouvrirFiche() {
+  await aller("reactions");
+  await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
+  await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
+  await page.getByRole("button", { name: "Préparer la fiche" }).click();
+  const fiche = page.locator("[data-fiche-reaction]");
+  await fiche.waitFor();
+  return fiche;
+}
+
 test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and stopped", async () => {
   await aller("habitations");
   await page.getByRole("button", { name: "Ajouter un lieu" }).click();
@@ -334,13 +346,6 @@ test("a reaction sheet read aloud: its passages lit in turn, paused, resumed and
   await page.getByLabel("Commune", { exact: true }).fill("Lyon");
   await page.getByRole("button", { name: "Enregistrer" }).click();
   await page.getByText("Lieu enregistré.").waitFor();
-  const ouvrirFiche = async () => {
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    await page.locator("[data-fiche-reaction]").waitFor();
-  };
   await ouvrirFiche();
   const fiche = page.locator("[data-fiche-reaction]");
   // Each passage lit, in the order it was lit.
@@ -399,12 +404,7 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   try {
     // The web view offers speech synthesis with no voice behind it.
     await page.evaluate(() => { speechSynthesis.getVoices = () => []; });
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    const fiche = page.locator("[data-fiche-reaction]");
-    await fiche.waitFor();
+    const fiche = await ouvrirFiche();
     await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
     await fiche.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
     assert.equal(await fiche.locator(".passage-lu").count(), 0);
@@ -414,19 +414,87 @@ test("with neither the natural voice nor a voice of the system, reading says so 
   }
 });
 
-test("without a dictation model, the listening page says how to install transcription", async () => {
+test("the reading speed and voice are device settings, and the system's voice reads at that speed", async () => {
+  const vitesse = () => page.getByLabel("Vitesse de la lecture à voix haute (0,5 à 2)");
+  const voix = () => page.getByLabel("Voix de la lecture à voix haute");
+  const regler = async (v, n) => {
+    await aller("appareil");
+    await vitesse().fill(v);
+    await voix().selectOption({ label: n });
+    await page.getByRole("button", { name: "Enregistrer" }).click();
+    await page.getByRole("status").getByText("Réglages de l'appareil enregistrés.").waitFor();
+  };
+  await regler("1.5", "Voix 3");
+  const r = await appeler("lire_appareil", {});
+  assert.deepEqual([r.vitesse_lecture, r.voix_lecture], [1.5, 2]);
+  await aller("carnet");
+  await aller("appareil");
+  assert.equal(await vitesse().inputValue(), "1.5");
+  assert.equal(await voix().inputValue(), "2");
+
+  // Without the natural voice, the system's reads each passage at that speed.
+  const voixDossier = chemin("racine", "donnees", "modeles", "voix-supertonic-3");
+  renameSync(voixDossier, voixDossier + "-cachee");
+  try {
+    await page.evaluate(() => {
+      window.vitessesLues = [];
+      window.syntheseDuSysteme = [speechSynthesis.getVoices, speechSynthesis.speak];
+      speechSynthesis.getVoices = () => [{ name: "essai", lang: "fr-FR" }];
+      // Each passage starts and none ends: the reading runs until stopped.
+      speechSynthesis.speak = (u) => {
+        window.vitessesLues.push(u.rate);
+        setTimeout(() => u.onstart?.(), 10);
+      };
+    });
+    const fiche = await ouvrirFiche();
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
+    await fiche.getByRole("status").filter({ hasText: "Lu par la voix du système" }).waitFor();
+    await page.waitForFunction(() => window.vitessesLues.length >= 3);
+    const vitesses = await page.evaluate(() => window.vitessesLues);
+    assert.deepEqual([...new Set(vitesses)], [1.5], "each passage at the setting's speed");
+    await fiche.getByRole("button", { name: "Arrêter la lecture" }).click();
+    await fiche.getByRole("button", { name: "Lire à voix haute" }).waitFor();
+  } finally {
+    renameSync(voixDossier + "-cachee", voixDossier);
+    await page.evaluate(() => { [speechSynthesis.getVoices, speechSynthesis.speak] = window.syntheseDuSysteme; });
+    await regler("1", "Voix 1");
+  }
+});
+
+// A new start of the window: the page asks again what is installed.
+async function redemarrerFenetre() {
+  await page.reload();
+  await page.getByLabel("Code de verrouillage").fill(CODE);
+  await page.getByRole("button", { name: "Déverrouiller" }).click();
+  await page.locator("main h1").filter({ hasText: "État" }).waitFor();
+}
+
+test("without a dictation model, the listening page and each note field say how to install it", async () => {
+  const sansDictee = "La dictée n'est pas installée : installez le pack de parole depuis Paramètres, Mises à jour.";
   renameSync(modele, modele + ".cache");
   try {
     await aller("ecoute");
     await page.locator("[data-ecoute-indisponible]")
       .filter({ hasText: "installez le pack de parole depuis Paramètres, Mises à jour" }).waitFor();
+    await redemarrerFenetre();
+    await ouvrirNote();
+    const phrase = page.locator("[data-sans-dictee]");
+    await phrase.filter({ hasText: sansDictee }).waitFor();
+    assert.equal(await phrase.count(), 1);
+    assert.equal(await note().getAttribute("aria-describedby"), await phrase.getAttribute("id"));
+    assert.equal(await page.getByRole("button", { name: /^Dicter/ }).count(), 0);
+    await page.screenshot({ path: join(captures, "parole-sans-dictee-1360.png") });
+    await verifierAccessibilite(page, "note field without dictation");
   } finally {
     renameSync(modele + ".cache", modele);
   }
-  await aller("carnet");
   await aller("ecoute");
   await page.locator("h2#ecoute-etat").waitFor();
   assert.equal(await page.locator("[data-ecoute-indisponible]").count(), 0);
+  await redemarrerFenetre();
+  await ouvrirNote();
+  await commandes(note()).getByRole("button", { name: "Dicter : Note" }).waitFor();
+  assert.equal(await page.locator("[data-sans-dictee]").count(), 0);
 });
 
 test("radio listening: a transmission appears in the log as it is heard, is found by search, and the log is erased once confirmed", async () => {
@@ -448,6 +516,27 @@ test("radio listening: a transmission appears in the log as it is heard, is foun
   await page.getByRole("button", { name: "Arrêter l'écoute" }).click();
   await page.getByRole("heading", { name: "Écoute arrêtée" }).waitFor();
   assert.equal((await appeler("journal_radio", { limite: 10 })).length, 1);
+
+  // The log read aloud: with no voice at all it says so; with the natural
+  // voice the transmission is lit as it is heard.
+  const journal = page.locator("[data-journal-radio]");
+  const voixDossier = chemin("racine", "donnees", "modeles", "voix-supertonic-3");
+  renameSync(voixDossier, voixDossier + "-cachee");
+  try {
+    await page.evaluate(() => { window.voixDuSysteme = speechSynthesis.getVoices; speechSynthesis.getVoices = () => []; });
+    await journal.getByRole("button", { name: "Lire à voix haute" }).click();
+    await journal.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
+    assert.equal(await journal.locator(".passage-lu").count(), 0);
+  } finally {
+    renameSync(voixDossier + "-cachee", voixDossier);
+    await page.evaluate(() => { speechSynthesis.getVoices = window.voixDuSysteme; });
+  }
+  await journal.getByRole("button", { name: "Lire à voix haute" }).click();
+  await journal.getByRole("status").filter({ hasText: "Lu par la voix naturelle de Tarvik." }).waitFor();
+  await journal.locator("[data-transmission].passage-lu").filter({ hasText: "Ici Bravo Deux, le puits est clair." })
+    .waitFor({ timeout: 30_000 });
+  await journal.getByRole("button", { name: "Arrêter la lecture" }).click();
+  await journal.getByRole("button", { name: "Lire à voix haute" }).waitFor();
 
   const recherche = page.locator('input[name="journal-radio-recherche"]');
   await recherche.fill("puits");
@@ -496,11 +585,7 @@ test("recording, reading and listening in the small window at 200 % text, withou
     await page.waitForFunction(() => document.querySelector('textarea[name="texte"]').value !== "");
     assert.equal(await note().inputValue(), "Deuxième passage au puits.");
 
-    await aller("reactions");
-    await page.locator('select[name="scenario"]').selectOption({ label: "Inondation" });
-    await page.getByLabel("Partir tout de suite, avec les sacs prêts").check();
-    await page.getByRole("button", { name: "Préparer la fiche" }).click();
-    const fiche = page.locator("[data-fiche-reaction]");
+    const fiche = await ouvrirFiche();
     await fiche.getByRole("button", { name: "Lire à voix haute" }).click();
     await fiche.locator(".passage-lu").waitFor();
     await page.waitForFunction(() => document.querySelector(".passage-lu")?.tagName !== "H2", null, { timeout: 30_000 });

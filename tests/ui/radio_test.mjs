@@ -15,7 +15,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -27,9 +27,11 @@ const fauxModule = join(racineSources, "tests", "fakes", "module-meshtastic");
 
 const serveurEssai = process.env.TARVIK_SERVEUR_ESSAI;
 const captures = process.env.TARVIK_CAPTURES;
+// The natural voice that reads received messages: the fake library.
+const fauxSherpa = process.env.TARVIK_FAUX_SHERPA;
 const node = process.env.TARVIK_NODE || process.execPath;
 const bus = process.env.DBUS_SESSION_BUS_ADDRESS;
-assert.ok(serveurEssai && captures, "TARVIK_SERVEUR_ESSAI and TARVIK_CAPTURES must be set");
+assert.ok(serveurEssai && captures && fauxSherpa, "TARVIK_SERVEUR_ESSAI, TARVIK_CAPTURES and TARVIK_FAUX_SHERPA must be set");
 assert.ok(bus, "run under dbus-run-session: the mock BlueZ must not reach the machine's system bus");
 // Everything started here (the browser too) takes that bus for the system's.
 process.env.DBUS_SYSTEM_BUS_ADDRESS = bus;
@@ -41,6 +43,7 @@ const PETITE = { width: 1000, height: 680 };
 const SERVICE_MESHTASTIC = "6ba1b218-15a8-461f-9fa8-5dcae273eafd";
 
 let dossier, serveur, contexte, page, origine, mock;
+const dossierVoix = () => join(dossier, "racine", "donnees", "modeles", "voix-supertonic-3");
 const erreursPage = [];
 const aArreter = [];
 
@@ -51,7 +54,15 @@ before(async () => {
   mock = spawn(programmePython(), ["-m", "dbusmock", "--system", "--template", "bluez5"], { stdio: "ignore", env });
   await bluezPret(env);
   gdbus(env, "/", "org.bluez.Mock.AddAdapter", "hci0", "Tarvik");
-  serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")], { stdio: ["pipe", "pipe", "inherit"], env });
+  mkdirSync(join(dossier, "racine", "outils", "sherpa-onnx"), { recursive: true });
+  symlinkSync(fauxSherpa, join(dossier, "racine", "outils", "sherpa-onnx", "libsherpa-onnx-c-api.so"));
+  mkdirSync(dossierVoix(), { recursive: true });
+  for (const n of ["duration_predictor.int8.onnx", "text_encoder.int8.onnx", "vector_estimator.int8.onnx", "vocoder.int8.onnx",
+    "tts.json", "unicode_indexer.bin", "voice.bin"]) writeFileSync(join(dossierVoix(), n), "v");
+  // Its sound goes to the audio double's sortie.wav.
+  mkdirSync(join(dossier, "audio"));
+  serveur = spawn(serveurEssai, ["--racine", join(dossier, "racine")],
+    { stdio: ["pipe", "pipe", "inherit"], env: { ...env, TARVIK_AUDIO_ESSAI: join(dossier, "audio") } });
   origine = `http://127.0.0.1:${await portAnnonce(serveur, "the test server")}`;
   contexte = await ouvrirChromium(join(dossier, "profil"), GRANDE);
   page = contexte.pages()[0] ?? (await contexte.newPage());
@@ -228,6 +239,23 @@ test("a text to the base goes sent, delivered and read, with the base's reply", 
   assert.deepEqual(vus, ORDRE.filter((e) => vus.includes(e)), "in order: " + vus.join(", "));
   await fil.getByText("Bien reçu : « Nous sommes quatre, tout va bien. »").waitFor();
   await capture("texte");
+
+  // The received reply read aloud, not what this station sent; with no
+  // voice at all, the thread says so.
+  await fil.getByRole("button", { name: "Lire à voix haute" }).click();
+  await fil.getByRole("status").filter({ hasText: "Lu par la voix naturelle de Tarvik." }).waitFor();
+  await fil.locator("li.recu.passage-lu").filter({ hasText: "Bien reçu : « Nous sommes quatre, tout va bien. »" }).waitFor();
+  assert.equal(await envoye.evaluate((e) => e.classList.contains("passage-lu")), false);
+  await fil.getByRole("button", { name: "Lire à voix haute" }).waitFor({ timeout: ATTENTE });
+  renameSync(dossierVoix(), dossierVoix() + "-cachee");
+  try {
+    await page.evaluate(() => { window.voixDuSysteme = speechSynthesis.getVoices; speechSynthesis.getVoices = () => []; });
+    await fil.getByRole("button", { name: "Lire à voix haute" }).click();
+    await fil.getByRole("alert").filter({ hasText: "Aucune voix n'est disponible sur cet appareil." }).waitFor({ timeout: 5_000 });
+  } finally {
+    renameSync(dossierVoix() + "-cachee", dossierVoix());
+    await page.evaluate(() => { speechSynthesis.getVoices = window.voixDuSysteme; });
+  }
 
   // Erasing the conversation asks first and says that waiting messages stay.
   await fil.getByRole("button", { name: "Effacer cette conversation" }).click();

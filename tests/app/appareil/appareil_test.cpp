@@ -36,7 +36,9 @@ constexpr std::string_view appareil_defaut = R"({
   "taille_texte": 100,
   "langue": null,
   "horloge": "lisible",
-  "horloge_utc": false
+  "horloge_utc": false,
+  "vitesse_lecture": 1.0,
+  "voix_lecture": 0
 })";
 
 class Appareil : public ::testing::Test {
@@ -77,7 +79,7 @@ TEST_F(Appareil, FileGoldenBytesAndRoundTrip) {
 TEST_F(Appareil, DamagedFilesGiveTheDefaults) {
     for (const char* texte : {"", "{}", "{", "{} x", "[]", R"({"nuit": true, "nuit": true})", R"({"nuit": 1})",
                               R"({"intensite_nuit": 256})", R"({"economie": "parfois"})", R"({"taille_texte": -1})",
-                              "TARVIK-CHIFFRE-1\n..."}) {
+                              R"({"vitesse_lecture": "vite"})", R"({"voix_lecture": 256})", "TARVIK-CHIFFRE-1\n..."}) {
         dossier.ecrire("appareil.json", texte);
         EXPECT_EQ(lire_reglages_appareil(dossier / "appareil.json"), ReglagesAppareil{}) << texte;
     }
@@ -90,6 +92,7 @@ TEST_F(Appareil, SaveBoundsValuesAndKeepsTheRest) {
     auto etat = demarrer();
     auto r = banc.appeler("enregistrer_appareil", {{"valeur", {{"taille_texte", 500}, {"intensite_nuit", 0},
                                                                {"seuil_batterie", 99}, {"veille_ia_min", 0},
+                                                               {"vitesse_lecture", 3}, {"voix_lecture", 12},
                                                                {"inconnu", "x"}}}});
     ASSERT_TRUE(r.resultat) << *r.erreur;
     ReglagesAppareil attendu;
@@ -97,17 +100,21 @@ TEST_F(Appareil, SaveBoundsValuesAndKeepsTheRest) {
     attendu.intensite_nuit = 10;
     attendu.seuil_batterie = 80;
     attendu.veille_ia_min = 1;
+    attendu.vitesse_lecture = 2.0;
+    attendu.voix_lecture = 9;
     EXPECT_EQ(copier_reglages_appareil(*etat), attendu);
     EXPECT_EQ(lire_reglages_appareil(dossier / "appareil.json"), attendu);
     auto lu = banc.appeler("lire_appareil");
     EXPECT_EQ((*lu.resultat)["taille_texte"], 200);
     EXPECT_EQ((*lu.resultat)["touche_sos"], nullptr);
-    EXPECT_EQ(lu.resultat->size(), 21u);
+    EXPECT_EQ(lu.resultat->size(), 23u);
     EXPECT_EQ(lu.texte.rfind("{\"nuit\":", 0), 0u) << "fields in their order: " << lu.texte;
 
-    banc.appeler("enregistrer_appareil", {{"valeur", {{"taille_texte", 10}, {"veille_ia_min", 61}}}});
+    banc.appeler("enregistrer_appareil",
+                 {{"valeur", {{"taille_texte", 10}, {"veille_ia_min", 61}, {"vitesse_lecture", 0.1}}}});
     EXPECT_EQ(copier_reglages_appareil(*etat).taille_texte, 80);
     EXPECT_EQ(copier_reglages_appareil(*etat).veille_ia_min, 60u);
+    EXPECT_EQ(copier_reglages_appareil(*etat).vitesse_lecture, 0.5);
 }
 
 TEST_F(Appareil, ARefusedSaveChangesNothing) {

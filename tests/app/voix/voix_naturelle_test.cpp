@@ -1,13 +1,16 @@
 // The natural voice: cutting passages, the clamps, the engine layer over
 // the fake library and the real one, playback into the output double and
 // the readings with their events.
+#include "app/appareil/appareil.h"
 #include "app/voix/voix_naturelle.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -16,6 +19,7 @@
 #include "app/voix/sortie_voix.h"
 #include "moteur/commun/erreur.h"
 #include "moteur/commun/processus.h"
+#include "moteur/saisie_vocale/article_dicte.h"
 #include "tests/app/commandes_kit.h"
 #include "tests/app/doubles.h"
 #include "tests/kit/chemins.h"
@@ -455,6 +459,42 @@ TEST(VoixNaturelle, UnMoteurQuiEnRajouteEstRefuse) {
     }
 }
 
+// The probe in a child is made once for the same files: a voice file
+// changed in size or in time, or another thread count, is probed again.
+TEST(VoixNaturelle, UneSondeReussieNEstRefaiteQueSiLesFichiersChangent) {
+    Banc b;
+    const fs::path journal = b.racine / "creations.txt";
+    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(journal.c_str());
+    const auto bibliotheque = BibliothequeTts::charger(b.racine / "outils" / bibliotheque_tts);
+    const fs::path voix = b.racine / "donnees/modeles/voix-supertonic-3";
+    // Creations by a child (the probe) and by this process, so far.
+    const auto creations = [&] {
+        std::pair<int, int> n{0, 0};
+        std::ifstream f(journal);
+        for (int pid; f >> pid;) (pid == ::getpid() ? n.second : n.first)++;
+        return n;
+    };
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+    EXPECT_EQ(creations(), std::make_pair(1, 1));
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+    EXPECT_EQ(creations(), std::make_pair(1, 2)) << "the same files: no second probe";
+    const std::function<void()> changements[] = {
+        [&] { b.racine.ecrire("donnees/modeles/voix-supertonic-3/voice.bin", "vv"); },
+        [&] { fs::last_write_time(voix / "tts.json", fs::last_write_time(voix / "tts.json") + 1s); },
+    };
+    int sondes = 1, faites = 2;
+    for (const auto& changer : changements) {
+        changer();
+        MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+        EXPECT_EQ(creations(), std::make_pair(++sondes, ++faites));
+        MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
+        EXPECT_EQ(creations(), std::make_pair(sondes, ++faites));
+    }
+    MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 3);
+    EXPECT_EQ(creations(), std::make_pair(++sondes, ++faites)) << "another thread count";
+    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(nullptr);
+}
+
 TEST(VoixNaturelle, LesQuatreCommandes) {
     Banc b({2, 48000, FormatEchantillon::f32}, false);
     test::BancCommandes c;
@@ -481,6 +521,34 @@ TEST(VoixNaturelle, LesQuatreCommandes) {
     EXPECT_EQ(appels[1]["speed"], 2.0);
     EXPECT_EQ(appels[1]["sid"], 0);
     EXPECT_EQ(appels[1]["extra"], R"({"lang":"pt"})");
+
+    // A reading that names no speed or voice takes the device settings'.
+    const auto appareil = std::make_shared<EtatAppareil>(b.racine / "donnees/appareil.json", ReglagesAppareil{});
+    ReglagesAppareil reglages;
+    reglages.vitesse_lecture = 1.25;
+    reglages.voix_lecture = 4;
+    enregistrer_reglages_appareil(*appareil, reglages);
+    c.etats.enregistrer(appareil);
+    struct Cas {
+        std::vector<std::string> sans;
+        double vitesse;
+        std::int32_t voix;
+    };
+    for (const Cas& cas : {Cas{{"vitesse"}, 1.25, 0}, Cas{{"voix"}, 2.0, 4}, Cas{{"vitesse", "voix"}, 1.25, 4}}) {
+        nlohmann::json args = lecture;
+        for (const auto& cle : cas.sans) args.erase(cle);
+        ASSERT_EQ(c.appeler("parler_voix_naturelle", args).resultat, nlohmann::json(nullptr)) << cas.sans[0];
+        nlohmann::json genere;
+        for (int i = 0; i < 250 && genere.is_null(); ++i) {
+            for (const auto& a : b.faux.appels())
+                if (a["appel"] == "generer") genere = a;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_FALSE(genere.is_null()) << cas.sans.size();
+        EXPECT_EQ(genere["speed"], cas.vitesse) << cas.sans.size();
+        EXPECT_EQ(genere["sid"], cas.voix) << cas.sans.size();
+        arreter_lecture_voix(*b.etat);
+    }
 }
 
 // The real library, fetched by scripts/sherpa-onnx, and the tiny voice of scripts/voix-minuscule.
@@ -647,6 +715,30 @@ TEST(VoixNaturelleReelle, UnGuideLuParUneVoixPiperPuisDicte) {
     const double taux_dicte = tarvik::test::taux_erreur_mots(texte, dicte);
     std::cout << "the same speech dictated, read back by whisper tiny: WER " << taux_dicte << " (" << dicte << ")\n";
     EXPECT_LE(taux_dicte, 0.15) << dicte;
+
+    // A stock item said by the engine already loaded, heard by whisper tiny,
+    // then read by the dictated-item rules: the fields come out of a real
+    // transcript, whichever way it writes the numbers. (In English:
+    // espeak-ng's French is too poorly heard to carry a quantity.)
+    const std::string article = "Six bottles of water of two litres in the cellar.";
+    {
+        const std::lock_guard v(b.pont->mutex_);
+        b.pont->evenements.clear();
+        b.pont->textes_evenements.clear();
+    }
+    b.lire({9, {article}, 0, 1.0, 0, "en-US"});
+    ASSERT_TRUE(b.attendre_fin(30s));
+    ASSERT_TRUE(fin_seule(b, 9));
+    std::this_thread::sleep_for(100ms);
+    const std::string entendu = tarvik::test::transcrire_seul(*o, tiny, sortie, "en");
+    std::cout << "a stock item, heard by whisper tiny: WER " << tarvik::test::taux_erreur_mots(article, entendu)
+              << " (" << entendu << ")\n";
+    const auto a = saisie_vocale::analyser_article_dicte(entendu, {"Cellar"}, "2026-05-01");
+    EXPECT_EQ(a.categorie, "eau") << entendu;
+    EXPECT_EQ(a.quantite, 6.0) << entendu;
+    EXPECT_EQ(a.unite, "bouteille") << entendu;
+    EXPECT_EQ(a.litres_par_unite, 2.0) << entendu;
+    EXPECT_EQ(a.emplacement, "Cellar") << entendu;
 }
 
 }  // namespace

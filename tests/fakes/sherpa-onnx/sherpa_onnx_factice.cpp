@@ -6,10 +6,12 @@
 // synthesis with what was made). The tests steer it and read the calls it
 // received through the faux_sherpa_* functions, reached with dlsym.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,6 +31,7 @@ std::int32_t frequence = 24000;
 double lenteur = 0.0;  // synthesis time per second of audio
 double secondes_par_caractere = 0.05;
 std::int32_t generations_reussies = -1;  // then null; -1: always succeed
+std::string journal_creations;  // each creation, a probing child's too, appends its pid here
 nlohmann::json appels = nlohmann::json::array();
 
 std::string texte(const char* t) { return t ? t : ""; }
@@ -66,6 +69,11 @@ __attribute__((visibility("default"))) const Tts* SherpaOnnxCreateOfflineTts(con
                       {"vits_data_dir", texte(c->model.vits.data_dir)},
                       {"max_num_sentences", c->max_num_sentences},
                       {"silence_scale", c->silence_scale}});
+    if (!journal_creations.empty())
+        if (FILE* f = std::fopen(journal_creations.c_str(), "a")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
     if (c->model.vits.model) {
         if (!fichier(c->model.vits.model) || !fichier(c->model.vits.tokens)) return nullptr;
     } else {
@@ -141,6 +149,12 @@ __attribute__((visibility("default"))) void faux_sherpa_regler(std::int32_t f, d
 __attribute__((visibility("default"))) void faux_sherpa_duree(double secondes) {
     const std::lock_guard g(verrou);
     secondes_par_caractere = secondes;
+}
+
+// The file each engine creation appends its process id to; empty: none.
+__attribute__((visibility("default"))) void faux_sherpa_journal(const char* chemin) {
+    const std::lock_guard g(verrou);
+    journal_creations = chemin ? chemin : "";
 }
 
 __attribute__((visibility("default"))) const char* faux_sherpa_appels() {

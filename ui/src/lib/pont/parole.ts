@@ -14,7 +14,8 @@ export interface CommandesParole {
   annuler_dictee: { args: Aucun; reponse: null };
   voix_naturelle: { args: Aucun; reponse: boolean };
   parler_voix_naturelle: {
-    args: { lecture: number; morceaux: string[]; debut: number; vitesse: number; voix: number; langue: string };
+    // Without a speed or a voice the device settings' are taken.
+    args: { lecture: number; morceaux: string[]; debut: number; vitesse?: number; voix?: number; langue: string };
     reponse: null;
   };
   taire_voix_naturelle: { args: Aucun; reponse: null };
