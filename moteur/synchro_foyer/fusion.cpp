@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sqlite3.h>
+
 #include "moteur/commun/erreur.h"
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/schema.h"
@@ -127,10 +129,95 @@ void retirer_meme_cle(base::Connexion& c, const TableSynchro& t, const std::vect
     executer_requete_parametree(c, "DELETE FROM " + identifiant_sql(t.nom) + condition, cles);
 }
 
+// The capture triggers off for this connection alone (other connections
+// to the file keep theirs), on again when it ends.
+class CaptureCoupee {
+public:
+    explicit CaptureCoupee(base::Connexion& c) : db_(c.get()) {}
+    CaptureCoupee(const CaptureCoupee&) = delete;
+    CaptureCoupee& operator=(const CaptureCoupee&) = delete;
+    ~CaptureCoupee() {
+        if (coupee_) sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    }
+    bool coupee() const { return coupee_; }
+    void regler(bool coupee) {
+        if (coupee == coupee_) return;
+        int actifs = -1;
+        if (sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, coupee ? 0 : 1, &actifs) != SQLITE_OK ||
+            actifs != (coupee ? 0 : 1))
+            throw Erreur("déclencheurs de la base impossibles à régler");
+        coupee_ = coupee;
+    }
+
+private:
+    sqlite3* db_;
+    bool coupee_ = false;
+};
+
+// One row's savepoint, inside the batch's transaction, through kept
+// statements: a first sync opens one per row, and parsing their SQL every
+// time cost as much as writing the row.
+class RepriseLigne {
+public:
+    explicit RepriseLigne(base::Connexion& c) : c_(c) { c_.preparer("SAVEPOINT synchro_ligne").pas(); }
+    RepriseLigne(const RepriseLigne&) = delete;
+    RepriseLigne& operator=(const RepriseLigne&) = delete;
+    ~RepriseLigne() {
+        if (!ouverte_) return;
+        try {
+            c_.preparer("ROLLBACK TO synchro_ligne").pas();
+            c_.preparer("RELEASE synchro_ligne").pas();
+        } catch (const Erreur&) {
+            // A failure that ended the transaction left no savepoint to undo.
+        }
+    }
+    void valider() {
+        c_.preparer("RELEASE synchro_ligne").pas();
+        ouverte_ = false;
+    }
+
+private:
+    base::Connexion& c_;
+    bool ouverte_ = true;
+};
+
+bool journal_suspendu(base::Connexion& c) {
+    auto r = c.preparer("SELECT suspendu FROM journal_etat WHERE id = 1");
+    return r.pas() && r.entier(0) != 0;
+}
+
+// What the insert trigger and the renaming leave for a new row whose uid
+// has no entry here, written while the triggers are off: the clock ticks
+// once and rises to the received value; for a table with natural keys, a
+// dead entry holding the row's natural uid goes; then the row's entry with
+// the received uid and stamp (taking over any entry left at its rowid).
+void inscrire_ligne_nouvelle(base::Connexion& c, const TableSynchro& t, const LigneSynchro& l, std::int64_t rid) {
+    const std::string table = identifiant_sql(t.nom);
+    c.preparer("UPDATE synchro_horloge SET lamport = max(lamport + 1, ?1)").lier(1, l.lamport).pas();
+    if (t.uid != GenreUid::aleatoire)
+        c.preparer("DELETE FROM synchro_lignes WHERE uid = (SELECT " + foyer::expression_cle_naturelle(t, "n") +
+                   " FROM " + table + " n WHERE n.rowid = ?1) AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " + table +
+                   " WHERE rowid = synchro_lignes.rid))")
+            .lier(1, rid)
+            .pas();
+    c.preparer(
+         "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (tab, "
+         "rid) DO UPDATE SET uid = excluded.uid, lamport = excluded.lamport, appareil = excluded.appareil")
+        .lier(1, l.uid)
+        .lier(2, l.tab)
+        .lier(3, rid)
+        .lier(4, l.lamport)
+        .lier(5, l.appareil)
+        .pas();
+}
+
 enum class Issue { appliquee, sautee, differee };
 
+// `capture_coupee`: the triggers are off, which only a row without a local
+// entry of a table whose uids are not all natural may see (no local row is
+// then changed or deleted here, only the new one inserted).
 Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSynchro& t,
-                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache) {
+                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache, bool capture_coupee) {
     if (locale && !plus_recent(l.lamport, l.appareil, *locale)) return Issue::sautee;
     if (t.nom == "journal") verifier_ligne_journal(c, l, locale.has_value());
     const std::string table = identifiant_sql(t.nom);
@@ -212,23 +299,27 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
         }
         executer_requete_parametree(c, sql + ") VALUES (" + places + ")", valeurs);
         rid = c.dernier_id();
-        c.preparer("DELETE FROM synchro_lignes WHERE uid = ?1 AND NOT (tab = ?2 AND rid IS ?3)")
-            .lier(1, l.uid)
-            .lier(2, l.tab)
-            .lier(3, rid)
-            .pas();
-        // The new row's entry renamed and stamped at once: a first sync inserts every row.
-        c.preparer("UPDATE synchro_lignes SET uid = ?1, lamport = ?4, appareil = ?5 WHERE tab = ?2 AND rid = ?3")
-            .lier(1, l.uid)
-            .lier(2, l.tab)
-            .lier(3, rid)
-            .lier(4, l.lamport)
-            .lier(5, l.appareil)
-            .pas();
-        if (c.changements() == 1) {
-            c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1)").lier(1, l.lamport).pas();
+        if (capture_coupee) {
+            inscrire_ligne_nouvelle(c, t, l, rid);
         } else {
-            enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
+            c.preparer("DELETE FROM synchro_lignes WHERE uid = ?1 AND NOT (tab = ?2 AND rid IS ?3)")
+                .lier(1, l.uid)
+                .lier(2, l.tab)
+                .lier(3, rid)
+                .pas();
+            // The new row's entry renamed and stamped at once: a first sync inserts every row.
+            c.preparer("UPDATE synchro_lignes SET uid = ?1, lamport = ?4, appareil = ?5 WHERE tab = ?2 AND rid = ?3")
+                .lier(1, l.uid)
+                .lier(2, l.tab)
+                .lier(3, rid)
+                .lier(4, l.lamport)
+                .lier(5, l.appareil)
+                .pas();
+            if (c.changements() == 1) {
+                c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1)").lier(1, l.lamport).pas();
+            } else {
+                enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
+            }
         }
     }
     for (const auto& r : renvois)
@@ -365,8 +456,12 @@ std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_
 }
 
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache, std::optional<std::int64_t> pair) {
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair, Pose pose) {
     BilanFusion bilan;
+    // With the journal on, the triggers would journal the new rows too.
+    const bool en_bloc = pose == Pose::en_bloc && journal_suspendu(connexion);
+    CaptureCoupee capture(connexion);
+    std::size_t nouvelles_de_suite = 0;
     for (const auto& l : lignes) {
         const auto* t = foyer::schema::table_synchro(l.tab);
         std::string refus;
@@ -381,14 +476,21 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
             ++bilan.refusees;
             continue;
         }
+        // Off after a run of new rows, on again at the first row that needs them.
+        const bool nouvelle = en_bloc && !locale && t->uid != GenreUid::naturelle;
+        nouvelles_de_suite = nouvelle ? nouvelles_de_suite + 1 : 0;
+        if (!nouvelle) capture.regler(false);
+        else if (nouvelles_de_suite > lignes_avant_pose_en_bloc) capture.regler(true);
         try {
-            base::Transaction ligne(connexion);
-            const auto remplacee = pair ? version_a_garder(connexion, l, *pair) : std::nullopt;
-            const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache);
+            RepriseLigne ligne(connexion);
+            // A row with no entry here replaces nothing of this device's.
+            const auto remplacee = pair && locale ? version_a_garder(connexion, l, *pair) : std::nullopt;
+            const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache, capture.coupee());
             if (remplacee && issue == Issue::appliquee) garder_version_remplacee(connexion, *remplacee, l, *pair);
             if (issue == Issue::differee) noter_a_part(connexion, "synchro_attentes", l, std::nullopt);
             ligne.valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
+            if (issue == Issue::appliquee && capture.coupee()) ++bilan.en_bloc;
             if (issue == Issue::differee) ++bilan.en_attente;
         } catch (const Erreur& e) {
             // The row's own savepoint undid all of it. The peer's version is
@@ -400,6 +502,7 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
             ++bilan.refusees;
         }
     }
+    capture.regler(false);
     poser_renvois(connexion);
     connexion.executer("DELETE FROM synchro_attentes AS a WHERE " + std::string(version_au_journal));
     foyer::garder_une_habitation_principale(connexion);
@@ -456,7 +559,7 @@ BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>
             try {
                 foyer::suspendre_journal(c, true);
                 CacheColonnes cache;
-                partiel = appliquer_lignes_synchro(c, part, cache, pair);
+                partiel = appliquer_lignes_synchro(c, part, cache, pair, Pose::en_bloc);
             } catch (...) {
                 c.executer(retour);
                 throw;
@@ -467,6 +570,7 @@ BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>
             bilan.appliquees += partiel.appliquees;
             bilan.refusees += partiel.refusees;
             bilan.en_attente += partiel.en_attente;
+            bilan.en_bloc += partiel.en_bloc;
         }
         if (progression) progression(debut + part.size(), toutes.size());
     }

@@ -41,6 +41,7 @@ struct BilanFusion {
     std::int64_t appliquees = 0;
     std::int64_t refusees = 0;
     std::int64_t en_attente = 0;  // children of a parent unknown here
+    std::int64_t en_bloc = 0;     // of those applied, written with the capture triggers off
 };
 
 // The row to send for `uid`: none when the log has no such entry; deleted
@@ -59,13 +60,25 @@ void enregistrer_ligne_synchro(base::Connexion& connexion, std::string_view uid,
 // The local rowid of the live row `uid` of `table`.
 std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_view table, std::string_view uid);
 
+// How rows new here are written. `en_bloc`: while the journal is
+// suspended, a run of rows whose uids this device has never logged goes in
+// with the capture triggers off for the connection, their log entries
+// written directly with the clock values the triggers and the renaming
+// would have left; a row that needs the triggers (one known here, one of a
+// natural table) turns them on again. `ligne_par_ligne`: triggers always on.
+enum class Pose { en_bloc, ligne_par_ligne };
+// New rows in a row before the triggers go off: switching them expires the
+// connection's prepared statements, which a short run would not repay.
+inline constexpr std::size_t lignes_avant_pose_en_bloc = 32;
+
 // Applies `lignes` in order; the caller holds a transaction with the
 // journal suspended. Ends by setting the references that now resolve and
 // by keeping one principal dwelling.
 // With `pair`, the device that sent them, a local edit that one of them
 // replaces is kept aside (moteur/synchro_foyer/remplacees.h).
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache, std::optional<std::int64_t> pair = std::nullopt);
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair = std::nullopt,
+                                     Pose pose = Pose::ligne_par_ligne);
 
 // SQL true when the log holds the version of the row `a` (uid, lamport,
 // appareil) or a newer one: a row set aside then waits no more.
