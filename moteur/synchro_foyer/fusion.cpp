@@ -29,11 +29,19 @@ struct EntreeSynchro {
     std::int64_t appareil = 0;
 };
 
-std::optional<EntreeSynchro> entree_synchro(base::Connexion& c, std::string_view uid) {
-    auto r = c.preparer("SELECT rid, lamport, appareil, tab FROM synchro_lignes WHERE uid = ?1");
+constexpr std::string_view sql_entree = "SELECT rid, lamport, appareil, tab FROM synchro_lignes WHERE uid = ?1";
+
+std::optional<EntreeSynchro> lire_entree(base::Requete& r, std::string_view uid) {
     r.lier(1, uid);
     if (!r.pas()) return std::nullopt;
-    return EntreeSynchro{r.texte(3), r.entier_ou_rien(0), r.entier(1), r.entier(2)};
+    EntreeSynchro e{r.texte(3), r.entier_ou_rien(0), r.entier(1), r.entier(2)};
+    r.reinitialiser();
+    return e;
+}
+
+std::optional<EntreeSynchro> entree_synchro(base::Connexion& c, std::string_view uid) {
+    auto r = c.preparer(sql_entree);
+    return lire_entree(r, uid);
 }
 
 const std::vector<ColonneLocale>& colonnes_table(base::Connexion& c, CacheColonnes& cache, std::string_view table) {
@@ -186,44 +194,111 @@ bool journal_suspendu(base::Connexion& c) {
     return r.pas() && r.entier(0) != 0;
 }
 
+// The statements a merge runs for every new row, kept for the whole call
+// with their SQL built once: taking each from the connection's reserve by
+// its text and giving it back, row after row, cost about as much as running it.
+struct Gardees {
+    explicit Gardees(base::Connexion& c) : c(c) {}
+    base::Connexion& c;
+    std::optional<base::Requete> entree, horloge, inscription, oubli_renvois;
+    std::map<std::string_view, base::Requete> cles_mortes;
+    struct Insertion {
+        std::vector<std::string> noms;
+        std::optional<base::Requete> requete;
+    };
+    std::map<std::string_view, Insertion> insertions;
+
+    // Reset, ready for its bindings.
+    base::Requete& prendre(std::optional<base::Requete>& r, std::string_view sql) {
+        if (r) r->reinitialiser();
+        else r.emplace(c.preparer(sql));
+        return *r;
+    }
+    // The INSERT of `noms` into `t`, its text rebuilt only when they change.
+    base::Requete& insertion(const TableSynchro& t, const std::vector<std::string>& noms) {
+        auto& i = insertions[t.nom];
+        if (i.requete && i.noms == noms) {
+            i.requete->reinitialiser();
+            return *i.requete;
+        }
+        std::string sql = "INSERT INTO " + identifiant_sql(t.nom) + " (", places;
+        for (std::size_t k = 0; k < noms.size(); ++k) {
+            sql += (k ? ", " : "") + identifiant_sql(noms[k]);
+            places += (k ? ", ?" : "?") + std::to_string(k + 1);
+        }
+        i.requete.reset();
+        i.requete.emplace(c.preparer(sql + ") VALUES (" + places + ")"));
+        i.noms = noms;
+        return *i.requete;
+    }
+};
+
 // What the insert trigger and the renaming leave for a new row whose uid
 // has no entry here, written while the triggers are off: the clock ticks
 // once and rises to the received value; for a table with natural keys, a
 // dead entry holding the row's natural uid goes; then the row's entry with
 // the received uid and stamp (taking over any entry left at its rowid).
-void inscrire_ligne_nouvelle(base::Connexion& c, const TableSynchro& t, const LigneSynchro& l, std::int64_t rid) {
-    const std::string table = identifiant_sql(t.nom);
-    c.preparer("UPDATE synchro_horloge SET lamport = max(lamport + 1, ?1)").lier(1, l.lamport).pas();
-    if (t.uid != GenreUid::aleatoire)
-        c.preparer("DELETE FROM synchro_lignes WHERE uid = (SELECT " + foyer::expression_cle_naturelle(t, "n") +
-                   " FROM " + table + " n WHERE n.rowid = ?1) AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " + table +
-                   " WHERE rowid = synchro_lignes.rid))")
-            .lier(1, rid)
-            .pas();
-    c.preparer(
-         "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (tab, "
-         "rid) DO UPDATE SET uid = excluded.uid, lamport = excluded.lamport, appareil = excluded.appareil")
-        .lier(1, l.uid)
-        .lier(2, l.tab)
-        .lier(3, rid)
-        .lier(4, l.lamport)
-        .lier(5, l.appareil)
-        .pas();
+void inscrire_ligne_nouvelle(Gardees& g, const TableSynchro& t, const LigneSynchro& l, std::int64_t rid) {
+    auto& horloge = g.prendre(g.horloge, "UPDATE synchro_horloge SET lamport = max(lamport + 1, ?1)");
+    horloge.lier(1, l.lamport).pas();
+    if (t.uid != GenreUid::aleatoire) {
+        auto i = g.cles_mortes.find(t.nom);
+        if (i != g.cles_mortes.end()) i->second.reinitialiser();
+        if (i == g.cles_mortes.end()) {
+            const std::string table = identifiant_sql(t.nom);
+            i = g.cles_mortes
+                    .emplace(t.nom, g.c.preparer("DELETE FROM synchro_lignes WHERE uid = (SELECT " +
+                                                 foyer::expression_cle_naturelle(t, "n") + " FROM " + table +
+                                                 " n WHERE n.rowid = ?1) AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " +
+                                                 table + " WHERE rowid = synchro_lignes.rid))"))
+                    .first;
+        }
+        i->second.lier(1, rid).pas();
+    }
+    auto& inscription = g.prendre(
+        g.inscription,
+        "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (tab, "
+        "rid) DO UPDATE SET uid = excluded.uid, lamport = excluded.lamport, appareil = excluded.appareil");
+    inscription.lier(1, l.uid).lier(2, l.tab).lier(3, rid).lier(4, l.lamport).lier(5, l.appareil).pas();
+}
+
+// Binds `valeurs` as ?1, ?2, … and runs `r` once; texts and bytes are read
+// in place, `valeurs` outliving the run.
+void executer_avec(base::Requete& r, std::span<const ValeurSynchro> valeurs) {
+    int i = 1;
+    for (const auto& v : valeurs) {
+        switch (v.index()) {
+            case 0: r.lier_nul(i); break;
+            case 1: r.lier(i, std::get<1>(v)); break;
+            case 2: r.lier(i, std::get<2>(v)); break;
+            case 3: r.lier_sans_copie(i, std::get<3>(v)); break;
+            case 4: r.lier(i, std::span<const std::uint8_t>(std::get<4>(v).octets)); break;
+            case 5: r.lier_sans_copie(i, std::get<5>(v).uid); break;
+        }
+        ++i;
+    }
+    while (r.pas()) {
+    }
 }
 
 enum class Issue { appliquee, sautee, differee };
 
 // `capture_coupee`: the triggers are off, which only a row without a local
 // entry of a table whose uids are not all natural may see (no local row is
-// then changed or deleted here, only the new one inserted).
-Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSynchro& t,
-                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache, bool capture_coupee) {
+// then changed or deleted here, only the new one inserted). `ecrite` turns
+// true at the first write that SQLite would not undo by itself.
+Issue appliquer_ligne(Gardees& g, const LigneSynchro& l, const TableSynchro& t,
+                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache, bool capture_coupee,
+                      bool& ecrite) {
+    base::Connexion& c = g.c;
     if (locale && !plus_recent(l.lamport, l.appareil, *locale)) return Issue::sautee;
     if (t.nom == "journal") verifier_ligne_journal(c, l, locale.has_value());
     const std::string table = identifiant_sql(t.nom);
-    const std::optional<std::int64_t> vivante = locale ? locale->rid : std::nullopt;
+    std::optional<std::int64_t> vivante;
+    if (locale) vivante = locale->rid;
 
     if (!l.valeurs) {
+        ecrite = true;
         if (vivante) c.preparer("DELETE FROM " + table + " WHERE rowid = ?1").lier(1, *vivante).pas();
         oublier_renvois(c, l.uid);
         enregistrer_ligne_synchro(c, l.uid, l.tab, std::nullopt, l.lamport, l.appareil);
@@ -263,6 +338,7 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     if (parent_efface) {
         // The parent was deleted here: this deletion is newer than the row
         // and goes back to its sender.
+        ecrite = true;
         if (vivante) c.preparer("DELETE FROM " + table + " WHERE rowid = ?1").lier(1, *vivante).pas();
         auto r = c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1) + 1 RETURNING lamport");
         r.lier(1, l.lamport);
@@ -276,9 +352,10 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     // Unknown here: neither applied nor recorded, so the sender offers it again.
     if (parent_inconnu) return Issue::differee;
 
-    oublier_renvois(c, l.uid);
     std::int64_t rid = 0;
     if (vivante) {
+        ecrite = true;
+        oublier_renvois(c, l.uid);
         rid = *vivante;
         if (!noms.empty()) {
             std::string sql = "UPDATE " + table + " SET ";
@@ -292,15 +369,11 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     } else {
         if (t.uid == GenreUid::naturelle) retirer_meme_cle(c, t, noms, valeurs);
         if (noms.empty()) throw Erreur(std::string(t.nom) + " : aucune colonne connue à écrire");
-        std::string sql = "INSERT INTO " + table + " (", places;
-        for (std::size_t i = 0; i < noms.size(); ++i) {
-            sql += (i ? ", " : "") + identifiant_sql(noms[i]);
-            places += (i ? ", ?" : "?") + std::to_string(i + 1);
-        }
-        executer_requete_parametree(c, sql + ") VALUES (" + places + ")", valeurs);
+        executer_avec(g.insertion(t, noms), valeurs);
+        ecrite = true;
         rid = c.dernier_id();
         if (capture_coupee) {
-            inscrire_ligne_nouvelle(c, t, l, rid);
+            inscrire_ligne_nouvelle(g, t, l, rid);
         } else {
             c.preparer("DELETE FROM synchro_lignes WHERE uid = ?1 AND NOT (tab = ?2 AND rid IS ?3)")
                 .lier(1, l.uid)
@@ -321,6 +394,8 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
                 enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
             }
         }
+        // After the insert: one that fails leaves the waiting references as they were.
+        g.prendre(g.oubli_renvois, "DELETE FROM synchro_renvois WHERE uid = ?1").lier(1, l.uid).pas();
     }
     for (const auto& r : renvois)
         c.preparer(
@@ -460,6 +535,7 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
     BilanFusion bilan;
     // With the journal on, the triggers would journal the new rows too.
     const bool en_bloc = pose == Pose::en_bloc && journal_suspendu(connexion);
+    Gardees gardees(connexion);
     CaptureCoupee capture(connexion);
     std::size_t nouvelles_de_suite = 0;
     for (const auto& l : lignes) {
@@ -468,7 +544,8 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         if (!t) refus = "table inconnue : " + l.tab;
         else if (static_cast<std::uint64_t>(l.lamport) > lamport_max_recu)
             refus = "horloge hors limites : " + std::to_string(l.lamport);
-        const auto locale = refus.empty() ? entree_synchro(connexion, l.uid) : std::nullopt;
+        const auto locale =
+            refus.empty() ? lire_entree(gardees.prendre(gardees.entree, sql_entree), l.uid) : std::nullopt;
         if (locale && locale->tab != l.tab) refus = "uid d'une autre table : " + locale->tab;
         if (!refus.empty()) {
             // Nothing of the log is touched: the row is only listed.
@@ -481,19 +558,28 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
         nouvelles_de_suite = nouvelle ? nouvelles_de_suite + 1 : 0;
         if (!nouvelle) capture.regler(false);
         else if (nouvelles_de_suite > lignes_avant_pose_en_bloc) capture.regler(true);
+        // A row new here writes nothing before its own INSERT, which SQLite
+        // undoes whole when it fails: it takes no savepoint, whose copy of
+        // every page the row touched cost more than the row. A failure after
+        // a write then ends the group, which its transaction undoes.
+        const bool sans_reprise = capture.coupee();
+        bool ecrite = false;
         try {
-            RepriseLigne ligne(connexion);
+            std::optional<RepriseLigne> ligne;
+            if (!sans_reprise) ligne.emplace(connexion);
             // A row with no entry here replaces nothing of this device's.
             const auto remplacee = pair && locale ? version_a_garder(connexion, l, *pair) : std::nullopt;
-            const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache, capture.coupee());
+            const Issue issue = appliquer_ligne(gardees, l, *t, locale, cache, capture.coupee(), ecrite);
+            ecrite = true;
             if (remplacee && issue == Issue::appliquee) garder_version_remplacee(connexion, *remplacee, l, *pair);
             if (issue == Issue::differee) noter_a_part(connexion, "synchro_attentes", l, std::nullopt);
-            ligne.valider();
+            if (ligne) ligne->valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
             if (issue == Issue::appliquee && capture.coupee()) ++bilan.en_bloc;
             if (issue == Issue::differee) ++bilan.en_attente;
         } catch (const Erreur& e) {
-            // The row's own savepoint undid all of it. The peer's version is
+            if (sans_reprise && ecrite) throw;
+            // The row's own savepoint, or the failed statement itself, undid all of it. The peer's version is
             // buried here so that the two devices agree, and listed so that
             // it is shown and offered again after a schema change.
             if (!rid_synchro(connexion, l.tab, l.uid))
