@@ -454,18 +454,24 @@ void poser_renvois(base::Connexion& c) {
 
 }  // namespace
 
-std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
-                                            CacheColonnes& cache) {
-    const auto entree = entree_synchro(connexion, uid);
+std::optional<LigneSynchro> LecteurLignes::ligne(std::string_view uid, CacheColonnes& cache) {
+    auto& lecture_entree = entree_ ? (entree_->reinitialiser(), *entree_) : entree_.emplace(c_.preparer(sql_entree));
+    const auto entree = lire_entree(lecture_entree, uid);
     if (!entree) return std::nullopt;
     LigneSynchro l{std::string(uid), entree->tab, entree->lamport, entree->appareil, std::nullopt};
     const auto* t = foyer::schema::table_synchro(entree->tab);
     if (!entree->rid || !t) return l;
-    const auto& colonnes = colonnes_table(connexion, cache, t->nom);
-    auto r = connexion.preparer("SELECT * FROM " + identifiant_sql(t->nom) + " WHERE rowid = ?1");
+    const auto& colonnes = colonnes_table(c_, cache, t->nom);
+    auto lecture = lectures_.find(t->nom);
+    if (lecture == lectures_.end())
+        lecture = lectures_.emplace(t->nom, c_.preparer("SELECT * FROM " + identifiant_sql(t->nom) + " WHERE rowid = ?1"))
+                      .first;
+    auto& r = lecture->second;
+    r.reinitialiser();
     r.lier(1, *entree->rid);
     if (!r.pas()) return l;
     std::vector<std::pair<std::string, ValeurSynchro>> valeurs;
+    valeurs.reserve(colonnes.size());
     for (int i = 0; i < r.colonnes() && static_cast<std::size_t>(i) < colonnes.size(); ++i) {
         const auto& nom = colonnes[static_cast<std::size_t>(i)].nom;
         if (nom == "id" && t->uid != GenreUid::naturelle) continue;
@@ -473,9 +479,12 @@ std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::str
         const auto type = r.type(i);
         if (const auto* e = cle_etrangere(*t, nom)) {
             if (type == base::Requete::Type::entier) {
-                auto q = connexion.preparer("SELECT uid FROM synchro_lignes WHERE tab = ?1 AND rid = ?2");
+                auto& q = reference_ ? (reference_->reinitialiser(), *reference_)
+                                     : reference_.emplace(
+                                           c_.preparer("SELECT uid FROM synchro_lignes WHERE tab = ?1 AND rid = ?2"));
                 q.lier(1, e->table).lier(2, r.entier(i));
                 if (q.pas()) v = Reference{q.texte(0)};
+                q.reinitialiser();
             }
         } else {
             switch (type) {
@@ -488,8 +497,14 @@ std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::str
         }
         valeurs.emplace_back(nom, std::move(v));
     }
+    r.reinitialiser();
     l.valeurs = std::move(valeurs);
     return l;
+}
+
+std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
+                                            CacheColonnes& cache) {
+    return LecteurLignes(connexion).ligne(uid, cache);
 }
 
 void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,

@@ -48,6 +48,18 @@ struct BilanFusion {
 // when the entry is a tombstone, names no synced table or its row is gone.
 std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
                                             CacheColonnes& cache);
+// The same, row after row, its statements kept between rows: a batch reads
+// thousands of them.
+class LecteurLignes {
+public:
+    explicit LecteurLignes(base::Connexion& connexion) : c_(connexion) {}
+    std::optional<LigneSynchro> ligne(std::string_view uid, CacheColonnes& cache);
+
+private:
+    base::Connexion& c_;
+    std::optional<base::Requete> entree_, reference_;
+    std::map<std::string_view, base::Requete> lectures_;
+};
 
 // Binds `valeurs` as ?1, ?2, … (a reference as its uid text) and runs `sql` once.
 void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,
