@@ -510,20 +510,7 @@ std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::str
 void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,
                                  std::span<const ValeurSynchro> valeurs) {
     auto r = connexion.preparer(sql);
-    int i = 1;
-    for (const auto& v : valeurs) {
-        switch (v.index()) {
-            case 0: r.lier_nul(i); break;
-            case 1: r.lier(i, std::get<1>(v)); break;
-            case 2: r.lier(i, std::get<2>(v)); break;
-            case 3: r.lier(i, std::string_view(std::get<3>(v))); break;
-            case 4: r.lier(i, std::span<const std::uint8_t>(std::get<4>(v).octets)); break;
-            case 5: r.lier(i, std::string_view(std::get<5>(v).uid)); break;
-        }
-        ++i;
-    }
-    while (r.pas()) {
-    }
+    executer_avec(r, valeurs);
 }
 
 void enregistrer_ligne_synchro(base::Connexion& connexion, std::string_view uid, std::string_view tab,
