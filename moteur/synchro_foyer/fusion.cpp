@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sqlite3.h>
+
 #include "moteur/commun/erreur.h"
 #include "moteur/foyer/capture.h"
 #include "moteur/foyer/schema.h"
@@ -27,11 +29,19 @@ struct EntreeSynchro {
     std::int64_t appareil = 0;
 };
 
-std::optional<EntreeSynchro> entree_synchro(base::Connexion& c, std::string_view uid) {
-    auto r = c.preparer("SELECT rid, lamport, appareil, tab FROM synchro_lignes WHERE uid = ?1");
+constexpr std::string_view sql_entree = "SELECT rid, lamport, appareil, tab FROM synchro_lignes WHERE uid = ?1";
+
+std::optional<EntreeSynchro> lire_entree(base::Requete& r, std::string_view uid) {
     r.lier(1, uid);
     if (!r.pas()) return std::nullopt;
-    return EntreeSynchro{r.texte(3), r.entier_ou_rien(0), r.entier(1), r.entier(2)};
+    EntreeSynchro e{r.texte(3), r.entier_ou_rien(0), r.entier(1), r.entier(2)};
+    r.reinitialiser();
+    return e;
+}
+
+std::optional<EntreeSynchro> entree_synchro(base::Connexion& c, std::string_view uid) {
+    auto r = c.preparer(sql_entree);
+    return lire_entree(r, uid);
 }
 
 const std::vector<ColonneLocale>& colonnes_table(base::Connexion& c, CacheColonnes& cache, std::string_view table) {
@@ -127,16 +137,168 @@ void retirer_meme_cle(base::Connexion& c, const TableSynchro& t, const std::vect
     executer_requete_parametree(c, "DELETE FROM " + identifiant_sql(t.nom) + condition, cles);
 }
 
+// The capture triggers off for this connection alone (other connections
+// to the file keep theirs), on again when it ends.
+class CaptureCoupee {
+public:
+    explicit CaptureCoupee(base::Connexion& c) : db_(c.get()) {}
+    CaptureCoupee(const CaptureCoupee&) = delete;
+    CaptureCoupee& operator=(const CaptureCoupee&) = delete;
+    ~CaptureCoupee() {
+        if (coupee_) sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+    }
+    bool coupee() const { return coupee_; }
+    void regler(bool coupee) {
+        if (coupee == coupee_) return;
+        int actifs = -1;
+        if (sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, coupee ? 0 : 1, &actifs) != SQLITE_OK ||
+            actifs != (coupee ? 0 : 1))
+            throw Erreur("déclencheurs de la base impossibles à régler");
+        coupee_ = coupee;
+    }
+
+private:
+    sqlite3* db_;
+    bool coupee_ = false;
+};
+
+// One row's savepoint, inside the batch's transaction, through kept
+// statements: a first sync opens one per row, and parsing their SQL every
+// time cost as much as writing the row.
+class RepriseLigne {
+public:
+    explicit RepriseLigne(base::Connexion& c) : c_(c) { c_.preparer("SAVEPOINT synchro_ligne").pas(); }
+    RepriseLigne(const RepriseLigne&) = delete;
+    RepriseLigne& operator=(const RepriseLigne&) = delete;
+    ~RepriseLigne() {
+        if (!ouverte_) return;
+        try {
+            c_.preparer("ROLLBACK TO synchro_ligne").pas();
+            c_.preparer("RELEASE synchro_ligne").pas();
+        } catch (const Erreur&) {
+            // A failure that ended the transaction left no savepoint to undo.
+        }
+    }
+    void valider() {
+        c_.preparer("RELEASE synchro_ligne").pas();
+        ouverte_ = false;
+    }
+
+private:
+    base::Connexion& c_;
+    bool ouverte_ = true;
+};
+
+bool journal_suspendu(base::Connexion& c) {
+    auto r = c.preparer("SELECT suspendu FROM journal_etat WHERE id = 1");
+    return r.pas() && r.entier(0) != 0;
+}
+
+// The statements a merge runs for every new row, kept for the whole call
+// with their SQL built once: taking each from the connection's reserve by
+// its text and giving it back, row after row, cost about as much as running it.
+struct Gardees {
+    explicit Gardees(base::Connexion& c) : c(c) {}
+    base::Connexion& c;
+    std::optional<base::Requete> entree, horloge, inscription, oubli_renvois;
+    std::map<std::string_view, base::Requete> cles_mortes;
+    struct Insertion {
+        std::vector<std::string> noms;
+        std::optional<base::Requete> requete;
+    };
+    std::map<std::string_view, Insertion> insertions;
+
+    // Reset, ready for its bindings.
+    base::Requete& prendre(std::optional<base::Requete>& r, std::string_view sql) {
+        if (r) r->reinitialiser();
+        else r.emplace(c.preparer(sql));
+        return *r;
+    }
+    // The INSERT of `noms` into `t`, its text rebuilt only when they change.
+    base::Requete& insertion(const TableSynchro& t, const std::vector<std::string>& noms) {
+        auto& i = insertions[t.nom];
+        if (i.requete && i.noms == noms) {
+            i.requete->reinitialiser();
+            return *i.requete;
+        }
+        std::string sql = "INSERT INTO " + identifiant_sql(t.nom) + " (", places;
+        for (std::size_t k = 0; k < noms.size(); ++k) {
+            sql += (k ? ", " : "") + identifiant_sql(noms[k]);
+            places += (k ? ", ?" : "?") + std::to_string(k + 1);
+        }
+        i.requete.reset();
+        i.requete.emplace(c.preparer(sql + ") VALUES (" + places + ")"));
+        i.noms = noms;
+        return *i.requete;
+    }
+};
+
+// What the insert trigger and the renaming leave for a new row whose uid
+// has no entry here, written while the triggers are off: the clock ticks
+// once and rises to the received value; for a table with natural keys, a
+// dead entry holding the row's natural uid goes; then the row's entry with
+// the received uid and stamp (taking over any entry left at its rowid).
+void inscrire_ligne_nouvelle(Gardees& g, const TableSynchro& t, const LigneSynchro& l, std::int64_t rid) {
+    auto& horloge = g.prendre(g.horloge, "UPDATE synchro_horloge SET lamport = max(lamport + 1, ?1)");
+    horloge.lier(1, l.lamport).pas();
+    if (t.uid != GenreUid::aleatoire) {
+        auto i = g.cles_mortes.find(t.nom);
+        if (i != g.cles_mortes.end()) i->second.reinitialiser();
+        if (i == g.cles_mortes.end()) {
+            const std::string table = identifiant_sql(t.nom);
+            i = g.cles_mortes
+                    .emplace(t.nom, g.c.preparer("DELETE FROM synchro_lignes WHERE uid = (SELECT " +
+                                                 foyer::expression_cle_naturelle(t, "n") + " FROM " + table +
+                                                 " n WHERE n.rowid = ?1) AND (rid IS NULL OR NOT EXISTS (SELECT 1 FROM " +
+                                                 table + " WHERE rowid = synchro_lignes.rid))"))
+                    .first;
+        }
+        i->second.lier(1, rid).pas();
+    }
+    auto& inscription = g.prendre(
+        g.inscription,
+        "INSERT INTO synchro_lignes (uid, tab, rid, lamport, appareil) VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (tab, "
+        "rid) DO UPDATE SET uid = excluded.uid, lamport = excluded.lamport, appareil = excluded.appareil");
+    inscription.lier(1, l.uid).lier(2, l.tab).lier(3, rid).lier(4, l.lamport).lier(5, l.appareil).pas();
+}
+
+// Binds `valeurs` as ?1, ?2, … and runs `r` once; texts and bytes are read
+// in place, `valeurs` outliving the run.
+void executer_avec(base::Requete& r, std::span<const ValeurSynchro> valeurs) {
+    int i = 1;
+    for (const auto& v : valeurs) {
+        switch (v.index()) {
+            case 0: r.lier_nul(i); break;
+            case 1: r.lier(i, std::get<1>(v)); break;
+            case 2: r.lier(i, std::get<2>(v)); break;
+            case 3: r.lier_sans_copie(i, std::get<3>(v)); break;
+            case 4: r.lier(i, std::span<const std::uint8_t>(std::get<4>(v).octets)); break;
+            case 5: r.lier_sans_copie(i, std::get<5>(v).uid); break;
+        }
+        ++i;
+    }
+    while (r.pas()) {
+    }
+}
+
 enum class Issue { appliquee, sautee, differee };
 
-Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSynchro& t,
-                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache) {
+// `capture_coupee`: the triggers are off, which only a row without a local
+// entry of a table whose uids are not all natural may see (no local row is
+// then changed or deleted here, only the new one inserted). `ecrite` turns
+// true at the first write that SQLite would not undo by itself.
+Issue appliquer_ligne(Gardees& g, const LigneSynchro& l, const TableSynchro& t,
+                      const std::optional<EntreeSynchro>& locale, CacheColonnes& cache, bool capture_coupee,
+                      bool& ecrite) {
+    base::Connexion& c = g.c;
     if (locale && !plus_recent(l.lamport, l.appareil, *locale)) return Issue::sautee;
     if (t.nom == "journal") verifier_ligne_journal(c, l, locale.has_value());
     const std::string table = identifiant_sql(t.nom);
-    const std::optional<std::int64_t> vivante = locale ? locale->rid : std::nullopt;
+    std::optional<std::int64_t> vivante;
+    if (locale) vivante = locale->rid;
 
     if (!l.valeurs) {
+        ecrite = true;
         if (vivante) c.preparer("DELETE FROM " + table + " WHERE rowid = ?1").lier(1, *vivante).pas();
         oublier_renvois(c, l.uid);
         enregistrer_ligne_synchro(c, l.uid, l.tab, std::nullopt, l.lamport, l.appareil);
@@ -176,6 +338,7 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     if (parent_efface) {
         // The parent was deleted here: this deletion is newer than the row
         // and goes back to its sender.
+        ecrite = true;
         if (vivante) c.preparer("DELETE FROM " + table + " WHERE rowid = ?1").lier(1, *vivante).pas();
         auto r = c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1) + 1 RETURNING lamport");
         r.lier(1, l.lamport);
@@ -189,9 +352,10 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     // Unknown here: neither applied nor recorded, so the sender offers it again.
     if (parent_inconnu) return Issue::differee;
 
-    oublier_renvois(c, l.uid);
     std::int64_t rid = 0;
     if (vivante) {
+        ecrite = true;
+        oublier_renvois(c, l.uid);
         rid = *vivante;
         if (!noms.empty()) {
             std::string sql = "UPDATE " + table + " SET ";
@@ -205,31 +369,33 @@ Issue appliquer_ligne(base::Connexion& c, const LigneSynchro& l, const TableSync
     } else {
         if (t.uid == GenreUid::naturelle) retirer_meme_cle(c, t, noms, valeurs);
         if (noms.empty()) throw Erreur(std::string(t.nom) + " : aucune colonne connue à écrire");
-        std::string sql = "INSERT INTO " + table + " (", places;
-        for (std::size_t i = 0; i < noms.size(); ++i) {
-            sql += (i ? ", " : "") + identifiant_sql(noms[i]);
-            places += (i ? ", ?" : "?") + std::to_string(i + 1);
-        }
-        executer_requete_parametree(c, sql + ") VALUES (" + places + ")", valeurs);
+        executer_avec(g.insertion(t, noms), valeurs);
+        ecrite = true;
         rid = c.dernier_id();
-        c.preparer("DELETE FROM synchro_lignes WHERE uid = ?1 AND NOT (tab = ?2 AND rid IS ?3)")
-            .lier(1, l.uid)
-            .lier(2, l.tab)
-            .lier(3, rid)
-            .pas();
-        // The new row's entry renamed and stamped at once: a first sync inserts every row.
-        c.preparer("UPDATE synchro_lignes SET uid = ?1, lamport = ?4, appareil = ?5 WHERE tab = ?2 AND rid = ?3")
-            .lier(1, l.uid)
-            .lier(2, l.tab)
-            .lier(3, rid)
-            .lier(4, l.lamport)
-            .lier(5, l.appareil)
-            .pas();
-        if (c.changements() == 1) {
-            c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1)").lier(1, l.lamport).pas();
+        if (capture_coupee) {
+            inscrire_ligne_nouvelle(g, t, l, rid);
         } else {
-            enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
+            c.preparer("DELETE FROM synchro_lignes WHERE uid = ?1 AND NOT (tab = ?2 AND rid IS ?3)")
+                .lier(1, l.uid)
+                .lier(2, l.tab)
+                .lier(3, rid)
+                .pas();
+            // The new row's entry renamed and stamped at once: a first sync inserts every row.
+            c.preparer("UPDATE synchro_lignes SET uid = ?1, lamport = ?4, appareil = ?5 WHERE tab = ?2 AND rid = ?3")
+                .lier(1, l.uid)
+                .lier(2, l.tab)
+                .lier(3, rid)
+                .lier(4, l.lamport)
+                .lier(5, l.appareil)
+                .pas();
+            if (c.changements() == 1) {
+                c.preparer("UPDATE synchro_horloge SET lamport = max(lamport, ?1)").lier(1, l.lamport).pas();
+            } else {
+                enregistrer_ligne_synchro(c, l.uid, l.tab, rid, l.lamport, l.appareil);
+            }
         }
+        // After the insert: one that fails leaves the waiting references as they were.
+        g.prendre(g.oubli_renvois, "DELETE FROM synchro_renvois WHERE uid = ?1").lier(1, l.uid).pas();
     }
     for (const auto& r : renvois)
         c.preparer(
@@ -288,18 +454,24 @@ void poser_renvois(base::Connexion& c) {
 
 }  // namespace
 
-std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
-                                            CacheColonnes& cache) {
-    const auto entree = entree_synchro(connexion, uid);
+std::optional<LigneSynchro> LecteurLignes::ligne(std::string_view uid, CacheColonnes& cache) {
+    auto& lecture_entree = entree_ ? (entree_->reinitialiser(), *entree_) : entree_.emplace(c_.preparer(sql_entree));
+    const auto entree = lire_entree(lecture_entree, uid);
     if (!entree) return std::nullopt;
     LigneSynchro l{std::string(uid), entree->tab, entree->lamport, entree->appareil, std::nullopt};
     const auto* t = foyer::schema::table_synchro(entree->tab);
     if (!entree->rid || !t) return l;
-    const auto& colonnes = colonnes_table(connexion, cache, t->nom);
-    auto r = connexion.preparer("SELECT * FROM " + identifiant_sql(t->nom) + " WHERE rowid = ?1");
+    const auto& colonnes = colonnes_table(c_, cache, t->nom);
+    auto lecture = lectures_.find(t->nom);
+    if (lecture == lectures_.end())
+        lecture = lectures_.emplace(t->nom, c_.preparer("SELECT * FROM " + identifiant_sql(t->nom) + " WHERE rowid = ?1"))
+                      .first;
+    auto& r = lecture->second;
+    r.reinitialiser();
     r.lier(1, *entree->rid);
     if (!r.pas()) return l;
     std::vector<std::pair<std::string, ValeurSynchro>> valeurs;
+    valeurs.reserve(colonnes.size());
     for (int i = 0; i < r.colonnes() && static_cast<std::size_t>(i) < colonnes.size(); ++i) {
         const auto& nom = colonnes[static_cast<std::size_t>(i)].nom;
         if (nom == "id" && t->uid != GenreUid::naturelle) continue;
@@ -307,9 +479,12 @@ std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::str
         const auto type = r.type(i);
         if (const auto* e = cle_etrangere(*t, nom)) {
             if (type == base::Requete::Type::entier) {
-                auto q = connexion.preparer("SELECT uid FROM synchro_lignes WHERE tab = ?1 AND rid = ?2");
+                auto& q = reference_ ? (reference_->reinitialiser(), *reference_)
+                                     : reference_.emplace(
+                                           c_.preparer("SELECT uid FROM synchro_lignes WHERE tab = ?1 AND rid = ?2"));
                 q.lier(1, e->table).lier(2, r.entier(i));
                 if (q.pas()) v = Reference{q.texte(0)};
+                q.reinitialiser();
             }
         } else {
             switch (type) {
@@ -322,27 +497,20 @@ std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::str
         }
         valeurs.emplace_back(nom, std::move(v));
     }
+    r.reinitialiser();
     l.valeurs = std::move(valeurs);
     return l;
+}
+
+std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
+                                            CacheColonnes& cache) {
+    return LecteurLignes(connexion).ligne(uid, cache);
 }
 
 void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,
                                  std::span<const ValeurSynchro> valeurs) {
     auto r = connexion.preparer(sql);
-    int i = 1;
-    for (const auto& v : valeurs) {
-        switch (v.index()) {
-            case 0: r.lier_nul(i); break;
-            case 1: r.lier(i, std::get<1>(v)); break;
-            case 2: r.lier(i, std::get<2>(v)); break;
-            case 3: r.lier(i, std::string_view(std::get<3>(v))); break;
-            case 4: r.lier(i, std::span<const std::uint8_t>(std::get<4>(v).octets)); break;
-            case 5: r.lier(i, std::string_view(std::get<5>(v).uid)); break;
-        }
-        ++i;
-    }
-    while (r.pas()) {
-    }
+    executer_avec(r, valeurs);
 }
 
 void enregistrer_ligne_synchro(base::Connexion& connexion, std::string_view uid, std::string_view tab,
@@ -365,15 +533,21 @@ std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_
 }
 
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache, std::optional<std::int64_t> pair) {
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair, Pose pose) {
     BilanFusion bilan;
+    // With the journal on, the triggers would journal the new rows too.
+    const bool en_bloc = pose == Pose::en_bloc && journal_suspendu(connexion);
+    Gardees gardees(connexion);
+    CaptureCoupee capture(connexion);
+    std::size_t nouvelles_de_suite = 0;
     for (const auto& l : lignes) {
         const auto* t = foyer::schema::table_synchro(l.tab);
         std::string refus;
         if (!t) refus = "table inconnue : " + l.tab;
         else if (static_cast<std::uint64_t>(l.lamport) > lamport_max_recu)
             refus = "horloge hors limites : " + std::to_string(l.lamport);
-        const auto locale = refus.empty() ? entree_synchro(connexion, l.uid) : std::nullopt;
+        const auto locale =
+            refus.empty() ? lire_entree(gardees.prendre(gardees.entree, sql_entree), l.uid) : std::nullopt;
         if (locale && locale->tab != l.tab) refus = "uid d'une autre table : " + locale->tab;
         if (!refus.empty()) {
             // Nothing of the log is touched: the row is only listed.
@@ -381,17 +555,33 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
             ++bilan.refusees;
             continue;
         }
+        // Off after a run of new rows, on again at the first row that needs them.
+        const bool nouvelle = en_bloc && !locale && t->uid != GenreUid::naturelle;
+        nouvelles_de_suite = nouvelle ? nouvelles_de_suite + 1 : 0;
+        if (!nouvelle) capture.regler(false);
+        else if (nouvelles_de_suite > lignes_avant_pose_en_bloc) capture.regler(true);
+        // A row new here writes nothing before its own INSERT, which SQLite
+        // undoes whole when it fails: it takes no savepoint, whose copy of
+        // every page the row touched cost more than the row. A failure after
+        // a write then ends the group, which its transaction undoes.
+        const bool sans_reprise = capture.coupee();
+        bool ecrite = false;
         try {
-            base::Transaction ligne(connexion);
-            const auto remplacee = pair ? version_a_garder(connexion, l, *pair) : std::nullopt;
-            const Issue issue = appliquer_ligne(connexion, l, *t, locale, cache);
+            std::optional<RepriseLigne> ligne;
+            if (!sans_reprise) ligne.emplace(connexion);
+            // A row with no entry here replaces nothing of this device's.
+            const auto remplacee = pair && locale ? version_a_garder(connexion, l, *pair) : std::nullopt;
+            const Issue issue = appliquer_ligne(gardees, l, *t, locale, cache, capture.coupee(), ecrite);
+            ecrite = true;
             if (remplacee && issue == Issue::appliquee) garder_version_remplacee(connexion, *remplacee, l, *pair);
             if (issue == Issue::differee) noter_a_part(connexion, "synchro_attentes", l, std::nullopt);
-            ligne.valider();
+            if (ligne) ligne->valider();
             if (issue == Issue::appliquee) ++bilan.appliquees;
+            if (issue == Issue::appliquee && capture.coupee()) ++bilan.en_bloc;
             if (issue == Issue::differee) ++bilan.en_attente;
         } catch (const Erreur& e) {
-            // The row's own savepoint undid all of it. The peer's version is
+            if (sans_reprise && ecrite) throw;
+            // The row's own savepoint, or the failed statement itself, undid all of it. The peer's version is
             // buried here so that the two devices agree, and listed so that
             // it is shown and offered again after a schema change.
             if (!rid_synchro(connexion, l.tab, l.uid))
@@ -400,6 +590,7 @@ BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const
             ++bilan.refusees;
         }
     }
+    capture.regler(false);
     poser_renvois(connexion);
     connexion.executer("DELETE FROM synchro_attentes AS a WHERE " + std::string(version_au_journal));
     foyer::garder_une_habitation_principale(connexion);
@@ -456,7 +647,7 @@ BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>
             try {
                 foyer::suspendre_journal(c, true);
                 CacheColonnes cache;
-                partiel = appliquer_lignes_synchro(c, part, cache, pair);
+                partiel = appliquer_lignes_synchro(c, part, cache, pair, Pose::en_bloc);
             } catch (...) {
                 c.executer(retour);
                 throw;
@@ -467,6 +658,7 @@ BilanFusion recevoir_lot_synchro(foyer::EtatFoyer& etat, const std::atomic<bool>
             bilan.appliquees += partiel.appliquees;
             bilan.refusees += partiel.refusees;
             bilan.en_attente += partiel.en_attente;
+            bilan.en_bloc += partiel.en_bloc;
         }
         if (progression) progression(debut + part.size(), toutes.size());
     }

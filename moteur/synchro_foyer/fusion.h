@@ -41,12 +41,25 @@ struct BilanFusion {
     std::int64_t appliquees = 0;
     std::int64_t refusees = 0;
     std::int64_t en_attente = 0;  // children of a parent unknown here
+    std::int64_t en_bloc = 0;     // of those applied, written with the capture triggers off
 };
 
 // The row to send for `uid`: none when the log has no such entry; deleted
 // when the entry is a tombstone, names no synced table or its row is gone.
 std::optional<LigneSynchro> ligne_a_envoyer(base::Connexion& connexion, std::string_view uid,
                                             CacheColonnes& cache);
+// The same, row after row, its statements kept between rows: a batch reads
+// thousands of them.
+class LecteurLignes {
+public:
+    explicit LecteurLignes(base::Connexion& connexion) : c_(connexion) {}
+    std::optional<LigneSynchro> ligne(std::string_view uid, CacheColonnes& cache);
+
+private:
+    base::Connexion& c_;
+    std::optional<base::Requete> entree_, reference_;
+    std::map<std::string_view, base::Requete> lectures_;
+};
 
 // Binds `valeurs` as ?1, ?2, … (a reference as its uid text) and runs `sql` once.
 void executer_requete_parametree(base::Connexion& connexion, std::string_view sql,
@@ -59,13 +72,25 @@ void enregistrer_ligne_synchro(base::Connexion& connexion, std::string_view uid,
 // The local rowid of the live row `uid` of `table`.
 std::optional<std::int64_t> rid_synchro(base::Connexion& connexion, std::string_view table, std::string_view uid);
 
+// How rows new here are written. `en_bloc`: while the journal is
+// suspended, a run of rows whose uids this device has never logged goes in
+// with the capture triggers off for the connection, their log entries
+// written directly with the clock values the triggers and the renaming
+// would have left; a row that needs the triggers (one known here, one of a
+// natural table) turns them on again. `ligne_par_ligne`: triggers always on.
+enum class Pose { en_bloc, ligne_par_ligne };
+// New rows in a row before the triggers go off: switching them expires the
+// connection's prepared statements, which a short run would not repay.
+inline constexpr std::size_t lignes_avant_pose_en_bloc = 32;
+
 // Applies `lignes` in order; the caller holds a transaction with the
 // journal suspended. Ends by setting the references that now resolve and
 // by keeping one principal dwelling.
 // With `pair`, the device that sent them, a local edit that one of them
 // replaces is kept aside (moteur/synchro_foyer/remplacees.h).
 BilanFusion appliquer_lignes_synchro(base::Connexion& connexion, std::span<const LigneSynchro> lignes,
-                                     CacheColonnes& cache, std::optional<std::int64_t> pair = std::nullopt);
+                                     CacheColonnes& cache, std::optional<std::int64_t> pair = std::nullopt,
+                                     Pose pose = Pose::ligne_par_ligne);
 
 // SQL true when the log holds the version of the row `a` (uid, lamport,
 // appareil) or a newer one: a row set aside then waits no more.

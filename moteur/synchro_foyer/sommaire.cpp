@@ -197,10 +197,11 @@ LotSynchro encoder_lot_synchro(base::Connexion& connexion, std::span<const std::
     // One read for the whole batch: outside it every lookup takes and drops
     // the file's lock and checks the file afresh.
     base::Transaction lecture(connexion);
+    LecteurLignes lecteur(connexion);
     for (const std::string& uid : restantes) {
         if (lot.nombre > 0 && lot.octets.size() >= seuil) break;
         const std::size_t position = lot.nombre;
-        const auto ligne = ligne_a_envoyer(connexion, uid, cache);
+        const auto ligne = lecteur.ligne(uid, cache);
         if (!ligne) {
             ++lot.nombre;
             continue;
