@@ -1308,15 +1308,31 @@ function derniereDiscussion() {
   return JSON.parse(requetes.filter((r) => r.chemin === "/v1/chat/completions").at(-1).corps);
 }
 
-// Every text a streamed zone shows until the writing ends: the pieces as the page saw them.
-async function texteQuiPousse(zone, section) {
-  const vus = [];
-  for (;;) {
-    const texte = (await zone.count()) ? await zone.textContent() : "";
-    if (texte && texte !== vus.at(-1)) vus.push(texte);
-    if ((await section.getAttribute("data-etat")) !== "ecrit") return vus;
-    await new Promise((r) => setTimeout(r, 40));
-  }
+// Each text the drafting zone shows until the writing ends (at most 30 s),
+// watched inside the page: on a loaded machine one look from here can
+// outlast a piece.
+async function texteQuiPousse(section) {
+  return section.evaluate(
+    (el) =>
+      new Promise((fini) => {
+        const vus = [];
+        let commence = false;
+        const regarder = () => {
+          const texte = el.querySelector("[data-texte-redige]")?.textContent ?? "";
+          if (texte && texte !== vus.at(-1)) vus.push(texte);
+          const ecrit = el.getAttribute("data-etat") === "ecrit";
+          commence ||= ecrit;
+          if (commence && !ecrit) {
+            observateur.disconnect();
+            fini(vus);
+          }
+        };
+        const observateur = new MutationObserver(regarder);
+        observateur.observe(el, { subtree: true, childList: true, characterData: true, attributes: true });
+        setTimeout(() => fini(vus), 30_000);
+        regarder();
+      }),
+  );
 }
 
 test("reaction sheet: the actions written by the assistant as they come, refused while no model is installed", async () => {
@@ -1334,7 +1350,7 @@ test("reaction sheet: the actions written by the assistant as they come, refused
     // The Stop takes the focus while the model writes.
     await section.getByRole("button", { name: "Arrêter" }).waitFor();
     assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Arrêter");
-    const vus = await texteQuiPousse(zone, section);
+    const vus = await texteQuiPousse(section);
     assert.ok(vus.length >= 3, "the text grew in pieces: " + JSON.stringify(vus));
     assert.ok(vus.every((v, i) => i === 0 || v.startsWith(vus[i - 1].slice(0, 5))), "each piece carries the text before it");
     await section.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
@@ -1587,7 +1603,7 @@ test("logbook: a note tidied up by the assistant as it writes, restored, then a 
     await note.fill(brouillon);
     scenarioLlama({ discussion: { morceaux: ["Nous avons ", "coupé le gaz ", "à 14h30. ", "Nous attendons ", "les pompiers, ", "prévus à 15h."], delai_ms: 350 } });
     await mettreAuPropre.click();
-    const vus = await texteQuiPousse(zone, section);
+    const vus = await texteQuiPousse(section);
     assert.ok(vus.length >= 3, "the report grew in pieces: " + JSON.stringify(vus));
     const rapport = "Nous avons coupé le gaz à 14h30. Nous attendons les pompiers, prévus à 15h.";
     await section.getByText("Texte rédigé : relisez-le avant de vous en servir.").waitFor();
