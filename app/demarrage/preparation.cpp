@@ -152,8 +152,20 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     noter_demarrage("etape verrou");
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     coffre->dossiers_annexes = {chemins->recus()};
-    ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
-    noter_demarrage("etape coffre");
+    // On a root with no vault, no household folder and no lock code, nothing
+    // the loading reads below is protected yet: the vault is created on the
+    // database's thread, before the database.
+    const bool code_defini = lire_etat_verrou(*verrou).actif;
+    const auto present = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+    };
+    const bool coffre_a_creer = !code_defini && !restauration_en_suspens && !present(chemins->donnees / "coffre.json") &&
+                                !present(chemins->base_foyer().parent_path());
+    if (!coffre_a_creer) {
+        ouvrir_coffre_au_demarrage(*coffre, code_defini);
+        noter_demarrage("etape coffre");
+    }
     if (restauration_en_suspens) {
         std::lock_guard v(coffre->mutex);
         coffre->restauration_en_suspens = coffre->erreur = restauration_en_suspens;
@@ -166,9 +178,16 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     etats.enregistrer(std::make_shared<FilsPermanents>());
     const auto fils = etats.chercher<FilsPermanents>();
     if (!fils->lancer("ouverture du foyer",
-                      [coffre, etat_foyer, avant = etats.chercher<AvantOuvertureFoyer>()](std::stop_token) {
+                      [coffre, etat_foyer, chemins, coffre_a_creer, &etats,
+                       avant = etats.chercher<AvantOuvertureFoyer>()](std::stop_token) {
                           if (avant && avant->attendre) avant->attendre();
+                          if (coffre_a_creer) {
+                              ouvrir_coffre_au_demarrage(*coffre, false);
+                              noter_demarrage("etape coffre");
+                          }
                           ouvrir_foyer_au_demarrage(*coffre, *etat_foyer);
+                          // The loading's own pass found no key yet.
+                          if (coffre_a_creer) lancer_entretien_donnees(coffre, *chemins, etats.chercher<EtatImport>());
                       }))
         throw Erreur("création du fil d'ouverture du foyer impossible");
     noyau.definir_retenue({[etat_foyer] { return etat_foyer->verrou.en_ouverture(); },

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/coffre/coffre.h"
 #include "app/demarrage/preparation.h"
 #include "app/plateforme/trousseau_memoire.h"
 #include "moteur/foyer/ouverture.h"
@@ -89,6 +90,13 @@ TEST_F(OuvertureFoyer, ThePagesFirstCommandsAnswerWhileTheDatabaseOpens) {
     }
     EXPECT_EQ(reponse(*poster("definir_langue", {{"langue", "fr"}})), "null");
     EXPECT_TRUE(foyer()->verrou.en_ouverture());
+    // A fresh root's vault is made on the opening's thread too, then the database under it.
+    EXPECT_FALSE(std::filesystem::exists(racine / "donnees/coffre.json"));
+    liberer();
+    ASSERT_TRUE(foyer()->verrou.attendre_ouverture(10s));
+    EXPECT_TRUE(noyau->etats().chercher<Coffre>()->copie_cle());
+    EXPECT_FALSE(foyer()->provisoire);
+    EXPECT_EQ(reponse(*poster("membres")), "[]");
 }
 
 TEST_F(OuvertureFoyer, HouseholdCommandsPostedDuringTheOpeningWaitThenRunInTheirOrder) {
