@@ -10,6 +10,7 @@
 #include "app/plateforme/ports_series.h"
 #include "app/plateforme/volumes.h"
 #include "app/versions/versions.h"
+#include "moteur/foyer/ouverture.h"
 #include "moteur/objets/services_foyer.h"
 
 namespace tarvik::app {
@@ -44,6 +45,10 @@ std::unique_ptr<Noyau> assembler_noyau(const Emplacements& emplacements, std::sh
     // The window's setup hook reads this before the loading; so does the core alone.
     lire_interrupteur_rapports(emplacements.donnees);
     charger_etats_au_demarrage(*noyau, emplacements, std::move(trousseau));
+    // No page loads here to overlap the opening with: the core alone starts
+    // with its household open, so its first command meets it as it is.
+    if (const auto foyer = noyau->etats().chercher<foyer::EtatFoyer>())
+        foyer->verrou.attendre_ouverture(std::chrono::minutes(2));
     // A root given from outside is a copy that never updates itself.
     preparer_plugin_versions(*noyau, reglages_ordinateur(construire_contexte_application()), false, {}, {});
     return noyau;

@@ -33,6 +33,7 @@
 #include "app/entretien/entretien.h"
 #include "app/execution/execution.h"
 #include "app/execution/journal_demarrage.h"
+#include "app/foyer/acces_foyer.h"
 #include "app/masquage/masquage.h"
 #include "plugins/systeme/systeme.h"
 #include "app/mesure/mesure.h"
@@ -95,6 +96,19 @@ bool existe(const fs::path& p) {
 
 }  // namespace
 
+void ouvrir_foyer_au_demarrage(Coffre& coffre, foyer::EtatFoyer& etat) {
+    try {
+        FoyerOuvert foyer = ouvrir_foyer_coffre(coffre);
+        noter_demarrage(foyer.provisoire ? "foyer provisoire" : "foyer ouvert");
+        etat.terminer_ouverture(std::move(foyer.connexion), foyer.provisoire);
+    } catch (const std::exception& e) {
+        // Not even the stand-in: every household command says why.
+        noter_demarrage("foyer impossible");
+        const auto* erreur = dynamic_cast<const Erreur*>(&e);
+        etat.terminer_ouverture((erreur ? *erreur : Erreur(e.what())).avec_contexte("ouverture des données du foyer"));
+    }
+}
+
 std::optional<std::uint64_t> memoire_physique() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long taille = ::sysconf(_SC_PAGE_SIZE);
@@ -138,23 +152,46 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
     noter_demarrage("etape verrou");
     auto coffre = std::make_shared<Coffre>(chemins->donnees, chemins->base_foyer(), std::move(trousseau));
     coffre->dossiers_annexes = {chemins->recus()};
-    ouvrir_coffre_au_demarrage(*coffre, lire_etat_verrou(*verrou).actif);
-    noter_demarrage("etape coffre");
+    // On a root with no vault, no household folder and no lock code, nothing
+    // the loading reads below is protected yet: the vault is created on the
+    // database's thread, before the database.
+    const bool code_defini = lire_etat_verrou(*verrou).actif;
+    const auto present = [](const fs::path& p) {
+        std::error_code ec;
+        return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+    };
+    const bool coffre_a_creer = !code_defini && !restauration_en_suspens && !present(chemins->donnees / "coffre.json") &&
+                                !present(chemins->base_foyer().parent_path());
+    if (!coffre_a_creer) {
+        ouvrir_coffre_au_demarrage(*coffre, code_defini);
+        noter_demarrage("etape coffre");
+    }
     if (restauration_en_suspens) {
         std::lock_guard v(coffre->mutex);
         coffre->restauration_en_suspens = coffre->erreur = restauration_en_suspens;
     }
-    // Only the in-memory stand-in failing too can stop the start.
-    FoyerOuvert foyer = [&] {
-        try {
-            return ouvrir_foyer_coffre(*coffre);
-        } catch (const Erreur& e) {
-            throw e.avec_contexte("ouverture des données du foyer");
-        }
-    }();
-    auto etat_foyer = std::make_shared<foyer::EtatFoyer>(std::move(foyer.connexion));
-    etat_foyer->provisoire = foyer.provisoire;
-    noter_demarrage(foyer.provisoire ? "foyer provisoire" : "foyer ouvert");
+    // The household database opens on a thread of its own, the window's page
+    // loading meanwhile: the lock of the connection makes whoever needs it
+    // wait, and the core holds the commands that need it behind one another.
+    auto etat_foyer = std::make_shared<foyer::EtatFoyer>(foyer::EtatFoyer::EnOuverture{});
+    // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
+    etats.enregistrer(std::make_shared<FilsPermanents>());
+    const auto fils = etats.chercher<FilsPermanents>();
+    if (!fils->lancer("ouverture du foyer",
+                      [coffre, etat_foyer, chemins, coffre_a_creer, &etats,
+                       avant = etats.chercher<AvantOuvertureFoyer>()](std::stop_token) {
+                          if (avant && avant->attendre) avant->attendre();
+                          if (coffre_a_creer) {
+                              ouvrir_coffre_au_demarrage(*coffre, false);
+                              noter_demarrage("etape coffre");
+                          }
+                          ouvrir_foyer_au_demarrage(*coffre, *etat_foyer);
+                          // The loading's own pass found no key yet.
+                          if (coffre_a_creer) lancer_entretien_donnees(coffre, *chemins, etats.chercher<EtatImport>());
+                      }))
+        throw Erreur("création du fil d'ouverture du foyer impossible");
+    noyau.definir_retenue({[etat_foyer] { return etat_foyer->verrou.en_ouverture(); },
+                           [](std::string_view commande) { return !commande_sans_foyer(commande); }});
 
     // Settings and state files, in their order; each gives its default when unreadable.
     auto itineraires = std::make_shared<carte::EtatItineraires>(chemins->racine, chemins->donnees);
@@ -199,9 +236,6 @@ void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
         if (pont) pont->emettre("activite-reseau", nlohmann::json{{"en_cours", n}});
     }));
     auto assistant = std::make_shared<EtatAssistant>(chemins->donnees, memoire_physique(), appareil);
-    // The loops that never end by themselves; the exit (or the core's end) stops and joins them.
-    etats.enregistrer(std::make_shared<FilsPermanents>());
-    const auto fils = etats.chercher<FilsPermanents>();
     auto support = std::make_shared<EtatSupport>(chemins->donnees / "support-attente.json");
     if (!fils->lancer("support", [pont = noyau.pont(), support](std::stop_token arret) {
             boucle_support(pont, support, {}, arret);

@@ -4,22 +4,38 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/coffre/coffre.h"
 #include "app/demarrage/racine.h"
 #include "app/masquage/masquage.h"
 #include "app/noyau/noyau.h"
 #include "app/plateforme/trousseau.h"
+#include "moteur/foyer/ouverture.h"
 
 namespace tarvik::app {
 
 // The device's memory in bytes, when the system tells it.
 std::optional<std::uint64_t> memoire_physique();
 
-// Opens the lock, the vault where no code is needed and the household
-// database under it, then every settings and state file, and registers the
-// shared states. Missing or unreadable files give their defaults.
+// A hold on the start-up opening of the household database, for tests:
+// registered before the loading, run on the opening's thread first.
+struct AvantOuvertureFoyer {
+    std::function<void()> attendre;
+};
+
+// The household database under the vault, as the start-up opens it on its
+// own thread: the file with the vault's key, else the in-memory stand-in;
+// when not even that can be made, the failure every household command
+// then answers with. Ends the state's opening in every case.
+void ouvrir_foyer_au_demarrage(Coffre& coffre, foyer::EtatFoyer& etat);
+
+// Opens the lock and the vault where no code is needed, starts the opening
+// of the household database under it on a thread of its own, then reads
+// every settings and state file and registers the shared states. Missing or
+// unreadable files give their defaults.
 void charger_etats_au_demarrage(Noyau& noyau, const Emplacements& emplacements,
                                 std::shared_ptr<Trousseau> trousseau);
 

@@ -1,10 +1,19 @@
 #include "app/foyer/acces_foyer.h"
 
+#include <algorithm>
+#include <array>
+
 #include "app/coffre/coffre.h"
 #include "moteur/foyer/reglages.h"
 #include "moteur/foyer/territoire.h"
 
 namespace tarvik::app {
+
+bool commande_sans_foyer(std::string_view commande) {
+    static constexpr std::array<std::string_view, 5> sans_foyer{"definir_langue", "etat_verrou", "lire_appareil",
+                                                                "rapports_actifs", "signaler_economie"};
+    return std::find(sans_foyer.begin(), sans_foyer.end(), commande) != sans_foyer.end();
+}
 
 void exiger_foyer_ouvert(const ContexteCommande& c, const foyer::EtatFoyer& etat) {
     if (!etat.provisoire) return;

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/commandes/registre.h"
 #include "moteur/base/sqlite.h"
@@ -14,6 +15,10 @@
 #include "moteur/foyer/ouverture.h"
 
 namespace tarvik::app {
+
+// The commands that never reach the household database nor the vault: the
+// page's first ones. They answer while the database is still opening.
+bool commande_sans_foyer(std::string_view commande);
 
 // Under the connection's lock: refuses the stand-in with the vault's problem
 // when there is one, else with the locked-data sentence.

@@ -91,6 +91,15 @@ void Noyau::poster(AppelPoste&& poste) {
                 return;
             }
         }
+        if (retenue_.attend && retenue_.attend(cle) && registre_.connait(cle)) {
+            auto tenu = std::make_shared<Appel>(std::move(appel));
+            std::function<void()> aiguiller = [this, tenu] {
+                registre_.aiguiller_commande_app(std::move(*tenu), etats_, pont_, *execution_);
+            };
+            if (retenir(aiguiller)) return;
+            aiguiller();
+            return;
+        }
         if (!registre_.aiguiller_commande_app(std::move(appel), etats_, pont_, *execution_))
             appel.reponse.echouer("Command " + cle + " not found");
         return;
@@ -116,6 +125,37 @@ void Noyau::poster(AppelPoste&& poste) {
     }
     if (!it->second->traiter(nom_commande, std::move(appel)))
         appel.reponse.echouer("Command " + nom_commande + " not found");
+}
+
+// Once calls are held, every later one that would be goes behind them,
+// even after the opening ended, so that they keep their order.
+bool Noyau::retenir(std::function<void()>& aiguiller) {
+    std::lock_guard verrou(mutex_retenus_);
+    if (retenus_.empty() && !vidage_ && !(retenue_.en_cours && retenue_.en_cours())) return false;
+    retenus_.push_back(std::move(aiguiller));
+    if (!vidage_) {
+        vidage_ = true;
+        execution_->bloquant([this] { vider_retenus(); });
+    }
+    return true;
+}
+
+// One call at a time: a synchronous command runs here (its wait for the
+// opening holds those behind it), an asynchronous one goes on to the pool.
+void Noyau::vider_retenus() {
+    for (;;) {
+        std::function<void()> suivant;
+        {
+            std::lock_guard verrou(mutex_retenus_);
+            if (retenus_.empty()) {
+                vidage_ = false;
+                return;
+            }
+            suivant = std::move(retenus_.front());
+            retenus_.pop_front();
+        }
+        suivant();
+    }
 }
 
 std::string nouvelle_cle_invocation() {

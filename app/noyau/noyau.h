@@ -4,8 +4,10 @@
 // post through it.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <memory>
 #include <string>
@@ -48,6 +50,16 @@ public:
     // sentence, or nothing to let it through (the app lock sets one).
     using Garde = std::function<std::optional<std::string>(std::string_view commande)>;
     void definir_garde(Garde garde) { garde_ = std::move(garde); }
+    // While something commands need is still being opened (`en_cours`), the
+    // program commands that `attend` names go behind one another on the
+    // blocking pool, in the order posted, and run once their turn comes:
+    // the posting thread (the window's) never waits on the opening, and
+    // the other commands answer at once. Set before any call is posted.
+    struct Retenue {
+        std::function<bool()> en_cours;
+        std::function<bool(std::string_view commande)> attend;
+    };
+    void definir_retenue(Retenue retenue) { retenue_ = std::move(retenue); }
     // Accepts, refuses or routes one posted call; always answers it, except
     // a call with the wrong invoke key, which is dropped with one line on stderr.
     void poster(AppelPoste&& poste);
@@ -65,6 +77,13 @@ private:
     RegistreCommandes registre_;
     std::map<std::string, std::unique_ptr<Plugin>, std::less<>> plugins_;
     Garde garde_;
+    Retenue retenue_;
+    // The calls held by `retenue_`, and whether a task of the pool runs them.
+    std::mutex mutex_retenus_;
+    std::deque<std::function<void()>> retenus_;
+    bool vidage_ = false;
+    bool retenir(std::function<void()>& aiguiller);
+    void vider_retenus();
     // Last: destroyed first, so no task outlives what it uses.
     std::unique_ptr<Execution> execution_;
 };

@@ -118,6 +118,63 @@ EtatFoyer::EtatFoyer() : connexion(ouvrir_base_foyer()), provisoire(true) {}
 
 EtatFoyer::EtatFoyer(base::Connexion prete) : connexion(std::move(prete)), provisoire(false) {}
 
+// A bare in-memory database until the opening gives the real one: nothing
+// can use it, since the lock waits for the opening.
+EtatFoyer::EtatFoyer(EnOuverture)
+    : connexion(base::Connexion::ouvrir(":memory:", base::Connexion::Acces::lecture_ecriture_creation)),
+      provisoire(true) {
+    verrou.en_ouverture_ = true;
+}
+
+void EtatFoyer::terminer_ouverture(base::Connexion prete, bool est_provisoire) {
+    connexion = std::move(prete);
+    provisoire = est_provisoire;
+    ouverture_finie();
+}
+
+void EtatFoyer::terminer_ouverture(Erreur cause) {
+    provisoire = true;
+    echec = std::move(cause);
+    ouverture_finie();
+}
+
+void EtatFoyer::ouverture_finie() {
+    {
+        std::lock_guard e(verrou.etat_);
+        verrou.en_ouverture_ = false;
+    }
+    verrou.fin_.notify_all();
+}
+
+void VerrouFoyer::lock() {
+    std::chrono::milliseconds limite;
+    {
+        std::lock_guard e(etat_);
+        limite = limite_;
+    }
+    if (!attendre_ouverture(limite))
+        throw Erreur("leur ouverture n'est pas terminée, réessayez.", "they are still being opened, try again.")
+            .avec_contexte("Données du foyer indisponibles", "Household data unavailable");
+    mutex_.lock();
+}
+
+bool VerrouFoyer::try_lock() { return !en_ouverture() && mutex_.try_lock(); }
+
+bool VerrouFoyer::en_ouverture() const {
+    std::lock_guard e(etat_);
+    return en_ouverture_;
+}
+
+bool VerrouFoyer::attendre_ouverture(std::chrono::milliseconds duree) const {
+    std::unique_lock e(etat_);
+    return fin_.wait_for(e, duree, [this] { return !en_ouverture_; });
+}
+
+void VerrouFoyer::limiter_attente(std::chrono::milliseconds limite) {
+    std::lock_guard e(etat_);
+    limite_ = limite;
+}
+
 void EtatFoyer::installer(base::Connexion prete) {
     connexion = std::move(prete);
     provisoire = false;

@@ -71,6 +71,8 @@ lancer_et_quitter() {
   grep -q ' premiere-reponse$' "$journal" || echouer "run $1: no command answered within ${limite}s"
 
   [ "$(lignes etat)" = "$etats_attendus" ] || echouer "run $1: states registered: $(lignes etat)"
+  # The household database opens on its own thread, after the page's first answer at times.
+  for _ in $(seq $((limite * 4))); do grep -q ' foyer ouvert$' "$journal" && break; sleep 0.25; done
   grep -q ' foyer ouvert$' "$journal" || echouer "run $1: the household database was not opened with the vault's key"
   for fil in "carte microSD" "support" "partage du catalogue" "mesure" "moteurs inactifs" "serveur des terminaux" "masquage de l'écran"; do
     grep -q "[0-9] fil $fil$" "$journal" || echouer "run $1: thread '$fil' not started"

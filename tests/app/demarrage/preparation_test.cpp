@@ -40,6 +40,8 @@ protected:
         noyau = std::make_unique<Noyau>(nullptr, "cle");
         noyau->etats().enregistrer(std::make_shared<Systeme>(Systeme{std::make_shared<FenetresSansProtection>(nullptr)}));
         preparer_application(*noyau, {racine.chemin(), racine / "donnees"}, std::make_shared<TrousseauMemoire>());
+        // The household database opens on after the hook.
+        ASSERT_TRUE(noyau->etats().chercher<foyer::EtatFoyer>()->verrou.attendre_ouverture(std::chrono::seconds(30)));
     }
     void TearDown() override { rapports_desactives = false; }
     tarvik::test::DossierTemporaire racine;
