@@ -52,7 +52,7 @@ void enregistrer_ou_revenir(EtatPartage& etat, std::vector<Transfert> avant) {
 }
 
 void relancer_mesure(EtatPartage& etat, const Transfert& t) {
-    etat.mesures[t.id] = MesureDebit{std::chrono::steady_clock::now(), t.fait};
+    etat.mesures[t.id] = DepartDebit{std::chrono::steady_clock::now(), t.fait};
 }
 
 // The pack storage folder for pack `id`: the one chosen for its catalogue

@@ -52,7 +52,7 @@ struct Remise {
 };
 
 // Where `debit` of a transfer is measured from: restarted by every (re)start.
-struct MesureDebit {
+struct DepartDebit {
     std::chrono::steady_clock::time_point depuis;
     std::uint64_t fait = 0;
 };
@@ -81,7 +81,7 @@ struct EtatPartage {
     std::vector<radio::Transfert> transferts;
     std::optional<std::string> transfert_en_cours;
     std::shared_ptr<std::atomic<bool>> arret_transfert = std::make_shared<std::atomic<bool>>(false);
-    std::map<std::string, MesureDebit> mesures;
+    std::map<std::string, DepartDebit> mesures;
     std::map<std::uint32_t, CatalogueTerminal> catalogues;  // per terminal in reach, ascending node
     std::map<std::uint32_t, std::string> terminaux;         // in reach: node, indicatif
     // Where each terminal in reach is (its IP address), for the check of
