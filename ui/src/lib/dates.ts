@@ -33,6 +33,11 @@ export function jourUTC(annee: number, mois: number, jour: number): number {
 
 const deux = (n: number) => String(n).padStart(2, "0");
 
+// A moment's local calendar day (YYYY-MM-DD) and local time of day (HH:MM),
+// as date and time fields take them.
+export const jourLocal = (d: Date) => `${d.getFullYear()}-${deux(d.getMonth() + 1)}-${deux(d.getDate())}`;
+export const heureMinutes = (d: Date) => `${deux(d.getHours())}:${deux(d.getMinutes())}`;
+
 export function lireDate(texte: string, ordre: OrdreJour, aujourdhui = new Date()): LectureDate {
   const s = texte.trim();
   if (!s) return { etat: "vide" };

@@ -1,6 +1,6 @@
 // How soon a date falls, as the pages colour it and say it in words: past,
 // within the warning threshold, within three times it, later, or no date.
-import { jourUTC } from "./dates";
+import { jourUTC, jourLocal } from "./dates";
 
 export type EtatDate = "depasse" | "urgent" | "proche" | "loin" | "sans_date";
 
@@ -25,6 +25,5 @@ export function etatDate(date: string | null | undefined, seuil: number, aujourd
 
 // Today as YYYY-MM-DD (local calendar), the default of date fields.
 export function aujourdhui(): string {
-  const d = new Date();
-  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  return jourLocal(new Date());
 }

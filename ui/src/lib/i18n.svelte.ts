@@ -183,6 +183,12 @@ export const dateEnLettres = (texte: string) =>
 // The same day in words without its weekday ("30 juin 2027").
 export const jourEnLettres = (texte: string) => jourStocke(texte, { day: "numeric", month: "long", year: "numeric" });
 
+// A moment (milliseconds or a Date) in the page language and local time:
+// "30/12/2026 14:05" in the short style.
+type Style = "short" | "medium" | "long";
+export const moment = (m: number | Date, dateStyle: Style = "short", timeStyle: Style = "short"): string =>
+  new Intl.DateTimeFormat(textes.langue, { dateStyle, timeStyle }).format(m);
+
 // A month and its year in words ("février 2027").
 export function moisEnLettres(annee: number, mois: number): string {
   return formaterJour(annee, mois, 1, { month: "long", year: "numeric" });

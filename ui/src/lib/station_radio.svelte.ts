@@ -5,7 +5,7 @@ import { invoke } from "./pont/noyau";
 import type { Reglages } from "./pont/parametres";
 import type { BudgetRadio, CanalGroupe, EtatRadio, MessageRadio, StatutRadio } from "./pont/poste_radio";
 import type { ModuleBluetooth } from "./pont/plugins";
-import { t, textes, nombre } from "./i18n.svelte";
+import { t, nombre, moment } from "./i18n.svelte";
 
 export const TOUS = 0xffffffff;
 export const PREREGLAGES = ["long-fast", "long-slow", "medium-fast"];
@@ -18,7 +18,7 @@ export function messagerie(r: Reglages): Record<string, unknown> {
   return m && typeof m === "object" ? (m as Record<string, unknown>) : {};
 }
 
-export const heure = (ms: number) => new Intl.DateTimeFormat(textes.langue, { dateStyle: "short", timeStyle: "short" }).format(new Date(ms));
+export const heure = (ms: number) => moment(ms);
 export const hex = (n: number) => "!" + n.toString(16);
 export function position(p: MessageRadio["position"]): string {
   if (!p || p[0] == null || p[1] == null) return "";
