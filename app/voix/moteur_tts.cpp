@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "moteur/commun/erreur.h"
+#include "moteur/commun/fichiers.h"
 #include "moteur/commun/texte.h"
 
 namespace tarvik::app {
@@ -103,28 +104,69 @@ bool creation_sondee(const BibliothequeTts& b, const sherpa::Configuration& c) {
     }
 }
 
-// What a passed probe is remembered by: the library, the thread count and
-// each file's path, size and time of change; none when a file cannot be
-// read (it is then probed each time).
+// What a passed probe is remembered by: the thread count and each file's
+// path, size and time of change, the library's among them; none when a file
+// cannot be read (it is then probed each time).
 std::optional<std::string> cle_sonde(std::int32_t fils, const std::vector<fs::path>& fichiers) {
-    std::string cle = std::to_string(fils);
+    nlohmann::json cle = nlohmann::json::array({fils});
     for (const fs::path& f : fichiers) {
         std::error_code e;
         const auto taille = fs::file_size(f, e);
         if (e) return std::nullopt;
         const auto quand = fs::last_write_time(f, e);
         if (e) return std::nullopt;
-        cle += '\0' + f.string() + '\0' + std::to_string(taille) + '\0' +
-               std::to_string(quand.time_since_epoch().count());
+        cle.push_back({f.string(), taille, static_cast<std::int64_t>(quand.time_since_epoch().count())});
     }
-    return cle;
+    return cle.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Whether `cle` is shaped as cle_sonde makes keys.
+bool forme_de_cle(const nlohmann::json& cle) {
+    if (!cle.is_array() || cle.size() < 2 || !cle[0].is_number_integer()) return false;
+    for (std::size_t i = 1; i < cle.size(); ++i) {
+        const auto& f = cle[i];
+        if (!f.is_array() || f.size() != 3 || !f[0].is_string() || !f[1].is_number_unsigned() ||
+            !f[2].is_number_integer())
+            return false;
+    }
+    return true;
+}
+
+// A few voices and thread counts at most: the oldest is dropped.
+constexpr std::size_t sondes_gardees = 8;
+
+std::vector<std::string> sondes_du_fichier(const fs::path& chemin) {
+    try {
+        const auto octets = lire_fichier_si_present(chemin, taille_max_reglages);
+        if (!octets) return {};
+        return lire_sondes_retenues(std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
+    } catch (const std::exception&) {
+        return {};  // unreadable: probed again
+    }
+}
+
+// Adds `cle` as the newest; a folder that cannot be written only costs a
+// probe in the next process.
+void retenir_sonde(const fs::path& chemin, const std::string& cle) {
+    auto cles = sondes_du_fichier(chemin);
+    cles.erase(std::remove(cles.begin(), cles.end(), cle), cles.end());
+    cles.push_back(cle);
+    if (cles.size() > sondes_gardees) cles.erase(cles.begin(), cles.end() - sondes_gardees);
+    nlohmann::json j = {{"sondes", nlohmann::json::array()}};
+    for (const auto& c : cles) j["sondes"].push_back(nlohmann::json::parse(c));
+    try {
+        ecrire_fichier_atomique(chemin, octets_de(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)),
+                                ModeFichier::par_defaut);
+    } catch (const std::exception&) {
+    }
 }
 
 std::mutex sondes_verrou;
 std::set<std::string> sondes_reussies;
 
 std::shared_ptr<sherpa::Tts> creer_tts(const std::shared_ptr<const BibliothequeTts>& b, sherpa::Configuration& c,
-                                       std::int32_t fils, const std::vector<fs::path>& fichiers) {
+                                       std::int32_t fils, const std::vector<fs::path>& fichiers,
+                                       const fs::path& sondes) {
     c.model.num_threads = fils;
     c.model.debug = 0;
     // The library too: replaced, it is probed again.
@@ -135,12 +177,18 @@ std::shared_ptr<sherpa::Tts> creer_tts(const std::shared_ptr<const BibliothequeT
     if (cle) {
         const std::lock_guard garde(sondes_verrou);
         connue = sondes_reussies.count(*cle) > 0;
+        if (!connue && !sondes.empty()) {
+            const auto gardees = sondes_du_fichier(sondes);
+            connue = std::find(gardees.begin(), gardees.end(), *cle) != gardees.end();
+            if (connue) sondes_reussies.insert(*cle);
+        }
     }
     if (!connue) {
         if (!creation_sondee(*b, c)) throw Erreur(std::string(texte_refus_moteur));
         if (cle) {
             const std::lock_guard garde(sondes_verrou);
             sondes_reussies.insert(*cle);
+            if (!sondes.empty()) retenir_sonde(sondes, *cle);
         }
     }
     sherpa::Tts* tts = b->creer(&c);
@@ -151,7 +199,7 @@ std::shared_ptr<sherpa::Tts> creer_tts(const std::shared_ptr<const BibliothequeT
 }  // namespace
 
 std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
-                                            const FichiersVoix& f, std::int32_t fils) {
+                                            const FichiersVoix& f, std::int32_t fils, const fs::path& sondes) {
     const std::string chemins[] = {f.duration_predictor.string(), f.text_encoder.string(),
                                    f.vector_estimator.string(),   f.vocoder.string(),
                                    f.tts_json.string(),           f.unicode_indexer.string(),
@@ -161,20 +209,38 @@ std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTt
                           chemins[4].c_str(), chemins[5].c_str(), chemins[6].c_str()};
     auto tts = creer_tts(bibliotheque, c, fils,
                          {f.duration_predictor, f.text_encoder, f.vector_estimator, f.vocoder, f.tts_json,
-                          f.unicode_indexer, f.voice_style});
+                          f.unicode_indexer, f.voice_style},
+                         sondes);
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
 }
 
 std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
-                                            const FichiersVits& f, std::int32_t fils) {
+                                            const FichiersVits& f, std::int32_t fils, const fs::path& sondes) {
     const std::string modele = f.modele.string(), jetons = f.jetons.string(), espeak = f.donnees_espeak.string();
     sherpa::Configuration c{};
     c.model.vits.model = modele.c_str();
     c.model.vits.tokens = jetons.c_str();
     if (!espeak.empty()) c.model.vits.data_dir = espeak.c_str();
     // espeak-ng's data is a folder of Debian's package, not probed by its files.
-    auto tts = creer_tts(bibliotheque, c, fils, {f.modele, f.jetons});
+    auto tts = creer_tts(bibliotheque, c, fils, {f.modele, f.jetons}, sondes);
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
+}
+
+std::vector<std::string> lire_sondes_retenues(std::string_view octets) {
+    const auto j = nlohmann::json::parse(octets, nullptr, false);
+    if (!j.is_object() || !j.contains("sondes") || !j["sondes"].is_array()) return {};
+    std::vector<std::string> cles;
+    for (const auto& cle : j["sondes"]) {
+        if (!forme_de_cle(cle)) continue;
+        std::string texte = cle.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (std::find(cles.begin(), cles.end(), texte) == cles.end()) cles.push_back(std::move(texte));
+    }
+    return cles;
+}
+
+void oublier_sondes_du_processus() {
+    const std::lock_guard garde(sondes_verrou);
+    sondes_reussies.clear();
 }
 
 std::uint32_t MoteurTts::frequence() const {

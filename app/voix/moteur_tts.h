@@ -145,14 +145,18 @@ public:
     // (1.13.8 exits on a voice file that is not a model), so the engine is
     // first made in a child process, and only made here once the child
     // made it. A child that made it is remembered for the process's life,
-    // keyed by the library and each voice file's path, size and time of
-    // change: the same files are not probed twice. A null engine there or
-    // here, or a child that died: Erreur "La voix naturelle refuse de se
-    // charger.".
+    // keyed by the thread count and the library's and each voice file's
+    // path, size and time of change: the same files are not probed twice.
+    // With `sondes`, passed probes are also kept in that file, so that a
+    // later process skips them too; a file it cannot read is not believed.
+    // A failed probe is never kept. A null engine there or here, or a child
+    // that died: Erreur "La voix naturelle refuse de se charger.".
     static std::shared_ptr<MoteurTts> creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
-                                            const FichiersVoix& fichiers, std::int32_t fils);
+                                            const FichiersVoix& fichiers, std::int32_t fils,
+                                            const fs::path& sondes = {});
     static std::shared_ptr<MoteurTts> creer(std::shared_ptr<const BibliothequeTts> bibliotheque,
-                                            const FichiersVits& fichiers, std::int32_t fils);
+                                            const FichiersVits& fichiers, std::int32_t fils,
+                                            const fs::path& sondes = {});
     MoteurTts(const MoteurTts&) = delete;
     MoteurTts& operator=(const MoteurTts&) = delete;
 
@@ -169,6 +173,18 @@ private:
     std::shared_ptr<const BibliothequeTts> bibliotheque_;
     std::shared_ptr<sherpa::Tts> tts_;  // SherpaOnnxDestroyOfflineTts with the last reference
 };
+
+// The device's file of passed probes, in its data folder.
+inline constexpr std::string_view nom_fichier_sondes_voix = "voix-sondes.json";
+
+// The keys a file of passed probes holds ({"sondes":[key, ...]}, each key
+// [threads, [path, size, time of change], ...]), duplicates once; anything
+// else in it is ignored, and a file that is not such JSON holds none.
+std::vector<std::string> lire_sondes_retenues(std::string_view octets);
+
+// For tests and benchmarks: forgets the probes this process remembers, as a
+// new process starts.
+void oublier_sondes_du_processus();
 
 // What an engine's answers may hold: a rate up to 192 kHz, and for a text
 // of n characters at most n / 2 + 5 seconds of audio at that rate (speech

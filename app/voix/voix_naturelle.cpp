@@ -39,9 +39,11 @@ std::shared_ptr<MoteurTts> moteur_charge(EtatVoixNaturelle& etat) {
     const auto chemin = chemin_outil(etat.racine, bibliotheque_tts);
     if (!chemin) throw refus_chargement(std::string(bibliotheque_tts) + " introuvable");
     auto bibliotheque = BibliothequeTts::charger(*chemin);
-    etat.moteur = supertonic ? MoteurTts::creer(std::move(bibliotheque), fichiers_voix(etat.donnees), fils_moteur_tts())
+    const fs::path sondes = etat.donnees / nom_fichier_sondes_voix;
+    etat.moteur = supertonic ? MoteurTts::creer(std::move(bibliotheque), fichiers_voix(etat.donnees),
+                                                fils_moteur_tts(), sondes)
                              : MoteurTts::creer(std::move(bibliotheque), fichiers_voix_piper(etat.donnees),
-                                                fils_moteur_tts());
+                                                fils_moteur_tts(), sondes);
     return etat.moteur;
 }
 

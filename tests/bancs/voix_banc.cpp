@@ -5,8 +5,11 @@
 //   - MoteurTts::creer the first time for these files: the probe in a child,
 //     then the engine here (forced by moving a file's time of change on);
 //   - MoteurTts::creer again for the same files, as after the idle reaper
-//     released the engine: the passed probe is remembered.
-// The closing note gives both ratios to the library's own.
+//     released the engine: the passed probe is remembered;
+//   - MoteurTts::creer as the first creation of a new process (the probes
+//     remembered in memory forgotten): the passed probe is read from the
+//     device's file of kept probes.
+// The closing note gives the three ratios to the library's own.
 //
 //   taskset -c 6-9 build/bancs/tests/bancs/bancs_voix
 #include <benchmark/benchmark.h>
@@ -96,27 +99,28 @@ bool creer_seule(const Banc& b) {
     return true;
 }
 
-enum Cote { seule, sondee, retenue };
-std::array<std::vector<double>, 3> temps;
+enum Cote { seule, sondee, retenue, gardee };
+std::array<std::vector<double>, 4> temps;
 
-// Each iteration runs the three, in turns of order, so that the load of a
+// Each iteration runs the four, in turns of order, so that the load of a
 // shared machine falls on all alike.
 void BM_CreationMoteurBesideTheLibrary(benchmark::State& etat) {
     static Banc b;  // made once, for all iterations
     if (!b.erreur.empty()) return etat.SkipWithError(b.erreur.c_str());
     std::size_t n = 0;
     for (auto _ : etat) {
-        for (std::size_t tour = 0; tour < 3; ++tour) {
-            const auto cote = static_cast<Cote>((n + tour) % 3);
+        for (std::size_t tour = 0; tour < 4; ++tour) {
+            const auto cote = static_cast<Cote>((n + tour) % 4);
             // A file's time moved on: the next creation probes again.
             if (cote == sondee)
                 fs::last_write_time(b.voix.jetons, fs::file_time_type::clock::now());
+            if (cote == gardee) oublier_sondes_du_processus();
             const auto debut = std::chrono::steady_clock::now();
             try {
                 if (cote == seule) {
                     if (!creer_seule(b)) return etat.SkipWithError("the library made no engine");
                 } else {
-                    MoteurTts::creer(b.bibliotheque, b.voix, fils).reset();
+                    MoteurTts::creer(b.bibliotheque, b.voix, fils, b.dossier / nom_fichier_sondes_voix).reset();
                 }
             } catch (const std::exception& e) {
                 return etat.SkipWithError(e.what());
@@ -128,6 +132,7 @@ void BM_CreationMoteurBesideTheLibrary(benchmark::State& etat) {
     etat.counters["bibliotheque_ms"] = mediane(temps[seule]);
     etat.counters["premiere_ms"] = mediane(temps[sondee]);
     etat.counters["suivante_ms"] = mediane(temps[retenue]);
+    etat.counters["nouveau_processus_ms"] = mediane(temps[gardee]);
 }
 
 BENCHMARK(BM_CreationMoteurBesideTheLibrary)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -138,11 +143,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!temps[seule].empty() && !temps[sondee].empty() && !temps[retenue].empty()) {
-        const double s = mediane(temps[seule]), p = mediane(temps[sondee]), r = mediane(temps[retenue]);
+    if (std::none_of(temps.begin(), temps.end(), [](const auto& t) { return t.empty(); })) {
+        const double s = mediane(temps[seule]), p = mediane(temps[sondee]), r = mediane(temps[retenue]),
+                     g = mediane(temps[gardee]);
         std::printf("\n%zu runs each. Medians: the library alone %.0f ms; MoteurTts::creer with its probe %.0f ms "
-                    "(%.2fx), with a probe remembered %.0f ms (%.2fx).\n",
-                    temps[seule].size(), s, p, p / s, r, r / s);
+                    "(%.2fx), with a probe remembered %.0f ms (%.2fx), first in a new process with the probe "
+                    "kept on disk %.0f ms (%.2fx).\n",
+                    temps[seule].size(), s, p, p / s, r, r / s, g, g / s);
     }
     return 0;
 }

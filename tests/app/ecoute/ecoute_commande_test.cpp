@@ -8,19 +8,23 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <map>
 #include <regex>
 
 #include "app/coffre/coffre.h"
 #include "app/ecoute/ecoute.h"
 #include "app/ecoute/journal_radio.h"
+#include "app/voix/moteur_tts.h"
 #include "moteur/commun/fichiers.h"
 #include "moteur/parole/reconnaissance.h"
 #include "tests/kit/chemins.h"
 #include "tests/kit/kit.h"
 #include "tests/kit/outils_externes.h"
+#include "tests/kit/parole_reelle.h"
 
 namespace tarvik::app {
 namespace {
@@ -89,6 +93,7 @@ struct Poste {
     fs::path audio = *racine / "audio", appels = *racine / "appels", tmp = *racine / "tmp";
     fs::path donnees = *racine / "donnees";
     std::string reel;  // a real whisper-cli behind the fake
+    std::string langue;  // the language it is given, when not the program's own
 
     Poste() {
         fs::create_directories(appels);
@@ -120,12 +125,14 @@ struct Poste {
         std::string env = "env -u PELMUN_MODELE_DICTEE";
         if (!fs::exists(*racine / "scenario.json")) env += " -u FAKE_WHISPER_SCENARIO";
         if (reel.empty()) env += " -u FAKE_WHISPER_REEL";
+        if (langue.empty()) env += " -u FAKE_WHISPER_LANGUE";
         env += " TARVIK_AUDIO_ESSAI=" + guillemets(audio.string()) +
                " PELMUN_WHISPER=" + guillemets(tarvik::test::programme_faux_whisper()) +
                " FAKE_WHISPER_RECORD=" + guillemets(appels.string()) + " TMPDIR=" + guillemets(tmp.string());
         if (fs::exists(*racine / "scenario.json"))
             env += " FAKE_WHISPER_SCENARIO=" + guillemets((*racine / "scenario.json").string());
         if (!reel.empty()) env += " FAKE_WHISPER_REEL=" + guillemets(reel);
+        if (!langue.empty()) env += " FAKE_WHISPER_LANGUE=" + langue;
         const auto s = tarvik::test::lancer(env + " " + tarvik::test::programme_commande() + " --racine " +
                                             guillemets(racine->chemin().string()) + " " + suite + " 2>" +
                                             guillemets(erreurs.string()));
@@ -184,6 +191,28 @@ fs::path whisper_reel() {
     const char* home = std::getenv("HOME");
     const fs::path base = cache ? fs::path(cache) : fs::path(home ? home : "/nonexistent") / ".cache";
     return base / "tarvik/whisper-cli-1.9.1/bin/whisper-cli";
+}
+
+constexpr std::string_view transmission_anglaise = "Base, this is Alpha. We need clean water and two blankets.";
+
+// Our natural voice (a real Piper voice) says `texte` into a 16 kHz mono
+// WAV, with half a second of silence before and 1.5 s after; its length in
+// seconds, 0 when the voice gave nothing.
+double dire(const tarvik::test::OutilsParole& o, std::string_view texte, const fs::path& brut, const fs::path& wav) {
+    const fs::path voix = o.voix("en_US-ljspeech-medium");
+    const auto moteur = MoteurTts::creer(BibliothequeTts::charger(o.sherpa / "libsherpa-onnx-c-api.so"),
+                                         FichiersVits{voix / "model.onnx", voix / "tokens.txt", o.espeak()}, 2);
+    const std::atomic<bool> annulation{false};
+    const auto a = moteur->synthetiser(std::string(texte), {1.0f, 0, 8, "en"}, annulation);
+    if (!a || a->echantillons.empty() || a->frequence == 0) return 0;
+    {
+        std::ofstream f(brut, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(a->echantillons.data()),
+                static_cast<std::streamsize>(a->echantillons.size() * sizeof(float)));
+    }
+    executer("sox -t f32 -r " + std::to_string(a->frequence) + " -c 1 " + guillemets(brut.string()) +
+             " -r 16000 -c 1 -b 16 " + guillemets(wav.string()) + " pad 0.5 1.5");
+    return duree(wav);
 }
 
 const std::map<std::string, Lanceur>& scenarios() {
@@ -262,6 +291,22 @@ const std::map<std::string, Lanceur>& scenarios() {
                                .ecrire(i.poste.audio / "entree.wav");
              i.run = i.poste.ecouter(json::object(), "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
                                                         " arreter_ecoute '{}' --attendre transmission-radio 2 journal_radio '{\"limite\":10}'");
+             return i;
+         }},
+        {"anglais", [] {
+             // An English transmission in our own voice, heard by the real
+             // program and whisper tiny told it is English.
+             Issue i;
+             const auto& o = tarvik::test::outils_parole();
+             if (!o) return i;
+             i.poste.reel = o->whisper.string();
+             i.poste.langue = "en";
+             fs::remove(i.poste.donnees / "modeles/ggml-base.bin");
+             fs::create_symlink(o->modele("tiny"), i.poste.donnees / "modeles/ggml-base.bin");
+             i.duree_son = dire(*o, transmission_anglaise, *i.poste.racine / "voix.f32", i.poste.audio / "entree.wav");
+             if (i.duree_son == 0) return i;
+             i.run = i.poste.ecouter(json::object(), "commencer_ecoute '{}' " + pause(i.duree_son + 0.3) +
+                                                        " arreter_ecoute '{}' --attendre transmission-radio 1 journal_radio '{\"limite\":10}'");
              return i;
          }},
         {"garde", [] {
@@ -480,6 +525,22 @@ TEST_F(EcouteParCommande, TheRealWhisperCliTranscribesEachItemOnce) {
         EXPECT_EQ(journal[1 - n]["debut_ms"], Poste::debut_de(appels[n]));
     }
     EXPECT_TRUE(fs::is_empty(i.poste.tmp));
+}
+
+// A real spoken transmission: the log's entry is what was said, give or
+// take a word (a cut burst, a wrong rate or lost audio lose far more).
+TEST_F(EcouteParCommande, AnEnglishTransmissionInOurVoiceIsWrittenDown) {
+    const Issue& i = issue("anglais");
+    ASSERT_FALSE(i.poste.reel.empty()) << "scripts/whisper-cli, scripts/modeles-parole and scripts/sherpa-onnx must run";
+    ASSERT_GT(i.duree_son, 1.0) << "the natural voice said nothing";
+    ASSERT_EQ(i.run.code, 0) << (i.run.lignes.empty() ? "" : i.run.lignes.back());
+    const json journal = json::parse(i.run.lignes.back());
+    ASSERT_EQ(journal.size(), 1u) << journal.dump();
+    const std::string texte = journal[0]["texte"].get<std::string>();
+    const double taux = tarvik::test::taux_erreur_mots(transmission_anglaise, texte);
+    std::cout << "an English transmission in our voice, logged through whisper tiny: WER " << taux << " (" << texte
+              << ")\n";
+    EXPECT_LE(taux, 0.35) << texte;
 }
 
 TEST_F(EcouteParCommande, StartRefusalsAndTheErasureStop) {

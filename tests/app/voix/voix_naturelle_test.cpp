@@ -459,21 +459,31 @@ TEST(VoixNaturelle, UnMoteurQuiEnRajouteEstRefuse) {
     }
 }
 
+// The fake library's creations, written down by pid while it lives.
+struct JournalCreations {
+    FausseBibliotheque& faux;
+    fs::path chemin;
+    JournalCreations(FausseBibliotheque& f, fs::path c) : faux(f), chemin(std::move(c)) { regler(chemin.c_str()); }
+    ~JournalCreations() { regler(nullptr); }
+    void regler(const char* c) {
+        reinterpret_cast<void (*)(const char*)>(dlsym(faux.poignee, "faux_sherpa_journal"))(c);
+    }
+    // Creations by a child (the probe) and by this process, so far.
+    std::pair<int, int> operator()() const {
+        std::pair<int, int> n{0, 0};
+        std::ifstream f(chemin);
+        for (int pid; f >> pid;) (pid == ::getpid() ? n.second : n.first)++;
+        return n;
+    }
+};
+
 // The probe in a child is made once for the same files: a voice file
 // changed in size or in time, or another thread count, is probed again.
 TEST(VoixNaturelle, UneSondeReussieNEstRefaiteQueSiLesFichiersChangent) {
     Banc b;
-    const fs::path journal = b.racine / "creations.txt";
-    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(journal.c_str());
+    const JournalCreations creations(b.faux, b.racine / "creations.txt");
     const auto bibliotheque = BibliothequeTts::charger(b.racine / "outils" / bibliotheque_tts);
     const fs::path voix = b.racine / "donnees/modeles/voix-supertonic-3";
-    // Creations by a child (the probe) and by this process, so far.
-    const auto creations = [&] {
-        std::pair<int, int> n{0, 0};
-        std::ifstream f(journal);
-        for (int pid; f >> pid;) (pid == ::getpid() ? n.second : n.first)++;
-        return n;
-    };
     MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
     EXPECT_EQ(creations(), std::make_pair(1, 1));
     MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2);
@@ -492,7 +502,48 @@ TEST(VoixNaturelle, UneSondeReussieNEstRefaiteQueSiLesFichiersChangent) {
     }
     MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 3);
     EXPECT_EQ(creations(), std::make_pair(++sondes, ++faites)) << "another thread count";
-    reinterpret_cast<void (*)(const char*)>(dlsym(b.faux.poignee, "faux_sherpa_journal"))(nullptr);
+}
+
+// A passed probe kept in the device's file spares the next process its
+// probe; a changed voice file or library, or a file that holds no such
+// probe, is probed again (and kept anew).
+TEST(VoixNaturelle, UneSondeGardeeSurLeDisqueVautPourLeProcessusSuivant) {
+    Banc b;
+    const JournalCreations creations(b.faux, b.racine / "creations.txt");
+    const fs::path bibliotheque_chemin = b.racine / "outils" / bibliotheque_tts;
+    const auto bibliotheque = BibliothequeTts::charger(bibliotheque_chemin);
+    const fs::path sondes = b.racine / "donnees" / nom_fichier_sondes_voix;
+    // Each creation as the first of a new process.
+    const auto creer = [&] {
+        oublier_sondes_du_processus();
+        MoteurTts::creer(bibliotheque, fichiers_voix(b.racine / "donnees"), 2, sondes);
+    };
+    creer();
+    EXPECT_EQ(creations(), std::make_pair(1, 1));
+    ASSERT_TRUE(fs::exists(sondes));
+    creer();
+    EXPECT_EQ(creations(), std::make_pair(1, 2)) << "the kept probe is believed";
+
+    // The library is the build's fake, through a link: its time is put back.
+    const auto temps_bibliotheque = fs::last_write_time(bibliotheque_chemin);
+    const std::pair<const char*, std::function<void()>> changements[] = {
+        {"a voice file rewritten", [&] { b.racine.ecrire("donnees/modeles/voix-supertonic-3/voice.bin", "vv"); }},
+        {"the library changed", [&] { fs::last_write_time(bibliotheque_chemin, temps_bibliotheque + 1s); }},
+        {"an empty file", [&] { b.racine.ecrire("donnees/voix-sondes.json", ""); }},
+        {"cut JSON", [&] { b.racine.ecrire("donnees/voix-sondes.json", R"({"sondes":[[2,["/x",1,)"); }},
+        {"bytes", [&] { b.racine.ecrire("donnees/voix-sondes.json", std::string("\0\xff\xfe{", 4)); }},
+        {"another shape", [&] { b.racine.ecrire("donnees/voix-sondes.json", R"({"sondes":"tout"})"); }},
+        {"a foreign probe", [&] { b.racine.ecrire("donnees/voix-sondes.json", R"({"sondes":[[2,["/x",1,2]]]})"); }},
+    };
+    int faites = 2, sondees = 1;
+    for (const auto& [cas, changer] : changements) {
+        changer();
+        creer();
+        EXPECT_EQ(creations(), std::make_pair(++sondees, ++faites)) << cas;
+        creer();
+        EXPECT_EQ(creations(), std::make_pair(sondees, ++faites)) << cas << ": kept again";
+    }
+    fs::last_write_time(bibliotheque_chemin, temps_bibliotheque);
 }
 
 TEST(VoixNaturelle, LesQuatreCommandes) {
