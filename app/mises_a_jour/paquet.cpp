@@ -141,6 +141,7 @@ const std::vector<std::vector<std::string_view>>& chemins_proteges() {
         {"donnees", "stockage.json"},
         {"donnees", "dotation.json"},
         {"donnees", "dotation-resultat.json"},
+        {"donnees", "voix-sondes.json"},
         {"donnees", "partage"},
         {"donnees", "paquets-installes"},
         {"donnees", "index", "journaux"},

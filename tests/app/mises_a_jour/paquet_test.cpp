@@ -275,6 +275,7 @@ TEST(PolitiqueChemins, TableDesCas) {
         {"donnees/stockage.json", personnel + "donnees/stockage.json) : refusé"},
         {"donnees/dotation.json", personnel + "donnees/dotation.json) : refusé"},
         {"donnees/dotation-resultat.json", personnel + "donnees/dotation-resultat.json) : refusé"},
+        {"donnees/voix-sondes.json", personnel + "donnees/voix-sondes.json) : refusé"},
         {"donnees/partage/transferts.json", personnel + "donnees/partage/transferts.json) : refusé"},
         {"donnees/paquets-installes/0123/manifeste-pelmun.json",
          personnel + "donnees/paquets-installes/0123/manifeste-pelmun.json) : refusé"},
