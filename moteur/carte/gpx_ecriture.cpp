@@ -65,15 +65,14 @@ const json* heure_du_point(const json* heures, std::size_t i) {
     return heures && heures->is_array() && i < heures->size() ? &(*heures)[i] : nullptr;
 }
 
-// The line the import adds to a waypoint's notes: once the elevation is
-// written as <ele>, the description need not repeat it.
+// Once the elevation is written as <ele>, the description need not repeat it.
 std::string notes_sans_altitude(const std::string& notes) {
     std::string garde;
     std::size_t debut = 0;
     while (debut <= notes.size()) {
         const std::size_t fin = std::min(notes.find('\n', debut), notes.size());
         const std::string_view ligne(notes.data() + debut, fin - debut);
-        if (!(ligne.starts_with("Altitude : ") && ligne.ends_with(" m (d'après le fichier)"))) {
+        if (!est_ligne_altitude_gpx(ligne)) {
             if (!garde.empty()) garde += '\n';
             garde.append(ligne);
         }

@@ -526,7 +526,7 @@ private:
         e.nom = !nom_.empty() ? borne(nom_, caracteres_max_nom_gpx, coupe)
                               : "Point " + std::to_string(waypoints_) + " (" + fichier_ + ")";
         e.notes = notes(coupe);
-        if (altitude_) e.notes += "\nAltitude : " + altitude_arrondie(*altitude_) + " m (d'après le fichier)";
+        if (altitude_) e.notes += "\n" + ligne_altitude_gpx(altitude_arrondie(*altitude_));
         e.couleur = couleur_point;
         // The elevation as the position's third number, the time beside the
         // type, so that an export writes both back.
@@ -653,6 +653,20 @@ ImportGpx importer_fichier_gpx(std::span<const std::uint8_t> octets, std::string
                      std::to_string(limites.octets_max / 1'048'576) + " Mo au plus).");
     const std::string texte = decoder_texte_gpx(octets);
     return LectureGpx(nom_fichier, limites).lire(texte);
+}
+
+namespace {
+constexpr std::string_view avant_altitude = "Altitude : ";
+constexpr std::string_view apres_altitude = " m (d'après le fichier)";
+}  // namespace
+
+std::string ligne_altitude_gpx(std::string_view metres) {
+    return std::string(avant_altitude).append(metres).append(apres_altitude);
+}
+
+bool est_ligne_altitude_gpx(std::string_view ligne) {
+    return ligne.size() > avant_altitude.size() + apres_altitude.size() && ligne.starts_with(avant_altitude) &&
+           ligne.ends_with(apres_altitude);
 }
 
 }  // namespace tarvik::carte

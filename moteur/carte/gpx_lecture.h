@@ -56,6 +56,12 @@ std::string_view encodage_etiquette(std::string_view etiquette);
 // export writes only such a time back.
 bool heure_gpx(std::string_view texte);
 
+// The line the import adds to a waypoint's notes for its elevation (already
+// rounded), and whether a notes line is one: the export leaves it out once
+// the elevation is written as <ele>.
+std::string ligne_altitude_gpx(std::string_view metres);
+bool est_ligne_altitude_gpx(std::string_view ligne);
+
 // Every encoding name of the table, once each.
 std::vector<std::string_view> encodages_connus();
 
