@@ -161,6 +161,9 @@ ordered_json inviter_appareil(EtatLiaison& etat, RoleInvitation role, const std:
         {
             const std::lock_guard verrou(etat.verrou_invitation);
             if (!etat.invitation || etat.invitation->arret != arret) return;
+            // The first outcome stands: a failure while late devices are
+            // told why it closed does not undo a device's joining.
+            if (etat.invitation->etat.etat != reseau::EtatInvitation::attente) return;
             etat.invitation->etat = std::move(issue);
         }
         etat.synchro_demandee.store(true);
@@ -322,7 +325,9 @@ void effacer_donnees_foyer(foyer::EtatFoyer& f) {
         for (auto t = tables.rbegin(); t != tables.rend(); ++t)
             if (table_presente(cx, t->nom)) cx.executer("DELETE FROM " + foyer::identifiant_sql(t->nom));
         // With the rows go what this device had set aside of them.
-        cx.executer("DELETE FROM synchro_lignes; DELETE FROM synchro_attentes; DELETE FROM synchro_rejets; "
+        // "WHERE true": a bare DELETE empties the table without telling the
+        // connection's change hook, and the kept log index would keep its keys.
+        cx.executer("DELETE FROM synchro_lignes WHERE true; DELETE FROM synchro_attentes; DELETE FROM synchro_rejets; "
                     "DELETE FROM synchro_remplacees; DELETE FROM synchro_pairs");
         foyer::suspendre_journal(cx, false);
         transaction.valider();

@@ -69,7 +69,9 @@ public:
     // The rowids changed in the followed `table` since its count above was
     // `depuis`, in the order of their changes, repeats kept; a change a
     // rollback undid stays listed. None when they are no longer all known:
-    // the list is bounded, and starts at the first `suivre_lignes`.
+    // the list is bounded, and starts at the first `suivre_lignes`. A bare
+    // "DELETE FROM t" of a table with no trigger is not seen (SQLite empties
+    // it without a row hook): add "WHERE true".
     std::optional<std::vector<std::int64_t>> lignes_modifiees(std::string_view table, std::uint64_t depuis) const;
     // PRAGMA data_version: it moves when another connection commits.
     std::int64_t version_donnees();
