@@ -221,8 +221,11 @@ std::shared_ptr<MoteurTts> MoteurTts::creer(std::shared_ptr<const BibliothequeTt
     c.model.vits.model = modele.c_str();
     c.model.vits.tokens = jetons.c_str();
     if (!espeak.empty()) c.model.vits.data_dir = espeak.c_str();
-    // espeak-ng's data is a folder of Debian's package, not probed by its files.
-    auto tts = creer_tts(bibliotheque, c, fils, {f.modele, f.jetons}, sondes);
+    // espeak-ng's data (often Debian's package) stands in the key by its
+    // phoneme table: an upgrade of it is probed again.
+    std::vector<fs::path> fichiers{f.modele, f.jetons};
+    if (!espeak.empty()) fichiers.push_back(f.donnees_espeak / "phondata");
+    auto tts = creer_tts(bibliotheque, c, fils, fichiers, sondes);
     return std::shared_ptr<MoteurTts>(new MoteurTts(std::move(bibliotheque), std::move(tts)));
 }
 
